@@ -1,0 +1,51 @@
+// Benchmark: one invoke round trip page → host → page, in the browser shell
+// (Chromium) and in the gtk shell (WebKitGTK, needs a display).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { launchBrowser, startHost } from '../tests/e2e/harness.mjs';
+
+const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../build');
+
+async function browserShell() {
+  const host = await startHost();
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage();
+    await page.goto(host.pageUrl('main', '/dev/bench.html'));
+    await page.waitForFunction(() => window.benchResult !== undefined, null, { timeout: 120000 });
+    return await page.evaluate(() => window.benchResult);
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+}
+
+async function gtkShell() {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-bench-'));
+  const env = { ...process.env, LOCALAPPDATA: join(home, 'l'), APPDATA: join(home, 'r'), MAREVO_WEBVIEW_CONSOLE: '1' };
+  const child = spawn(join(build, 'marevo'), ['--dev-window=bench=dev/bench.html'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    return await new Promise((done, fail) => {
+      const timer = setTimeout(() => fail(new Error('no result from the gtk shell')), 120000);
+      createInterface({ input: child.stdout }).on('line', (line) => {
+        const at = line.indexOf('marevo-bench invoke ');
+        if (at < 0) return;
+        clearTimeout(timer);
+        done(JSON.parse(line.slice(at + 'marevo-bench invoke '.length)));
+      });
+      child.on('exit', (code) => fail(new Error(`marevo exited with ${code}`)));
+    });
+  } finally {
+    child.kill('SIGTERM');
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const results = { browser: await browserShell() };
+if (process.env.DISPLAY) results.gtk = await gtkShell();
+for (const [shell, r] of Object.entries(results)) {
+  console.log(`${shell.padEnd(8)} mean ${r.meanMs.toFixed(3)} ms  median ${r.medianMs.toFixed(3)} ms  p95 ${r.p95Ms.toFixed(3)} ms  (${r.calls} calls)`);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Reads a command's arguments from its call, one key at a time in the order
+// the command asks for them. The first argument that cannot be read ends
+// the reading: every later read answers nothing without looking at its key,
+// and the command returns `error()` before it checks or changes anything.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shell/invoke.hpp"
+#include "shell/json.hpp"
+#include "shell/result.hpp"
+
+namespace app {
+
+// The shell's own refusals of a call's arguments.
+std::string missing_argument_error(std::string_view command, std::string_view key);
+std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason);
+std::string byte_body_error(std::string_view command);
+
+// A short account of a value for a refusal ("256", "\"true\"", "an array").
+std::string describe_json(const shell::Json& value);
+
+// The argument kinds, on one value. Integers must be JSON integers: a
+// fractional number is refused even when it is whole (1.0), since the pages
+// write whole numbers without a fraction.
+shell::Result<std::string> read_string(const shell::Json& value);
+shell::Result<bool> read_boolean(const shell::Json& value);             // true or false only
+shell::Result<std::uint8_t> read_uint8(const shell::Json& value);       // 0..255
+shell::Result<std::uint64_t> read_uint64(const shell::Json& value);     // 0..UINT64_MAX
+shell::Result<double> read_number(const shell::Json& value);            // any number; 1 reads as 1.0
+
+class ArgReader {
+ public:
+  explicit ArgReader(const shell::Invoke& invoke) : invoke_(&invoke) {}
+
+  bool failed() const { return error_.has_value(); }
+  // The first failure; only meaningful when failed().
+  const std::string& error() const { return *error_; }
+  const std::string& command() const { return invoke_->command; }
+
+  // Required kinds: nothing when the key is missing, the value is not of the
+  // kind, or an earlier read failed.
+  std::optional<std::string> string(std::string_view key) { return read<std::string>(key, true, read_string); }
+  std::optional<bool> boolean(std::string_view key) { return read<bool>(key, true, read_boolean); }
+  std::optional<std::uint8_t> uint8(std::string_view key) { return read<std::uint8_t>(key, true, read_uint8); }
+  std::optional<std::uint64_t> uint64(std::string_view key) { return read<std::uint64_t>(key, true, read_uint64); }
+  std::optional<double> number(std::string_view key) { return read<double>(key, true, read_number); }
+
+  // A string naming one value of an enumeration; `parse` answers the value
+  // or nothing, `expected` says what was wanted ("a tier name").
+  template <class T, class Parse>
+  std::optional<T> enumeration(std::string_view key, Parse&& parse, std::string_view expected) {
+    return read<T>(key, true, enumeration_reader<T>(parse, expected));
+  }
+  // A record in its owner's JSON form; `reader` answers the record or the
+  // reason it refuses the value.
+  template <class T, class Reader>
+  std::optional<T> record(std::string_view key, Reader&& reader) {
+    return read<T>(key, true, reader);
+  }
+
+  // Optional kinds: nothing when the key is absent or null; any other value
+  // is read, and refused, as the kind. Check failed() to tell the two apart.
+  std::optional<std::string> optional_string(std::string_view key) { return read<std::string>(key, false, read_string); }
+  std::optional<bool> optional_boolean(std::string_view key) { return read<bool>(key, false, read_boolean); }
+  std::optional<std::uint8_t> optional_uint8(std::string_view key) { return read<std::uint8_t>(key, false, read_uint8); }
+  std::optional<std::uint64_t> optional_uint64(std::string_view key) {
+    return read<std::uint64_t>(key, false, read_uint64);
+  }
+  std::optional<double> optional_number(std::string_view key) { return read<double>(key, false, read_number); }
+  template <class T, class Parse>
+  std::optional<T> optional_enumeration(std::string_view key, Parse&& parse, std::string_view expected) {
+    return read<T>(key, false, enumeration_reader<T>(parse, expected));
+  }
+  template <class T, class Reader>
+  std::optional<T> optional_record(std::string_view key, Reader&& reader) {
+    return read<T>(key, false, reader);
+  }
+
+ private:
+  // The value to read as the kind, or nullptr: failed now or earlier, or an
+  // optional key absent or null.
+  const shell::Json* find(std::string_view key, bool required);
+  void refuse(std::string_view key, std::string_view reason);
+
+  template <class T, class Convert>
+  std::optional<T> read(std::string_view key, bool required, Convert&& convert) {
+    const shell::Json* value = find(key, required);
+    if (!value) return std::nullopt;
+    shell::Result<T> result = convert(*value);
+    if (!result) {
+      refuse(key, result.error());
+      return std::nullopt;
+    }
+    return std::move(result.value());
+  }
+
+  template <class T, class Parse>
+  static auto enumeration_reader(Parse& parse, std::string_view expected) {
+    return [&parse, expected](const shell::Json& value) -> shell::Result<T> {
+      if (value.is_string()) {
+        std::optional<T> parsed = parse(std::string_view(value.get_ref<const std::string&>()));
+        if (parsed) return std::move(*parsed);
+      }
+      return shell::Result<T>::failure("expected " + std::string(expected) + ", got " + describe_json(value));
+    };
+  }
+
+  const shell::Invoke* invoke_;
+  std::optional<std::string> error_;
+};
+
+}  // namespace app

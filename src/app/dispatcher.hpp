@@ -1,0 +1,58 @@
+#pragma once
+// The host's one command dispatcher. Owner modules register a body for each
+// routed command at start-up; the dispatcher matches the call's name against
+// the command table, runs the body at once or as a task as the table says,
+// and answers the call with the body's value or error string.
+#include <vector>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/args.hpp"
+#include "app/command_table.hpp"
+#include "shell/app.hpp"
+#include "shell/invoke.hpp"
+#include "shell/json.hpp"
+#include "shell/result.hpp"
+
+namespace app {
+
+// What a body gets: it reads its arguments, returns `args.error()` if the
+// reading failed, then runs its caller check, then its operation.
+struct CommandCall {
+  shell::App& app;
+  std::string_view window;  // label of the calling window
+  ArgReader args;
+};
+
+class CommandRegistry {
+ public:
+  using Body = std::function<shell::Result<shell::Json>(CommandCall&)>;
+
+  struct Entry {
+    const CommandInfo* row = nullptr;
+    std::shared_ptr<const Body> body;
+  };
+
+  CommandRegistry();
+
+  // Registers the body of a routed command. A name outside the command
+  // table, an empty body or a second body for one name is a fault.
+  void add(std::string_view name, Body body);
+
+  // The registered command named exactly `name`, or nullptr.
+  const Entry* find(std::string_view name) const;
+
+ private:
+  std::vector<Entry> rows_;  // one per table row, in table order
+};
+
+// True when the call names a registered command; the call's reply is then
+// answered, at once for a synchronous command or by its task. False leaves
+// the call untouched for the shell to refuse as not found.
+bool dispatch_command(const CommandRegistry& registry, shell::App& app, shell::Invoke& invoke);
+
+// The shell's command handler over a finished registry.
+shell::CommandHandler make_command_handler(CommandRegistry registry);
+
+}  // namespace app

@@ -1,0 +1,116 @@
+#include "app/start_app.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "app/app_context.hpp"
+#include "app/dispatcher.hpp"
+#include "app/setup.hpp"
+#include "desktop/state.hpp"
+#include "desktop/tank_commands.hpp"
+#include "economy/closed_vault.hpp"
+#include "economy/typing_counter.hpp"
+#include "platform/known_folders.hpp"
+#include "shell/app.hpp"
+#include "shell/fatal.hpp"
+
+namespace app {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+struct ContextJob {
+  std::optional<shell::Result<shell::Context>> result;
+};
+
+void* build_context_thread(void* raw) {
+  auto* job = static_cast<ContextJob*>(raw);
+  job->result.emplace(generate_app_context());
+  return nullptr;
+}
+
+// The configuration is large (the asset table, the policy hashes); it is
+// built on a thread of its own with a generous stack.
+shell::Context build_context() {
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStackBytes);
+  pthread_t thread;
+  const int rc = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) shell::fatal("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (!job.result || !job.result->ok()) {
+    std::fprintf(stderr, "Marevo: building the application configuration failed: %s\n",
+                 job.result ? job.result->error().c_str() : "no result");
+    std::exit(101);
+  }
+  return std::move(job.result->value());
+}
+
+CommandRegistry build_command_registry() {
+  CommandRegistry registry;
+  desktop::register_tank_state_commands(registry);
+  return registry;
+}
+
+shell::ShellOptions shell_options(const std::vector<std::string>& args) {
+  shell::ShellOptions options;
+  options.args = args;
+  for (const auto& a : args) {
+    if (a == "--shell=browser") options.kind = shell::ShellKind::Browser;
+    if (a == "--shell=gtk") options.kind = shell::ShellKind::Gtk;
+  }
+  return options;
+}
+
+// Development windows for checks and measurement (`--dev-window=label=page`);
+// never opened unless asked for on the command line.
+shell::Status open_dev_windows(shell::App& app) {
+  for (const auto& a : app.args()) {
+    const std::string prefix = "--dev-window=";
+    if (!a.starts_with(prefix)) continue;
+    const std::string spec = a.substr(prefix.size());
+    const auto eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0) return shell::Status::failure("--dev-window needs label=page");
+    shell::WindowRecord record;
+    record.label = spec.substr(0, eq);
+    record.page = spec.substr(eq + 1);
+    record.title = "Marevo · " + record.label;
+    auto created = app.create_window(record);
+    if (!created) return shell::Status::failure(created.error());
+  }
+  return shell::Status::success();
+}
+
+}  // namespace
+
+int start_app(const std::vector<std::string>& args) {
+  shell::install_fatal_handler();
+  shell::Builder builder;
+  builder.manage(typing_counter::make_key_counter_slot());
+  builder.manage(std::make_unique<desktop::State>());
+  builder.manage(closed_vault::make_closed_vault(platform::vault_env_root()));
+
+  shell::Context context = build_context();
+
+  builder.invoke_handler(make_command_handler(build_command_registry()));
+  auto app = builder.build(std::move(context), shell_options(args));
+  if (!app) {
+    std::fprintf(stderr, "Marevo startup: %s\n", app.error().c_str());
+    return 101;
+  }
+  return app.value()->run(
+      [](shell::App& a) {
+        shell::Status s = setup_app(a);
+        if (!s) return s;
+        return open_dev_windows(a);
+      },
+      [](shell::App&, shell::RunEvent&) {});
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+void set_error(int* out, int value) {
+  if (out) *out = value;
+}
+
+}  // namespace
+
+std::string system_error_text(int error_number) { return std::system_category().message(error_number); }
+
+long current_process_id() { return static_cast<long>(::getpid()); }
+
+shell::Result<std::string> read_file(const std::filesystem::path& path, int* error_number) {
+  set_error(error_number, 0);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    set_error(error_number, e);
+    return shell::Result<std::string>::failure(system_error_text(e));
+  }
+  std::string data;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      data.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    const int e = errno;
+    ::close(fd);
+    set_error(error_number, e);
+    return shell::Result<std::string>::failure(system_error_text(e));
+  }
+  ::close(fd);
+  return data;
+}
+
+shell::Status create_directories(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return shell::Status::failure(ec.message());
+  // An existing non-folder at the path is not an error to the library on
+  // every version; it is one to us.
+  if (!std::filesystem::is_directory(folder, ec))
+    return shell::Status::failure(ec ? ec.message() : system_error_text(ENOTDIR));
+  return shell::Status::success();
+}
+
+shell::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
+                                   std::string_view bytes, const TempFileOptions& options, int* error_number) {
+  set_error(error_number, 0);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? O_EXCL : O_TRUNC);
+  int fd = ::open(temp.c_str(), flags, static_cast<mode_t>(options.permissions));
+  const bool created = fd >= 0;
+  auto fail = [&](int e) {
+    if (fd >= 0) ::close(fd);
+    // An exclusive create that failed made no file, and the one in the way
+    // is not ours to delete.
+    if (created || !options.exclusive) ::unlink(temp.c_str());
+    set_error(error_number, e);
+    return shell::Status::failure(system_error_text(e));
+  };
+  if (fd < 0) return fail(errno);
+
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+  return shell::Status::success();
+}
+
+}  // namespace platform

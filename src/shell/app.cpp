@@ -1,0 +1,215 @@
+#include "shell/app.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/known_folders.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/fatal.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kListen = "plugin:event|listen";
+constexpr std::string_view kUnlisten = "plugin:event|unlisten";
+constexpr std::string_view kStartDragging = "plugin:window|start_dragging";
+
+bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
+
+}  // namespace
+
+App::App(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args)
+    : context_(std::move(context)),
+      states_(std::move(states)),
+      handler_(std::move(handler)),
+      args_(std::move(args)),
+      ui_thread_(std::this_thread::get_id()) {}
+
+App::~App() { stop_tasks(); }
+
+Result<Window*> App::create_window(const WindowRecord& record) {
+  {
+    std::lock_guard<std::mutex> g(windows_mutex_);
+    if (windows_.count(record.label)) return Result<Window*>::failure("a window with the label `" + record.label + "` already exists");
+  }
+  auto made = make_window(record);
+  if (!made) return Result<Window*>::failure(made.error());
+  Window* raw = made.value().get();
+  std::lock_guard<std::mutex> g(windows_mutex_);
+  windows_.emplace(record.label, std::move(made.value()));
+  return raw;
+}
+
+Window* App::window(std::string_view label) {
+  std::lock_guard<std::mutex> g(windows_mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> App::window_labels() {
+  std::lock_guard<std::mutex> g(windows_mutex_);
+  std::vector<std::string> labels;
+  for (auto& [label, w] : windows_) labels.push_back(label);
+  return labels;
+}
+
+void App::forget_window(const std::string& label) {
+  std::lock_guard<std::mutex> g(windows_mutex_);
+  listening_.erase(label);
+  windows_.erase(label);
+}
+
+Status App::emit(std::string_view event, const Json& payload, const EmitTarget& target) {
+  std::string text;
+  try {
+    text = payload.dump();
+  } catch (const std::exception& e) {
+    return Status::failure(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
+  }
+  post([this, event = std::string(event), text = std::move(text), target] {
+    std::vector<Window*> targets;
+    {
+      std::lock_guard<std::mutex> g(windows_mutex_);
+      for (auto& [label, w] : windows_) {
+        if (target.label && *target.label != label) continue;
+        auto l = listening_.find(label);
+        if (l == listening_.end() || !l->second.count(event)) continue;
+        targets.push_back(w.get());
+      }
+    }
+    for (Window* w : targets) deliver_event(*w, event, text);
+  });
+  return Status::success();
+}
+
+void App::post(std::function<void()> closure) { post_to_loop(std::move(closure)); }
+
+void App::spawn(std::function<void()> task) { tasks_.spawn(std::move(task)); }
+
+void App::request_exit(int code) {
+  post([this, code] {
+    RunEvent ev;
+    ev.kind = RunEventKind::ExitRequested;
+    ev.exit_code = code;
+    if (fire_run_event(ev)) return;
+    if (exiting_) return;
+    exiting_ = true;
+    RunEvent last;
+    last.kind = RunEventKind::Exit;
+    fire_run_event(last);
+    quit_loop(code);
+  });
+}
+
+bool App::fire_run_event(RunEvent event) {
+  if (on_event_) on_event_(*this, event);
+  return event.prevented;
+}
+
+Result<std::filesystem::path> App::local_data_dir() const {
+  return platform::app_local_data_dir(context_.identifier);
+}
+
+Result<std::filesystem::path> App::roaming_data_dir() const {
+  return platform::app_roaming_data_dir(context_.identifier);
+}
+
+Result<std::filesystem::path> App::webview_data_dir() const {
+  auto local = local_data_dir();
+  if (!local) return local;
+  return local.value() / "M2WebView";
+}
+
+int App::run(SetupCallback setup, RunEventCallback on_event) {
+  on_event_ = std::move(on_event);
+  ui_thread_ = std::this_thread::get_id();
+  int setup_failed = 0;
+  int code = run_loop([&] {
+    Status s = setup ? setup(*this) : Status::success();
+    if (!s) {
+      std::fprintf(stderr, "Marevo: %s\n", s.error().c_str());
+      std::fflush(stderr);
+      setup_failed = 1;
+      quit_loop(1);
+    }
+  });
+  return setup_failed ? 1 : code;
+}
+
+bool App::permitted(const std::string& label, const std::string& command) const {
+  auto it = context_.grants.find(label);
+  if (it == context_.grants.end()) return false;
+  return std::find(it->second.begin(), it->second.end(), command) != it->second.end();
+}
+
+void App::handle_call(const std::string& window_label, bool origin_trusted, const Json& message, Reply reply) {
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    reply.reject("malformed command message");
+    return;
+  }
+  Invoke call;
+  call.command = message["cmd"].get<std::string>();
+  call.window = window_label;
+  if (!origin_trusted) {
+    reply.reject("command " + call.command + " not allowed: the page is not served by this application");
+    return;
+  }
+  if (!permitted(window_label, call.command)) {
+    reply.reject("command " + call.command + " not allowed for window `" + window_label + "`");
+    return;
+  }
+  if (message.contains("bytes")) {
+    if (!message["bytes"].is_string()) {
+      reply.reject("malformed command message");
+      return;
+    }
+    call.byte_body = true;
+    call.bytes = message["bytes"].get<std::string>();
+  } else if (message.contains("args")) {
+    call.args = message["args"];
+  }
+  if (is_shell_command(call.command)) {
+    dispatch_shell_command(window_label, call.command, call.args, reply);
+    return;
+  }
+  call.reply = std::move(reply);
+  if (!handler_ || !handler_(*this, call)) call.reply.reject("command " + call.command + " not found");
+}
+
+void App::dispatch_shell_command(const std::string& label, const std::string& command, const Json& args, const Reply& reply) {
+  if (command == kListen || command == kUnlisten) {
+    if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
+      reply.reject("invalid argument `event` for command " + command + ": expected a string");
+      return;
+    }
+    const std::string event = args["event"].get<std::string>();
+    std::lock_guard<std::mutex> g(windows_mutex_);
+    if (command == kListen)
+      listening_[label].insert(event);
+    else if (auto it = listening_.find(label); it != listening_.end())
+      it->second.erase(event);
+    reply.resolve(nullptr);
+    return;
+  }
+  if (command == kStartDragging) {
+    Window* w = window(label);
+    if (!w) {
+      reply.reject("window `" + label + "` not found");
+      return;
+    }
+    Status s = w->start_dragging();
+    if (s)
+      reply.resolve(nullptr);
+    else
+      reply.reject(s.error());
+    return;
+  }
+  reply.reject("command " + command + " not found");
+}
+
+std::string App::bridge_script() const { return make_bridge_script(bridge_transport()); }
+
+Builder::Builder() : states_(std::make_shared<ManagedStates>()) {}
+
+}  // namespace shell

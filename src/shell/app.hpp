@@ -1,0 +1,164 @@
+#pragma once
+// The application as the host sees it: managed state, windows by label,
+// events, the UI thread and the task runtime. Written once; each backend
+// (gtk, browser) implements only the primitives at the bottom.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "shell/context.hpp"
+#include "shell/invoke.hpp"
+#include "shell/json.hpp"
+#include "shell/managed_state.hpp"
+#include "shell/result.hpp"
+#include "shell/task_runtime.hpp"
+#include "shell/window.hpp"
+
+namespace shell {
+
+class App;
+
+// Where an event goes: every window, or the window with this label.
+struct EmitTarget {
+  std::optional<std::string> label;
+  static EmitTarget all() { return {}; }
+  static EmitTarget window(std::string label) { return {std::move(label)}; }
+};
+
+enum class RunEventKind { Ready, WindowMoved, WindowResized, ScaleFactorChanged, CloseRequested, ExitRequested, Exit };
+
+struct RunEvent {
+  RunEventKind kind = RunEventKind::Ready;
+  std::string window;              // window events only
+  std::optional<int> exit_code;    // exit requests only
+  bool prevented = false;          // set by the callback to cancel a close or an exit
+};
+
+using CommandHandler = std::function<bool(App&, Invoke&)>;  // false: not a command it knows
+using SetupCallback = std::function<Status(App&)>;
+using RunEventCallback = std::function<void(App&, RunEvent&)>;
+
+enum class ShellKind { Gtk, Browser };
+
+struct ShellOptions {
+  ShellKind kind = ShellKind::Gtk;
+  std::vector<std::string> args;  // the command line, without the program name
+};
+
+// The restart code of an exit request.
+inline constexpr int kRestartExitCode = 2147483647;
+
+class App {
+ public:
+  virtual ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const Context& context() const { return context_; }
+  const std::vector<std::string>& args() const { return args_; }
+
+  template <class T>
+  T& state() {
+    return states_->get<T>();
+  }
+  template <class T>
+  T& manage(std::unique_ptr<T> value) {
+    return states_->manage(std::move(value));
+  }
+
+  // Windows, on the UI thread. Creating a label that exists fails.
+  Result<Window*> create_window(const WindowRecord& record);
+  Window* window(std::string_view label);
+  std::vector<std::string> window_labels();
+
+  // From any thread.
+  Status emit(std::string_view event, const Json& payload, const EmitTarget& target);
+  void post(std::function<void()> closure);
+  void spawn(std::function<void()> task);
+  bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+  // Asks to exit: the run-event callback sees ExitRequested and may cancel it.
+  void request_exit(int code);
+
+  // The local and roaming application-data folders of the identifier.
+  Result<std::filesystem::path> local_data_dir() const;
+  Result<std::filesystem::path> roaming_data_dir() const;
+  // Where both windows keep their page storage.
+  Result<std::filesystem::path> webview_data_dir() const;
+
+  // Runs the event loop: calls `setup` once when the loop is ready, then
+  // feeds run events to `on_event`. Returns the exit code.
+  int run(SetupCallback setup, RunEventCallback on_event);
+
+  // Page → host entry for the backends: `origin_trusted` is the backend's
+  // verdict that the sending page is one of ours.
+  void handle_call(const std::string& window_label, bool origin_trusted, const Json& message, Reply reply);
+
+  // The script every page gets before its own code runs.
+  std::string bridge_script() const;
+
+ protected:
+  App(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args);
+
+  // ---- backend primitives ----
+  virtual Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) = 0;
+  // Runs until quit_loop; `ready` is called on the UI thread first.
+  virtual int run_loop(const std::function<void()>& ready) = 0;
+  virtual void quit_loop(int code) = 0;
+  virtual void post_to_loop(std::function<void()> closure) = 0;
+  // Hands one event to the page of `window` (UI thread).
+  virtual void deliver_event(Window& window, const std::string& event, const std::string& payload_json) = 0;
+  // The transport half of the bridge script.
+  virtual std::string bridge_transport() const = 0;
+
+  // For backends: a run event to the callback (UI thread); answers whether
+  // it was prevented.
+  bool fire_run_event(RunEvent event);
+  void forget_window(const std::string& label);
+  // Joins the task runtime. Each backend calls it first in its destructor,
+  // so no task outlives the members it may reach.
+  void stop_tasks() { tasks_.stop(); }
+
+ private:
+  friend class Builder;
+  void dispatch_shell_command(const std::string& label, const std::string& command, const Json& args, const Reply& reply);
+  bool permitted(const std::string& label, const std::string& command) const;
+
+  Context context_;
+  std::shared_ptr<ManagedStates> states_;
+  CommandHandler handler_;
+  std::vector<std::string> args_;
+  RunEventCallback on_event_;
+  std::thread::id ui_thread_;
+  TaskRuntime tasks_;
+
+  std::mutex windows_mutex_;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  std::map<std::string, std::set<std::string>, std::less<>> listening_;  // label -> events
+  bool exiting_ = false;
+};
+
+// Collects what the application needs before it is built.
+class Builder {
+ public:
+  Builder();
+  template <class T>
+  T& manage(std::unique_ptr<T> value) {
+    return states_->manage(std::move(value));
+  }
+  void invoke_handler(CommandHandler handler) { handler_ = std::move(handler); }
+  Result<std::unique_ptr<App>> build(Context context, const ShellOptions& options);
+
+ private:
+  std::shared_ptr<ManagedStates> states_;
+  CommandHandler handler_;
+};
+
+}  // namespace shell

@@ -1,0 +1,103 @@
+#include "shell/bridge_script.hpp"
+
+namespace shell {
+namespace {
+
+// send(message) resolves with the host's value or rejects with its error
+// string; onEvent(dispatch) wires host events to dispatch(name, payload).
+constexpr const char* kBridge = R"JS((() => {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, 'native')) return;
+  const transport = (__TRANSPORT__)();
+  const handlers = new Map();
+  let nextId = 1;
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function invoke(cmd, args) {
+    if (typeof cmd !== 'string') return Promise.reject('command name must be a string');
+    let message;
+    if (args instanceof ArrayBuffer) {
+      message = { cmd, bytes: toBase64(new Uint8Array(args)) };
+    } else if (ArrayBuffer.isView(args)) {
+      message = { cmd, bytes: toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) };
+    } else {
+      message = { cmd, args: args === undefined ? {} : args };
+    }
+    try {
+      return transport.send(message);
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+  }
+
+  function dispatch(event, payload) {
+    const set = handlers.get(event);
+    if (!set) return;
+    for (const handler of [...set.values()]) {
+      try {
+        handler({ event, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  async function listen(event, handler) {
+    if (typeof event !== 'string') throw new TypeError('event name must be a string');
+    if (typeof handler !== 'function') throw new TypeError('handler must be a function');
+    let set = handlers.get(event);
+    const first = !set;
+    if (first) {
+      set = new Map();
+      handlers.set(event, set);
+    }
+    const id = nextId++;
+    set.set(id, handler);
+    if (first) {
+      try {
+        await invoke('plugin:event|listen', { event });
+      } catch (error) {
+        set.delete(id);
+        if (set.size === 0) handlers.delete(event);
+        throw error;
+      }
+    }
+    return () => {
+      const current = handlers.get(event);
+      if (!current || !current.delete(id)) return;
+      if (current.size === 0) {
+        handlers.delete(event);
+        invoke('plugin:event|unlisten', { event }).catch(() => {});
+      }
+    };
+  }
+
+  function startDragging() {
+    return invoke('plugin:window|start_dragging', {});
+  }
+
+  transport.onEvent(dispatch);
+  Object.defineProperty(window, 'native', {
+    value: Object.freeze({ invoke, listen, startDragging }),
+    enumerable: true,
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string make_bridge_script(const std::string& transport) {
+  std::string script = kBridge;
+  const std::string marker = "__TRANSPORT__";
+  script.replace(script.find(marker), marker.size(), transport);
+  return script;
+}
+
+}  // namespace shell

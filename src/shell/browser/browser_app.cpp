@@ -1,0 +1,349 @@
+#include "shell/browser/browser_app.hpp"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+
+#include "app/hex.hpp"
+#include "shell/assets.hpp"
+#include "shell/fatal.hpp"
+#include "shell/strict_json.hpp"
+
+namespace shell {
+namespace {
+
+constexpr std::size_t kMaxQueuedEvents = 1024;
+constexpr std::size_t kServerThreads = 16;
+constexpr std::size_t kMaxInvokeBody = 64 * 1024 * 1024;
+
+// Reads the token from the window URL once and keeps it for the tab, so a
+// reload or an in-app navigation stays the same window.
+constexpr const char* kTransport = R"JS(() => {
+  let token = new URLSearchParams(location.search).get('marevo-window');
+  try {
+    if (token) sessionStorage.setItem('marevo:window-token', token);
+    else token = sessionStorage.getItem('marevo:window-token');
+  } catch (error) {}
+  return {
+    async send(message) {
+      let response;
+      try {
+        response = await fetch('/__native/invoke', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Marevo-Window': token || '' },
+          body: JSON.stringify(message),
+        });
+      } catch (error) {
+        throw 'the host cannot be reached';
+      }
+      const answer = await response.json();
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    },
+    onEvent(dispatch) {
+      if (!token) return;
+      const source = new EventSource('/__native/events?window=' + encodeURIComponent(token));
+      source.onmessage = (message) => {
+        const [event, payload] = JSON.parse(message.data);
+        dispatch(event, payload);
+      };
+    },
+  };
+})JS";
+
+std::string random_token() {
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  return app::hex_lower(bytes);
+}
+
+// Inserts the bridge right after <head> so it runs before the page's modules.
+std::string with_bridge(const std::string& html) {
+  static const std::string tag = "<script src=\"/__native/bridge.js\"></script>";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i + 5 < html.size(); ++i) {
+    if (html[i] == '<' && (html[i + 1] | 32) == 'h' && (html[i + 2] | 32) == 'e' && (html[i + 3] | 32) == 'a' &&
+        (html[i + 4] | 32) == 'd' && (html[i + 5] == '>' || html[i + 5] == ' ')) {
+      at = html.find('>', i);
+      at = at == std::string::npos ? 0 : at + 1;
+      break;
+    }
+  }
+  std::string out = html;
+  out.insert(at, tag);
+  return out;
+}
+
+class BrowserApp;
+
+struct Mailbox {
+  std::deque<std::string> events;  // SSE data lines
+  int readers = 0;
+};
+
+class BrowserWindow final : public Window {
+ public:
+  BrowserWindow(const WindowRecord& r, std::string token, std::string url, std::uintptr_t handle)
+      : Window(r.label), token_(std::move(token)), url_(std::move(url)), handle_(handle), title_(r.title),
+        rect_{r.x.value_or(0), r.y.value_or(0), r.width, r.height}, visible_(r.visible),
+        always_on_top_(r.always_on_top), decorations_(r.decorations), skip_taskbar_(r.skip_taskbar) {}
+
+  const std::string& token() const { return token_; }
+
+  Status show() override { visible_ = true; minimized_ = false; return Status::success(); }
+  Status hide() override { visible_ = false; return Status::success(); }
+  bool is_visible() const override { return visible_; }
+  Status set_focus() override { return Status::success(); }
+  Status set_title(const std::string& t) override { title_ = t; return Status::success(); }
+  Result<Rect> outer_rect() const override { return rect_; }
+  Status set_rect(const Rect& r) override { rect_ = r; return Status::success(); }
+  double scale_factor() const override { return 1.0; }
+  Status set_always_on_top(bool on) override { always_on_top_ = on; return Status::success(); }
+  Status set_decorations(bool on) override { decorations_ = on; return Status::success(); }
+  Status set_shadow(bool on) override { shadow_ = on; return Status::success(); }
+  Status set_skip_taskbar(bool s) override { skip_taskbar_ = s; return Status::success(); }
+  Status set_background(Rgba c) override { background_ = c; return Status::success(); }
+  Status set_ignore_cursor(bool i) override { ignore_cursor_ = i; return Status::success(); }
+  Status minimize() override { minimized_ = true; return Status::success(); }
+  Status unminimize() override { minimized_ = false; return Status::success(); }
+  Status maximize() override { maximized_ = true; return Status::success(); }
+  Status unmaximize() override { maximized_ = false; return Status::success(); }
+  bool is_minimized() const override { return minimized_; }
+  bool is_maximized() const override { return maximized_; }
+  Status start_dragging() override { return Status::success(); }
+  Result<std::uintptr_t> native_handle() const override { return handle_; }
+  std::string url() const override { return url_; }
+
+ private:
+  std::string token_;
+  std::string url_;
+  std::uintptr_t handle_;
+  std::string title_;
+  Rect rect_;
+  bool visible_;
+  bool always_on_top_;
+  bool decorations_;
+  bool shadow_ = false;
+  bool skip_taskbar_;
+  Rgba background_{};
+  bool ignore_cursor_ = false;
+  bool minimized_ = false;
+  bool maximized_ = false;
+};
+
+class BrowserApp final : public App {
+ public:
+  BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args)
+      : App(std::move(context), std::move(states), std::move(handler), std::move(args)) {}
+
+  ~BrowserApp() override {
+    stop_tasks();
+    stop_server();
+  }
+
+  Status start_server() {
+    server_.set_payload_max_length(kMaxInvokeBody);
+    // Event streams hold a worker each; leave room for calls beside them.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    server_.Get("/__native/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(bridge_script(), "text/javascript; charset=utf-8");
+    });
+    server_.Post("/__native/invoke", [this](const httplib::Request& req, httplib::Response& res) { on_invoke(req, res); });
+    server_.Get("/__native/events", [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
+    server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { on_asset(req, res); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return Status::failure("cannot listen on 127.0.0.1");
+    origin_ = "http://127.0.0.1:" + std::to_string(port_);
+    host_ = "127.0.0.1:" + std::to_string(port_);
+    listener_ = std::thread([this] { server_.listen_after_bind(); });
+    return Status::success();
+  }
+
+ protected:
+  Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
+    std::string token = random_token();
+    std::string url = origin_ + "/" + record.page + "?marevo-window=" + token;
+    auto w = std::make_unique<BrowserWindow>(record, token, url, ++next_handle_);
+    {
+      std::lock_guard<std::mutex> g(mail_mutex_);
+      tokens_[token] = record.label;
+      mailboxes_[record.label];
+    }
+    std::printf("window %s %s\n", record.label.c_str(), url.c_str());
+    std::fflush(stdout);
+    return Result<std::unique_ptr<Window>>(std::move(w));
+  }
+
+  int run_loop(const std::function<void()>& ready) override {
+    ready();
+    std::unique_lock<std::mutex> lk(loop_mutex_);
+    for (;;) {
+      loop_wake_.wait(lk, [this] { return quitting_ || !queue_.empty(); });
+      if (queue_.empty() && quitting_) break;
+      auto closure = std::move(queue_.front());
+      queue_.pop_front();
+      lk.unlock();
+      closure();
+      lk.lock();
+    }
+    int code = exit_code_;
+    lk.unlock();
+    stop_server();
+    return code;
+  }
+
+  void quit_loop(int code) override {
+    std::lock_guard<std::mutex> g(loop_mutex_);
+    quitting_ = true;
+    exit_code_ = code;
+    loop_wake_.notify_all();
+  }
+
+  void post_to_loop(std::function<void()> closure) override {
+    std::lock_guard<std::mutex> g(loop_mutex_);
+    queue_.push_back(std::move(closure));
+    loop_wake_.notify_one();
+  }
+
+  void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override {
+    std::string data = "[" + Json(event).dump() + "," + payload_json + "]";
+    std::lock_guard<std::mutex> g(mail_mutex_);
+    auto& box = mailboxes_[window.label()];
+    if (box.events.size() >= kMaxQueuedEvents) box.events.pop_front();
+    box.events.push_back(std::move(data));
+    mail_wake_.notify_all();
+  }
+
+  std::string bridge_transport() const override { return kTransport; }
+
+ private:
+  std::optional<std::string> label_for(const std::string& token) {
+    std::lock_guard<std::mutex> g(mail_mutex_);
+    auto it = tokens_.find(token);
+    if (token.empty() || it == tokens_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  static void answer(httplib::Response& res, int status, bool ok, const Json& value) {
+    Json body = Json::object();
+    body["ok"] = ok;
+    body[ok ? "value" : "error"] = value;
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(body.dump(), "application/json");
+  }
+
+  void on_invoke(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Host") != host_) return answer(res, 403, false, "wrong host");
+    auto label = label_for(req.get_header_value("X-Marevo-Window"));
+    if (!label) return answer(res, 403, false, "the call carries no valid window token");
+    // Only pages served by this server may call; anything else is remote content.
+    const bool trusted = req.get_header_value("Origin") == origin_;
+    std::string error;
+    auto message = parse_strict_json(req.body, &error);
+    if (!message) return answer(res, 400, false, "malformed command message: " + error);
+    auto promise = std::make_shared<std::promise<std::pair<bool, Json>>>();
+    auto future = promise->get_future();
+    Reply reply([promise](bool ok, const Json& value) { promise->set_value({ok, value}); });
+    post([this, label = *label, trusted, message = std::move(*message), reply]() mutable {
+      handle_call(label, trusted, message, reply);
+    });
+    auto [ok, value] = future.get();
+    answer(res, 200, ok, value);
+  }
+
+  void on_events(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Host") != host_) {
+      res.status = 403;
+      return;
+    }
+    auto label = label_for(req.get_param_value("window"));
+    if (!label) {
+      res.status = 403;
+      res.set_content("the request carries no valid window token", "text/plain");
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider("text/event-stream", [this, label = *label](std::size_t, httplib::DataSink& sink) {
+      std::unique_lock<std::mutex> lk(mail_mutex_);
+      auto& box = mailboxes_[label];
+      mail_wake_.wait_for(lk, std::chrono::seconds(15), [&] { return stopping_ || !box.events.empty(); });
+      if (stopping_) {
+        sink.done();
+        return false;
+      }
+      std::string chunk;
+      if (box.events.empty()) chunk = ": keep-alive\n\n";
+      while (!box.events.empty()) {
+        chunk += "data: " + box.events.front() + "\n\n";
+        box.events.pop_front();
+      }
+      lk.unlock();
+      return sink.write(chunk.data(), chunk.size());
+    });
+  }
+
+  void on_asset(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Host") != host_) {
+      res.status = 403;
+      return;
+    }
+    AssetResponse asset = serve_asset(context(), req.path);
+    res.status = asset.status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (!asset.content_security_policy.empty()) {
+      res.set_header("Content-Security-Policy", asset.content_security_policy);
+      res.set_content(with_bridge(asset.body), asset.content_type.c_str());
+    } else {
+      res.set_content(asset.body, asset.content_type.c_str());
+    }
+  }
+
+  void stop_server() {
+    {
+      std::lock_guard<std::mutex> g(mail_mutex_);
+      stopping_ = true;
+      mail_wake_.notify_all();
+    }
+    server_.stop();
+    if (listener_.joinable()) listener_.join();
+  }
+
+  httplib::Server server_;
+  std::thread listener_;
+  int port_ = 0;
+  std::string origin_;
+  std::string host_;
+  std::uintptr_t next_handle_ = 0x1000;
+
+  std::mutex loop_mutex_;
+  std::condition_variable loop_wake_;
+  std::deque<std::function<void()>> queue_;
+  bool quitting_ = false;
+  int exit_code_ = 0;
+
+  std::mutex mail_mutex_;
+  std::condition_variable mail_wake_;
+  std::map<std::string, std::string> tokens_;
+  std::map<std::string, Mailbox> mailboxes_;
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
+                                              CommandHandler handler, std::vector<std::string> args) {
+  auto app = std::make_unique<BrowserApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
+  if (Status s = app->start_server(); !s) return Result<std::unique_ptr<App>>::failure(s.error());
+  return Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
+}
+
+}  // namespace shell

@@ -1,0 +1,688 @@
+#include "shell/gtk/gtk_app.hpp"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+// Xlib names a type `Status` with a macro; ours is shell::Status.
+#undef Status
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "platform/known_folders.hpp"
+#include "shell/assets.hpp"
+#include "shell/fatal.hpp"
+#include "shell/strict_json.hpp"
+
+namespace shell {
+namespace {
+
+constexpr const char* kScheme = "marevo";
+constexpr const char* kMessageHandler = "marevo";
+
+// The page half of the transport. The channel and the JSON functions are
+// taken before any page code runs, so a page cannot swap them. The host
+// delivers events through a hook the page cannot overwrite.
+constexpr const char* kTransport = R"JS(() => {
+  const channel = window.webkit.messageHandlers.marevo;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  return {
+    async send(message) {
+      let text;
+      try {
+        text = stringify(message);
+      } catch (error) {
+        throw 'the arguments cannot be sent: ' + String((error && error.message) || error);
+      }
+      let answer;
+      try {
+        answer = parse(await channel.postMessage(text));
+      } catch (error) {
+        throw 'the host cannot be reached';
+      }
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    },
+    onEvent(dispatch) {
+      Object.defineProperty(window, '__marevoEvent', {
+        value: (event, payload) => dispatch(event, payload),
+        writable: false,
+        enumerable: false,
+        configurable: false,
+      });
+    },
+  };
+})JS";
+
+bool is_app_url(std::string_view uri) { return uri.starts_with(kGtkAppUrlPrefix); }
+
+// Frames may hold blank documents of their own; everything else that is
+// not ours stays out of the views.
+bool navigation_allowed(std::string_view uri) {
+  return is_app_url(uri) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+std::string dump_lenient(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Runs `closure` on the main loop, in the order posted.
+void post_main(std::function<void()> closure) {
+  auto* heap = new std::function<void()>(std::move(closure));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (const std::exception& e) {
+          fatal(std::string("uncaught exception on the UI thread: ") + e.what());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// The answer to one script message. WebKit objects are touched on the main
+// thread only, so an answer from a worker thread is carried over first.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { release(reply_, context_); }
+
+  static void send(const std::shared_ptr<PendingReply>& self, bool ok, const Json& value) {
+    Json answer = Json::object();
+    answer["ok"] = ok;
+    answer[ok ? "value" : "error"] = value;
+    std::string text = dump_lenient(answer);
+    if (on_main_thread()) {
+      self->deliver(text);
+      return;
+    }
+    post_main([self, text = std::move(text)] { self->deliver(text); });
+  }
+
+ private:
+  void deliver(const std::string& text) {
+    if (!reply_) return;
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+    release(reply_, context_);
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+
+  static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
+    if (!reply) return;
+    if (on_main_thread()) {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+      return;
+    }
+    post_main([reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, const std::string& body,
+             const std::string& policy) {
+  const gsize size = body.size();
+  // The stream must own its bytes: the body goes away before WebKit reads them.
+  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), size), static_cast<gssize>(size), g_free);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void respond_plain(WebKitURISchemeRequest* request, int status, const char* text) {
+  respond(request, status, "text/plain; charset=utf-8", text, "");
+}
+
+class GtkShellWindow;
+
+class GtkApp final : public App {
+ public:
+  GtkApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args)
+      : App(std::move(context), std::move(states), std::move(handler), std::move(args)) {}
+
+  ~GtkApp() override {
+    // Windows go first: their web views still hold the context.
+    for (const std::string& label : window_labels()) forget_window(label);
+    if (web_context_) g_object_unref(web_context_);
+  }
+
+  Status init();
+
+  // A window's own events, raised on the UI thread. The labels are copies:
+  // the callback may close the window that raised them.
+  void window_event(RunEventKind kind, std::string label) {
+    RunEvent event;
+    event.kind = kind;
+    event.window = std::move(label);
+    fire_run_event(std::move(event));
+  }
+  void close_requested(std::string label);
+
+  bool console_to_stdout() const { return console_; }
+
+ protected:
+  Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
+  int run_loop(const std::function<void()>& ready) override;
+  void quit_loop(int code) override;
+  void post_to_loop(std::function<void()> closure) override { post_main(std::move(closure)); }
+  void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override;
+  std::string bridge_transport() const override { return kTransport; }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve(WebKitURISchemeRequest* request);
+
+  WebKitWebContext* web_context_ = nullptr;
+  std::string script_;
+  bool console_ = false;
+  int exit_code_ = 0;
+  bool quit_before_run_ = false;
+};
+
+class GtkShellWindow final : public Window {
+ public:
+  GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWebContext* context, const std::string& script);
+  ~GtkShellWindow() override;
+
+  Status show() override {
+    gtk_widget_show(widget());
+    return Status::success();
+  }
+  Status hide() override {
+    gtk_widget_hide(widget());
+    return Status::success();
+  }
+  bool is_visible() const override { return gtk_widget_get_visible(widget()); }
+  Status set_focus() override {
+    gtk_window_present(window_);
+    return Status::success();
+  }
+  Status set_title(const std::string& title) override {
+    gtk_window_set_title(window_, title.c_str());
+    return Status::success();
+  }
+  Result<Rect> outer_rect() const override;
+  Status set_rect(const Rect& rect) override;
+  double scale_factor() const override { return gtk_widget_get_scale_factor(widget()); }
+  Status set_always_on_top(bool on) override {
+    gtk_window_set_keep_above(window_, on);
+    return Status::success();
+  }
+  Status set_decorations(bool on) override {
+    gtk_window_set_decorated(window_, on);
+    return Status::success();
+  }
+  // X11 without a compositor draws no shadow beyond the decorations.
+  Status set_shadow(bool) override { return Status::success(); }
+  Status set_skip_taskbar(bool skip) override {
+    gtk_window_set_skip_taskbar_hint(window_, skip);
+    gtk_window_set_skip_pager_hint(window_, skip);
+    return Status::success();
+  }
+  Status set_background(Rgba color) override {
+    const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+    return Status::success();
+  }
+  Status set_ignore_cursor(bool ignore) override;
+  Status minimize() override {
+    gtk_window_iconify(window_);
+    return Status::success();
+  }
+  Status unminimize() override {
+    gtk_window_deiconify(window_);
+    return Status::success();
+  }
+  Status maximize() override {
+    gtk_window_maximize(window_);
+    return Status::success();
+  }
+  Status unmaximize() override {
+    gtk_window_unmaximize(window_);
+    return Status::success();
+  }
+  bool is_minimized() const override { return minimized_; }
+  bool is_maximized() const override { return maximized_; }
+  Status start_dragging() override;
+  Result<std::uintptr_t> native_handle() const override;
+  std::string url() const override {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+  }
+
+  void evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+ private:
+  GtkWidget* widget() const { return GTK_WIDGET(window_); }
+  // A fixed size is a minimum equal to the maximum. GTK's own non-resizable
+  // mode would size the window to the page's content instead, which a
+  // loaded page never lets shrink.
+  void fix_size(int width, int height) {
+    GdkGeometry geometry{};
+    geometry.min_width = geometry.max_width = width;
+    geometry.min_height = geometry.max_height = height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+  int scale() const { return std::max(1, gtk_widget_get_scale_factor(widget())); }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+
+  GtkApp& app_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* manager_ = nullptr;
+  bool resizable_ = true;
+  bool minimized_ = false;
+  bool maximized_ = false;
+  std::optional<Rect> last_rect_;
+};
+
+// ---- the window ----
+
+GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWebContext* context,
+                               const std::string& script)
+    : Window(record.label), app_(app), resizable_(record.resizable) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // Owned here, not by GTK's toplevel list, so the destructor decides when it goes.
+  g_object_ref_sink(window_);
+  gtk_window_set_title(window_, record.title.c_str());
+
+  if (record.transparent) {
+    // Fixed at creation: an X window's visual cannot change once it exists.
+    GdkScreen* screen = gtk_widget_get_screen(widget());
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(widget(), visual);
+    gtk_widget_set_app_paintable(widget(), TRUE);
+  }
+
+  manager_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kMessageHandler, nullptr);
+  g_signal_connect(manager_, "script-message-with-reply-received::marevo", G_CALLBACK(on_script_message), this);
+  const char* allow[] = {"marevo://app/*", nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager_, user_script);
+  webkit_user_script_unref(user_script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (app.console_to_stdout()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager_,
+                                       "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_ref_sink(view_);
+  if (record.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  gtk_window_set_default_size(window_, record.width, record.height);
+  if (!record.resizable) fix_size(record.width, record.height);
+  if (record.x && record.y) gtk_window_move(window_, *record.x, *record.y);
+  gtk_window_set_decorated(window_, record.decorations);
+  gtk_window_set_keep_above(window_, record.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, record.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, record.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, record.focus);
+  if (record.maximized) gtk_window_maximize(window_);
+  if (record.fullscreen) gtk_window_fullscreen(window_);
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+
+  if (auto rect = outer_rect()) last_rect_ = rect.value();
+
+  webkit_web_view_load_uri(view_, (std::string(kGtkAppUrlPrefix) + record.page).c_str());
+  if (record.visible) gtk_widget_show(widget());
+}
+
+GtkShellWindow::~GtkShellWindow() {
+  // Nothing may call back into a window that is going away.
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(manager_, this);
+  webkit_user_content_manager_unregister_script_message_handler(manager_, kMessageHandler);
+  gtk_widget_destroy(widget());
+  g_object_unref(view_);
+  g_object_unref(window_);
+  g_object_unref(manager_);
+}
+
+Result<Rect> GtkShellWindow::outer_rect() const {
+  const int s = scale();
+  GdkWindow* gdk = gtk_widget_get_window(widget());
+  if (gdk && gtk_widget_get_mapped(widget())) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return Rect{frame.x * s, frame.y * s, frame.width * s, frame.height * s};
+  }
+  // Not on screen: the position and size it will be shown at.
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_size(window_, &width, &height);
+  return Rect{x * s, y * s, width * s, height * s};
+}
+
+Status GtkShellWindow::set_rect(const Rect& rect) {
+  if (rect.width <= 0 || rect.height <= 0) return Status::failure("a window needs a positive size");
+  const double s = scale();
+  int width = static_cast<int>(std::lround(rect.width / s));
+  int height = static_cast<int>(std::lround(rect.height / s));
+  // The size asked for is the outer one; GTK sizes the inside.
+  GdkWindow* gdk = gtk_widget_get_window(widget());
+  if (gdk && gtk_widget_get_mapped(widget())) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    width -= frame.width - gdk_window_get_width(gdk);
+    height -= frame.height - gdk_window_get_height(gdk);
+  }
+  width = std::max(1, width);
+  height = std::max(1, height);
+  gtk_window_move(window_, static_cast<int>(std::floor(rect.x / s)), static_cast<int>(std::floor(rect.y / s)));
+  if (!resizable_) fix_size(width, height);
+  gtk_window_resize(window_, width, height);
+  return Status::success();
+}
+
+Status GtkShellWindow::set_ignore_cursor(bool ignore) {
+  // An empty input shape lets every pointer event through to what lies
+  // below; GTK keeps the shape and applies it again if the window is
+  // realised anew.
+  if (ignore) {
+    cairo_region_t* empty = cairo_region_create();
+    gtk_widget_input_shape_combine_region(widget(), empty);
+    cairo_region_destroy(empty);
+  } else {
+    gtk_widget_input_shape_combine_region(widget(), nullptr);
+  }
+  return Status::success();
+}
+
+Status GtkShellWindow::start_dragging() {
+  if (!gtk_widget_get_mapped(widget())) return Status::failure("window `" + label() + "` is not shown");
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget()));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return Status::failure("there is no pointer to drag with");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  return Status::success();
+}
+
+Result<std::uintptr_t> GtkShellWindow::native_handle() const {
+  gtk_widget_realize(widget());
+  GdkWindow* gdk = gtk_widget_get_window(widget());
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return Result<std::uintptr_t>::failure("window `" + label() + "` has no X11 window");
+  return static_cast<std::uintptr_t>(GDK_WINDOW_XID(gdk));
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  // May destroy the window: nothing of it is touched afterwards.
+  self->app_.close_requested(self->label());
+  return TRUE;
+}
+
+gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  auto now = self->outer_rect();
+  if (!now) return FALSE;
+  const Rect rect = now.value();
+  const bool moved = !self->last_rect_ || self->last_rect_->x != rect.x || self->last_rect_->y != rect.y;
+  const bool resized =
+      !self->last_rect_ || self->last_rect_->width != rect.width || self->last_rect_->height != rect.height;
+  self->last_rect_ = rect;
+  GtkApp& app = self->app_;
+  const std::string label = self->label();
+  if (moved) app.window_event(RunEventKind::WindowMoved, label);
+  if (resized) app.window_event(RunEventKind::WindowResized, label);
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  return FALSE;
+}
+
+void GtkShellWindow::on_scale_factor(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  self->app_.window_event(RunEventKind::ScaleFactorChanged, self->label());
+}
+
+gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                           gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  // The sender is the window whose manager received the message; nothing in
+  // the message can name another.
+  const std::string label = self->label();
+  const bool trusted = is_app_url(self->url());
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  Reply answer([pending](bool ok, const Json& result) { PendingReply::send(pending, ok, result); });
+  if (!jsc_value_is_string(value)) {
+    answer.reject("malformed command message");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  std::string error;
+  std::optional<Json> message = parse_strict_json(text ? text : "", &error);
+  g_free(text);
+  if (!message) {
+    answer.reject("malformed command message: " + error);
+    return TRUE;
+  }
+  // May destroy the window.
+  self->app_.handle_call(label, trusted, *message, answer);
+  return TRUE;
+}
+
+gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                          gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const std::string_view target = uri ? uri : "";
+      if (navigation_allowed(target)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        std::fprintf(stderr, "Marevo: window `%s` refused to leave the app for %.200s\n", self->label().c_str(),
+                     std::string(target).c_str());
+        std::fflush(stderr);
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // Pages open no windows of their own; the host decides what opens.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // Nothing is ever downloaded.
+      if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+void GtkShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                         : "was ended";
+  std::fprintf(stderr, "Marevo: the page of window `%s` %s\n", self->label().c_str(), why);
+  std::fflush(stderr);
+}
+
+// ---- the application ----
+
+Status GtkApp::init() {
+  auto dir = webview_data_dir();
+  if (!dir) return Status::failure(dir.error());
+  std::error_code ec;
+  std::filesystem::create_directories(dir.value(), ec);
+  if (ec) return Status::failure("cannot create " + dir.value().string() + ": " + ec.message());
+  const std::string path = dir.value().string();
+
+  console_ = platform::environment_variable("MAREVO_WEBVIEW_CONSOLE").value_or("") == "1";
+  script_ = bridge_script();
+
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", path.c_str(),
+                                                                   "base-cache-directory", path.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  webkit_web_context_register_uri_scheme(web_context_, kScheme, on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  const Icon& icon = context().default_icon;
+  if (icon.width > 0 && icon.height > 0 &&
+      icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+  }
+  return Status::success();
+}
+
+void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }
+
+void GtkApp::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || !is_app_url(uri)) return respond_plain(request, 404, "not found");
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
+    return respond_plain(request, 405, "method not allowed");
+  // The path arrives percent-encoded; an encoded "/" or NUL is refused.
+  const char* raw = webkit_uri_scheme_request_get_path(request);
+  char* path = g_uri_unescape_string(raw ? raw : "", "/");
+  if (!path) return respond_plain(request, 404, "not found");
+  AssetResponse asset = serve_asset(context(), path);
+  g_free(path);
+  respond(request, asset.status, asset.content_type, asset.body, asset.content_security_policy);
+}
+
+Result<std::unique_ptr<Window>> GtkApp::make_window(const WindowRecord& record) {
+  return Result<std::unique_ptr<Window>>(std::make_unique<GtkShellWindow>(*this, record, web_context_, script_));
+}
+
+int GtkApp::run_loop(const std::function<void()>& ready) {
+  if (quit_before_run_) return exit_code_;
+  struct Start {
+    const std::function<void()>* ready;
+    bool ran = false;
+  } start{&ready};
+  // Before anything posted earlier, so set-up sees the loop first.
+  const guint source = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        auto* start = static_cast<Start*>(data);
+        start->ran = true;
+        try {
+          (*start->ready)();
+        } catch (const std::exception& e) {
+          fatal(std::string("uncaught exception in set-up: ") + e.what());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      &start, nullptr);
+  gtk_main();
+  if (!start.ran) g_source_remove(source);
+  return exit_code_;
+}
+
+void GtkApp::quit_loop(int code) {
+  exit_code_ = code;
+  if (gtk_main_level() > 0)
+    gtk_main_quit();
+  else
+    quit_before_run_ = true;
+}
+
+void GtkApp::deliver_event(Window& window, const std::string& event, const std::string& payload_json) {
+  static_cast<GtkShellWindow&>(window).evaluate("void (window.__marevoEvent && window.__marevoEvent(" +
+                                                dump_lenient(Json(event)) + ", " + payload_json + "));");
+}
+
+void GtkApp::close_requested(std::string label) {
+  RunEvent event;
+  event.kind = RunEventKind::CloseRequested;
+  event.window = label;
+  if (fire_run_event(std::move(event))) return;
+  forget_window(label);
+  if (window_labels().empty()) request_exit(0);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
+                                          std::vector<std::string> args) {
+  // Window handles, placement and input shapes are X11 facilities.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return Result<std::unique_ptr<App>>::failure("cannot open an X11 display");
+  auto app = std::make_unique<GtkApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
+  if (Status s = app->init(); !s) return Result<std::unique_ptr<App>>::failure(s.error());
+  return Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
+}
+
+}  // namespace shell

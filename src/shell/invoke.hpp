@@ -1,0 +1,48 @@
+#pragma once
+// One call from a page: the command name, its arguments, the window that
+// really sent it, and the handle that answers it exactly once.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/json.hpp"
+
+namespace shell {
+
+class Reply {
+ public:
+  // ok: `value` resolves the call; otherwise `value` is the JSON string it
+  // is rejected with.
+  using Sink = std::function<void(bool ok, const Json& value)>;
+
+  Reply() = default;
+  explicit Reply(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
+
+  void resolve(const Json& value) const { answer(true, value); }
+  void reject(const std::string& error) const { answer(false, Json(error)); }
+  bool answered() const { return !state_ || state_->done.load(); }
+
+ private:
+  struct State {
+    std::atomic<bool> done{false};
+    Sink sink;
+  };
+  void answer(bool ok, const Json& value) const {
+    if (!state_ || state_->done.exchange(true)) return;
+    state_->sink(ok, value);
+  }
+  std::shared_ptr<State> state_;
+};
+
+struct Invoke {
+  std::string command;
+  // The arguments object, or a raw byte body in its place.
+  Json args = Json::object();
+  bool byte_body = false;
+  std::string bytes;
+  std::string window;  // label of the sending window, decided by the shell
+  Reply reply;
+};
+
+}  // namespace shell

@@ -1,0 +1,63 @@
+#pragma once
+// A native window with its web view. Every method runs on the UI thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "shell/result.hpp"
+
+namespace shell {
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+class Window {
+ public:
+  explicit Window(std::string label) : label_(std::move(label)) {}
+  virtual ~Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return label_; }
+
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual bool is_visible() const = 0;
+  virtual Status set_focus() = 0;
+  virtual Status set_title(const std::string& title) = 0;
+  // Outer rectangle in physical pixels of the virtual screen.
+  virtual Result<Rect> outer_rect() const = 0;
+  virtual Status set_rect(const Rect& rect) = 0;
+  virtual double scale_factor() const = 0;
+  virtual Status set_always_on_top(bool on) = 0;
+  virtual Status set_decorations(bool on) = 0;
+  virtual Status set_shadow(bool on) = 0;
+  virtual Status set_skip_taskbar(bool skip) = 0;
+  virtual Status set_background(Rgba color) = 0;
+  virtual Status set_ignore_cursor(bool ignore) = 0;
+  virtual Status minimize() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status maximize() = 0;
+  virtual Status unmaximize() = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual Status start_dragging() = 0;
+  // The platform's handle of the top-level window (an X11 window id here).
+  virtual Result<std::uintptr_t> native_handle() const = 0;
+  // The address the page was loaded from.
+  virtual std::string url() const = 0;
+
+ private:
+  std::string label_;
+};
+
+}  // namespace shell

@@ -1,0 +1,140 @@
+// The program's browser shell driven from Chromium: asset serving, the
+// page policy, window permissions and window tokens.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { call, launchBrowser, openBridgePage, startHost } from './harness.mjs';
+
+let host;
+let browser;
+
+before(async () => {
+  host = await startHost({ args: ['--dev-window=studio=dev/bridge.html'], windows: ['main', 'studio'] });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+describe('asset serving', () => {
+  test('paths resolve by the table rules', async () => {
+    const cases = [
+      ['/', '<title>Marevo</title>'],
+      ['/index.html', '<title>Marevo</title>'],
+      ['/dev/bridge', '<title>Bridge check</title>'],
+      ['/dev/bridge.html', '<title>Bridge check</title>'],
+      ['/no/such/page', '<title>Marevo</title>'],
+    ];
+    for (const [path, marker] of cases) {
+      const response = await fetch(host.origin + path);
+      assert.equal(response.status, 200, path);
+      assert.match(response.headers.get('content-type'), /^text\/html/, path);
+      assert.ok((await response.text()).includes(marker), `${path} serves the page with ${marker}`);
+    }
+  });
+
+  test('HTML carries the policy with its directives in order', async () => {
+    const policy = (await fetch(`${host.origin}/index.html`)).headers.get('content-security-policy');
+    const names = policy.split('; ').map((directive) => directive.split(' ')[0]);
+    assert.deepEqual(names, ['default-src', 'script-src', 'style-src', 'style-src-attr', 'img-src', 'connect-src', 'object-src']);
+    assert.match(policy, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/]+=*'/);
+    assert.match(policy, /object-src 'none'$/);
+  });
+
+  test('scripts and styles are served with their types and no policy', async () => {
+    const js = await fetch(`${host.origin}/app.js`);
+    assert.match(js.headers.get('content-type'), /^text\/javascript/);
+    assert.equal(js.headers.get('content-security-policy'), null);
+    const css = await fetch(`${host.origin}/style.css`);
+    assert.match(css.headers.get('content-type'), /^text\/css/);
+  });
+});
+
+describe('page policy in the browser', () => {
+  test('listed inline scripts run, a script added at run time is refused', async () => {
+    const page = await openBridgePage(browser, host, 'main');
+    assert.equal(await page.evaluate(() => window.bridgeInlineAllowed), true);
+    assert.equal(await page.evaluate(() => window.bridgeCheck.tryInlineScript()), false);
+    await page.close();
+  });
+
+  test('the vendored libraries load through the import map', async () => {
+    const page = await browser.newPage();
+    await page.goto(host.pageUrl('main', '/dev/three.html'));
+    await page.waitForFunction(() => window.threeCheck !== undefined);
+    const check = await page.evaluate(() => window.threeCheck);
+    assert.deepEqual(check, { revision: '187', orbit: 'function', composer: 'function', quarks: 'function' });
+    await page.close();
+  });
+});
+
+describe('command bridge', () => {
+  test('the tank window reads the tank state with its keys in order', async () => {
+    const page = await openBridgePage(browser, host, 'main');
+    const answer = await call(page, 'get_tank_state', {});
+    assert.equal(answer.ok, true);
+    assert.deepEqual(Object.keys(answer.value), [
+      'tier', 'clickThrough', 'lightMode', 'revision', 'centered', 'attached',
+      'wallpaperBacking', 'powerMode', 'coverage', 'viewMode', 'tuning',
+    ]);
+    assert.deepEqual(answer.value, {
+      tier: 'mini', clickThrough: false, lightMode: 'day', revision: 0, centered: false, attached: false,
+      wallpaperBacking: true, powerMode: 'auto', coverage: 'windowed', viewMode: 'orbit3d', tuning: {},
+    });
+    assert.deepEqual(await call(page, 'get_wallpaper_mode'), { ok: true, value: false });
+    await page.close();
+  });
+
+  test('window grants are enforced before the dispatcher', async () => {
+    const main = await openBridgePage(browser, host, 'main');
+    const studio = await openBridgePage(browser, host, 'studio');
+    const refused = [
+      [studio, 'get_render_budget', 'studio'],
+      [main, 'set_language', 'main'],
+      [main, 'plugin:window|start_dragging', 'main'],
+      [main, 'no_such_command', 'main'],
+    ];
+    for (const [page, name, label] of refused) {
+      const answer = await call(page, name, {});
+      assert.equal(answer.ok, false, name);
+      assert.match(answer.error, new RegExp(`${name.replace(/[|]/g, '\\|')} not allowed for window \`${label}\``));
+    }
+    // Granted but not built yet: the shell answers not found.
+    const missing = await call(main, 'set_tank_tier', { tier: 'large' });
+    assert.deepEqual(missing, { ok: false, error: 'command set_tank_tier not found' });
+    // Names match exactly: case and trailing blanks are not forgiven.
+    for (const name of ['Get_tank_state', 'get_tank_state ']) {
+      const answer = await call(main, name, {});
+      assert.equal(answer.ok, false, JSON.stringify(name));
+    }
+    assert.equal((await call(studio, 'get_tank_state', {})).ok, true);
+    await main.close();
+    await studio.close();
+  });
+
+  test('a call needs a valid window token and a page of this application', async () => {
+    const body = JSON.stringify({ cmd: 'get_tank_state', args: {} });
+    const post = (headers) =>
+      fetch(`${host.origin}/__native/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers }, body });
+    for (const token of ['', 'not-a-token', host.token('main').slice(1)]) {
+      const response = await post({ Origin: host.origin, 'X-Marevo-Window': token });
+      assert.equal(response.status, 403, JSON.stringify(token));
+      assert.equal((await response.json()).ok, false);
+    }
+    const remote = await (await post({ Origin: 'http://example.com', 'X-Marevo-Window': host.token('main') })).json();
+    assert.equal(remote.ok, false);
+    assert.match(remote.error, /not allowed/);
+    const own = await (await post({ Origin: host.origin, 'X-Marevo-Window': host.token('main') })).json();
+    assert.equal(own.ok, true);
+  });
+
+  test('listening is granted to both windows', async () => {
+    for (const label of ['main', 'studio']) {
+      const page = await openBridgePage(browser, host, label);
+      const unlisten = await page.evaluate(async () => typeof (await window.bridgeCheck.listen('tank-state-changed')));
+      assert.equal(unlisten, 'function', label);
+      await page.close();
+    }
+  });
+});

@@ -1,0 +1,132 @@
+#include "platform/known_folders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "economy/closed_vault.hpp"
+#include "economy/typing_counter.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kVariables = {"LOCALAPPDATA", "APPDATA",  "TEMP", "TMP",
+                                             "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "HOME"};
+
+// Each test starts with every variable these folders read unset and gets
+// the process's own values back afterwards.
+class KnownFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& name : kVariables) {
+      const char* value = std::getenv(name.c_str());
+      saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+      ::unsetenv(name.c_str());
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  void set(const char* name, const char* value) { ::setenv(name, value, 1); }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string text(const shell::Result<fs::path>& r) { return r ? r.value().string() : "error: " + r.error(); }
+
+TEST_F(KnownFolders, EmptyCountsAsUnset) {
+  set("LOCALAPPDATA", "");
+  EXPECT_EQ(platform::environment_variable("LOCALAPPDATA"), std::nullopt);
+  set("LOCALAPPDATA", "/x");
+  EXPECT_EQ(platform::environment_variable("LOCALAPPDATA"), "/x");
+}
+
+TEST_F(KnownFolders, PrecedenceByTable) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> env;
+    std::string local, roaming, temp;
+  };
+  const Case cases[] = {
+      {"Windows variables first",
+       {{"LOCALAPPDATA", "/w/local"}, {"APPDATA", "/w/roaming"}, {"TEMP", "/w/temp"}, {"TMP", "/w/tmp"},
+        {"XDG_DATA_HOME", "/x/data"}, {"XDG_CONFIG_HOME", "/x/config"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
+       "/w/local", "/w/roaming", "/w/temp"},
+      {"TMP after TEMP", {{"TMP", "/w/tmp"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
+       "/h/.local/share", "/h/.config", "/w/tmp"},
+      {"XDG variables next",
+       {{"XDG_DATA_HOME", "/x/data"}, {"XDG_CONFIG_HOME", "/x/config"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
+       "/x/data", "/x/config", "/x/tmp"},
+      {"empty counts as unset",
+       {{"LOCALAPPDATA", ""}, {"APPDATA", ""}, {"TEMP", ""}, {"TMP", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
+       "/h/.local/share", "/h/.config", "/tmp"},
+      {"relative XDG values are ignored",
+       {{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "./config"}, {"TMPDIR", "tmp"}, {"HOME", "/h"}},
+       "/h/.local/share", "/h/.config", "/tmp"},
+      {"nothing but HOME", {{"HOME", "/home/fish"}}, "/home/fish/.local/share", "/home/fish/.config", "/tmp"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& name : kVariables) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : c.env) set(name, value);
+    EXPECT_EQ(text(platform::local_app_data_root()), c.local) << c.what;
+    EXPECT_EQ(text(platform::roaming_app_data_root()), c.roaming) << c.what;
+    EXPECT_EQ(text(platform::temp_dir()), c.temp) << c.what;
+  }
+}
+
+TEST_F(KnownFolders, NoHomeAndNoVariablesIsAFailure) {
+  EXPECT_FALSE(platform::local_app_data_root().ok());
+  EXPECT_FALSE(platform::roaming_app_data_root().ok());
+  EXPECT_FALSE(platform::app_local_data_dir("com.marevo.app").ok());
+  EXPECT_FALSE(platform::app_roaming_data_dir("com.marevo.app").ok());
+  EXPECT_EQ(platform::vault_env_root(), std::nullopt);
+  EXPECT_EQ(text(platform::temp_dir()), "/tmp");
+  // One variable is enough for its own folder.
+  set("APPDATA", "/w/roaming");
+  EXPECT_FALSE(platform::local_app_data_root().ok());
+  EXPECT_EQ(text(platform::app_roaming_data_dir("com.marevo.app")), "/w/roaming/com.marevo.app");
+}
+
+TEST_F(KnownFolders, AppFoldersAreTheRootJoinedWithTheIdentifier) {
+  set("LOCALAPPDATA", "/w/local");
+  set("XDG_CONFIG_HOME", "/x/config");
+  EXPECT_EQ(text(platform::app_local_data_dir("com.marevo.app")), "/w/local/com.marevo.app");
+  EXPECT_EQ(text(platform::app_roaming_data_dir("com.marevo.app")), "/x/config/com.marevo.app");
+}
+
+TEST_F(KnownFolders, VaultRootAndTheClosedVaultFolder) {
+  set("HOME", "/h");
+  EXPECT_EQ(platform::vault_env_root(), fs::path("/h/.local/share"));
+  set("LOCALAPPDATA", "/w/local");
+  EXPECT_EQ(platform::vault_env_root(), fs::path("/w/local"));
+
+  auto vault = closed_vault::make_closed_vault(platform::vault_env_root());
+  ASSERT_TRUE(vault->directory.ok());
+  EXPECT_EQ(vault->directory.value(), fs::path("/w/local/Marevo/closed-vault"));
+  auto session = vault->session.snapshot();
+  EXPECT_FALSE(session.account.has_value());
+  EXPECT_FALSE(session.device_identity.has_value());
+  EXPECT_EQ(session.last_saved_revision, 0u);
+
+  auto closed = closed_vault::make_closed_vault(std::nullopt);
+  ASSERT_FALSE(closed->directory.ok());
+  EXPECT_EQ(closed->directory.error(), "vault_directory_unavailable");
+}
+
+TEST(KeyCounterSlot, StartsEmptyUnderItsName) {
+  auto slot = typing_counter::make_key_counter_slot();
+  EXPECT_EQ(slot->name(), "key counter");
+  EXPECT_FALSE(slot->snapshot().has_value());
+}
+
+}  // namespace

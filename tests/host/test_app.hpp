@@ -1,0 +1,301 @@
+#pragma once
+// An in-memory application for host tests: windows are plain records,
+// closures posted to the UI thread wait until the test runs them, and
+// events handed to pages are recorded. Replies of calls can be captured
+// and waited for.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/command_table.hpp"
+#include "shell/app.hpp"
+#include "shell/context.hpp"
+#include "shell/fatal.hpp"
+#include "shell/invoke.hpp"
+#include "shell/json.hpp"
+#include "shell/managed_state.hpp"
+#include "shell/result.hpp"
+#include "shell/window.hpp"
+
+namespace test_support {
+
+// A window that only remembers what was asked of it. A non-empty
+// `fail_with` makes every operation fail with that text.
+class TestWindow final : public shell::Window {
+ public:
+  explicit TestWindow(const shell::WindowRecord& r)
+      : shell::Window(r.label),
+        record(r),
+        title(r.title),
+        rect{r.x.value_or(0), r.y.value_or(0), r.width, r.height},
+        visible(r.visible),
+        always_on_top(r.always_on_top),
+        decorations(r.decorations),
+        shadow(r.shadow),
+        skip_taskbar(r.skip_taskbar),
+        maximized(r.maximized) {}
+
+  shell::Status show() override { return change([&] { visible = true; }); }
+  shell::Status hide() override { return change([&] { visible = false; }); }
+  bool is_visible() const override { return visible; }
+  shell::Status set_focus() override { return change([&] { ++focus_requests; }); }
+  shell::Status set_title(const std::string& t) override { return change([&] { title = t; }); }
+  shell::Result<shell::Rect> outer_rect() const override {
+    if (!fail_with.empty()) return shell::Result<shell::Rect>::failure(fail_with);
+    return rect;
+  }
+  shell::Status set_rect(const shell::Rect& r) override { return change([&] { rect = r; }); }
+  double scale_factor() const override { return scale; }
+  shell::Status set_always_on_top(bool on) override { return change([&] { always_on_top = on; }); }
+  shell::Status set_decorations(bool on) override { return change([&] { decorations = on; }); }
+  shell::Status set_shadow(bool on) override { return change([&] { shadow = on; }); }
+  shell::Status set_skip_taskbar(bool skip) override { return change([&] { skip_taskbar = skip; }); }
+  shell::Status set_background(shell::Rgba c) override { return change([&] { background = c; }); }
+  shell::Status set_ignore_cursor(bool ignore) override { return change([&] { ignore_cursor = ignore; }); }
+  shell::Status minimize() override { return change([&] { minimized = true; }); }
+  shell::Status unminimize() override { return change([&] { minimized = false; }); }
+  shell::Status maximize() override { return change([&] { maximized = true; }); }
+  shell::Status unmaximize() override { return change([&] { maximized = false; }); }
+  bool is_minimized() const override { return minimized; }
+  bool is_maximized() const override { return maximized; }
+  shell::Status start_dragging() override { return change([&] { ++drags; }); }
+  shell::Result<std::uintptr_t> native_handle() const override { return handle; }
+  std::string url() const override { return "test://localhost/" + record.page; }
+
+  shell::WindowRecord record;
+  std::string title;
+  shell::Rect rect;
+  bool visible;
+  bool always_on_top;
+  bool decorations;
+  bool shadow;
+  bool skip_taskbar;
+  bool maximized;
+  bool minimized = false;
+  bool ignore_cursor = false;
+  shell::Rgba background{};
+  double scale = 1.0;
+  int focus_requests = 0;
+  int drags = 0;
+  std::uintptr_t handle = 0;
+  std::string fail_with;
+
+ private:
+  template <class F>
+  shell::Status change(F&& f) {
+    if (!fail_with.empty()) return shell::Status::failure(fail_with);
+    f();
+    return shell::Status::success();
+  }
+};
+
+// Both windows, every routed command granted as the command table says, and
+// the shell's own event and drag commands.
+inline shell::Context test_context() {
+  shell::Context c;
+  c.product_name = "Marevo";
+  c.version = "0.0.0-test";
+  c.identifier = "test.marevo";
+  auto record = [](std::string label, std::string page, std::string title) {
+    shell::WindowRecord r;
+    r.label = std::move(label);
+    r.page = std::move(page);
+    r.title = std::move(title);
+    return r;
+  };
+  c.windows = {record("main", "index.html", "Marevo"), record("studio", "studio.html", "Studio")};
+  for (const app::CommandInfo& row : app::command_table()) {
+    c.commands.emplace_back(row.name);
+    if (row.windows != app::Windows::kStudioOnly) c.grants["main"].emplace_back(row.name);
+    if (row.windows != app::Windows::kMainOnly) c.grants["studio"].emplace_back(row.name);
+  }
+  for (const char* label : {"main", "studio"}) {
+    c.grants[label].emplace_back("plugin:event|listen");
+    c.grants[label].emplace_back("plugin:event|unlisten");
+  }
+  c.grants["studio"].emplace_back("plugin:window|start_dragging");
+  return c;
+}
+
+class TestApp final : public shell::App {
+ public:
+  explicit TestApp(shell::CommandHandler handler = {}, shell::Context context = test_context(),
+                   std::shared_ptr<shell::ManagedStates> states = std::make_shared<shell::ManagedStates>())
+      : shell::App(std::move(context), std::move(states), std::move(handler), {}) {}
+
+  // Opens the window of the context's record with this label.
+  TestWindow& open(const std::string& label) {
+    for (const shell::WindowRecord& r : context().windows)
+      if (r.label == label) return open(r);
+    shell::WindowRecord r;
+    r.label = label;
+    return open(r);
+  }
+  TestWindow& open(const shell::WindowRecord& record) {
+    auto made = create_window(record);
+    if (!made) shell::fatal("test window not created: " + made.error());
+    return static_cast<TestWindow&>(*made.value());
+  }
+  TestWindow* test_window(std::string_view label) { return static_cast<TestWindow*>(window(label)); }
+  void close(const std::string& label) { forget_window(label); }
+
+  // Runs posted closures, including those they post, until none is left.
+  // Answers how many ran.
+  std::size_t run_posted() {
+    std::size_t ran = 0;
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (posted_.empty()) return ran;
+        next = std::move(posted_.front());
+        posted_.pop_front();
+      }
+      next();
+      ++ran;
+    }
+  }
+  std::size_t posted_count() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return posted_.size();
+  }
+
+  struct Delivered {
+    std::string window;
+    std::string event;
+    shell::Json payload;
+  };
+  std::vector<Delivered> delivered() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return delivered_;
+  }
+
+  // Makes the window's page listen to `event`, as its bridge would.
+  void listen(const std::string& label, const std::string& event) {
+    handle_call(label, true, shell::Json{{"cmd", "plugin:event|listen"}, {"args", {{"event", event}}}}, shell::Reply());
+  }
+
+  bool fire(shell::RunEvent event) { return fire_run_event(std::move(event)); }
+  std::optional<int> quit_code() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return quit_code_;
+  }
+
+ protected:
+  shell::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
+    auto w = std::make_unique<TestWindow>(record);
+    w->handle = ++next_handle_;
+    return shell::Result<std::unique_ptr<shell::Window>>(std::move(w));
+  }
+
+  int run_loop(const std::function<void()>& ready) override {
+    ready();
+    std::unique_lock<std::mutex> lk(mutex_);
+    for (;;) {
+      wake_.wait(lk, [this] { return quit_code_.has_value() || !posted_.empty(); });
+      if (posted_.empty()) return *quit_code_;
+      auto next = std::move(posted_.front());
+      posted_.pop_front();
+      lk.unlock();
+      next();
+      lk.lock();
+    }
+  }
+
+  void quit_loop(int code) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    quit_code_ = code;
+    wake_.notify_all();
+  }
+
+  void post_to_loop(std::function<void()> closure) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    posted_.push_back(std::move(closure));
+    wake_.notify_all();
+  }
+
+  void deliver_event(shell::Window& window, const std::string& event, const std::string& payload_json) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    delivered_.push_back({window.label(), event, shell::Json::parse(payload_json)});
+  }
+
+  std::string bridge_transport() const override { return "(() => ({ send() {}, onEvent() {} }))"; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> posted_;
+  std::vector<Delivered> delivered_;
+  std::optional<int> quit_code_;
+  std::uintptr_t next_handle_ = 0;
+};
+
+// Catches the answer of one call, from whichever thread gives it.
+class ReplyCapture {
+ public:
+  ReplyCapture() : state_(std::make_shared<State>()) {}
+
+  shell::Reply reply() const {
+    return shell::Reply([s = state_](bool ok, const shell::Json& value) {
+      std::lock_guard<std::mutex> g(s->mutex);
+      s->answer = Answer{ok, value, std::this_thread::get_id()};
+      s->changed.notify_all();
+    });
+  }
+
+  bool answered() const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    return state_->answer.has_value();
+  }
+  // Waits for the answer; false only if none came for a long while, so a
+  // broken test fails instead of hanging.
+  bool wait() const {
+    std::unique_lock<std::mutex> lk(state_->mutex);
+    return state_->changed.wait_for(lk, std::chrono::seconds(30), [&] { return state_->answer.has_value(); });
+  }
+
+  bool ok() const { return get().ok; }
+  shell::Json value() const { return get().value; }
+  std::string error() const {
+    const Answer a = get();
+    return !a.ok && a.value.is_string() ? a.value.get<std::string>() : std::string();
+  }
+  std::thread::id thread() const { return get().thread; }
+
+ private:
+  struct Answer {
+    bool ok = false;
+    shell::Json value;
+    std::thread::id thread;
+  };
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Answer> answer;
+  };
+  Answer get() const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    return state_->answer.value_or(Answer{});
+  }
+  std::shared_ptr<State> state_;
+};
+
+inline shell::Invoke make_invoke(std::string command, shell::Json args, std::string window, shell::Reply reply) {
+  shell::Invoke call;
+  call.command = std::move(command);
+  call.args = std::move(args);
+  call.window = std::move(window);
+  call.reply = std::move(reply);
+  return call;
+}
+
+}  // namespace test_support

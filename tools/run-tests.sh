@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# `make test`: every suite, each reported; fails when any fails.
+set -uo pipefail
+build=${1:-build}
+export MAREVO_BUILD="$PWD/$build"
+status=0
+suite() {
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@"; then
+    echo "== FAILED: $name"
+    status=1
+  fi
+}
+suite "host (ctest)" ctest --test-dir "$build" --output-on-failure -j 2
+suite "front end (node --test)" node --test tests/web/
+suite "end to end (Chromium)" node --test --test-concurrency=1 tests/e2e/
+suite "desktop (Xvfb)" env MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node --test --test-concurrency=1 tests/desktop/
+[ $status -eq 0 ] && echo "== all suites passed"
+exit $status

@@ -1,0 +1,34 @@
+// Development measurement: round trips page → host → page of one command,
+// one after the other. The result goes to the console and window.benchResult.
+const host = globalThis.native;
+const out = document.getElementById('out');
+const WARM_UP = 200;
+const CALLS = 2000;
+
+async function measure() {
+  for (let i = 0; i < WARM_UP; i += 1) await host.invoke('get_tank_state');
+  const times = [];
+  for (let i = 0; i < CALLS; i += 1) {
+    const start = performance.now();
+    await host.invoke('get_tank_state');
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  const total = times.reduce((sum, t) => sum + t, 0);
+  return {
+    calls: CALLS,
+    meanMs: total / CALLS,
+    medianMs: times[Math.floor(CALLS / 2)],
+    p95Ms: times[Math.floor(CALLS * 0.95)],
+  };
+}
+
+if (host) {
+  measure().then((result) => {
+    window.benchResult = result;
+    out.textContent = JSON.stringify(result);
+    console.log(`marevo-bench invoke ${JSON.stringify(result)}`);
+  });
+} else {
+  out.textContent = 'no host';
+}
