@@ -26,16 +26,19 @@ async function browserShell() {
 async function gtkShell() {
   const home = mkdtempSync(join(tmpdir(), 'marevo-bench-'));
   const env = { ...process.env, LOCALAPPDATA: join(home, 'l'), APPDATA: join(home, 'r'), MAREVO_WEBVIEW_CONSOLE: '1' };
-  const child = spawn(join(build, 'marevo'), ['--dev-window=bench=dev/bench.html'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(join(build, 'marevo'), ['--dev-window=studio=dev/bench.html'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   try {
     return await new Promise((done, fail) => {
       const timer = setTimeout(() => fail(new Error('no result from the gtk shell')), 120000);
-      createInterface({ input: child.stdout }).on('line', (line) => {
+      // WebKit writes the page console to standard error.
+      const read = (line) => {
         const at = line.indexOf('marevo-bench invoke ');
         if (at < 0) return;
         clearTimeout(timer);
         done(JSON.parse(line.slice(at + 'marevo-bench invoke '.length)));
-      });
+      };
+      createInterface({ input: child.stdout }).on('line', read);
+      createInterface({ input: child.stderr }).on('line', read);
       child.on('exit', (code) => fail(new Error(`marevo exited with ${code}`)));
     });
   } finally {

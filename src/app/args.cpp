@@ -31,12 +31,12 @@ std::string missing_argument_error(std::string_view command, std::string_view ke
 }
 
 std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid argument `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
+  return "invalid argument `" + std::string(key) + "` for command " + std::string(command) + ": " +
          std::string(reason);
 }
 
 std::string byte_body_error(std::string_view command) {
-  return "command `" + std::string(command) + "` expects a JSON object of arguments, not a byte body";
+  return "command " + std::string(command) + " expects a JSON object of arguments, not a byte body";
 }
 
 std::string describe_json(const shell::Json& value) {

@@ -129,7 +129,7 @@ TEST(ArgReaderKinds, AcceptOnlyTheirOwnValues) {
       } else {
         EXPECT_FALSE(got.has_value());
         ASSERT_TRUE(reader.failed());
-        EXPECT_EQ(reader.error().rfind("invalid argument `v` for command `cmd`: expected ", 0), 0u) << reader.error();
+        EXPECT_EQ(reader.error().rfind("invalid argument `v` for command cmd: expected ", 0), 0u) << reader.error();
       }
     }
   }
@@ -146,18 +146,18 @@ TEST(ArgReaderErrors, NameTheCommandTheKeyAndTheReason) {
   const Case cases[] = {
       {"set_tank_tier", "{}", Kind::String, "tier", "command set_tank_tier missing required argument `tier`"},
       {"set_tray_fish_count", R"({"count": 256})", Kind::Uint8, "count",
-       "invalid argument `count` for command `set_tray_fish_count`: expected an integer from 0 to 255, got 256"},
+       "invalid argument `count` for command set_tray_fish_count: expected an integer from 0 to 255, got 256"},
       {"set_tray_fish_count", R"({"count": 2.5})", Kind::Uint8, "count",
-       "invalid argument `count` for command `set_tray_fish_count`: expected an integer from 0 to 255, got 2.5"},
+       "invalid argument `count` for command set_tray_fish_count: expected an integer from 0 to 255, got 2.5"},
       {"set_tank_dock", R"({"centered": "true"})", Kind::Boolean, "centered",
-       "invalid argument `centered` for command `set_tank_dock`: expected true or false, got \"true\""},
+       "invalid argument `centered` for command set_tank_dock: expected true or false, got \"true\""},
       {"raid_set_cat_away", R"({"startedAt": -1})", Kind::Uint64, "startedAt",
-       "invalid argument `startedAt` for command `raid_set_cat_away`: expected an integer from 0 to "
+       "invalid argument `startedAt` for command raid_set_cat_away: expected an integer from 0 to "
        "18446744073709551615, got -1"},
       {"set_water_tuning", R"({"value": null})", Kind::Number, "value",
-       "invalid argument `value` for command `set_water_tuning`: expected a number, got null"},
+       "invalid argument `value` for command set_water_tuning: expected a number, got null"},
       {"set_light_mode", R"({"mode": [1]})", Kind::String, "mode",
-       "invalid argument `mode` for command `set_light_mode`: expected a string, got an array"},
+       "invalid argument `mode` for command set_light_mode: expected a string, got an array"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
@@ -173,7 +173,7 @@ TEST(ArgReaderErrors, LongStringsAreCutAtACharacterBoundary) {
   shell::Invoke invoke = call("set_tank_dock", R"({"centered": ")" + std::string(47, 'a') + "éé\"}");
   ArgReader reader(invoke);
   EXPECT_FALSE(reader.boolean("centered"));
-  EXPECT_EQ(reader.error(), "invalid argument `centered` for command `set_tank_dock`: expected true or false, got \"" +
+  EXPECT_EQ(reader.error(), "invalid argument `centered` for command set_tank_dock: expected true or false, got \"" +
                                 std::string(47, 'a') + "…\"");
 }
 
@@ -193,7 +193,7 @@ TEST(ArgReaderOptional, RequiredKeyWithNullIsRefusedNotMissing) {
   shell::Invoke invoke = call("set_tank_dock", R"({"centered": null})");
   ArgReader reader(invoke);
   EXPECT_FALSE(reader.boolean("centered"));
-  EXPECT_EQ(reader.error(), "invalid argument `centered` for command `set_tank_dock`: expected true or false, got null");
+  EXPECT_EQ(reader.error(), "invalid argument `centered` for command set_tank_dock: expected true or false, got null");
 }
 
 TEST(ArgReaderOrder, FirstFailureEndsTheReading) {
@@ -239,7 +239,7 @@ TEST(ArgReaderBody, ByteBodyRefusedOnlyWhenAnArgumentIsRead) {
   for (bool optional : {false, true}) {
     ArgReader reader(invoke);
     EXPECT_FALSE(optional ? reader.optional_string("packId") : reader.string("packId"));
-    EXPECT_EQ(reader.error(), "command `vault_open_pack` expects a JSON object of arguments, not a byte body");
+    EXPECT_EQ(reader.error(), "command vault_open_pack expects a JSON object of arguments, not a byte body");
   }
 }
 
@@ -252,7 +252,7 @@ TEST(ArgReaderBody, ArgumentsThatAreNotAnObjectAreRefusedOnFirstRead) {
     ArgReader reader(invoke);
     EXPECT_FALSE(reader.optional_string("tier"));
     ASSERT_TRUE(reader.failed());
-    EXPECT_EQ(reader.error().rfind("invalid argument `tier` for command `set_tank_tier`: the arguments are ", 0), 0u)
+    EXPECT_EQ(reader.error().rfind("invalid argument `tier` for command set_tank_tier: the arguments are ", 0), 0u)
         << reader.error();
   }
 }
@@ -283,9 +283,9 @@ TEST(ArgReaderEnumeration, NamesOutsideTheEnumerationAreRefused) {
       {R"({"mode": "saver"})", Power::Saver, ""},
       {R"({"mode": "balanced"})", Power::Balanced, ""},
       {R"({"mode": "Saver"})", std::nullopt,
-       "invalid argument `mode` for command `set_power_mode`: expected a power mode name, got \"Saver\""},
+       "invalid argument `mode` for command set_power_mode: expected a power mode name, got \"Saver\""},
       {R"({"mode": 1})", std::nullopt,
-       "invalid argument `mode` for command `set_power_mode`: expected a power mode name, got 1"},
+       "invalid argument `mode` for command set_power_mode: expected a power mode name, got 1"},
       {"{}", std::nullopt, "command set_power_mode missing required argument `mode`"},
   };
   for (const Case& c : cases) {
@@ -314,7 +314,7 @@ TEST(ArgReaderRecord, ReaderReasonReachesTheError) {
   shell::Invoke bad = call("cloud_request", R"({"request": {}})");
   ArgReader refused(bad);
   EXPECT_FALSE(refused.record<std::string>("request", reader_fn));
-  EXPECT_EQ(refused.error(), "invalid argument `request` for command `cloud_request`: `path` is missing");
+  EXPECT_EQ(refused.error(), "invalid argument `request` for command cloud_request: `path` is missing");
 }
 
 TEST(DecorDragPreviewArg, ObjectOrPairOfNumbers) {
@@ -351,7 +351,7 @@ TEST(DecorDragPreviewArg, ObjectOrPairOfNumbers) {
     EXPECT_EQ(reader.optional_record<DecorDragPreview>("preview", studio::read_decor_drag_preview), c.expected);
     EXPECT_EQ(reader.failed(), c.refused);
     if (c.refused) {
-      EXPECT_EQ(reader.error().rfind("invalid argument `preview` for command `studio_sync`: ", 0), 0u) << reader.error();
+      EXPECT_EQ(reader.error().rfind("invalid argument `preview` for command studio_sync: ", 0), 0u) << reader.error();
     }
   }
 }

@@ -116,7 +116,7 @@ TEST_F(DispatcherTest, ArgumentsAreReadBeforeTheCallerCheck) {
     Json args;
     std::optional<std::string> error;  // nothing: resolved with null
   };
-  const std::string invalid = "invalid argument `count` for command `set_tray_fish_count`: ";
+  const std::string invalid = "invalid argument `count` for command set_tray_fish_count: ";
   const Case cases[] = {
       {"main", Json{{"count", 50}}, std::nullopt},
       {"main", Json{{"count", 51}}, "invalid_fish_count"},
@@ -162,7 +162,7 @@ TEST_F(DispatcherTest, ByteBodyRefusedOnlyByCommandsWithArguments) {
     if (std::string(name) == "get_wallpaper_mode") {
       EXPECT_TRUE(reply.ok());
     } else {
-      EXPECT_EQ(reply.error(), "command `set_click_through` expects a JSON object of arguments, not a byte body");
+      EXPECT_EQ(reply.error(), "command set_click_through expects a JSON object of arguments, not a byte body");
     }
   }
 }
@@ -193,7 +193,7 @@ TEST_F(DispatcherTest, AsyncRowIsAnsweredByItsTask) {
       {Json::object(), true, Json{{"selected", nullptr}, {"force", nullptr}}},
       {Json{{"selected", "fish-7"}, {"force", true}}, true, Json{{"selected", "fish-7"}, {"force", true}}},
       {Json{{"selected", 7}, {"force", "yes"}}, false,
-       "invalid argument `selected` for command `toggle_studio`: expected a string, got 7"},
+       "invalid argument `selected` for command toggle_studio: expected a string, got 7"},
   };
   std::vector<ReplyCapture> replies(std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -8,13 +8,16 @@ const CALLS = 2000;
 async function measure() {
   for (let i = 0; i < WARM_UP; i += 1) await host.invoke('get_tank_state');
   const times = [];
+  const begin = performance.now();
   for (let i = 0; i < CALLS; i += 1) {
     const start = performance.now();
     await host.invoke('get_tank_state');
     times.push(performance.now() - start);
   }
+  // Some engines coarsen the clock to a millisecond: the mean comes from the
+  // whole run, the percentiles are only as fine as the clock.
+  const total = performance.now() - begin;
   times.sort((a, b) => a - b);
-  const total = times.reduce((sum, t) => sum + t, 0);
   return {
     calls: CALLS,
     meanMs: total / CALLS,

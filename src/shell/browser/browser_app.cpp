@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::size_t kMaxQueuedEvents = 1024;
 constexpr std::size_t kServerThreads = 16;
+// A page makes many small calls; reconnecting every few would cost more than the calls.
+constexpr std::size_t kKeepAliveRequests = 10000;
 constexpr std::size_t kMaxInvokeBody = 64 * 1024 * 1024;
 
 // Reads the token from the window URL once and keeps it for the tab, so a
@@ -149,6 +151,10 @@ class BrowserApp final : public App {
 
   Status start_server() {
     server_.set_payload_max_length(kMaxInvokeBody);
+    // Small request/answer pairs: without this, delayed acknowledgements add
+    // tens of milliseconds to every call.
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(kKeepAliveRequests);
     // Event streams hold a worker each; leave room for calls beside them.
     server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     server_.Get("/__native/bridge.js", [this](const httplib::Request&, httplib::Response& res) {

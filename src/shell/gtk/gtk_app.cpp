@@ -171,6 +171,7 @@ class GtkApp final : public App {
       : App(std::move(context), std::move(states), std::move(handler), std::move(args)) {}
 
   ~GtkApp() override {
+    stop_tasks();
     // Windows go first: their web views still hold the context.
     for (const std::string& label : window_labels()) forget_window(label);
     if (web_context_) g_object_unref(web_context_);
@@ -188,7 +189,8 @@ class GtkApp final : public App {
   }
   void close_requested(std::string label);
 
-  bool console_to_stdout() const { return console_; }
+  // Page console messages go to the terminal (WebKit writes them to standard error).
+  bool page_console() const { return console_; }
 
  protected:
   Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
@@ -223,8 +225,9 @@ class GtkShellWindow final : public Window {
     return Status::success();
   }
   bool is_visible() const override { return gtk_widget_get_visible(widget()); }
+  // Focus only: a hidden window stays hidden.
   Status set_focus() override {
-    gtk_window_present(window_);
+    if (gtk_widget_get_visible(widget())) gtk_window_present(window_);
     return Status::success();
   }
   Status set_title(const std::string& title) override {
@@ -348,7 +351,7 @@ GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWe
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  if (app.console_to_stdout()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (app.page_console()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager_,
                                        "settings", settings, nullptr));

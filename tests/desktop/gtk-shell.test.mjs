@@ -1,0 +1,154 @@
+// The real program with its GTK/WebKitGTK shell on an X display (Xvfb, no
+// window manager): the tank window as configured, the command bridge in
+// two windows, and the shared page-storage folder.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+
+const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
+const program = join(build, 'marevo');
+
+function x11(tool, args) {
+  try {
+    return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch {
+    return '';
+  }
+}
+
+function sleep(ms) {
+  return new Promise((done) => setTimeout(done, ms));
+}
+
+// Polls `probe` until it answers something truthy.
+async function eventually(probe, what, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function dataFolders(home) {
+  return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
+}
+
+// Starts the program; keeps every line it prints.
+function startProgram(args, extraEnv = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
+  const env = { ...process.env, ...dataFolders(home), MAREVO_WEBVIEW_CONSOLE: '1', ...extraEnv };
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const run = { child, home, lines: [], stderr: '', exit: null };
+  // WebKit writes the pages' console to standard error.
+  createInterface({ input: child.stdout }).on('line', (line) => run.lines.push(line));
+  createInterface({ input: child.stderr }).on('line', (line) => {
+    run.lines.push(line);
+    run.stderr += `${line}\n`;
+  });
+  child.on('exit', (code, signal) => {
+    run.exit = { code, signal };
+  });
+  return run;
+}
+
+async function stopProgram(run) {
+  if (!run) return;
+  if (run.exit === null) {
+    run.child.kill('SIGTERM');
+    await new Promise((done) => (run.exit !== null ? done() : run.child.once('exit', done)));
+  }
+  rmSync(run.home, { recursive: true, force: true });
+}
+
+function tankStates(run) {
+  return run.lines
+    .map((line) => /CONSOLE LOG marevo tank-state (\{.*\})$/.exec(line))
+    .filter(Boolean)
+    .map((match) => JSON.parse(match[1]));
+}
+
+describe('gtk shell', { skip: !process.env.DISPLAY && 'no X display' }, () => {
+  let run;
+
+  before(async () => {
+    // A second window with the tank page, so both windows' bridges answer.
+    run = startProgram(['--shell=gtk', '--dev-window=studio=index.html']);
+    await eventually(() => {
+      if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
+      return x11('xwininfo', ['-name', 'Marevo']).includes('IsViewable');
+    }, 'the tank window to map');
+  });
+
+  after(async () => {
+    await stopProgram(run);
+  });
+
+  test('the tank window maps at its configured size, fixed, transparent, above, off the taskbar', () => {
+    const info = x11('xwininfo', ['-name', 'Marevo']);
+    assert.match(info, /Width: 634\n/);
+    assert.match(info, /Height: 1040\n/);
+    // Transparency needs the 32-bit visual from creation on.
+    assert.match(info, /Depth: 32\n/);
+    const props = x11('xprop', ['-name', 'Marevo', 'WM_NORMAL_HINTS', '_NET_WM_STATE', '_MOTIF_WM_HINTS']);
+    assert.match(props, /minimum size: 634 by 1040/);
+    assert.match(props, /maximum size: 634 by 1040/);
+    for (const state of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER']) {
+      assert.ok(props.includes(state), `${state} in ${props}`);
+    }
+    // Motif hints: flags with the decorations bit, then no decorations.
+    assert.match(props, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/);
+  });
+
+  test('both windows get the tank state through the command bridge', async () => {
+    const states = await eventually(() => {
+      const found = tankStates(run);
+      return found.length >= 2 && found;
+    }, 'two tank-state answers');
+    for (const state of states) {
+      assert.equal(typeof state.tier, 'string');
+      assert.equal(typeof state.revision, 'number');
+    }
+  });
+
+  test('the pages run under their policy without refusals', async () => {
+    await eventually(() => tankStates(run).length >= 2, 'the pages to start');
+    const refused = run.lines.filter((line) => /SECURITY ERROR|Refused to/.test(line));
+    assert.deepEqual(refused, []);
+  });
+
+  test('page storage lives in M2WebView under the local application-data folder', async () => {
+    const local = dataFolders(run.home).LOCALAPPDATA;
+    const folder = await eventually(() => {
+      const found = existsSync(local) && readdirSync(local).find((name) => existsSync(join(local, name, 'M2WebView')));
+      return found && join(local, found, 'M2WebView');
+    }, 'the M2WebView folder');
+    assert.ok(existsSync(folder));
+  });
+});
+
+describe('without a display', () => {
+  test('the gtk shell refuses to start and says why', async () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
+    try {
+      const child = spawn(program, ['--shell=gtk'], { env: { ...env, ...dataFolders(home) }, stdio: ['ignore', 'pipe', 'pipe'] });
+      let stderr = '';
+      child.stderr.on('data', (chunk) => {
+        stderr += chunk;
+      });
+      const code = await new Promise((done) => child.on('exit', (c) => done(c)));
+      assert.notEqual(code, 0);
+      assert.match(stderr, /cannot open an X11 display/);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+});
