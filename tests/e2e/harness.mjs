@@ -66,8 +66,14 @@ export async function startHost({ args = [], windows = ['main'] } = {}) {
   };
 }
 
-export async function launchBrowser() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args: [...CHROMIUM_ARGS] });
+// WebGL 2 in headless Chromium through SwiftShader (software): fine for
+// correctness and screenshots, not for frame rates.
+export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist']);
+
+// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL.
+export async function launchBrowser({ webgl = false } = {}) {
+  const args = webgl ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args });
 }
 
 // A page of the given window with the bridge check loaded.
@@ -83,4 +89,22 @@ export async function openBridgePage(browser, host, label) {
 
 export function call(page, name, args) {
   return page.evaluate(([n, a]) => window.bridgeCheck.call(n, a), [name, args]);
+}
+
+// The tank scene's development page (/dev/aquarium.html) with a query, in a
+// page of the given size; resolves once the scene has drawn its first
+// frames. page.consoleMessages collects every console line.
+export async function openAquariumPage(browser, host, query = '', { width = 320, height = 480, timeout = 120000 } = {}) {
+  const page = await browser.newPage({ viewport: { width, height } });
+  const messages = [];
+  page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => messages.push(`pageerror: ${error.message}`));
+  page.consoleMessages = messages;
+  const url = new URL(host.pageUrl('main', '/dev/aquarium.html'));
+  for (const [key, value] of new URLSearchParams(query)) url.searchParams.set(key, value);
+  await page.goto(url.href);
+  await page.waitForFunction(() => window.aquariumCheck?.ready || window.aquariumCheck?.error, null, { timeout });
+  const error = await page.evaluate(() => window.aquariumCheck.error);
+  if (error) throw new Error(`aquarium page failed: ${error}\n${messages.join('\n')}`);
+  return page;
 }

@@ -1,0 +1,275 @@
+// The tank scene in headless Chromium with WebGL 2 through SwiftShader:
+// materials compile, the water takes drops, every tier and light scene
+// draws a picture, the mini tank stays see-through around the tank, and
+// the handle keeps its rules.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openAquariumPage, startHost } from './harness.mjs';
+import { decodePng, lumaVariance, pixel } from './png.mjs';
+
+const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
+const shots = join(build, 'screenshots', 'aquarium');
+
+let host;
+let browser;
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  host = await startHost();
+  browser = await launchBrowser({ webgl: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+const problems = (page) => page.consoleMessages.filter((m) => /^(error|pageerror):|shader error|THREE\.WebGLProgram/i.test(m));
+const check = (page, body, arg) => page.evaluate(body, arg);
+const tank = (page, name, ...args) => page.evaluate(([n, a]) => window.aquariumCheck.tank[n](...a), [name, args]);
+const inspect = (page) => page.evaluate(() => window.aquariumCheck.inspect());
+const waitFrames = (page, n) => page.evaluate((k) => window.aquariumCheck.waitFrames(k), n);
+
+async function shoot(page, name, options = {}) {
+  await waitFrames(page, 3);
+  const png = await page.screenshot(options);
+  writeFileSync(join(shots, `${name}.png`), png);
+  return decodePng(png);
+}
+
+describe('materials and tiers', () => {
+  const rows = [
+    // name, query, viewport
+    ['mini-day', 'tier=mini&light=day', [320, 480]],
+    ['mini-sunset', 'tier=mini&light=sunset', [320, 480]],
+    ['mini-night', 'tier=mini&light=night', [320, 480]],
+    ['mini-off', 'tier=mini&light=off', [320, 480]],
+    ['large', 'tier=large&light=day', [480, 320]],
+    ['giant', 'tier=wallpaper&light=day', [480, 270]],
+    ['giant-immersive', 'tier=wallpaper&view=immersive&light=night', [480, 270]],
+  ];
+  for (const [name, query, [width, height]] of rows) {
+    test(`${name}: compiles every material and draws a picture`, async () => {
+      const page = await openAquariumPage(browser, host, query, { width, height });
+      try {
+        const state = await inspect(page);
+        assert.deepEqual(problems(page), []);
+        assert.ok(state.renderer.programs > 0, 'no programs');
+        assert.ok(state.renderer.calls > 0 && state.renderer.triangles > 0);
+        assert.equal(state.view, query.includes('immersive') ? 'immersive' : 'orbit3d');
+        const image = await shoot(page, name);
+        const variance = lumaVariance(image);
+        assert.ok(variance > 20, `${name} looks blank (variance ${variance.toFixed(1)})`);
+        assert.deepEqual(problems(page), []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  test('large uses post-processing only when it can; the scene values follow the light scene', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=large&light=night', { width: 480, height: 320 });
+    try {
+      const s = await inspect(page);
+      assert.equal(s.postProcessing, true, 'SwiftShader has half-float targets');
+      assert.equal(s.uniforms.waterHue, 0x2c8bb5);
+      assert.equal(s.uniforms.ledStrength, 0.94);
+      await tank(page, 'setTheme', 'off');
+      const off = await inspect(page);
+      assert.equal(off.scene, 'off');
+      assert.equal(off.uniforms.ledStrength, 0.14);
+      assert.equal(off.uniforms.envPower, 0.18);
+      assert.equal(off.uniforms.waterHue, 0x2c8bb5);
+      await tank(page, 'setTheme', 'disco');
+      assert.equal((await inspect(page)).scene, 'off');
+      assert.ok(Math.abs(off.uniforms.tankScale[0] - 7.6 / 4.6) < 1e-9);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('mini tank transparency', () => {
+  test('the corners stay transparent on a transparent page; the tank does not', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=mini&light=day&page=transparent', { width: 320, height: 480 });
+    try {
+      const image = await shoot(page, 'mini-transparent', { omitBackground: true });
+      for (const [x, y] of [[0, 0], [319, 0], [0, 479], [319, 479], [2, 2], [317, 477]]) {
+        assert.equal(pixel(image, x, y)[3], 0, `corner ${x},${y} is ${pixel(image, x, y)}`);
+      }
+      assert.equal(pixel(image, 160, 240)[3], 255, 'the tank itself is opaque');
+      // The cat-corner pose keeps the corners clear too.
+      await tank(page, 'setMiniAttached', true);
+      const corner = await shoot(page, 'mini-cat-corner', { omitBackground: true });
+      assert.equal(pixel(corner, 0, 0)[3], 0);
+      assert.equal(pixel(corner, 319, 0)[3], 0);
+      assert.ok(lumaVariance(corner) > 20);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('water and frame loop', () => {
+  test('the water steps and takes drops; a full drop queue refuses the ninth', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=mini', { width: 240, height: 360 });
+    try {
+      const before = await inspect(page);
+      await waitFrames(page, 3);
+      const later = await inspect(page);
+      assert.ok(later.frame >= before.frame + 3);
+      assert.ok(later.clock > before.clock);
+      assert.ok(later.uniforms.flow > before.uniforms.flow);
+
+      // Stop the loop: no steps, so drops stay queued.
+      await tank(page, 'setRenderBudget', 0);
+      const stopped = (await inspect(page)).frame;
+      await page.waitForTimeout(400);
+      assert.equal((await inspect(page)).frame, stopped, 'budget 0 draws nothing');
+      const results = await check(page, () => {
+        const t = window.aquariumCheck.tank;
+        return Array.from({ length: 9 }, (_, i) => t.triggerRipple({ x: -1.5 + 0.3 * i, z: 0.2 }, i % 2 === 0));
+      });
+      assert.deepEqual(results, [true, true, true, true, true, true, true, true, false]);
+      assert.equal(await tank(page, 'triggerRipple', { x: 9, z: 0 }), false, 'outside the tank');
+      assert.equal(await tank(page, 'triggerRipple', { x: Number.NaN, z: 0 }), false);
+      const ripples = await check(page, () => window.aquariumCheck.ripples);
+      assert.equal(ripples.length, 8);
+      assert.deepEqual(Object.keys(ripples[0]), ['source', 'x', 'z', 'strength', 'tier', 'time']);
+      assert.deepEqual([ripples[0].source, ripples[0].tier, ripples[0].strength, ripples[1].strength], ['external', 'mini', 0.22, 0.075]);
+
+      // Running again, the simulation takes one drop per step.
+      await tank(page, 'setRenderBudget', 30);
+      await waitFrames(page, 2);
+      assert.equal(await tank(page, 'triggerRipple', { x: 0, z: 0 }), true);
+      const s = await inspect(page);
+      assert.equal(s.budget, 30);
+      assert.equal(s.ripples, 9);
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a lost WebGL context stops the loop; a restored one draws again', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=mini', { width: 240, height: 360 });
+    try {
+      await waitFrames(page, 12);
+      await check(page, () => {
+        window.aquariumCheck.lose = window.aquariumCheck.contextExtension();
+        window.aquariumCheck.lose.loseContext();
+      });
+      await page.waitForFunction(() => window.aquariumCheck.inspect().contextLost);
+      const lost = (await inspect(page)).frame;
+      await page.waitForTimeout(300);
+      assert.equal((await inspect(page)).frame, lost);
+      await check(page, () => window.aquariumCheck.lose.restoreContext());
+      await page.waitForFunction(() => !window.aquariumCheck.inspect().contextLost);
+      await waitFrames(page, 3);
+      const s = await inspect(page);
+      assert.ok(s.frame >= 3 && s.frame < lost, `the frame counter restarts (${s.frame} after ${lost})`);
+      assert.ok(s.renderer.programs > 0);
+      const image = await shoot(page, 'mini-restored');
+      assert.ok(lumaVariance(image) > 20, 'draws a picture after the restore');
+      assert.deepEqual(problems(page).filter((m) => !/CONTEXT_LOST|context lost/i.test(m)), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('tank handle', () => {
+  test('presentation, cat corner, sleeping, budget and brightness rules', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=mini', { width: 240, height: 360 });
+    try {
+      await tank(page, 'setPresentation', 'huge', 'windowed', 'orbit3d');
+      assert.equal((await inspect(page)).tier, 'mini');
+
+      // The cat corner: twice is harmless, off restores the user's camera.
+      const free = (await inspect(page)).camera;
+      await tank(page, 'setMiniAttached', true);
+      await tank(page, 'setMiniAttached', true);
+      let s = await inspect(page);
+      assert.equal(s.attached, true);
+      assert.equal(s.camera.fov, 25);
+      assert.deepEqual(s.camera.target.map((v) => +v.toFixed(6)), [0.05, 4.42, 0]);
+      const d = Math.hypot(...s.camera.position.map((v, i) => v - s.camera.target[i]));
+      assert.ok(Math.abs(d - 24) < 1e-6);
+      await tank(page, 'setMiniAttached', false);
+      s = await inspect(page);
+      assert.equal(s.attached, false);
+      s.camera.position.forEach((v, i) => assert.ok(Math.abs(v - free.position[i]) < 1e-6));
+
+      // Resizing the mini tank keeps the user's orbit.
+      await page.setViewportSize({ width: 300, height: 360 });
+      await page.waitForFunction(() => Math.abs(window.aquariumCheck.inspect().camera.aspect - 300 / 360) < 1e-9);
+      s = await inspect(page);
+      s.camera.position.forEach((v, i) => assert.ok(Math.abs(v - free.position[i]) < 1e-6, 'mini keeps its orbit'));
+
+      // Leaving mini ends the lock; large refuses it and re-frames on resize.
+      await tank(page, 'setMiniAttached', true);
+      await tank(page, 'setPresentation', 'large', 'windowed', 'orbit3d');
+      s = await inspect(page);
+      assert.equal(s.attached, false);
+      await tank(page, 'setMiniAttached', true);
+      assert.equal((await inspect(page)).attached, false);
+      const wide = s.camera.position;
+      await page.setViewportSize({ width: 240, height: 360 });
+      await page.waitForFunction(() => Math.abs(window.aquariumCheck.inspect().camera.aspect - 240 / 360) < 1e-9);
+      await waitFrames(page, 2);
+      s = await inspect(page);
+      assert.ok(Math.hypot(...s.camera.position.map((v, i) => v - wide[i])) > 0.5, 'large re-frames');
+
+      // Sleeping only counts in the immersive view and ends when leaving it.
+      await tank(page, 'setSleeping', true);
+      assert.equal((await inspect(page)).sleeping, false);
+      await tank(page, 'setPresentation', 'wallpaper', 'windowed', 'immersive');
+      await tank(page, 'setSleeping', true);
+      s = await inspect(page);
+      assert.equal(s.sleeping, true);
+      await page.waitForTimeout(300);
+      assert.equal((await inspect(page)).frame, s.frame, 'asleep: no frames');
+      await tank(page, 'setPresentation', 'wallpaper', 'windowed', 'orbit3d');
+      assert.equal((await inspect(page)).sleeping, false);
+      await waitFrames(page, 1);
+
+      await tank(page, 'setRenderBudget', 45);
+      assert.equal((await inspect(page)).budget, 60);
+      assert.deepEqual(
+        await check(page, () => ['soft', 'standard', 'vivid', 'loud'].map((m) => window.aquariumCheck.tank.setFxBrightness(m))),
+        [true, true, true, false],
+      );
+      assert.deepEqual(await tank(page, 'project', [0, 0, 0]).then((p) => p.length), 3);
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a click on the water ripples and feeds; a click beside the tank does nothing', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=wallpaper', { width: 480, height: 270 });
+    try {
+      // The water surface of the giant tank seen from above.
+      const [x, y] = await check(page, () => {
+        const t = window.aquariumCheck.tank;
+        const s = t.inspect();
+        const p = t.project([0.5, s.volume.level, 0.4]);
+        return [((p[0] + 1) / 2) * innerWidth, ((1 - p[1]) / 2) * innerHeight];
+      });
+      await page.mouse.click(x, y);
+      let s = await inspect(page);
+      const ripples = await check(page, () => window.aquariumCheck.ripples.filter((r) => r.source === 'click'));
+      assert.equal(ripples.length, 1);
+      assert.ok(Math.abs(ripples[0].x - 0.5) < 0.2 && Math.abs(ripples[0].z - 0.4) < 0.2);
+      assert.equal(ripples[0].strength, 0.22);
+      assert.equal(s.foodDrops, 1);
+      await page.mouse.click(4, 4);
+      s = await inspect(page);
+      assert.equal(s.foodDrops, 1);
+    } finally {
+      await page.close();
+    }
+  });
+});
