@@ -5,6 +5,7 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
+#include "desktop/tank_window.hpp"
 #include "shell/fatal.hpp"
 
 namespace app {
@@ -59,10 +60,14 @@ shell::Status get_tank_handle(Setup& s) {
   return shell::Status::success();
 }
 
-shell::Status apply_tank_mode(Setup& s) { return s.tank->show(); }
+// Created hidden, placed for the start tier, then shown.
+shell::Status apply_tank_mode(Setup& s) {
+  const desktop::TankState tank = desktop::tank_state_snapshot(s.app.state<desktop::State>());
+  return desktop::apply_tank_window_mode(s.app, *s.tank, tank.tier, tank.centered, tank.coverage);
+}
 
 shell::Status emit_first_state(Setup& s) {
-  desktop::refresh_tray_and_emit(s.app);
+  (void)desktop::refresh_tray_and_emit(s.app);
   return shell::Status::success();
 }
 

@@ -14,6 +14,9 @@
 #include "economy/closed_vault.hpp"
 #include "economy/typing_counter.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/linux/x11_monitors.hpp"
+#include "platform/monitors.hpp"
+#include "platform/sim/sim_monitors.hpp"
 #include "shell/app.hpp"
 #include "shell/fatal.hpp"
 
@@ -70,6 +73,13 @@ shell::ShellOptions shell_options(const std::vector<std::string>& args) {
 
 // Development windows for checks and measurement (`--dev-window=label=page`);
 // never opened unless asked for on the command line.
+// The gtk shell places real windows on the X display's monitors; the
+// browser shell's windows are records, placed on a simulated desktop.
+std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
+  if (kind == shell::ShellKind::Browser) return platform::sim::make_default_monitors();
+  return platform::linux_x11::make_x11_monitors();
+}
+
 shell::Status open_dev_windows(shell::App& app) {
   for (const auto& a : app.args()) {
     const std::string prefix = "--dev-window=";
@@ -96,10 +106,13 @@ int start_app(const std::vector<std::string>& args) {
   builder.manage(std::make_unique<desktop::State>());
   builder.manage(closed_vault::make_closed_vault(platform::vault_env_root()));
 
+  const shell::ShellOptions options = shell_options(args);
+  builder.manage(make_monitors(options.kind));
+
   shell::Context context = build_context();
 
   builder.invoke_handler(make_command_handler(build_command_registry()));
-  auto app = builder.build(std::move(context), shell_options(args));
+  auto app = builder.build(std::move(context), options);
   if (!app) {
     std::fprintf(stderr, "Marevo startup: %s\n", app.error().c_str());
     return 101;

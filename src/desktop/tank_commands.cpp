@@ -1,23 +1,254 @@
 #include "desktop/tank_commands.hpp"
 
+#include <cmath>
+#include <utility>
+
+#include "app/caller_checks.hpp"
 #include "desktop/state.hpp"
+#include "desktop/tank_mode_switch.hpp"
+#include "desktop/tank_prefs.hpp"
+#include "desktop/tank_window.hpp"
+#include "desktop/water_tuning.hpp"
+#include "wallpaper/leave_desktop.hpp"
 
 namespace desktop {
 
-void register_tank_state_commands(app::CommandRegistry& registry) {
-  registry.add("get_tank_state", [](app::CommandCall& call) -> shell::Result<shell::Json> {
-    return tank_state_json(tank_state_snapshot(call.app.state<State>()));
-  });
-  registry.add("get_wallpaper_mode", [](app::CommandCall& call) -> shell::Result<shell::Json> {
-    return shell::Json(tank_state_snapshot(call.app.state<State>()).attached);
-  });
+namespace {
+
+using JsonResult = shell::Result<shell::Json>;
+
+// Nothing in this build presses the tank into the desktop layer, so no
+// operation here can take it out again or put it back.
+constexpr const char* kDesktopLayerUnavailable = "the desktop layer cannot be entered or left in this build";
+
+TankResult fail(const std::string& error) { return TankResult::failure(error); }
+
+// A change of one persisted field: saved before the record changes, and
+// neither saved nor announced when the persisted fields stay as they are.
+template <class Change>
+TankResult change_persisted(shell::App& app, Change&& change) {
+  auto folder = app.local_data_dir();
+  if (!folder) return fail(folder.error());
+  {
+    auto tank = tank_state_guard(app.state<State>());
+    TankState copy = clone_tank_state(*tank);
+    change(copy);
+    if (prefs_equal(copy, *tank)) return clone_tank_state(*tank);
+    if (shell::Status saved = save_tank_prefs(folder.value(), copy); !saved) return fail(saved.error());
+    copy.revision += 1;
+    *tank = std::move(copy);
+  }
+  return refresh_tray_and_emit(app);
 }
 
-void refresh_tray_and_emit(shell::App& app) {
-  const TankState snapshot = tank_state_snapshot(app.state<State>());
+// A change that touches no window and no file.
+template <class Change>
+TankState change_record(shell::App& app, Change&& change) {
+  {
+    auto tank = tank_state_guard(app.state<State>());
+    change(*tank);
+    tank->revision += 1;
+  }
+  return refresh_tray_and_emit(app);
+}
+
+Coverage coverage_of_tier(TankTier tier) { return tier == TankTier::wallpaper ? Coverage::fullscreen : Coverage::windowed; }
+
+// Puts the window back as the record `before` describes it after a tier
+// switch failed with `error`; the answer names both failures when this
+// fails too.
+std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const TankState& before, std::string error) {
+  shell::Status restore = shell::Status::success();
+  if (before.attached) {
+    if (!app.state<State>().wallpaper_session.snapshot()) restore = shell::Status::failure(kDesktopLayerUnavailable);
+  } else {
+    restore = apply_tank_window_mode(app, window, before.tier, before.centered, before.coverage);
+  }
+  (void)window.set_ignore_cursor(!before.attached && before.click_through);
+  if (restore) return error;
+  return std::move(error) + kRestoreJoin + restore.error();
+}
+
+JsonResult answer(const TankResult& result) {
+  if (!result) return JsonResult::failure(result.error());
+  return tank_state_json(result.value());
+}
+
+// The body of a command: reads its arguments, then runs `operation`.
+template <class Read, class Operation>
+app::CommandRegistry::Body body(Read read, Operation operation) {
+  return [read, operation](app::CommandCall& call) -> JsonResult {
+    auto args = read(call.args);
+    if (call.args.failed()) return JsonResult::failure(call.args.error());
+    return operation(call, *args);
+  };
+}
+
+}  // namespace
+
+TankState refresh_tray_and_emit(shell::App& app) {
+  TankState snapshot = tank_state_snapshot(app.state<State>());
   // A window that cannot take the event misses this one; the next change
   // sends the whole state again.
   (void)app.emit("tank-state-changed", tank_state_json(snapshot), shell::EmitTarget::all());
+  return snapshot;
+}
+
+TankResult set_tank_tier(shell::App& app, TankTier tier) {
+  State& state = app.state<State>();
+  auto busy = TankModeSwitch::begin(state);
+  if (!busy) return fail(busy.error());
+
+  const TankState before = tank_state_snapshot(state);
+  if (tier == before.tier) return before;
+  auto window = main_window(app);
+  if (!window) return fail(window.error());
+
+  const Coverage coverage = coverage_of_tier(tier);
+  shell::Status step = wallpaper::close_wallpaper_session(app, false);
+  if (step) step = window.value()->set_ignore_cursor(false);
+  if (step) step = apply_tank_window_mode(app, *window.value(), tier, before.centered, coverage);
+  if (!step) return fail(roll_back_tier_switch(app, *window.value(), before, step.error()));
+
+  follow_tank_with_studio(app, tier);
+  if (tier == TankTier::wallpaper) (void)window.value()->set_focus();
+  return change_record(app, [&](TankState& tank) {
+    tank.tier = tier;
+    tank.coverage = coverage;
+    tank.view_mode = tier == TankTier::wallpaper ? ViewMode::immersive : ViewMode::orbit3d;
+    tank.attached = false;
+    tank.click_through = false;
+  });
+}
+
+TankResult set_tank_dock(shell::App& app, bool centered) {
+  const TankState before = tank_state_snapshot(app.state<State>());
+  if (before.tier == TankTier::mini && before.attached) return fail(kDockWhileAttached);
+
+  // The giant tank only records the dock side.
+  shell::Window* window = nullptr;
+  if (before.tier != TankTier::wallpaper) {
+    auto found = main_window(app);
+    if (!found) return fail(found.error());
+    window = found.value();
+    if (shell::Status placed = place_tank_window(app, *window, before.tier, centered, before.coverage); !placed)
+      return fail(placed.error());
+    follow_tank_with_studio(app, before.tier);
+  }
+
+  TankResult result = change_persisted(app, [&](TankState& tank) { tank.centered = centered; });
+  if (!result && window) {
+    (void)place_tank_window(app, *window, before.tier, before.centered, before.coverage);
+    follow_tank_with_studio(app, before.tier);
+  }
+  return result;
+}
+
+TankResult set_giant_fullscreen(shell::App& app, bool enabled) {
+  const TankState before = tank_state_snapshot(app.state<State>());
+  if (before.tier != TankTier::wallpaper) return before;
+  if (before.attached) {
+    if (enabled) return before;
+    return fail(kDesktopLayerUnavailable);
+  }
+  const Coverage wanted = enabled ? Coverage::fullscreen : Coverage::workarea;
+  if (wanted == before.coverage) return before;
+
+  auto window = main_window(app);
+  if (!window) return fail(window.error());
+  // Only the rectangle changes; the other window settings stay as the last
+  // tier switch left them.
+  if (shell::Status placed = place_tank_window(app, *window.value(), TankTier::wallpaper, before.centered, wanted);
+      !placed)
+    return fail(placed.error());
+  return change_record(app, [&](TankState& tank) {
+    tank.coverage = wanted;
+    tank.view_mode = enabled ? ViewMode::immersive : ViewMode::orbit3d;
+  });
+}
+
+TankResult set_tank_view_mode(shell::App& app, ViewMode mode) {
+  State& state = app.state<State>();
+  auto busy = TankModeSwitch::begin(state);
+  if (!busy) return fail(busy.error());
+  const TankState before = tank_state_snapshot(state);
+  if (before.tier != TankTier::wallpaper || before.attached || before.view_mode == mode) return before;
+  return change_record(app, [&](TankState& tank) { tank.view_mode = mode; });
+}
+
+TankResult set_water_tuning(shell::App& app, const std::string& key, double value) {
+  const TuningKey limit = water_tuning_key(key);
+  if (!limit.known) return fail(kUnknownWaterParameter);
+  if (!std::isfinite(value) || value < 0.0 || value > limit.maximum) return fail(kWaterParameterOutOfRange);
+  return change_persisted(app, [&](TankState& tank) { tank.tuning[key] = value; });
+}
+
+TankResult set_click_through(shell::App& app, bool enabled) {
+  const TankState before = tank_state_snapshot(app.state<State>());
+  if (before.attached) return fail(kClickThroughWhileAttached);
+  if (enabled && before.tier == TankTier::wallpaper) return fail(kClickThroughOnGiant);
+  auto window = main_window(app);
+  if (!window) return fail(window.error());
+  if (shell::Status ignored = window.value()->set_ignore_cursor(enabled); !ignored) return fail(ignored.error());
+  // Raised and announced even when the value is the one it had.
+  return change_record(app, [&](TankState& tank) { tank.click_through = enabled; });
+}
+
+TankResult set_light_mode(shell::App& app, const std::string& mode) {
+  if (!is_light_scene(mode)) return fail(kUnknownLightScene);
+  return change_persisted(app, [&](TankState& tank) { tank.light_mode = mode; });
+}
+
+TankResult set_power_mode(shell::App& app, PowerMode mode) {
+  return change_persisted(app, [&](TankState& tank) { tank.power_mode = mode; });
+}
+
+void register_tank_state_commands(app::CommandRegistry& registry) {
+  using app::ArgReader;
+  using app::CommandCall;
+  registry.add("get_tank_state", [](CommandCall& call) -> JsonResult {
+    return tank_state_json(tank_state_snapshot(call.app.state<State>()));
+  });
+  registry.add("get_wallpaper_mode", [](CommandCall& call) -> JsonResult {
+    return shell::Json(tank_state_snapshot(call.app.state<State>()).attached);
+  });
+  registry.add("set_tank_tier",
+               body([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
+                    [](CommandCall& call, TankTier tier) { return answer(set_tank_tier(call.app, tier)); }));
+  registry.add("set_tank_dock", body([](ArgReader& a) { return a.boolean("centered"); },
+                                     [](CommandCall& call, bool centered) { return answer(set_tank_dock(call.app, centered)); }));
+  registry.add("set_giant_fullscreen",
+               body([](ArgReader& a) { return a.boolean("enabled"); },
+                    [](CommandCall& call, bool enabled) { return answer(set_giant_fullscreen(call.app, enabled)); }));
+  registry.add("set_tank_view_mode",
+               body([](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
+                    [](CommandCall& call, ViewMode mode) { return answer(set_tank_view_mode(call.app, mode)); }));
+  registry.add("set_water_tuning", [](CommandCall& call) -> JsonResult {
+    auto key = call.args.string("key");
+    auto value = call.args.number("value");
+    if (call.args.failed()) return JsonResult::failure(call.args.error());
+    return answer(set_water_tuning(call.app, *key, *value));
+  });
+  registry.add("set_click_through",
+               body([](ArgReader& a) { return a.boolean("enabled"); },
+                    [](CommandCall& call, bool enabled) { return answer(set_click_through(call.app, enabled)); }));
+  registry.add("set_light_mode", body([](ArgReader& a) { return a.string("mode"); },
+                                      [](CommandCall& call, const std::string& mode) {
+                                        return answer(set_light_mode(call.app, mode));
+                                      }));
+  registry.add("set_light_theme", body([](ArgReader& a) { return a.string("theme"); },
+                                       [](CommandCall& call, const std::string& theme) -> JsonResult {
+                                         TankResult result = set_light_mode(call.app, theme);
+                                         if (!result) return JsonResult::failure(result.error());
+                                         return shell::Json(nullptr);
+                                       }));
+  registry.add("set_power_mode",
+               body([](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
+                    [](CommandCall& call, PowerMode mode) -> JsonResult {
+                      if (shell::Status caller = app::require_studio(call.window); !caller)
+                        return JsonResult::failure(caller.error());
+                      return answer(set_power_mode(call.app, mode));
+                    }));
 }
 
 }  // namespace desktop

@@ -95,15 +95,17 @@ describe('gtk shell', { skip: !process.env.DISPLAY && 'no X display' }, () => {
     await stopProgram(run);
   });
 
-  test('the tank window maps at its configured size, fixed, transparent, above, off the taskbar', () => {
+  test('the tank window maps as the mini tank, fixed, transparent, above, off the taskbar', () => {
     const info = x11('xwininfo', ['-name', 'Marevo']);
+    // Placed for the start tier on the whole 1920 x 1080 screen: no window
+    // manager reserves a work area.
     assert.match(info, /Width: 634\n/);
-    assert.match(info, /Height: 1040\n/);
+    assert.match(info, /Height: 1076\n/);
     // Transparency needs the 32-bit visual from creation on.
     assert.match(info, /Depth: 32\n/);
     const props = x11('xprop', ['-name', 'Marevo', 'WM_NORMAL_HINTS', '_NET_WM_STATE', '_MOTIF_WM_HINTS']);
-    assert.match(props, /minimum size: 634 by 1040/);
-    assert.match(props, /maximum size: 634 by 1040/);
+    assert.match(props, /minimum size: 634 by 1076/);
+    assert.match(props, /maximum size: 634 by 1076/);
     for (const state of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER']) {
       assert.ok(props.includes(state), `${state} in ${props}`);
     }

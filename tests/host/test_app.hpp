@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,9 @@
 namespace test_support {
 
 // A window that only remembers what was asked of it. A non-empty
-// `fail_with` makes every operation fail with that text.
+// `fail_with` makes every operation fail with that text; `fail_next` makes
+// the next calls of one operation fail. Every change asked for is logged
+// in `calls` by its operation name, failed ones too.
 class TestWindow final : public shell::Window {
  public:
   explicit TestWindow(const shell::WindowRecord& r)
@@ -44,30 +47,34 @@ class TestWindow final : public shell::Window {
         skip_taskbar(r.skip_taskbar),
         maximized(r.maximized) {}
 
-  shell::Status show() override { return change([&] { visible = true; }); }
-  shell::Status hide() override { return change([&] { visible = false; }); }
+  shell::Status show() override { return change("show", [&] { visible = true; }); }
+  shell::Status hide() override { return change("hide", [&] { visible = false; }); }
   bool is_visible() const override { return visible; }
-  shell::Status set_focus() override { return change([&] { ++focus_requests; }); }
-  shell::Status set_title(const std::string& t) override { return change([&] { title = t; }); }
+  shell::Status set_focus() override { return change("set_focus", [&] { ++focus_requests; }); }
+  shell::Status set_title(const std::string& t) override { return change("set_title", [&] { title = t; }); }
   shell::Result<shell::Rect> outer_rect() const override {
     if (!fail_with.empty()) return shell::Result<shell::Rect>::failure(fail_with);
     return rect;
   }
-  shell::Status set_rect(const shell::Rect& r) override { return change([&] { rect = r; }); }
+  shell::Status set_rect(const shell::Rect& r) override { return change("set_rect", [&] { rect = r; }); }
   double scale_factor() const override { return scale; }
-  shell::Status set_always_on_top(bool on) override { return change([&] { always_on_top = on; }); }
-  shell::Status set_decorations(bool on) override { return change([&] { decorations = on; }); }
-  shell::Status set_shadow(bool on) override { return change([&] { shadow = on; }); }
-  shell::Status set_skip_taskbar(bool skip) override { return change([&] { skip_taskbar = skip; }); }
-  shell::Status set_background(shell::Rgba c) override { return change([&] { background = c; }); }
-  shell::Status set_ignore_cursor(bool ignore) override { return change([&] { ignore_cursor = ignore; }); }
-  shell::Status minimize() override { return change([&] { minimized = true; }); }
-  shell::Status unminimize() override { return change([&] { minimized = false; }); }
-  shell::Status maximize() override { return change([&] { maximized = true; }); }
-  shell::Status unmaximize() override { return change([&] { maximized = false; }); }
+  shell::Status set_always_on_top(bool on) override { return change("set_always_on_top", [&] { always_on_top = on; }); }
+  shell::Status set_decorations(bool on) override { return change("set_decorations", [&] { decorations = on; }); }
+  shell::Status set_shadow(bool on) override { return change("set_shadow", [&] { shadow = on; }); }
+  shell::Status set_skip_taskbar(bool skip) override {
+    return change("set_skip_taskbar", [&] { skip_taskbar = skip; });
+  }
+  shell::Status set_background(shell::Rgba c) override { return change("set_background", [&] { background = c; }); }
+  shell::Status set_ignore_cursor(bool ignore) override {
+    return change("set_ignore_cursor", [&] { ignore_cursor = ignore; });
+  }
+  shell::Status minimize() override { return change("minimize", [&] { minimized = true; }); }
+  shell::Status unminimize() override { return change("unminimize", [&] { minimized = false; }); }
+  shell::Status maximize() override { return change("maximize", [&] { maximized = true; }); }
+  shell::Status unmaximize() override { return change("unmaximize", [&] { maximized = false; }); }
   bool is_minimized() const override { return minimized; }
   bool is_maximized() const override { return maximized; }
-  shell::Status start_dragging() override { return change([&] { ++drags; }); }
+  shell::Status start_dragging() override { return change("start_dragging", [&] { ++drags; }); }
   shell::Result<std::uintptr_t> native_handle() const override { return handle; }
   std::string url() const override { return "test://localhost/" + record.page; }
 
@@ -88,14 +95,27 @@ class TestWindow final : public shell::Window {
   int drags = 0;
   std::uintptr_t handle = 0;
   std::string fail_with;
+  std::vector<std::string> calls;
+
+  // The next `times` calls of `operation` fail with `error`.
+  void fail_next(const std::string& operation, std::string error, int times = 1) {
+    scripted_[operation] = {std::move(error), times};
+  }
 
  private:
   template <class F>
-  shell::Status change(F&& f) {
+  shell::Status change(const char* operation, F&& f) {
+    calls.emplace_back(operation);
     if (!fail_with.empty()) return shell::Status::failure(fail_with);
+    if (auto it = scripted_.find(operation); it != scripted_.end()) {
+      std::string error = it->second.first;
+      if (--it->second.second <= 0) scripted_.erase(it);
+      return shell::Status::failure(std::move(error));
+    }
     f();
     return shell::Status::success();
   }
+  std::map<std::string, std::pair<std::string, int>> scripted_;
 };
 
 // Both windows, every routed command granted as the command table says, and

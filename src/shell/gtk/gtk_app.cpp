@@ -420,13 +420,17 @@ Status GtkShellWindow::set_rect(const Rect& rect) {
   const double s = scale();
   int width = static_cast<int>(std::lround(rect.width / s));
   int height = static_cast<int>(std::lround(rect.height / s));
-  // The size asked for is the outer one; GTK sizes the inside.
+  // The size asked for is the outer one; GTK sizes the inside. Both sizes
+  // are asked of the X server: GDK's own size of the window lags behind
+  // a resize still under way, and the difference would pass for a frame.
   GdkWindow* gdk = gtk_widget_get_window(widget());
-  if (gdk && gtk_widget_get_mapped(widget())) {
+  if (gdk && gtk_widget_get_mapped(widget()) && gtk_window_get_decorated(window_)) {
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
-    width -= frame.width - gdk_window_get_width(gdk);
-    height -= frame.height - gdk_window_get_height(gdk);
+    int inner_x = 0, inner_y = 0, inner_width = 0, inner_height = 0;
+    gdk_window_get_geometry(gdk, &inner_x, &inner_y, &inner_width, &inner_height);
+    width -= std::max(0, frame.width - inner_width);
+    height -= std::max(0, frame.height - inner_height);
   }
   width = std::max(1, width);
   height = std::max(1, height);

@@ -1,0 +1,74 @@
+#include "platform/sim/sim_monitors.hpp"
+
+#include <utility>
+
+namespace platform::sim {
+
+SimMonitors::SimMonitors(std::vector<SimMonitor> monitors, unsigned dpi) : monitors_(std::move(monitors)), dpi_(dpi) {}
+
+std::optional<SimMonitors::Failure> SimMonitors::take_failure(const std::string& call) {
+  ++calls_[call];
+  auto it = failures_.find(call);
+  if (it == failures_.end()) return std::nullopt;
+  Failure failure = it->second;
+  if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
+  return failure;
+}
+
+shell::Result<MonitorAreas> SimMonitors::primary() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (auto failure = take_failure("GetMonitorInfoW"))
+    return shell::Result<MonitorAreas>::failure(os_error_text(failure->text, failure->code));
+  if (monitors_.empty()) return shell::Result<MonitorAreas>::failure(os_error_text("There is no monitor.", 1461));
+  for (const SimMonitor& m : monitors_) {
+    if (m.full.left <= 0 && 0 < m.full.right && m.full.top <= 0 && 0 < m.full.bottom) return MonitorAreas{m.full, m.work};
+  }
+  return MonitorAreas{monitors_.front().full, monitors_.front().work};
+}
+
+std::vector<ScreenRect> SimMonitors::work_areas() {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::vector<ScreenRect> areas;
+  if (take_failure("EnumDisplayMonitors")) return areas;
+  for (const SimMonitor& m : monitors_) {
+    if (take_failure("GetMonitorInfoW")) continue;
+    areas.push_back(m.work);
+  }
+  return areas;
+}
+
+unsigned SimMonitors::system_dpi() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return dpi_;
+}
+
+void SimMonitors::fail(const std::string& call, int code, std::string text, int times) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (times == 0) {
+    failures_.erase(call);
+    return;
+  }
+  failures_[call] = Failure{code, std::move(text), times};
+}
+
+void SimMonitors::set_monitors(std::vector<SimMonitor> monitors) {
+  std::lock_guard<std::mutex> g(mutex_);
+  monitors_ = std::move(monitors);
+}
+
+void SimMonitors::set_dpi(unsigned dpi) {
+  std::lock_guard<std::mutex> g(mutex_);
+  dpi_ = dpi;
+}
+
+int SimMonitors::calls(const std::string& call) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = calls_.find(call);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+std::unique_ptr<SimMonitors> make_default_monitors() {
+  return std::make_unique<SimMonitors>(std::vector<SimMonitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+}
+
+}  // namespace platform::sim

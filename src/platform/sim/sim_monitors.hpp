@@ -1,0 +1,58 @@
+#pragma once
+// The simulated desktop's monitors: a list of monitors with their work
+// areas and the system DPI, as Windows reports them, with scripted failures
+// of the two monitor calls ("GetMonitorInfoW", "EnumDisplayMonitors").
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/monitors.hpp"
+
+namespace platform::sim {
+
+struct SimMonitor {
+  ScreenRect full;
+  ScreenRect work;
+};
+
+class SimMonitors final : public Monitors {
+ public:
+  // The primary monitor is the one whose rectangle holds (0, 0), as on
+  // Windows; without one, the first.
+  explicit SimMonitors(std::vector<SimMonitor> monitors, unsigned dpi = 96);
+
+  shell::Result<MonitorAreas> primary() override;
+  std::vector<ScreenRect> work_areas() override;
+  unsigned system_dpi() override;
+
+  // Makes the next `times` calls of `call` fail with the system's `code` and
+  // `text`; a negative count fails every call from now on.
+  void fail(const std::string& call, int code, std::string text, int times = 1);
+  void set_monitors(std::vector<SimMonitor> monitors);
+  void set_dpi(unsigned dpi);
+  // How often each call was made.
+  int calls(const std::string& call) const;
+
+ private:
+  struct Failure {
+    int code = 0;
+    std::string text;
+    int remaining = 0;
+  };
+  // The scripted failure of this call, if one is due; counts the call.
+  std::optional<Failure> take_failure(const std::string& call);
+
+  mutable std::mutex mutex_;
+  std::vector<SimMonitor> monitors_;
+  unsigned dpi_;
+  std::map<std::string, Failure> failures_;
+  std::map<std::string, int> calls_;
+};
+
+// One 1920 x 1080 monitor with a 40-pixel taskbar along its bottom, at 96 DPI.
+std::unique_ptr<SimMonitors> make_default_monitors();
+
+}  // namespace platform::sim

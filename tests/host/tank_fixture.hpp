@@ -1,0 +1,96 @@
+#pragma once
+// An application with the desktop state, a simulated monitor (1920 x 1080,
+// work area 1920 x 1040) and the tank state commands, its local data folder
+// in a fresh temporary folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dispatcher.hpp"
+#include "desktop/state.hpp"
+#include "desktop/tank_commands.hpp"
+#include "platform/monitors.hpp"
+#include "platform/sim/sim_monitors.hpp"
+#include "test_app.hpp"
+
+namespace test_support {
+
+class TankHarness {
+ public:
+  TankHarness() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "marevo-tank-XXXXXX").string();
+    home_ = ::mkdtemp(pattern.data());
+    const char* old = std::getenv("LOCALAPPDATA");
+    saved_local_ = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("LOCALAPPDATA", (home_ / "local").c_str(), 1);
+
+    auto states = std::make_shared<shell::ManagedStates>();
+    states->manage(std::make_unique<desktop::State>());
+    monitors = &static_cast<platform::sim::SimMonitors&>(
+        states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
+    desktop::register_tank_state_commands(registry);
+    app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
+  }
+  TankHarness(const TankHarness&) = delete;
+  TankHarness& operator=(const TankHarness&) = delete;
+  virtual ~TankHarness() {
+    app.reset();
+    if (saved_local_)
+      ::setenv("LOCALAPPDATA", saved_local_->c_str(), 1);
+    else
+      ::unsetenv("LOCALAPPDATA");
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  // Where "tank-prefs.json" goes.
+  std::filesystem::path data_folder() const { return home_ / "local" / "test.marevo"; }
+  desktop::State& state() { return app->state<desktop::State>(); }
+  desktop::TankState tank() { return desktop::tank_state_snapshot(state()); }
+
+  // Opens the tank window, its page listening to the tank state.
+  TestWindow& open_tank() {
+    TestWindow& w = app->open("main");
+    app->listen("main", "tank-state-changed");
+    return w;
+  }
+
+  // Runs a command's body as the dispatcher would, from `window`.
+  ReplyCapture call(const std::string& command, shell::Json args = shell::Json::object(), const std::string& window = "main") {
+    ReplyCapture reply;
+    shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
+    EXPECT_TRUE(app::dispatch_command(registry, *app, invoke)) << command;
+    EXPECT_TRUE(reply.answered()) << command;
+    return reply;
+  }
+
+  // The tank states delivered to the pages since the last look.
+  std::vector<shell::Json> take_events() {
+    app->run_posted();
+    std::vector<shell::Json> found;
+    const auto all = app->delivered();
+    for (std::size_t i = seen_; i < all.size(); ++i)
+      if (all[i].event == "tank-state-changed") found.push_back(all[i].payload);
+    seen_ = all.size();
+    return found;
+  }
+
+  std::unique_ptr<TestApp> app;
+  app::CommandRegistry registry;
+  platform::sim::SimMonitors* monitors = nullptr;
+
+ private:
+  std::filesystem::path home_;
+  std::optional<std::string> saved_local_;
+  std::size_t seen_ = 0;
+};
+
+class TankFixture : public ::testing::Test, public TankHarness {};
+
+}  // namespace test_support
