@@ -2,69 +2,12 @@
 // window manager): the tank window as configured, the command bridge in
 // two windows, and the shared page-storage folder.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const program = join(build, 'marevo');
-
-function x11(tool, args) {
-  try {
-    return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-  } catch {
-    return '';
-  }
-}
-
-function sleep(ms) {
-  return new Promise((done) => setTimeout(done, ms));
-}
-
-// Polls `probe` until it answers something truthy.
-async function eventually(probe, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-function dataFolders(home) {
-  return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
-}
-
-// Starts the program; keeps every line it prints.
-function startProgram(args, extraEnv = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
-  const env = { ...process.env, ...dataFolders(home), MAREVO_WEBVIEW_CONSOLE: '1', ...extraEnv };
-  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  const run = { child, home, lines: [], stderr: '', exit: null };
-  // WebKit writes the pages' console to standard error.
-  createInterface({ input: child.stdout }).on('line', (line) => run.lines.push(line));
-  createInterface({ input: child.stderr }).on('line', (line) => {
-    run.lines.push(line);
-    run.stderr += `${line}\n`;
-  });
-  child.on('exit', (code, signal) => {
-    run.exit = { code, signal };
-  });
-  return run;
-}
-
-async function stopProgram(run) {
-  if (!run) return;
-  if (run.exit === null) {
-    run.child.kill('SIGTERM');
-    await new Promise((done) => (run.exit !== null ? done() : run.child.once('exit', done)));
-  }
-  rmSync(run.home, { recursive: true, force: true });
-}
+import { dataFolders, eventually, program, startProgram, stopProgram, x11 } from './program.mjs';
 
 function tankStates(run) {
   return run.lines

@@ -2,43 +2,15 @@
 // manager (Xvfb, 1920 x 1080): placed for the mini tank at start, and
 // placed again by the tank commands that a page in the studio window sends.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const program = join(build, 'marevo');
-
-function x11(tool, args) {
-  return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-}
-
-function sleep(ms) {
-  return new Promise((done) => setTimeout(done, ms));
-}
-
-async function eventually(probe, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await probe();
-    if (last) return last;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+import { eventually, startProgram, stopProgram, x11 } from './program.mjs';
 
 // The tank window's rectangle on the screen, or null while it is not mapped.
 function tankRect() {
-  let info;
-  try {
-    info = x11('xwininfo', ['-name', 'Marevo']);
-  } catch {
-    return null;
-  }
+  const info = x11('xwininfo', ['-name', 'Marevo']);
   if (!info.includes('IsViewable')) return null;
   const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
   return {
@@ -51,34 +23,9 @@ function tankRect() {
 
 // Starts the program with the command page in the studio window, running
 // `commands` ([name, args] pairs) once it has loaded.
-function startProgram(commands) {
-  const home = mkdtempSync(join(tmpdir(), 'marevo-tank-window-'));
+function startCommandPage(commands) {
   const page = `dev/tank-commands.html?run=${encodeURIComponent(JSON.stringify(commands))}`;
-  const env = {
-    ...process.env,
-    LOCALAPPDATA: join(home, 'local'),
-    APPDATA: join(home, 'roaming'),
-    TEMP: join(home, 'tmp'),
-    MAREVO_WEBVIEW_CONSOLE: '1',
-  };
-  const child = spawn(program, ['--shell=gtk', `--dev-window=studio=${page}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  const run = { child, home, lines: [], exit: null };
-  for (const stream of [child.stdout, child.stderr]) {
-    createInterface({ input: stream }).on('line', (line) => run.lines.push(line));
-  }
-  child.on('exit', (code, signal) => {
-    run.exit = { code, signal };
-  });
-  return run;
-}
-
-async function stopProgram(run) {
-  if (!run) return;
-  if (run.exit === null) {
-    run.child.kill('SIGTERM');
-    await new Promise((done) => (run.exit !== null ? done() : run.child.once('exit', done)));
-  }
-  rmSync(run.home, { recursive: true, force: true });
+  return startProgram(['--shell=gtk', `--dev-window=studio=${page}`]);
 }
 
 function pageLines(run, kind) {
@@ -109,7 +56,7 @@ function events(run) {
 // Runs the program for `commands` and answers its runs, the answers and the
 // window's rectangle once it equals `expected` (or the last one seen).
 async function placedAfter(commands, expected) {
-  const run = startProgram(commands);
+  const run = startCommandPage(commands);
   try {
     const replies = await answers(run, commands.length);
     let rect = null;
@@ -129,7 +76,7 @@ const tier = (name) => ['set_tank_tier', { tier: name }];
 describe('tank window placement', { skip: !process.env.DISPLAY && 'no X display' }, () => {
   describe('without a work area (no window manager)', () => {
     test('starts as the mini tank: a third of the width, the full height less 4, on the right edge', async () => {
-      const run = startProgram([]);
+      const run = startCommandPage([]);
       try {
         await answers(run, 0);
         const rect = await eventually(tankRect, 'the tank window to map');
@@ -223,7 +170,7 @@ describe('tank window placement', { skip: !process.env.DISPLAY && 'no X display'
     });
 
     test('the mini tank stands on the work area: 634 x 1036 at (1286, 0)', async () => {
-      const run = startProgram([]);
+      const run = startCommandPage([]);
       try {
         await answers(run, 0);
         const rect = await eventually(tankRect, 'the tank window to map');

@@ -1,0 +1,65 @@
+// Running the real program on the X display for the desktop tests, with
+// data folders of its own, keeping every line it prints.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
+export const program = join(build, 'marevo');
+
+// An X tool's output, or '' when it fails (e.g. no such window yet).
+export function x11(tool, args) {
+  try {
+    return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch {
+    return '';
+  }
+}
+
+export function sleep(ms) {
+  return new Promise((done) => setTimeout(done, ms));
+}
+
+// Polls `probe` until it answers something truthy.
+export async function eventually(probe, what, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export function dataFolders(home) {
+  return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
+}
+
+// Starts the program; WebKit writes the pages' console to standard error,
+// so both streams are kept, in order, in `lines`.
+export function startProgram(args, extraEnv = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
+  const env = { ...process.env, ...dataFolders(home), MAREVO_WEBVIEW_CONSOLE: '1', ...extraEnv };
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const run = { child, home, lines: [], stderr: '', exit: null };
+  createInterface({ input: child.stdout }).on('line', (line) => run.lines.push(line));
+  createInterface({ input: child.stderr }).on('line', (line) => {
+    run.lines.push(line);
+    run.stderr += `${line}\n`;
+  });
+  child.on('exit', (code, signal) => {
+    run.exit = { code, signal };
+  });
+  return run;
+}
+
+export async function stopProgram(run) {
+  if (!run) return;
+  if (run.exit === null) {
+    run.child.kill('SIGTERM');
+    await new Promise((done) => (run.exit !== null ? done() : run.child.once('exit', done)));
+  }
+  rmSync(run.home, { recursive: true, force: true });
+}
