@@ -1,11 +1,15 @@
 #include "app/setup.hpp"
 
+#include <cstdio>
 #include <filesystem>
 
+#include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
+#include "economy/closed_vault.hpp"
+#include "economy/vault_commands.hpp"
 #include "shell/fatal.hpp"
 
 namespace app {
@@ -34,6 +38,14 @@ shell::Status resolve_folders(Setup& s) {
   return shell::Status::success();
 }
 
+// A vault that cannot be read or saved leaves the tank running; the vault
+// commands answer the same failure later.
+shell::Status grant_starter(Setup& s) {
+  shell::Status granted = brush_vault::grant_starter(s.app.state<closed_vault::ClosedVault>());
+  if (!granted) std::fprintf(stderr, "Marevo: %s\n", granted.error().c_str());
+  return shell::Status::success();
+}
+
 // The tier is not stored between runs: every start is the mini tank,
 // windowed, orbiting; the stored preferences then apply on top.
 shell::Status restore_tank_state(Setup& s) {
@@ -42,6 +54,13 @@ shell::Status restore_tank_state(Setup& s) {
   tank->coverage = desktop::Coverage::windowed;
   tank->view_mode = desktop::ViewMode::orbit3d;
   desktop::apply_tank_prefs_file(s.folders.local, *tank);
+  return shell::Status::success();
+}
+
+// A missing or unreadable choice means following the system; nothing is
+// reported.
+shell::Status read_language(Setup& s) {
+  desktop::load_language_pref(s.app);
   return shell::Status::success();
 }
 
@@ -74,7 +93,9 @@ shell::Status emit_first_state(Setup& s) {
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
     resolve_folders,
+    grant_starter,
     restore_tank_state,
+    read_language,
     create_tank_window,
     get_tank_handle,
     apply_tank_mode,

@@ -9,16 +9,21 @@
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
 #include "app/setup.hpp"
+#include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
+#include "desktop/tray_commands.hpp"
 #include "economy/closed_vault.hpp"
 #include "economy/typing_counter.hpp"
+#include "economy/vault_commands.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
 #include "platform/sim/sim_monitors.hpp"
+#include "render_budget.hpp"
 #include "shell/app.hpp"
 #include "shell/fatal.hpp"
+#include "studio/studio_sync.hpp"
 
 namespace app {
 namespace {
@@ -58,6 +63,11 @@ shell::Context build_context() {
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
+  desktop::register_language_commands(registry);
+  desktop::register_tray_commands(registry);
+  render_budget::register_render_budget_commands(registry);
+  studio::register_studio_sync_commands(registry);
+  brush_vault::register_vault_commands(registry);
   return registry;
 }
 

@@ -27,6 +27,8 @@ struct State {
   shell::Guarded<std::uint8_t> language{"language", kFollowSystemLanguage};
   // The render budget plus one; 0 until it has been computed once.
   std::atomic<std::uint8_t> render_budget{0};
+  // The fish count the tray's tooltip shows.
+  std::atomic<std::uint8_t> tray_fish_count{0};
   shell::Guarded<std::optional<std::string>> studio_selection{"studio selection"};
   // The cat-glass lock, guarding the cached peck sequence.
   shell::Guarded<std::uint64_t> cat_glass{"cat glass", 0};

@@ -1,14 +1,17 @@
 #pragma once
-// The protected vault's managed record: where its files live and what the
-// process remembers between vault operations.
+// The protected vault's managed record: where its files live, what it reads
+// from the machine, and what the process remembers between vault operations.
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "economy/species_catalog.hpp"
 #include "shell/guarded.hpp"
 #include "shell/result.hpp"
 
@@ -22,29 +25,40 @@ struct AccountBinding {
   std::array<std::uint8_t, 32> server_verifying_key{};
 };
 
+// Fills the span from the system's cryptographic generator; false when it
+// failed (answered as "os_rng_failed").
+using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
+// The machine's identity text (the machine GUID), or the reason it cannot be
+// read.
+using MachineIdSource = std::function<shell::Result<std::string>()>;
+
 // What the vault lock guards. Every vault operation holds it for its whole
 // load-change-save cycle.
 struct VaultSession {
-  std::optional<AccountBinding> account;  // none: offline mode
-  std::optional<std::array<std::uint8_t, 32>> device_identity;
-  // The revision last loaded or saved in this process; 0 until then (every
-  // save writes at least 1).
-  std::uint64_t last_saved_revision = 0;
+  // The revision last loaded by a state read or written by a save in this
+  // process; none at start.
+  std::optional<std::uint64_t> last_revision;
 };
 
 struct ClosedVault {
   // The vault folder, or "vault_directory_unavailable", which every vault
   // operation then answers.
   shell::Result<std::filesystem::path> directory;
+  // Nothing binds an account in this build: the vault runs offline.
+  std::optional<AccountBinding> account;
+  // The folder of the per-user key that protects the master key, or the
+  // reason it cannot be resolved.
+  shell::Result<std::filesystem::path> secret_folder;
+  MachineIdSource machine_id;
+  RandomSource random;
+  CatalogTexts catalog;
   shell::Guarded<VaultSession> session{"closed vault"};
 };
 
 // `root` is the local application-data root read at start-up
-// (platform::vault_env_root); none leaves the vault without a folder.
-inline std::unique_ptr<ClosedVault> make_closed_vault(std::optional<std::filesystem::path> root) {
-  auto directory = root ? shell::Result<std::filesystem::path>(*root / kVaultFolder)
-                        : shell::Result<std::filesystem::path>::failure(kVaultDirectoryUnavailable);
-  return std::unique_ptr<ClosedVault>(new ClosedVault{std::move(directory)});
-}
+// (platform::vault_env_root); none leaves the vault without a folder. The
+// machine, the generator, the per-user key folder and the catalog texts are
+// the real ones.
+std::unique_ptr<ClosedVault> make_closed_vault(std::optional<std::filesystem::path> root);
 
 }  // namespace closed_vault

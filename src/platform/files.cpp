@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace platform {
@@ -14,6 +16,17 @@ namespace {
 void set_error(int* out, int value) {
   if (out) *out = value;
 }
+
+// Counts over every call and every attempt, so no two writers of this
+// process ever share a temporary name.
+std::atomic<std::uint64_t> temp_counter{0};
+
+// Gives up only when this many names in a row are taken by files that are
+// not ours.
+constexpr int kMaxTempAttempts = 10000;
+
+// Readable by the owner only: the same helper writes protected keys.
+constexpr unsigned kAtomicFilePermissions = 0600;
 
 }  // namespace
 
@@ -90,6 +103,52 @@ shell::Status replace_through_temp(const std::filesystem::path& temp, const std:
   if (closed != 0) return fail(errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
   return shell::Status::success();
+}
+
+shell::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  const auto name = path.filename();
+  if (name.empty() || name == "." || name == "..") return shell::Status::failure(system_error_text(EINVAL));
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (auto made = platform::create_directories(parent); !made) return made;
+
+  const TempFileOptions options{.exclusive = true, .permissions = kAtomicFilePermissions};
+  const std::string prefix = "." + name.string() + "." + std::to_string(current_process_id()) + ".";
+  for (int attempt = 0;; ++attempt) {
+    const auto temp = parent / (prefix + std::to_string(temp_counter.fetch_add(1)) + ".tmp");
+    int error_number = 0;
+    auto done = replace_through_temp(temp, path, bytes, options, &error_number);
+    if (done || error_number != EEXIST || attempt + 1 >= kMaxTempAttempts) return done;
+  }
+}
+
+shell::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
+  using Answer = shell::Result<std::optional<std::string>>;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT) return std::optional<std::string>();
+    return Answer::failure(system_error_text(e));
+  }
+  // One byte past the limit is enough to tell a longer file.
+  std::string data;
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::size_t room = limit + 1 - data.size();
+    const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+    if (n > 0) {
+      data.append(buffer, static_cast<std::size_t>(n));
+      if (data.size() > limit) break;
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    const int e = errno;
+    ::close(fd);
+    return Answer::failure(system_error_text(e));
+  }
+  ::close(fd);
+  if (data.size() > limit) return Answer::failure("Tampered");
+  return std::optional<std::string>(std::move(data));
 }
 
 }  // namespace platform

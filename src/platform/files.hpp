@@ -2,6 +2,7 @@
 // Whole-file reads and the temporary-file replacement that every stored
 // record uses, with failures carried as the system's own error text.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,18 @@ struct TempFileOptions {
 shell::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
                                    std::string_view bytes, const TempFileOptions& options = {},
                                    int* error_number = nullptr);
+
+// Replaces `path` whole: the parent folders are created, the bytes go to a
+// fresh temporary file beside it ("." + name + "." + pid + "." + n + ".tmp",
+// n from a process-wide counter), are flushed to disk and renamed over the
+// target. Each writer has its own temporary name, so concurrent writers of
+// one target never mix their bytes; the last rename wins. The file is
+// readable by its owner only.
+shell::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file; none when it does not exist; "Tampered" when it is longer
+// than `limit` bytes (nothing beyond the limit is read); else the system's
+// error text.
+shell::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace platform

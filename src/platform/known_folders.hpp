@@ -15,9 +15,10 @@ namespace platform {
 // The variable's value; unset and empty are the same.
 std::optional<std::string> environment_variable(const std::string& name);
 
-// LOCALAPPDATA, else $XDG_DATA_HOME, else ~/.local/share.
+// LOCALAPPDATA, else $XDG_DATA_HOME, else ~/.local/share, where ~ is HOME
+// or, without it, the account's home folder.
 shell::Result<std::filesystem::path> local_app_data_root();
-// APPDATA, else $XDG_CONFIG_HOME, else ~/.config.
+// APPDATA, else $XDG_CONFIG_HOME, else ~/.config (~ as above).
 shell::Result<std::filesystem::path> roaming_app_data_root();
 // TEMP, else TMP, else $TMPDIR, else /tmp.
 shell::Result<std::filesystem::path> temp_dir();
@@ -26,11 +27,11 @@ shell::Result<std::filesystem::path> temp_dir();
 shell::Result<std::filesystem::path> app_local_data_dir(std::string_view identifier);
 shell::Result<std::filesystem::path> app_roaming_data_dir(std::string_view identifier);
 
-// The root the vault folder hangs from. On Windows the program reads
-// LOCALAPPDATA itself and has no vault folder when it is unset; Linux has no
-// such variable by default, so here it is LOCALAPPDATA when set, else the
-// same XDG local data folder as local_app_data_root, and nothing only when
-// neither can be resolved (no HOME).
+// The root the vault folder hangs from, read from the environment only, as
+// the vault reads LOCALAPPDATA on Windows: LOCALAPPDATA, else the XDG local
+// data folder from XDG_DATA_HOME or HOME. A process started with none of
+// them has no vault folder (the vault then answers
+// "vault_directory_unavailable") while its other folders still resolve.
 std::optional<std::filesystem::path> vault_env_root();
 
 }  // namespace platform

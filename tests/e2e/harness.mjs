@@ -20,10 +20,19 @@ export const CHROMIUM_ARGS = Object.freeze([
 ]);
 
 // Runs build/marevo --shell=browser with its own data folders; resolves
-// once every expected window has printed its line.
-export async function startHost({ args = [], windows = ['main'] } = {}) {
+// once every expected window has printed its line. `env` changes the
+// program's environment on top of that; a variable given as undefined is
+// removed.
+export async function startHost({ args = [], windows = ['main'], env: changes = {} } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'marevo-e2e-'));
-  const env = { ...process.env, LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
+  const env = {
+    ...process.env,
+    LOCALAPPDATA: join(home, 'local'),
+    APPDATA: join(home, 'roaming'),
+    TEMP: join(home, 'tmp'),
+    ...changes,
+  };
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
   const child = spawn(join(build, 'marevo'), ['--shell=browser', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => {

@@ -121,3 +121,23 @@ TEST(BrowserShell, EventsReachTheirTargetWindowsWhileListening) {
 }
 
 }  // namespace
+
+// Set-up can fail right after the server has been bound; the shell must still
+// end instead of listening on.
+TEST(BrowserShell, AFailedSetUpEndsTheProgram) {
+  for (int round = 0; round < 20; ++round) {
+    auto context = app::generate_app_context();
+    ASSERT_TRUE(context.ok());
+    shell::Builder builder;
+    shell::ShellOptions options;
+    options.kind = shell::ShellKind::Browser;
+    auto built = builder.build(std::move(context.value()), options);
+    ASSERT_TRUE(built.ok());
+    auto ended = std::async(std::launch::async, [&] {
+      return built.value()->run([](shell::App&) { return shell::Status::failure("set-up refused"); },
+                                [](shell::App&, shell::RunEvent&) {});
+    });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "round " << round;
+    EXPECT_EQ(ended.get(), 1);
+  }
+}

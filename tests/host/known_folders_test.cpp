@@ -1,6 +1,8 @@
 #include "platform/known_folders.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,17 +86,21 @@ TEST_F(KnownFolders, PrecedenceByTable) {
   }
 }
 
-TEST_F(KnownFolders, NoHomeAndNoVariablesIsAFailure) {
-  EXPECT_FALSE(platform::local_app_data_root().ok());
-  EXPECT_FALSE(platform::roaming_app_data_root().ok());
-  EXPECT_FALSE(platform::app_local_data_dir("com.marevo.app").ok());
-  EXPECT_FALSE(platform::app_roaming_data_dir("com.marevo.app").ok());
+// Without any variable the folders come from the account's home in the user
+// database, but the vault, which reads the environment, has no folder.
+TEST_F(KnownFolders, WithoutVariablesTheAccountHomeServesButNotTheVault) {
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  const fs::path home(account->pw_dir);
+  EXPECT_EQ(text(platform::local_app_data_root()), (home / ".local/share").string());
+  EXPECT_EQ(text(platform::roaming_app_data_root()), (home / ".config").string());
+  EXPECT_EQ(text(platform::app_local_data_dir("com.marevo.app")), (home / ".local/share/com.marevo.app").string());
   EXPECT_EQ(platform::vault_env_root(), std::nullopt);
   EXPECT_EQ(text(platform::temp_dir()), "/tmp");
   // One variable is enough for its own folder.
   set("APPDATA", "/w/roaming");
-  EXPECT_FALSE(platform::local_app_data_root().ok());
   EXPECT_EQ(text(platform::app_roaming_data_dir("com.marevo.app")), "/w/roaming/com.marevo.app");
+  EXPECT_EQ(text(platform::local_app_data_root()), (home / ".local/share").string());
 }
 
 TEST_F(KnownFolders, AppFoldersAreTheRootJoinedWithTheIdentifier) {
@@ -114,9 +120,11 @@ TEST_F(KnownFolders, VaultRootAndTheClosedVaultFolder) {
   ASSERT_TRUE(vault->directory.ok());
   EXPECT_EQ(vault->directory.value(), fs::path("/w/local/Marevo/closed-vault"));
   auto session = vault->session.snapshot();
-  EXPECT_FALSE(session.account.has_value());
-  EXPECT_FALSE(session.device_identity.has_value());
-  EXPECT_EQ(session.last_saved_revision, 0u);
+  EXPECT_FALSE(vault->account.has_value());
+  EXPECT_FALSE(session.last_revision.has_value());
+  // The key that protects the vault's key lives outside the vault folder.
+  ASSERT_TRUE(vault->secret_folder.ok());
+  EXPECT_EQ(vault->secret_folder.value(), fs::path("/h/.config/Marevo/local-secret"));
 
   auto closed = closed_vault::make_closed_vault(std::nullopt);
   ASSERT_FALSE(closed->directory.ok());

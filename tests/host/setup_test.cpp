@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/state.hpp"
+#include "economy/closed_vault.hpp"
+#include "economy/vault_file.hpp"
 #include "tank_fixture.hpp"
+#include "vault_fixture.hpp"
 
 namespace {
 
@@ -18,8 +22,16 @@ namespace fs = std::filesystem;
 using shell::Json;
 using shell::Rect;
 
+// The vault of a harness: under its LOCALAPPDATA, with its own key folder.
+closed_vault::ClosedVault& add_vault(test_support::TankHarness& h) {
+  const fs::path local = h.data_folder().parent_path();
+  return h.app->manage(test_support::make_test_vault(local, local.parent_path() / "secret"));
+}
+
 class SetupSequence : public test_support::TankFixture {
  protected:
+  SetupSequence() : vault(add_vault(*this)) {}
+  closed_vault::ClosedVault& vault;
   test_support::TestWindow* tank_window() { return app->test_window("main"); }
   // What the pages got once they listened: set-up emits before any page
   // could, and the event goes to whoever listens when it is delivered.
@@ -98,6 +110,7 @@ TEST_F(SetupSequence, ReadsTheStoredPreferences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::TankHarness h;
+    add_vault(h);
     if (c.file) {
       fs::create_directories(h.data_folder());
       std::ofstream(h.data_folder() / "tank-prefs.json", std::ios::binary) << *c.file;
@@ -133,7 +146,9 @@ TEST_F(SetupSequence, FailsWhenTheTankCannotBePlaced) {
   EXPECT_TRUE(first_events().empty());
 }
 
-TEST_F(SetupSequence, FailsWithoutTheApplicationDataFolders) {
+// Without the variables the folders come from the account's home, as the
+// known folders do on Windows: set-up still shows the tank.
+TEST_F(SetupSequence, WithoutTheFolderVariablesTheAccountHomeServes) {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) {
     const char* v = std::getenv(name);
@@ -144,9 +159,80 @@ TEST_F(SetupSequence, FailsWithoutTheApplicationDataFolders) {
   for (const auto& [name, value] : saved) {
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
   }
-  ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(s.error().starts_with("cannot resolve the local application-data folder")) << s.error();
-  EXPECT_EQ(app->window("main"), nullptr);
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_NE(app->window("main"), nullptr);
+}
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(SetupSequence, AFirstStartSavesTheStarterGrantOnceAndTheNextStartWritesNothing) {
+  const fs::path local = data_folder().parent_path();
+  const fs::path folder = local / "Marevo" / "closed-vault";
+  EXPECT_FALSE(fs::exists(folder));
+  ASSERT_TRUE(app::setup_app(*app).ok());
+  const auto written = files_under(folder);
+  EXPECT_EQ(written.size(), 2u);
+  EXPECT_EQ(written.count("key"), 1u);
+  EXPECT_EQ(written.count("offline.vault"), 1u);
+
+  auto catalog = closed_vault::check_catalog_seal(vault.catalog);
+  ASSERT_TRUE(catalog.ok());
+  {
+    auto session = vault.session.lock();
+    auto cache = closed_vault::load_closed_vault(vault, *session, folder / "offline.vault", catalog.value());
+    ASSERT_TRUE(cache.ok()) << cache.error();
+    ASSERT_TRUE(cache->offline.has_value());
+    EXPECT_TRUE(cache->offline->starter_granted);
+    EXPECT_EQ(cache->offline->starter_step, 0);
+    EXPECT_EQ(cache->offline->brush_packs, 0u);
+    EXPECT_EQ(cache->offline->revision, 1u);
+  }
+
+  // The next start: a new process over the same folders.
+  test_support::TankHarness next;
+  next.app->manage(test_support::make_test_vault(local, local.parent_path() / "secret"));
+  ASSERT_TRUE(app::setup_app(*next.app).ok());
+  EXPECT_EQ(files_under(folder), written);
+}
+
+TEST(SetupVault, AVaultThatCannotBeUsedIsReportedAndTheTankStillStarts) {
+  struct Case {
+    const char* what;
+    bool no_folder;
+    std::string error;
+  };
+  const Case cases[] = {{"a damaged vault file", false, "Tampered"}, {"no vault folder", true, "vault_directory_unavailable"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TankHarness h;
+    closed_vault::ClosedVault& v = add_vault(h);
+    const fs::path f = h.data_folder().parent_path() / "Marevo" / "closed-vault";
+    if (c.no_folder) {
+      v.directory = shell::Result<fs::path>::failure(closed_vault::kVaultDirectoryUnavailable);
+    } else {
+      fs::create_directories(f);
+      std::ofstream(f / "offline.vault", std::ios::binary) << std::string(200, 'x');
+      std::ofstream(f / "key", std::ios::binary) << "not a key";
+    }
+    const auto before = files_under(f);
+    ::testing::internal::CaptureStderr();
+    const shell::Status s = app::setup_app(*h.app);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_NE(reported.find("Marevo: " + c.error + "\n"), std::string::npos) << reported;
+    EXPECT_TRUE(h.app->test_window("main")->visible);
+    EXPECT_EQ(files_under(f), before);
+  }
 }
 
 }  // namespace

@@ -40,9 +40,8 @@ TEST(ClosedVaultRecord, FolderUnderTheRootOrTheStoredError) {
   ASSERT_TRUE(with_root->directory.ok());
   EXPECT_EQ(with_root->directory.value(), std::filesystem::path("/data/local/Marevo/closed-vault"));
   auto session = with_root->session.snapshot();
-  EXPECT_FALSE(session.account.has_value());
-  EXPECT_FALSE(session.device_identity.has_value());
-  EXPECT_EQ(session.last_saved_revision, 0u);
+  EXPECT_FALSE(with_root->account.has_value());
+  EXPECT_FALSE(session.last_revision.has_value());
 
   auto without = closed_vault::make_closed_vault(std::nullopt);
   ASSERT_FALSE(without->directory.ok());

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -23,6 +24,7 @@ constexpr std::size_t kServerThreads = 16;
 // A page makes many small calls; reconnecting every few would cost more than the calls.
 constexpr std::size_t kKeepAliveRequests = 10000;
 constexpr std::size_t kMaxInvokeBody = 64 * 1024 * 1024;
+constexpr int kListenerStartWaitMs = 5000;
 
 // Reads the token from the window URL once and keeps it for the tab, so a
 // reload or an in-app navigation stays the same window.
@@ -318,6 +320,12 @@ class BrowserApp final : public App {
       std::lock_guard<std::mutex> g(mail_mutex_);
       stopping_ = true;
       mail_wake_.notify_all();
+    }
+    // A stop before the listener thread has started listening would be lost
+    // and leave it listening for good (set-up can fail that early).
+    if (listener_.joinable()) {
+      for (int waited = 0; waited < kListenerStartWaitMs && !server_.is_running(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     server_.stop();
     if (listener_.joinable()) listener_.join();

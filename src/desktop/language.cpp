@@ -1,0 +1,141 @@
+#include "desktop/language.hpp"
+
+#include <optional>
+#include <string>
+
+#include "platform/files.hpp"
+#include "platform/known_folders.hpp"
+#include "shell/strict_json.hpp"
+
+namespace desktop {
+namespace {
+
+constexpr std::uint8_t kEnglish = 0;
+constexpr std::uint8_t kSimplifiedChinese = 1;
+constexpr std::uint8_t kTraditionalChinese = 2;
+constexpr std::uint8_t kJapanese = 3;
+constexpr std::uint8_t kKorean = 4;
+constexpr std::uint8_t kSpanish = 5;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Splits "ll[_Script][_CC][.codeset][@modifier]" (or with '-') into the
+// language and the country, both lower case.
+struct LocaleParts {
+  std::string language;
+  std::string country;
+};
+
+LocaleParts split_locale(std::string_view locale) {
+  const std::size_t end = locale.find_first_of(".@");
+  std::string_view name = locale.substr(0, end);
+  LocaleParts parts;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= name.size()) {
+    const std::size_t sep = name.find_first_of("_-", start);
+    const std::string_view piece = name.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+    if (first) {
+      parts.language = lower(piece);
+      first = false;
+    } else if (piece.size() != 4 && parts.country.empty()) {  // a four-letter piece is a script
+      parts.country = lower(piece);
+    }
+    if (sep == std::string_view::npos) break;
+    start = sep + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::uint8_t parse_language_code(std::string_view text) {
+  for (std::size_t i = 0; i < kLanguageCodes.size(); ++i)
+    if (kLanguageCodes[i] == text) return static_cast<std::uint8_t>(i);
+  return kFollowSystemLanguage;
+}
+
+std::string_view language_code(std::uint8_t index) {
+  return index < kLanguageCodes.size() ? kLanguageCodes[index] : kLanguageCodes[kEnglish];
+}
+
+// The Windows table by primary language and sublanguage, on locale names:
+// Chinese of Taiwan, Hong Kong and Macao is traditional, every other
+// Chinese simplified; Spanish of any country is Spanish.
+std::uint8_t locale_language(std::string_view locale) {
+  const LocaleParts parts = split_locale(locale);
+  if (parts.language == "zh") {
+    const bool traditional = parts.country == "tw" || parts.country == "hk" || parts.country == "mo";
+    return traditional ? kTraditionalChinese : kSimplifiedChinese;
+  }
+  if (parts.language == "ja") return kJapanese;
+  if (parts.language == "ko") return kKorean;
+  if (parts.language == "es") return kSpanish;
+  return kEnglish;
+}
+
+std::uint8_t system_ui_language() {
+  if (auto list = platform::environment_variable("LANGUAGE")) {
+    const std::string_view entries = *list;
+    std::size_t start = 0;
+    while (start < entries.size()) {
+      const std::size_t colon = entries.find(':', start);
+      const std::string_view entry = entries.substr(start, colon == std::string_view::npos ? colon : colon - start);
+      if (!entry.empty()) return locale_language(entry);
+      if (colon == std::string_view::npos) break;
+      start = colon + 1;
+    }
+  }
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (auto value = platform::environment_variable(name)) return locale_language(*value);
+  return kEnglish;
+}
+
+namespace {
+
+std::uint8_t effective_language(std::uint8_t stored) {
+  return stored < kLanguageCodes.size() ? stored : system_ui_language();
+}
+
+}  // namespace
+
+std::uint8_t ui_language(State& state) { return effective_language(*state.language.lock()); }
+
+shell::Result<std::filesystem::path> language_file_path(const shell::App& app) {
+  auto folder = app.local_data_dir();
+  if (!folder) return shell::Result<std::filesystem::path>::failure(folder.error());
+  return folder.value() / "language.json";
+}
+
+std::uint8_t language_pref_from_text(std::string_view text) {
+  const std::optional<shell::Json> value = shell::parse_strict_json(text);
+  if (!value || !value->is_string()) return kFollowSystemLanguage;
+  return parse_language_code(value->get_ref<const std::string&>());
+}
+
+void load_language_pref(shell::App& app) {
+  std::uint8_t choice = kFollowSystemLanguage;
+  if (auto path = language_file_path(app)) {
+    if (auto text = platform::read_file(path.value())) choice = language_pref_from_text(text.value());
+  }
+  *app.state<State>().language.lock() = choice;
+}
+
+shell::Json language_answer(State& state) {
+  // One read, so the code and the flag always describe the same choice.
+  const std::uint8_t stored = *state.language.lock();
+  return shell::Json::array({std::string(language_code(effective_language(stored))), stored != kFollowSystemLanguage});
+}
+
+void register_language_commands(app::CommandRegistry& registry) {
+  registry.add("get_language", [](app::CommandCall& call) -> shell::Result<shell::Json> {
+    return language_answer(call.app.state<State>());
+  });
+}
+
+}  // namespace desktop

@@ -1,0 +1,53 @@
+#pragma once
+// The language the host speaks: the user's stored choice, else the
+// system's UI language, looked up again on every call.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "app/dispatcher.hpp"
+#include "desktop/state.hpp"
+#include "shell/app.hpp"
+#include "shell/json.hpp"
+#include "shell/result.hpp"
+
+namespace desktop {
+
+// By index, in the fixed order the pages use too.
+inline constexpr std::array<std::string_view, 6> kLanguageCodes{"en", "zh-CN", "zh-TW", "ja", "ko", "es"};
+
+// Exactly one of the six codes (case-sensitive) → 0..5; anything else →
+// kFollowSystemLanguage.
+std::uint8_t parse_language_code(std::string_view text);
+
+// The code of an index; "en" for one out of range.
+std::string_view language_code(std::uint8_t index);
+
+// A locale name ("zh_TW.UTF-8", "es_MX", "ja", "C") → 0..5.
+std::uint8_t locale_language(std::string_view locale);
+
+// The system's UI language from LANGUAGE (its first entry), LC_ALL,
+// LC_MESSAGES or LANG, the first that is set.
+std::uint8_t system_ui_language();
+
+// The stored choice, else the system's.
+std::uint8_t ui_language(State& state);
+
+// "language.json" in the local application-data folder.
+shell::Result<std::filesystem::path> language_file_path(const shell::App& app);
+
+// The stored choice a file's text holds: a JSON string with one of the six
+// codes; null, a parse failure or any other value means none.
+std::uint8_t language_pref_from_text(std::string_view text);
+
+// At set-up: reads "language.json" into the language byte. A missing or
+// unreadable file leaves no choice stored; nothing is reported.
+void load_language_pref(shell::App& app);
+
+// [code, explicit]: the effective language and whether a choice is stored.
+shell::Json language_answer(State& state);
+
+void register_language_commands(app::CommandRegistry& registry);
+
+}  // namespace desktop

@@ -1,0 +1,79 @@
+#include "economy/vault_commands.hpp"
+
+#include <utility>
+
+#include "economy/brush_actions.hpp"
+#include "economy/closed_vault.hpp"
+#include "economy/inventory.hpp"
+#include "economy/vault_file.hpp"
+#include "economy/vault_records.hpp"
+#include "economy/vault_state_view.hpp"
+
+namespace brush_vault {
+namespace {
+
+using JsonResult = shell::Result<shell::Json>;
+
+// The catalog-fish packs stay closed in this build.
+constexpr const char* kCatalogSealed = "catalog_sealed";
+
+closed_vault::ClosedVault& vault_of(app::CommandCall& call) { return call.app.state<closed_vault::ClosedVault>(); }
+
+JsonResult get_state(app::CommandCall& call) {
+  auto view = closed_vault::read_vault_state(vault_of(call));
+  if (!view) return JsonResult::failure(view.error());
+  return closed_vault::vault_state_view_json(view.value());
+}
+
+JsonResult open_pack(app::CommandCall& call) {
+  (void)call.args.string("packId");
+  if (call.args.failed()) return JsonResult::failure(call.args.error());
+  return JsonResult::failure(kCatalogSealed);
+}
+
+JsonResult brush_action(app::CommandCall& call) {
+  auto action = call.args.record<BrushAction>("action", parse_brush_action);
+  if (call.args.failed()) return JsonResult::failure(call.args.error());
+  auto result = apply_vault_operation(vault_of(call), *action);
+  if (!result) return JsonResult::failure(result.error());
+  return brush_result_json(result.value());
+}
+
+JsonResult claim_daily(app::CommandCall& call) {
+  auto result = apply_vault_operation(vault_of(call), ClaimDaily{});
+  if (!result) return JsonResult::failure(result.error());
+  shell::Json out = shell::Json::object();
+  out["claimed"] = result->claimed_daily;
+  out["snapshot"] = closed_vault::vault_state_view_json(result->snapshot);
+  return out;
+}
+
+}  // namespace
+
+// Which window may call each of these is the command table's grant alone.
+void register_vault_commands(app::CommandRegistry& registry) {
+  registry.add("vault_get_state", get_state);
+  registry.add("vault_open_pack", open_pack);
+  registry.add("vault_brush_action", brush_action);
+  registry.add("vault_claim_daily", claim_daily);
+}
+
+shell::Status grant_starter(closed_vault::ClosedVault& vault) {
+  if (vault.account) return shell::Status::success();
+  auto session = vault.session.lock();
+  auto catalog = closed_vault::check_catalog_seal(vault.catalog);
+  if (!catalog) return shell::Status::failure(catalog.error());
+  auto path = closed_vault::vault_file_path(vault);
+  if (!path) return shell::Status::failure(path.error());
+  auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
+  if (!cache) return shell::Status::failure(cache.error());
+  closed_vault::LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
+  if (inventory.starter_granted) return shell::Status::success();
+  inventory.starter_granted = true;
+  auto saved = closed_vault::save_closed_vault(vault, *session, path.value(), catalog.value(), cache->snapshot,
+                                               std::move(inventory));
+  if (!saved) return shell::Status::failure(saved.error());
+  return shell::Status::success();
+}
+
+}  // namespace brush_vault

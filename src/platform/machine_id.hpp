@@ -1,0 +1,19 @@
+#pragma once
+// The machine's stable identity text, the Linux stand-in for the Windows
+// machine GUID.
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "shell/result.hpp"
+
+namespace platform {
+
+// The first of the files that can be read, without its trailing line feed:
+// /etc/machine-id, else /var/lib/dbus/machine-id.
+shell::Result<std::string> read_machine_id();
+
+// The same from the given files in order, so tests can point elsewhere.
+shell::Result<std::string> read_machine_id_from(std::span<const std::filesystem::path> candidates);
+
+}  // namespace platform
