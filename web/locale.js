@@ -1,0 +1,157 @@
+// Page texts and the lookups every page module uses. Rows hold six texts in the order of `languages`.
+
+import { baseRows } from './locale-rows-base.js';
+import { moreRows } from './locale-rows-more.js';
+import {
+  catalogTagRows,
+  fishNameRows,
+  inkNameRows,
+  rarityRows,
+  tierFeatureRows,
+  tierNameRows,
+  variantNameRows,
+  variantNoteRows,
+} from './locale-catalog.js';
+
+export const languages = Object.freeze(['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es']);
+
+const STORAGE_KEY = 'marevo.language';
+
+function assemble() {
+  // The second block wins for keys defined in both.
+  const merged = { ...baseRows, ...moreRows };
+  for (const [id, row] of Object.entries(inkNameRows)) merged[`ink_${id}`] = row;
+  for (const row of Object.values(merged)) Object.freeze(row);
+  return Object.freeze(merged);
+}
+
+export const rows = assemble();
+
+function columnOf(code) {
+  const index = languages.indexOf(code);
+  return index < 0 ? 0 : index;
+}
+
+// Own keys only: "constructor" or "toString" must not resolve to prototype members.
+function rowOf(table, key) {
+  return typeof key === 'string' && Object.hasOwn(table, key) ? table[key] : null;
+}
+
+function pick(row, code) {
+  const value = row[columnOf(code)];
+  return value === undefined ? row[0] : value;
+}
+
+export function systemLanguage(raw) {
+  const lower = String(raw ?? '').trim().toLowerCase();
+  if (lower === 'zh' || lower.startsWith('zh-')) {
+    return /^(hant|tw|hk|mo)(-|$)/.test(lower.slice(3)) ? 'zh-TW' : 'zh-CN';
+  }
+  const base = lower.split('-')[0];
+  return languages.includes(base) ? base : 'en';
+}
+
+function queryLanguage(query) {
+  if (query == null) return null;
+  const params = typeof query.get === 'function' ? query : new URLSearchParams(String(query));
+  const value = params.get('lang');
+  return value ? value : null;
+}
+
+function storedLanguage(storage) {
+  try {
+    const store = storage === undefined ? globalThis.localStorage : storage;
+    const value = store ? store.getItem(STORAGE_KEY) : null;
+    return typeof value === 'string' && value ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+export function resolveLanguage(given) {
+  const options = given ?? {};
+  const query = 'query' in options ? options.query : globalThis.location?.search;
+  const navigatorLanguage = 'navigatorLanguage' in options ? options.navigatorLanguage : globalThis.navigator?.language;
+  // Reading storage lazily: merely touching localStorage can throw in locked-down pages.
+  const requested = queryLanguage(query) ?? storedLanguage('storage' in options ? options.storage : undefined);
+  if (requested !== null) return languages.includes(requested) ? requested : systemLanguage(requested);
+  return systemLanguage(navigatorLanguage || 'en');
+}
+
+export function text(key, code) {
+  const row = rowOf(rows, key);
+  return row ? pick(row, code) : key;
+}
+
+export function localizedId(prefix, id, code) {
+  const key = `${prefix}_${id}`.replaceAll('-', '_');
+  return rowOf(rows, key) ? text(key, code) : String(id).replace(/[-_]/g, ' ');
+}
+
+const COPY_ATTRIBUTES = Object.freeze([
+  ['data-copy-title', 'title'],
+  ['data-copy-aria', 'aria-label'],
+  ['data-copy-placeholder', 'placeholder'],
+]);
+
+export function applyCopy(root = globalThis.document, code = 'en') {
+  if (!root || typeof root.querySelectorAll !== 'function') return;
+  const selector = '[data-copy], [data-copy-title], [data-copy-aria], [data-copy-placeholder]';
+  for (const element of root.querySelectorAll(selector)) {
+    const key = element.getAttribute('data-copy');
+    if (key) element.textContent = text(key, code);
+    for (const [source, target] of COPY_ATTRIBUTES) {
+      const attributeKey = element.getAttribute(source);
+      if (attributeKey) element.setAttribute(target, text(attributeKey, code));
+    }
+  }
+}
+
+export function catalogName(id, code, fallback = '') {
+  const row = rowOf(fishNameRows, id);
+  return row ? pick(row, code) : fallback;
+}
+
+const DESCRIBE = Object.freeze({
+  en: (name, rarity) => `${name} is a hand-drawn ${rarity ?? 'aquarium'} specimen with a story of its own.`,
+  ja: (name, rarity) => `${name}は${rarity ?? '水槽'}の手描き標本。水の中で小さな物語を紡ぎます。`,
+  ko: (name, rarity) => `${name}은(는) 저마다의 이야기를 가진 손그림 ${rarity ?? '어항'} 표본이에요.`,
+  es: (name, rarity) => `${name} es un ejemplar ${rarity ?? 'de acuario'} dibujado a mano, con su propia historia.`,
+});
+
+export function catalogDescription(species, code) {
+  const entry = species ?? {};
+  if (code === 'zh-CN' || code === 'zh-TW') {
+    return typeof entry.description === 'string' ? entry.description : '';
+  }
+  const name = catalogName(entry.id, code, entry.name ?? entry.id ?? '');
+  const rarityRow = rowOf(rarityRows, entry.rarity);
+  const rarity = rarityRow ? pick(rarityRow, code) : undefined;
+  const describe = Object.hasOwn(DESCRIBE, code) ? DESCRIBE[code] : DESCRIBE.en;
+  return describe(name, rarity);
+}
+
+export function catalogTag(species, code) {
+  const row = rowOf(catalogTagRows, species?.rarity);
+  return row ? pick(row, code) : '';
+}
+
+export function variantName(id, code) {
+  const row = rowOf(variantNameRows, id);
+  return row ? pick(row, code) : id;
+}
+
+export function variantDescription(id, code) {
+  const row = rowOf(variantNoteRows, id);
+  return row ? pick(row, code) : '';
+}
+
+export function tierName(id, code, fallback = '') {
+  const row = rowOf(tierNameRows, id);
+  return row ? pick(row, code) : fallback;
+}
+
+export function tierFeatures(id, code) {
+  const row = rowOf(tierFeatureRows, id);
+  return row ? [...pick(row, code)] : [];
+}
