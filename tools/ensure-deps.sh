@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev
   nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick chromium
+  xvfb xauth x11-utils xdotool imagemagick chromium glslang-tools
 )
 
 missing=()

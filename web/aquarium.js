@@ -39,6 +39,7 @@ import {
 } from './tank-tiers.js';
 import { setEnvironment, sharedUniforms } from './shaders.js';
 import { inkWaterRecord, uniformValues } from './tank-uniforms.js';
+import { createTankSchool } from './tank-school.js';
 import { buildWaterFx } from './tank-water-fx.js';
 import { createWaterSim } from './water-sim.js';
 
@@ -62,6 +63,9 @@ function setUniform(material, name, value) {
 
 // host: the element the canvas fills. options.text(key) gives the page's
 // localized texts (the canvas label); without it an English label is used.
+// options.skins: a skin provider {prepare(record), dispose(skin)} for
+// development pages that show test fish; options.onSchool(school) hands
+// such a page the school. Neither is set by the tank page.
 export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options = {}) {
   const text = typeof options.text === 'function' ? options.text : (key) => DEFAULT_TEXT[key] ?? key;
 
@@ -162,6 +166,9 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   };
   let volume = tankVolume('mini', 'orbit3d', camera.aspect);
   let bounds = INITIAL_BOUNDS;
+  parts.school = createTankSchool({ scene, camera, bounds });
+  if (options.skins && typeof options.skins.prepare === 'function') parts.skins = options.skins;
+  if (typeof options.onSchool === 'function') options.onSchool(parts.school);
   let limits = orbitDistanceLimits(volume, 'orbit3d');
   let viewKind = 'mini';
   let transition = null;
@@ -607,6 +614,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     parts.decor?.update(dt, scene);
     parts.catGlass?.step(dt);
     parts.food?.update(dt);
+    parts.school?.pointer(state.fishPointer);
     parts.school?.update(dt, scene);
     fishWakes();
     parts.school?.setNight(state.scene === 'night' || state.scene === 'off' ? 1 : 0);
