@@ -3,7 +3,7 @@
 // decor obstacles. Pure simulation in node; no drawing.
 //   node bench/fish-school.mjs [frames per row]
 import * as THREE from 'three';
-import { HybridFishSystem } from '../web/fish-lab/spine-fish-system.js';
+import { drawnSchool } from '../tests/web/drawn-school.mjs';
 
 const frames = Number(process.argv[2] ?? 400);
 const warmup = 60;
@@ -22,35 +22,7 @@ const DECOR = [
   { id: 'lantern', kind: 'stone_lantern', box: box([-0.3, 0.4, 1.0], [0.3, 4.2, 1.6]), detail: null, gap: null, foliage: false },
 ];
 
-function camera() {
-  const c = new THREE.PerspectiveCamera(25, 0.66, 0.08, 95);
-  c.position.set(5.8, 6.8, 23.2);
-  c.lookAt(0.05, 4.42, 0);
-  c.updateMatrixWorld();
-  return c;
-}
-
-function build(n, decor) {
-  const bounds = { minX: -2.12, maxX: 2.12, minY: 0.98, maxY: 7.74, minZ: -2.12, maxZ: 2.12 };
-  const school = new HybridFishSystem({ bounds, camera: camera() });
-  school.setObstacles(decor ? DECOR : []);
-  for (let i = 0; i < n; i++) {
-    const small = i % 3 !== 2;
-    school.addFish(small ? 'tetra' : 'betta', {
-      texture: new THREE.Texture(),
-      drawn: true,
-      schooling: small,
-      scale: small ? 0.38 : 0.78,
-      rarity: small ? 'common' : 'rare',
-      speciesId: small ? 'drawn-small' : 'drawn-medium',
-      rosterId: `bench-${i}`,
-      position: new THREE.Vector3(((i % 3) - 1) * 0.57, small ? 0.93 + 0.15 * (i % 3) : 3.18 + 0.3 * (i % 3), small ? 0.65 : ((i % 5) - 2) * 0.28),
-      yaw: small || i % 2 === 0 ? 0 : Math.PI,
-      preferredDepth: small ? 0.65 : ((i % 5) - 2) * 0.28,
-    });
-  }
-  return school;
-}
+const build = (n, decor) => drawnSchool(n, { obstacles: decor ? DECOR : [], rosterPrefix: 'bench' });
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import * as THREE from 'three';
 import { random } from '../../web/art.js';
 import { poseIsSafe } from '../../web/fish-lab/ecology.js';
-import { HybridFishSystem } from '../../web/fish-lab/spine-fish-system.js';
+import { drawnSchool } from './drawn-school.mjs';
 
 const FRAMES = 10_000;
 const FISH = 20;
@@ -37,33 +37,9 @@ const LAYOUTS = [
   [],
 ];
 
-function sheetCamera() {
-  const c = new THREE.PerspectiveCamera(25, 0.66, 0.08, 95);
-  c.position.set(5.8, 6.8, 23.2);
-  c.lookAt(0.05, 4.42, 0);
-  c.updateMatrixWorld();
-  return c;
-}
-
 test(`${FISH} fish for ${FRAMES} frames stay inside, finite and clear of the decor`, { timeout: 120_000 }, () => {
-  const bounds = { minX: -2.12, maxX: 2.12, minY: 0.98, maxY: 7.74, minZ: -2.12, maxZ: 2.12 };
-  const school = new HybridFishSystem({ bounds, camera: sheetCamera() });
-  school.setObstacles(LAYOUTS[0]);
-  for (let i = 0; i < FISH; i++) {
-    const small = i % 3 !== 2;
-    school.addFish(small ? 'tetra' : 'betta', {
-      texture: new THREE.Texture(),
-      drawn: true,
-      schooling: small,
-      scale: small ? 0.38 : 0.78,
-      rarity: small ? 'common' : 'rare',
-      speciesId: small ? 'drawn-small' : 'drawn-medium',
-      rosterId: `soak-${i}`,
-      position: new THREE.Vector3(((i % 3) - 1) * 0.57, small ? 0.93 + 0.15 * (i % 3) : 3.18 + 0.3 * (i % 3), small ? 0.65 : ((i % 5) - 2) * 0.28),
-      yaw: small || i % 2 === 0 ? 0 : Math.PI,
-      preferredDepth: small ? 0.65 : ((i % 5) - 2) * 0.28,
-    });
-  }
+  const school = drawnSchool(FISH, { obstacles: LAYOUTS[0], rosterPrefix: 'soak' });
+  const bounds = school.bounds;
   const rng = random(4242);
   const problems = [];
   const note = (frame, fish, what) => {
