@@ -9,7 +9,7 @@
 
 #include "economy/brush_actions.hpp"
 #include "economy/closed_vault.hpp"
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 #include "platform/random_bytes.hpp"
 
 namespace {

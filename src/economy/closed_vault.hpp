@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 #include "shell/guarded.hpp"
 #include "shell/result.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "economy/closed_vault.hpp"
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 #include "economy/vault_records.hpp"
 #include "shell/result.hpp"
 

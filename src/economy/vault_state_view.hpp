@@ -1,7 +1,7 @@
 #pragma once
 // The view of the vault the pages receive, and the command body that reads it.
 #include "economy/closed_vault.hpp"
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 #include "economy/vault_records.hpp"
 #include "shell/result.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "economy/random_below.hpp"
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 #include "economy/utc_day.hpp"
 #include "economy/vault_file.hpp"
 #include "economy/vault_state_view.hpp"

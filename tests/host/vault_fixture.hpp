@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "economy/closed_vault.hpp"
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 #include "platform/random_bytes.hpp"
 
 namespace test_support {

@@ -15,7 +15,7 @@ import {
   updateCruise,
   waveEnvelope,
 } from '../../web/fish-lab/ecology.js';
-import { mergedPreset } from '../../web/fish-lab/species.js';
+import { mergedPreset } from '../../web/fish-lab/fish-presets.js';
 import { random } from '../../web/art.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} != ${b} (±${eps})`);

@@ -10,7 +10,7 @@ import * as THREE from 'three';
 import { random } from '../../web/art.js';
 import { fishFragmentShader, fishFragmentUniformNames } from '../../web/fish-lab/fish-fragment.js';
 import { FISH_VERTEX_SHADER } from '../../web/fish-lab/fish-vertex.js';
-import { MOTION, SPECIES_PRESETS, ZONES, drawnPreset, mergedPreset } from '../../web/fish-lab/species.js';
+import { MOTION, SPECIES_PRESETS, ZONES, drawnPreset, mergedPreset } from '../../web/fish-lab/fish-presets.js';
 import {
   SpineFish,
   buildFlatFishGeometry,

@@ -6,7 +6,7 @@ import * as THREE from 'three';
 import { buildAquarium } from '/aquarium.js';
 import { INK_BY_ID, INK_CATALOG, classifyCoverage } from '/fish-lab/ink-catalog.js';
 import { INK_STYLE_CODES } from '/fish-lab/fish-fragment.js';
-import { drawnPreset } from '/fish-lab/species.js';
+import { drawnPreset } from '/fish-lab/fish-presets.js';
 import { SpineFish } from '/fish-lab/spine-fish.js';
 import { random } from '/art.js';
 

@@ -16,7 +16,7 @@
 // snapshots) and its navigation service from fish.navTarget.
 import * as THREE from 'three';
 import { arriveSpeed, clamp, damp, lerp, smooth01, spring, wrapAngle } from './kinematics.js';
-import { ZONES } from './species.js';
+import { ZONES } from './fish-presets.js';
 
 const TAU = Math.PI * 2;
 const EPS = 1e-10;

@@ -6,7 +6,7 @@ import { random } from '../art.js';
 import { placeFish, poseIsSafe, solidBoxes } from './ecology.js';
 import { clamp, smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
-import { SPECIES_PRESETS } from './species.js';
+import { SPECIES_PRESETS } from './fish-presets.js';
 import { SpineFish } from './spine-fish.js';
 import { startEscape, stepFish } from './fish-step.js';
 

@@ -4,7 +4,7 @@
 // builds and resets the record and rebuilds the spine from the head.
 import * as THREE from 'three';
 
-import { archetypeFor, mergedPreset } from './species.js';
+import { archetypeFor, mergedPreset } from './fish-presets.js';
 import { INK_BY_ID, normalizeInkId } from './ink-catalog.js';
 import { clamp } from './kinematics.js';
 import { fishVertexShader, PAPER_COLUMNS } from './fish-vertex.js';

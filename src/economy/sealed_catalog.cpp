@@ -1,4 +1,4 @@
-#include "economy/species_catalog.hpp"
+#include "economy/sealed_catalog.hpp"
 
 #include <array>
 
