@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build, the program and the tests need: Debian packages
-# that are missing, then the pinned npm packages.
+# Installs what the build and the program need: Debian packages that are
+# missing, then the pinned npm packages. `ensure-deps.sh test` adds what the
+# tests and benchmarks need, `ensure-deps.sh format` the C++ formatter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,15 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev
   libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev
   nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick chromium glslang-tools
+  xvfb xauth x11-utils xdotool imagemagick
 )
+for extra in "$@"; do
+  case "$extra" in
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium glslang-tools) ;;
+    format) packages+=(clang-format) ;;
+    *) echo "ensure-deps.sh: unknown group '$extra' (test, format)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
