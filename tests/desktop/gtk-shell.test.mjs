@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { dataFolders, eventually, program, startProgram, stopProgram, x11 } from './program.mjs';
+import { dataFolders, eventually, program, requireDisplay, startProgram, stopProgram, x11 } from './program.mjs';
 
 function tankStates(run) {
   return run.lines
@@ -16,10 +16,11 @@ function tankStates(run) {
     .map((match) => JSON.parse(match[1]));
 }
 
-describe('gtk shell', { skip: !process.env.DISPLAY && 'no X display' }, () => {
+describe('gtk shell', () => {
   let run;
 
   before(async () => {
+    requireDisplay();
     // A second window with the tank page, so both windows' bridges answer,
     // and two windows that check the shared page storage.
     run = startProgram([

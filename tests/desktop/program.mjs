@@ -22,8 +22,17 @@ export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));
 }
 
-// Polls `probe` until it answers something truthy.
-export async function eventually(probe, what, timeoutMs = 30000) {
+// The desktop tests need an X display, which make test always gives them:
+// without one they fail instead of passing unchecked.
+export function requireDisplay() {
+  if (!process.env.DISPLAY || !x11('xdpyinfo', [])) {
+    throw new Error(`no X display answers on DISPLAY=${process.env.DISPLAY ?? ''}: run the desktop tests through tools/with-display.sh (make test does)`);
+  }
+}
+
+// Polls `probe` until it answers something truthy. The limit is for a slow,
+// busy machine (two cores, software GL); a passing probe returns at once.
+export async function eventually(probe, what, timeoutMs = 120000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();

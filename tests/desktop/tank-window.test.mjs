@@ -6,20 +6,8 @@ import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { eventually, startProgram, stopProgram, x11 } from './program.mjs';
-
-// The tank window's rectangle on the screen, or null while it is not mapped.
-function tankRect() {
-  const info = x11('xwininfo', ['-name', 'Marevo']);
-  if (!info.includes('IsViewable')) return null;
-  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
-  return {
-    x: field('Absolute upper-left X'),
-    y: field('Absolute upper-left Y'),
-    width: field('Width'),
-    height: field('Height'),
-  };
-}
+import { eventually, requireDisplay, startProgram, stopProgram, x11 } from './program.mjs';
+import { tankRect } from './tank-screen.mjs';
 
 // Starts the program with the command page in the studio window, running
 // `commands` ([name, args] pairs) once it has loaded.
@@ -63,7 +51,7 @@ async function placedAfter(commands, expected) {
     await eventually(() => {
       rect = tankRect();
       return rect && JSON.stringify(rect) === JSON.stringify(expected);
-    }, `the tank window at ${JSON.stringify(expected)}`, 10000).catch(() => {});
+    }, `the tank window at ${JSON.stringify(expected)}`, 30000).catch(() => {});
     return { replies, rect, events: events(run), home: run.home, run };
   } catch (error) {
     await stopProgram(run);
@@ -73,7 +61,9 @@ async function placedAfter(commands, expected) {
 
 const tier = (name) => ['set_tank_tier', { tier: name }];
 
-describe('tank window placement', { skip: !process.env.DISPLAY && 'no X display' }, () => {
+describe('tank window placement', () => {
+  before(requireDisplay);
+
   describe('without a work area (no window manager)', () => {
     test('starts as the mini tank: a third of the width, the full height less 4, on the right edge', async () => {
       const run = startCommandPage([]);
