@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startHost } from './harness.mjs';
+import { launchBrowser, openCheckPage, startHost } from './harness.mjs';
 import { decodePng } from './png.mjs';
 
 const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
@@ -28,20 +28,7 @@ after(async () => {
 
 const problems = (page) => page.consoleMessages.filter((m) => /^(error|pageerror):|shader error|THREE\.WebGLProgram/i.test(m));
 
-async function openSchool(query) {
-  const page = await browser.newPage({ viewport: VIEWPORT });
-  const messages = [];
-  page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
-  page.on('pageerror', (e) => messages.push(`pageerror: ${e.message}`));
-  page.consoleMessages = messages;
-  const url = new URL(host.pageUrl('main', '/dev/fish-school.html'));
-  for (const [k, v] of new URLSearchParams(query)) url.searchParams.set(k, v);
-  await page.goto(url.href);
-  await page.waitForFunction(() => window.fishCheck?.ready || window.fishCheck?.error, null, { timeout: 120000 });
-  const error = await page.evaluate(() => window.fishCheck.error);
-  if (error) throw new Error(`fish school page failed: ${error}\n${messages.join('\n')}`);
-  return page;
-}
+const openSchool = (query) => openCheckPage(browser, host, '/dev/fish-school.html', 'fishCheck', query, VIEWPORT);
 
 const waitFrames = (page, n) => page.evaluate((k) => window.fishCheck.waitFrames(k), n);
 

@@ -271,7 +271,7 @@ before(async () => {
   const url = new URL(PAGE_PATH, host.origin).href;
   await page.route(url, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: PAGE }));
   await page.goto(url);
-  await page.waitForFunction(() => window.fishShaders?.ready, null, { timeout: 60000 }).catch((error) => {
+  await page.waitForFunction(() => window.fishShaders?.ready).catch((error) => {
     throw new Error(`${error.message}\n${messages.join('\n')}`);
   });
 });

@@ -41,7 +41,7 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
   const urls = new Map();
   const lines = createInterface({ input: child.stdout });
   await new Promise((resolveAll, reject) => {
-    const timer = setTimeout(() => reject(new Error(`windows did not open; stderr: ${stderr}`)), 20000);
+    const timer = setTimeout(() => reject(new Error(`windows did not open; stderr: ${stderr}`)), 120000);
     child.on('exit', (code) => reject(new Error(`marevo exited with ${code}: ${stderr}`)));
     lines.on('line', (line) => {
       const match = /^window (\S+) (\S+)$/.exec(line);
@@ -79,10 +79,24 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
 // correctness and screenshots, not for frame rates.
 export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist']);
 
-// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL.
+// The limit of every wait in a page (navigation, waitForFunction, …). The
+// pages' own signals come late on a slow or busy machine: with software
+// WebGL on two cores a page that compiles its programs takes minutes, not
+// the seconds of an idle eight-core one. A passing wait returns at once.
+export const PAGE_TIMEOUT_MS = 300000;
+
+// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL. Every page
+// the browser opens waits with PAGE_TIMEOUT_MS.
 export async function launchBrowser({ webgl = false } = {}) {
   const args = webgl ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    page.setDefaultTimeout(PAGE_TIMEOUT_MS);
+    return page;
+  };
+  return browser;
 }
 
 // A page of the given window with the bridge check loaded.
@@ -100,20 +114,28 @@ export function call(page, name, args) {
   return page.evaluate(([n, a]) => window.bridgeCheck.call(n, a), [name, args]);
 }
 
-// The tank scene's development page (/dev/aquarium.html) with a query, in a
-// page of the given size; resolves once the scene has drawn its first
-// frames. page.consoleMessages collects every console line.
-export async function openAquariumPage(browser, host, query = '', { width = 320, height = 480, timeout = 120000 } = {}) {
+// A development page of the main window (`path` with a query) in a page of
+// the given size; resolves once the page's check object `window[check]`
+// says it is ready. Navigation waits only for the response: the page may
+// compile its programs for a long time before its load event.
+// page.consoleMessages collects every console line.
+export async function openCheckPage(browser, host, path, check, query = '', { width = 320, height = 480, timeout = PAGE_TIMEOUT_MS } = {}) {
   const page = await browser.newPage({ viewport: { width, height } });
   const messages = [];
   page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => messages.push(`pageerror: ${error.message}`));
   page.consoleMessages = messages;
-  const url = new URL(host.pageUrl('main', '/dev/aquarium.html'));
+  const url = new URL(host.pageUrl('main', path));
   for (const [key, value] of new URLSearchParams(query)) url.searchParams.set(key, value);
-  await page.goto(url.href);
-  await page.waitForFunction(() => window.aquariumCheck?.ready || window.aquariumCheck?.error, null, { timeout });
-  const error = await page.evaluate(() => window.aquariumCheck.error);
-  if (error) throw new Error(`aquarium page failed: ${error}\n${messages.join('\n')}`);
+  await page.goto(url.href, { waitUntil: 'commit' });
+  await page.waitForFunction((name) => window[name]?.ready || window[name]?.error, check, { timeout });
+  const error = await page.evaluate((name) => window[name].error, check);
+  if (error) throw new Error(`${path} failed: ${error}\n${messages.join('\n')}`);
   return page;
+}
+
+// The tank scene's development page (/dev/aquarium.html) with a query;
+// resolves once the scene has drawn its first frames.
+export function openAquariumPage(browser, host, query = '', viewport = {}) {
+  return openCheckPage(browser, host, '/dev/aquarium.html', 'aquariumCheck', query, viewport);
 }

@@ -158,7 +158,7 @@ async function whenStateApplied(page) {
 }
 
 async function whenRenderer(page) {
-  await page.waitForFunction(() => window.tankProbe?.handle.inspect().frame > 1, null, { timeout: 120000 });
+  await page.waitForFunction(() => window.tankProbe?.handle.inspect().frame > 1);
 }
 
 function deferred() {
@@ -357,7 +357,7 @@ describe('feeding', () => {
       assert.equal(await page.evaluate(() => window.MarevoTank.dropFood()), 0, 'no renderer yet');
       assert.equal(await page.evaluate(() => window.tankProbe), undefined);
       gate.release();
-      await page.waitForFunction(() => window.tankProbe !== undefined, null, { timeout: 120000 });
+      await page.waitForFunction(() => window.tankProbe !== undefined);
       assert.equal(await page.evaluate(() => window.tankProbe.drops.length), 8);
     } finally {
       gate.release();
