@@ -100,9 +100,6 @@ describe('command bridge', () => {
       assert.equal(answer.ok, false, name);
       assert.match(answer.error, new RegExp(`${name.replace(/[|]/g, '\\|')} not allowed for window \`${label}\``));
     }
-    // Granted but not built yet: the shell answers not found.
-    const missing = await call(main, 'set_wallpaper_backing', { enabled: true });
-    assert.deepEqual(missing, { ok: false, error: 'command set_wallpaper_backing not found' });
     // Built: the browser shell's windows stand on a simulated desktop.
     const switched = await call(studio, 'set_tank_tier', { tier: 'large' });
     assert.equal(switched.ok, true, JSON.stringify(switched));

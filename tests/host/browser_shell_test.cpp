@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_context.hpp"
 #include "shell/app.hpp"
@@ -27,10 +29,11 @@ struct Running {
 std::string token_of(const std::string& url) { return url.substr(url.find("marevo-window=") + 14); }
 
 // Starts the shell with a "main" and a "studio" window; `handler` answers
-// routed commands.
-std::unique_ptr<Running> start(shell::CommandHandler handler) {
+// routed commands. `main_grants` are granted to main on top of the table's.
+std::unique_ptr<Running> start(shell::CommandHandler handler, const std::vector<std::string>& main_grants = {}) {
   auto context = app::generate_app_context();
   EXPECT_TRUE(context.ok());
+  for (const std::string& name : main_grants) context.value().grants["main"].push_back(name);
   shell::Builder builder;
   builder.invoke_handler(std::move(handler));
   shell::ShellOptions options;
@@ -78,6 +81,18 @@ TEST(BrowserShell, CallsCarryTheWindowOfTheirToken) {
   });
   EXPECT_EQ(invoke(*r, "main", {{"cmd", "get_tank_state"}}), (shell::Json{{"ok", true}, {"value", "main"}}));
   EXPECT_EQ(invoke(*r, "studio", {{"cmd", "get_tank_state"}}), (shell::Json{{"ok", true}, {"value", "studio"}}));
+}
+
+// A permitted name that no handler takes is answered as not found; a name
+// that will never be a command keeps the rule's check apart from which
+// commands are built.
+TEST(BrowserShell, APermittedCallNoHandlerTakesIsNotFound) {
+  auto r = start([](shell::App&, shell::Invoke&) { return false; }, {"no_such_command"});
+  EXPECT_EQ(invoke(*r, "main", {{"cmd", "no_such_command"}, {"args", {{"enabled", true}}}}),
+            (shell::Json{{"ok", false}, {"error", "command no_such_command not found"}}));
+  // Without the grant the same name is refused before any handler.
+  EXPECT_EQ(invoke(*r, "studio", {{"cmd", "no_such_command"}})["error"],
+            "command no_such_command not allowed for window `studio`");
 }
 
 TEST(BrowserShell, DuplicateKeysInTheMessageAreRefused) {
