@@ -5,17 +5,20 @@ build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
 status=0
 suite() {
-  local name=$1
+  local name=$1 start=$SECONDS
   shift
   echo "== $name"
   if ! "$@"; then
-    echo "== FAILED: $name"
+    echo "== FAILED: $name ($((SECONDS - start)) s)"
     status=1
+  else
+    echo "== passed: $name ($((SECONDS - start)) s)"
   fi
 }
-suite "host (ctest)" ctest --test-dir "$build" --output-on-failure -j 2
+# A build configured without the host tests has none: that fails too.
+suite "host (ctest)" ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2
 suite "front end (node --test)" node --test tests/web/
 suite "end to end (Chromium)" node --test --test-concurrency=1 tests/e2e/
 suite "desktop (Xvfb)" env MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node --test --test-concurrency=1 tests/desktop/
-[ $status -eq 0 ] && echo "== all suites passed"
+[ $status -eq 0 ] && echo "== all suites passed ($SECONDS s)"
 exit $status
