@@ -119,7 +119,7 @@ export function call(page, name, args) {
 // says it is ready. Navigation waits only for the response: the page may
 // compile its programs for a long time before its load event.
 // page.consoleMessages collects every console line.
-export async function openCheckPage(browser, host, path, check, query = '', { width = 320, height = 480, timeout = PAGE_TIMEOUT_MS } = {}) {
+export async function openCheckPage(browser, host, path, check, query = '', { width = 320, height = 480 } = {}) {
   const page = await browser.newPage({ viewport: { width, height } });
   const messages = [];
   page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
@@ -128,7 +128,7 @@ export async function openCheckPage(browser, host, path, check, query = '', { wi
   const url = new URL(host.pageUrl('main', path));
   for (const [key, value] of new URLSearchParams(query)) url.searchParams.set(key, value);
   await page.goto(url.href, { waitUntil: 'commit' });
-  await page.waitForFunction((name) => window[name]?.ready || window[name]?.error, check, { timeout });
+  await page.waitForFunction((name) => window[name]?.ready || window[name]?.error, check);
   const error = await page.evaluate((name) => window[name].error, check);
   if (error) throw new Error(`${path} failed: ${error}\n${messages.join('\n')}`);
   return page;
