@@ -15,7 +15,8 @@
 // updateCruise reads its neighbours from group.neighbours (the school's
 // snapshots) and its navigation service from fish.navTarget.
 import * as THREE from 'three';
-import { arriveSpeed, clamp, damp, lerp, smooth01, spring, wrapAngle } from './kinematics.js';
+import { clamp, lerp } from '../lib/math.js';
+import { arriveSpeed, damp, smooth01, spring, wrapAngle } from './kinematics.js';
 import { ZONES } from './fish-presets.js';
 
 const TAU = Math.PI * 2;

@@ -1,6 +1,7 @@
 // One fish's step: steering, the move, and the fall-backs that keep its pose
 // out of the glass and the decor; and the escape (C-start) dash.
 import * as THREE from 'three';
+import { clamp } from '../lib/math.js';
 import { poseIsSafe, updateCruise } from './ecology.js';
 import { prepareTurn } from './paper-motion.js';
 
@@ -128,7 +129,7 @@ function setHeading(fish, dir) {
   f.normalize();
   fish.forward.copy(f);
   fish.yaw = Math.atan2(-f.z, f.x);
-  fish.pitch = Math.asin(Math.max(-1, Math.min(1, f.y)));
+  fish.pitch = Math.asin(clamp(f.y, -1, 1));
   if (fish.steer) {
     if (Number.isFinite(fish.steer.yaw)) fish.steer.yaw = fish.yaw;
     if (Number.isFinite(fish.steer.pitch)) fish.steer.pitch = fish.pitch;

@@ -3,7 +3,8 @@
 // columns and is fitted inside the tank and clear of the decor. Also the
 // pointer reactions (flee a moving cursor, look at a resting one, flinch).
 import * as THREE from 'three';
-import { clamp, damp, smoothstep, spring } from './kinematics.js';
+import { clamp } from '../lib/math.js';
+import { damp, smoothstep, spring } from './kinematics.js';
 import { startEscape } from './fish-step.js';
 
 export const PAPER_COLUMNS = 49;

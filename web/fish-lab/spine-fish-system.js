@@ -4,7 +4,8 @@
 import * as THREE from 'three';
 import { random } from '../art.js';
 import { placeFish, poseIsSafe, solidBoxes } from './ecology.js';
-import { clamp, smoothstep } from './kinematics.js';
+import { clamp } from '../lib/math.js';
+import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
 import { SpineFish } from './spine-fish.js';

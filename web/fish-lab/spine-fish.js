@@ -6,7 +6,7 @@ import * as THREE from 'three';
 
 import { archetypeFor, mergedPreset } from './fish-presets.js';
 import { INK_BY_ID, normalizeInkId } from './ink-catalog.js';
-import { clamp } from './kinematics.js';
+import { clamp } from '../lib/math.js';
 import { fishVertexShader, PAPER_COLUMNS } from './fish-vertex.js';
 import { fishFragmentShader } from './fish-fragment.js';
 import { makePaperPose } from './paper-motion.js';
