@@ -11,6 +11,7 @@
 //   placeFish(fish, neighbours, boxes)
 //   solidBoxes(obstacles)
 //   updateCruise(fish, dt, time, group, boxes, metrics)
+//   ESCAPE_DURATION, escapeDuration(fish), startEscape(fish, threat, emitter)
 //
 // updateCruise reads its neighbours from group.neighbours (the school's
 // snapshots) and its navigation service from fish.navTarget.
@@ -18,6 +19,8 @@ import * as THREE from 'three';
 import { clamp, lerp } from '../lib/math.js';
 import { arriveSpeed, damp, smooth01, spring, wrapAngle } from './kinematics.js';
 import { ZONES } from './fish-presets.js';
+
+export { ESCAPE_DURATION, escapeDuration, startEscape } from './ecology/escape.js';
 
 const TAU = Math.PI * 2;
 const EPS = 1e-10;

@@ -5,12 +5,11 @@
 import * as THREE from 'three';
 import { clamp } from '../lib/math.js';
 import { damp, smoothstep, spring } from './kinematics.js';
-import { startEscape } from './fish-step.js';
+import { escapeDuration, startEscape } from './ecology.js';
 
 export const PAPER_COLUMNS = 49;
 const LAST = PAPER_COLUMNS - 1;
 const TAU = Math.PI * 2;
-const ESCAPE_DURATION = 0.56;
 const MAX_PITCH = (12 * Math.PI) / 180;
 const PITCH_SPEED = (30 * Math.PI) / 180;
 const SHRINK_LADDER = Object.freeze([0.91, 0.8, 0.66, 0.52, 0.38, 0.24, 0.13, 0.065, 0.025]);
@@ -443,7 +442,7 @@ export function updatePaper(fish, dt, solidBoxes) {
     pose.pitch = clamp(eased, pose.pitch - step, pose.pitch + step);
   }
 
-  const e = fleeing ? 1 - fish.escapeTimer / (fish.escapeDuration || ESCAPE_DURATION) : 1;
+  const e = fleeing ? 1 - fish.escapeTimer / escapeDuration(fish) : 1;
   const a = pose.turnTime >= 0 ? pose.turnTime / pose.turnDuration : -1;
   pose.headBend = Math.max(0.33 * pulse(a / 0.73), pulse((e + 0.14) / 0.64));
   pose.tailBend = Math.max(0.33 * pulse((a - 0.1 / pose.turnDuration) / 0.7), pulse((e - 0.06) / 0.75));
