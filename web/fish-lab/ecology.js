@@ -12,6 +12,7 @@
 //   solidBoxes(obstacles)
 //   updateCruise(fish, dt, time, group, boxes, metrics)
 //   ESCAPE_DURATION, escapeDuration(fish), startEscape(fish, threat, emitter)
+//   navigationTarget(fish)                 the service the fish follows this frame
 //
 // updateCruise reads its neighbours from group.neighbours (the school's
 // snapshots) and its navigation service from fish.navTarget.
@@ -20,7 +21,10 @@ import { clamp, lerp } from '../lib/math.js';
 import { arriveSpeed, damp, smooth01, spring, wrapAngle } from './kinematics.js';
 import { ZONES } from './fish-presets.js';
 
+import { navigationTarget } from './ecology/service.js';
+
 export { ESCAPE_DURATION, escapeDuration, startEscape } from './ecology/escape.js';
+export { navigationTarget };
 
 const TAU = Math.PI * 2;
 const EPS = 1e-10;
@@ -572,7 +576,7 @@ export function updateCruise(fish, dt, time, group, boxes, metrics) {
   const follower = !!squad && index > 0 && pilot && pilot !== fish;
   const solo = !squad;
 
-  const service = fish.navTarget !== undefined ? fish.navTarget : navigationOf(fish);
+  const service = fish.navTarget !== undefined ? fish.navTarget : navigationTarget(fish);
   const glass = !!service && (service === fish.glassTarget || service.kind === 'GLASS');
   const feeding = !!service?.feeding;
   const curious = !!service?.curiosity && !feeding;
@@ -1199,12 +1203,6 @@ function setState(fish, state, duration) {
   fish.stateTimer = duration;
   fish.stateElapsed = 0;
   fish.stateDuration = duration;
-}
-
-// The first present service wins (the fish step normally sets navTarget).
-function navigationOf(fish) {
-  if (fish.glassTarget && !(fish.escapeTimer > 0)) return fish.glassTarget;
-  return fish.probeTarget || fish.pointerTarget || fish.decorTask || null;
 }
 
 const RECOVERY_PITCHES = Object.freeze([0, 0.32, -0.32]);

@@ -2,7 +2,7 @@
 // out of the glass and the decor.
 import * as THREE from 'three';
 import { clamp } from '../lib/math.js';
-import { escapeDuration, poseIsSafe, updateCruise } from './ecology.js';
+import { escapeDuration, navigationTarget, poseIsSafe, updateCruise } from './ecology.js';
 import { prepareTurn } from './paper-motion.js';
 
 const TWO_PI = Math.PI * 2;
@@ -141,12 +141,6 @@ export function stuckGuard(fish, dt, time, boxes = null) {
     g.anchor.copy(fish.head);
     g.t = 0;
   }
-}
-
-// The first navigation service present wins.
-export function navigationTarget(fish) {
-  if (fish.glassTarget && !(fish.escapeTimer > 0)) return fish.glassTarget;
-  return fish.probeTarget || fish.pointerTarget || fish.decorTask || null;
 }
 
 // ------------------------------------------------------------------ poses
