@@ -20,6 +20,7 @@ import * as THREE from 'three';
 import { clamp, lerp } from '../lib/math.js';
 import { arriveSpeed, damp, smooth01, spring, wrapAngle } from './kinematics.js';
 import { ZONES } from './fish-presets.js';
+import { PAPER_COLUMNS } from './fish-vertex.js';
 
 import { navigationTarget } from './ecology/service.js';
 
@@ -117,7 +118,8 @@ export function waveEnvelope(s) {
 
 // ------------------------------------------------------------------ the animated body
 
-export const RIBBON_ROWS = 49;
+// One row per vertex column of the drawn strip.
+export const RIBBON_ROWS = PAPER_COLUMNS;
 
 const crP = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
 const crTan = new THREE.Vector3();

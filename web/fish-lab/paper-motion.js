@@ -6,8 +6,8 @@ import * as THREE from 'three';
 import { clamp } from '../lib/math.js';
 import { damp, smoothstep, spring } from './kinematics.js';
 import { escapeDuration, startEscape } from './ecology.js';
+import { PAPER_COLUMNS } from './fish-vertex.js';
 
-export const PAPER_COLUMNS = 49;
 const LAST = PAPER_COLUMNS - 1;
 const TAU = Math.PI * 2;
 const MAX_PITCH = (12 * Math.PI) / 180;
