@@ -3,6 +3,7 @@
 // columns and is fitted inside the tank and clear of the decor. Also the
 // pointer reactions (flee a moving cursor, look at a resting one, flinch).
 import * as THREE from 'three';
+import { deepFreeze } from '../lib/freeze.js';
 import { clamp } from '../lib/math.js';
 import { damp, smoothstep, spring } from './kinematics.js';
 import { escapeDuration, startEscape } from './ecology.js';
@@ -17,10 +18,10 @@ const RECENTRE_NODES = Object.freeze([3, 5, 2, 6, 1, 7, 0, 8]);
 const RECENTRE_SCALES = Object.freeze([0.76, 0.56, 0.36]);
 
 const row = (beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed) =>
-  Object.freeze({ beatFactor, beatHz: Object.freeze(beatHz), strokeBase, strokeGain, referenceSpeed });
+  ({ beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed });
 
 // Beat and stroke per archetype; unknown archetypes use the first row.
-export const SHEET_ROLES = Object.freeze({
+export const SHEET_ROLES = deepFreeze({
   schooling_mini: row(1.45, [1.0, 2.2], 0.045, 0.055, 2.2),
   cruiser_large: row(1.55, [0.85, 1.55], 0.05, 0.054, 1.5),
   hover_grace: row(1.65, [0.95, 1.85], 0.048, 0.058, 1.5),
