@@ -17,7 +17,17 @@
 //
 // updateCruise reads its neighbours from group.neighbours (the school's
 // snapshots) and its navigation service from fish.navTarget.
-import { addSeparation, broadSideCourse, glassCourse, hoverCourse, limitClimb, overrideCourse, serviceCourse, startCourse, wanderAndHome } from './ecology/course.js';
+import {
+  addSeparation,
+  broadSideCourse,
+  glassCourse,
+  hoverCourse,
+  limitClimb,
+  overrideCourse,
+  serviceCourse,
+  startCourse,
+  wanderAndHome,
+} from './ecology/course.js';
 import { cruiseLoop, followLoop } from './ecology/cruise-loop.js';
 import { beginCruise } from './ecology/cruise-step.js';
 import { advanceGait } from './ecology/gait.js';
