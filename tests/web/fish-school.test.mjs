@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as THREE from 'three';
-import { poseIsSafe, ribbonPose } from '../../web/fish-lab/ecology.js';
-import { contactNormal, navigationTarget, nudgeTowardsCentre, startEscape, stuckGuard } from '../../web/fish-lab/fish-step.js';
+import { navigationTarget, poseIsSafe, ribbonPose, startEscape } from '../../web/fish-lab/ecology.js';
+import { contactNormal, nudgeTowardsCentre, stuckGuard } from '../../web/fish-lab/fish-step.js';
 import { spawnSlot, wantedFish } from '../../web/tank-fish-plan.js';
 import { createTankSchool } from '../../web/tank-school.js';
 import {

@@ -1,73 +1,9 @@
 // One fish's step: steering, the move, and the fall-backs that keep its pose
-// out of the glass and the decor; and the escape (C-start) dash.
+// out of the glass and the decor.
 import * as THREE from 'three';
-import { poseIsSafe, updateCruise } from './ecology.js';
+import { clamp } from '../lib/math.js';
+import { escapeDuration, navigationTarget, poseIsSafe, updateCruise } from './ecology.js';
 import { prepareTurn } from './paper-motion.js';
-
-export const ESCAPE_DURATION = 0.56;
-
-const side = new THREE.Vector3();
-const dir = new THREE.Vector3();
-
-// emitter: emitBubbles(position, count, spread), or an object carrying it.
-function emitterOf(emitter) {
-  if (typeof emitter === 'function') return emitter;
-  if (emitter && typeof emitter.emitBubbles === 'function') return emitter.emitBubbles.bind(emitter);
-  return null;
-}
-
-const finiteVec = (v) => !!v && Number.isFinite(v.x) && Number.isFinite(v.y) && Number.isFinite(v.z);
-
-// Starts an escape away from `threat` (a point, or null for a random dash).
-// Returns false when the previous escape is still mostly running.
-export function startEscape(fish, threat, emitter) {
-  const duration = fish.escapeDuration || ESCAPE_DURATION;
-  if (fish.escapeTimer > 0.55 * duration) return false;
-  const rng = typeof fish.rng === 'function' ? fish.rng : Math.random;
-  const fwd = fish.forward;
-  // Horizontal side of the heading; +x when the fish points straight up or down.
-  side.set(-fwd.z, 0, fwd.x);
-  if (side.lengthSq() < 1e-10) side.set(0, 0, 1);
-  side.normalize();
-
-  let sideSign;
-  if (finiteVec(threat)) {
-    dir.subVectors(fish.head, threat);
-    if (dir.lengthSq() < 1e-10) dir.copy(fwd).negate();
-    sideSign = dir.dot(side) >= 0 ? 1 : -1;
-  } else {
-    sideSign = rng() < 0.5 ? -1 : 1;
-    dir.copy(fwd).multiplyScalar(-0.65).addScaledVector(side, 0.85 * sideSign);
-  }
-  if (fish.sideCruise !== false) {
-    // Side-cruising fish keep the dash along x so the sheet stays broadside.
-    const sx = Math.abs(dir.x) > 1e-6 ? Math.sign(dir.x) : -(fish.cruiseSign || 1);
-    dir.x = sx;
-    dir.z *= 0.15;
-    fish.cruiseSign = sx;
-  }
-  dir.y *= 0.35;
-  if (!finiteVec(dir) || dir.lengthSq() < 1e-10) dir.copy(fwd).negate();
-  if (dir.lengthSq() < 1e-10) dir.set(-(fish.cruiseSign || 1), 0, 0);
-  dir.normalize();
-
-  fish.escapeDir.copy(dir);
-  fish.escapeSide = sideSign;
-  fish.escapeDuration = duration;
-  fish.escapeTimer = duration;
-  fish.state = 'C_START';
-  if (fish.counters) fish.counters.startles += 1;
-  if (fish.forcedTurn) fish.forcedTurn.timer = 0;
-
-  const emit = emitterOf(emitter);
-  if (emit && fish.nodes?.length >= 9) {
-    emit(fish.nodes[6], 4, 0.14 * fish.length);
-    emit(fish.nodes[8], 5, 0.18 * fish.length);
-  }
-  return true;
-}
-
-// ------------------------------------------------------------------ the step
 
 const TWO_PI = Math.PI * 2;
 const usable = (dt) => Number.isFinite(dt) && dt > 0;
@@ -128,7 +64,7 @@ function setHeading(fish, dir) {
   f.normalize();
   fish.forward.copy(f);
   fish.yaw = Math.atan2(-f.z, f.x);
-  fish.pitch = Math.asin(Math.max(-1, Math.min(1, f.y)));
+  fish.pitch = Math.asin(clamp(f.y, -1, 1));
   if (fish.steer) {
     if (Number.isFinite(fish.steer.yaw)) fish.steer.yaw = fish.yaw;
     if (Number.isFinite(fish.steer.pitch)) fish.steer.pitch = fish.pitch;
@@ -205,12 +141,6 @@ export function stuckGuard(fish, dt, time, boxes = null) {
     g.anchor.copy(fish.head);
     g.t = 0;
   }
-}
-
-// The first navigation service present wins.
-export function navigationTarget(fish) {
-  if (fish.glassTarget && !(fish.escapeTimer > 0)) return fish.glassTarget;
-  return fish.probeTarget || fish.pointerTarget || fish.decorTask || null;
 }
 
 // ------------------------------------------------------------------ poses
@@ -408,7 +338,7 @@ export function stepFish(fish, dt, time, school, obstacles, metrics, decorObject
   updateCruise(fish, dt, time, group, boxes, metrics);
   fish.visualPhase = fish.tailPhase;
   fish.visualThrust = fish.thrust;
-  const s = Math.sin((Math.PI * Math.max(0, fish.escapeTimer || 0)) / (fish.escapeDuration || ESCAPE_DURATION));
+  const s = Math.sin((Math.PI * Math.max(0, fish.escapeTimer || 0)) / escapeDuration(fish));
   fish.impulse = s * s;
 
   // 4. The sheet turn slows the fish, then kicks it on.

@@ -26,6 +26,8 @@
 //   Catmull-Rom through the nine nodes at u = 8 t, end points extrapolated
 //   (p(-1) = 2 p0 - p1, p(9) = 2 p8 - p7).
 
+// The body strip's vertex columns from snout to tail: the sheet path keeps one
+// uniform per column, and ecology's ribbonPose samples the spine path at them.
 export const PAPER_COLUMNS = 49;
 export const SPINE_NODES = 9;
 
@@ -92,7 +94,7 @@ vec2 paperColumnExtended(int j) {
 void main() {
   float t = aSkin.x;
   float skinY = aSkin.y;
-  int j = int(floor(t * 48.0 + 0.5));
+  int j = int(floor(t * ${PAPER_COLUMNS - 1}.0 + 0.5));
 #ifdef DRAW_INK
   vec2 column = paperColumnExtended(j);
 #else

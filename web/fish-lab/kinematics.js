@@ -2,19 +2,13 @@
 // time step leaves its state alone when the step is not a finite positive
 // number, so a stalled or broken clock never produces NaN poses.
 
+import { clamp } from '../lib/math.js';
+
 const usable = (dt) => Number.isFinite(dt) && dt > 0;
 
 // Angle folded into (-π, π].
 export function wrapAngle(a) {
   return Math.atan2(Math.sin(a), Math.cos(a));
-}
-
-export function clamp(x, lo, hi) {
-  return x < lo ? lo : x > hi ? hi : x;
-}
-
-export function lerp(a, b, t) {
-  return a + (b - a) * t;
 }
 
 // Hermite step of x between edge0 and edge1 (GLSL argument order).

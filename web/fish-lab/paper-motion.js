@@ -3,13 +3,14 @@
 // columns and is fitted inside the tank and clear of the decor. Also the
 // pointer reactions (flee a moving cursor, look at a resting one, flinch).
 import * as THREE from 'three';
-import { clamp, damp, smoothstep, spring } from './kinematics.js';
-import { startEscape } from './fish-step.js';
+import { deepFreeze } from '../lib/freeze.js';
+import { clamp } from '../lib/math.js';
+import { damp, smoothstep, spring } from './kinematics.js';
+import { escapeDuration, startEscape } from './ecology.js';
+import { PAPER_COLUMNS } from './fish-vertex.js';
 
-export const PAPER_COLUMNS = 49;
 const LAST = PAPER_COLUMNS - 1;
 const TAU = Math.PI * 2;
-const ESCAPE_DURATION = 0.56;
 const MAX_PITCH = (12 * Math.PI) / 180;
 const PITCH_SPEED = (30 * Math.PI) / 180;
 const SHRINK_LADDER = Object.freeze([0.91, 0.8, 0.66, 0.52, 0.38, 0.24, 0.13, 0.065, 0.025]);
@@ -17,10 +18,10 @@ const RECENTRE_NODES = Object.freeze([3, 5, 2, 6, 1, 7, 0, 8]);
 const RECENTRE_SCALES = Object.freeze([0.76, 0.56, 0.36]);
 
 const row = (beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed) =>
-  Object.freeze({ beatFactor, beatHz: Object.freeze(beatHz), strokeBase, strokeGain, referenceSpeed });
+  ({ beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed });
 
 // Beat and stroke per archetype; unknown archetypes use the first row.
-export const SHEET_ROLES = Object.freeze({
+export const SHEET_ROLES = deepFreeze({
   schooling_mini: row(1.45, [1.0, 2.2], 0.045, 0.055, 2.2),
   cruiser_large: row(1.55, [0.85, 1.55], 0.05, 0.054, 1.5),
   hover_grace: row(1.65, [0.95, 1.85], 0.048, 0.058, 1.5),
@@ -442,7 +443,7 @@ export function updatePaper(fish, dt, solidBoxes) {
     pose.pitch = clamp(eased, pose.pitch - step, pose.pitch + step);
   }
 
-  const e = fleeing ? 1 - fish.escapeTimer / (fish.escapeDuration || ESCAPE_DURATION) : 1;
+  const e = fleeing ? 1 - fish.escapeTimer / escapeDuration(fish) : 1;
   const a = pose.turnTime >= 0 ? pose.turnTime / pose.turnDuration : -1;
   pose.headBend = Math.max(0.33 * pulse(a / 0.73), pulse((e + 0.14) / 0.64));
   pose.tailBend = Math.max(0.33 * pulse((a - 0.1 / pose.turnDuration) / 0.7), pulse((e - 0.06) / 0.75));

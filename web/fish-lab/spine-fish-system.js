@@ -3,12 +3,13 @@
 // feeding pace.
 import * as THREE from 'three';
 import { random } from '../art.js';
-import { placeFish, poseIsSafe, solidBoxes } from './ecology.js';
-import { clamp, smoothstep } from './kinematics.js';
+import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
+import { clamp } from '../lib/math.js';
+import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
 import { SpineFish } from './spine-fish.js';
-import { startEscape, stepFish } from './fish-step.js';
+import { stepFish } from './fish-step.js';
 
 export const SCHOOL_SEED = 563;
 export const BUBBLE_SEED = 8237;

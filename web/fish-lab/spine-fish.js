@@ -6,12 +6,12 @@ import * as THREE from 'three';
 
 import { archetypeFor, mergedPreset } from './fish-presets.js';
 import { INK_BY_ID, normalizeInkId } from './ink-catalog.js';
-import { clamp } from './kinematics.js';
+import { clamp } from '../lib/math.js';
 import { fishVertexShader, PAPER_COLUMNS } from './fish-vertex.js';
 import { fishFragmentShader } from './fish-fragment.js';
 import { makePaperPose } from './paper-motion.js';
-import { createSteerState } from './ecology.js';
-import { ESCAPE_DURATION, startEscape, stepFish } from './fish-step.js';
+import { createSteerState, ESCAPE_DURATION, startEscape } from './ecology.js';
+import { stepFish } from './fish-step.js';
 
 export const SEGMENTS = 8;
 const TAU = Math.PI * 2;

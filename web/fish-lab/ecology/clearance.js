@@ -1,0 +1,179 @@
+// Clearance tests: how far a fish can swim along a direction, and the exact
+// test that keeps the visible body inside the bounds and clear of the decor.
+import * as THREE from 'three';
+import { fishHull, ribbonPose } from './body.js';
+import { EPS, X_AXIS, finiteVec, normalizeOr } from './vectors.js';
+
+function boxOverlaps(minA, maxA, box, gx, gy, gz) {
+  return minA.x <= box.max.x + gx && maxA.x >= box.min.x - gx
+    && minA.y <= box.max.y + gy && maxA.y >= box.min.y - gy
+    && minA.z <= box.max.z + gz && maxA.z >= box.min.z - gz;
+}
+
+function insideBounds(min, max, b) {
+  return min.x >= b.minX && max.x <= b.maxX && min.y >= b.minY && max.y <= b.maxY && min.z >= b.minZ && max.z <= b.maxZ;
+}
+
+// Segment p→q against an axis box (slab test).
+function segmentHitsBox(p, q, box) {
+  let t0 = 0;
+  let t1 = 1;
+  for (const axis of ['x', 'y', 'z']) {
+    const d = q[axis] - p[axis];
+    const lo = box.min[axis];
+    const hi = box.max[axis];
+    if (Math.abs(d) < 1e-12) {
+      if (p[axis] < lo || p[axis] > hi) return false;
+      continue;
+    }
+    let a = (lo - p[axis]) / d;
+    let b = (hi - p[axis]) / d;
+    if (a > b) [a, b] = [b, a];
+    t0 = Math.max(t0, a);
+    t1 = Math.min(t1, b);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+const grownBox = new THREE.Box3();
+const tri = new THREE.Triangle();
+
+function growInto(box, gx, gy, gz) {
+  grownBox.min.set(box.min.x - gx, box.min.y - gy, box.min.z - gz);
+  grownBox.max.set(box.max.x + gx, box.max.y + gy, box.max.z + gz);
+  return grownBox;
+}
+
+function triangleHits(a, b, c) {
+  tri.a.copy(a);
+  tri.b.copy(b);
+  tri.c.copy(c);
+  return grownBox.intersectsTriangle(tri);
+}
+
+// Clearance from p along the unit direction d: the horizon, the side walls in
+// x and z moved in by the pad (skipPane 'minX' | 'maxX' | 'minZ' | 'maxZ' is
+// left out) and every box grown by the pad.
+export function freeDistance(bounds, boxes, p, d, horizon, pad, skipPane = null) {
+  let best = horizon;
+  const walls = [
+    ['x', 'minX', 'maxX'],
+    ['z', 'minZ', 'maxZ'],
+  ];
+  for (const [axis, lo, hi] of walls) {
+    const v = d[axis];
+    if (v > 1e-9 && skipPane !== hi) best = Math.min(best, Math.max(0, (bounds[hi] - pad - p[axis]) / v));
+    else if (v < -1e-9 && skipPane !== lo) best = Math.min(best, Math.max(0, (bounds[lo] + pad - p[axis]) / v));
+  }
+  for (const box of boxes ?? []) {
+    const g = growInto(box, pad, pad, pad);
+    const dx = Math.max(g.min.x - p.x, 0, p.x - g.max.x);
+    const dy = Math.max(g.min.y - p.y, 0, p.y - g.max.y);
+    const dz = Math.max(g.min.z - p.z, 0, p.z - g.max.z);
+    const gap = Math.sqrt(dx * dx + dy * dy + dz * dz);
+    if (gap > horizon + pad) continue;
+    if (gap === 0) {
+      const cx = (g.min.x + g.max.x) / 2 - p.x;
+      const cy = (g.min.y + g.max.y) / 2 - p.y;
+      const cz = (g.min.z + g.max.z) / 2 - p.z;
+      if (cx * d.x + cy * d.y + cz * d.z > 0) return 0;
+      continue;
+    }
+    const hit = rayEntry(p, d, g);
+    if (hit !== null) best = Math.min(best, hit);
+  }
+  return Math.max(0, best);
+}
+
+// Distance along the ray to where it enters the box, or null.
+function rayEntry(p, d, box) {
+  let t0 = 0;
+  let t1 = Infinity;
+  for (const axis of ['x', 'y', 'z']) {
+    const v = d[axis];
+    const lo = box.min[axis];
+    const hi = box.max[axis];
+    if (Math.abs(v) < 1e-12) {
+      if (p[axis] < lo || p[axis] > hi) return null;
+      continue;
+    }
+    let a = (lo - p[axis]) / v;
+    let b = (hi - p[axis]) / v;
+    if (a > b) [a, b] = [b, a];
+    t0 = Math.max(t0, a);
+    t1 = Math.min(t1, b);
+    if (t0 > t1) return null;
+  }
+  return t0;
+}
+
+const hiding = (fish) => fish.decorTask?.kind === 'HIDE' || fish.navTarget?.kind === 'HIDE';
+
+const qMin = new THREE.Vector3();
+const qMax = new THREE.Vector3();
+const nose = new THREE.Vector3();
+const ribbonCache = new WeakMap();
+
+// True when the animated body lies inside the bounds and clear of every box.
+export function poseIsSafe(fish, boxes, margin = true) {
+  const hide = hiding(fish);
+  const hull = fishHull(fish);
+  const lateral = margin ? (hide ? 0.035 : hull.lateral) : 0.004;
+  const vertical = margin ? (hide ? 0.025 : 0.1) : 0.004;
+  const b = fish.bounds;
+  const list = boxes ?? [];
+  for (const n of fish.nodes) if (!finiteVec(n)) return false;
+
+  // Quick accept: the spine's box grown by everything the body can add.
+  const L = fish.length;
+  const thrust = Number.isFinite(fish.visualThrust) ? fish.visualThrust : (fish.thrust ?? 0);
+  const impulse = Number.isFinite(fish.impulse) ? fish.impulse : 0;
+  const flutter = fish.preset?.finFlutter ?? 0;
+  const grow = hull.halfHeight
+    + 0.07 * L * (0.8 + 0.65 * thrust + 3.4 * impulse)
+    + 0.85 * flutter * L * (0.65 + thrust)
+    + 0.126 * fish.segLength
+    + 0.08;
+  qMin.set(Infinity, Infinity, Infinity);
+  qMax.set(-Infinity, -Infinity, -Infinity);
+  for (const n of fish.nodes) {
+    qMin.min(n);
+    qMax.max(n);
+  }
+  qMin.subScalar(grow);
+  qMax.addScalar(grow);
+  if (insideBounds(qMin, qMax, b) && !list.some((box) => boxOverlaps(qMin, qMax, box, lateral, vertical, lateral))) return true;
+
+  // Exact test on the rows and the snout.
+  let rows = ribbonCache.get(fish);
+  rows = ribbonPose(fish, rows);
+  ribbonCache.set(fish, rows);
+  nose.copy(fish.forward);
+  if (!(nose.lengthSq() > EPS) || !finiteVec(nose)) nose.subVectors(fish.nodes[0], fish.nodes[1]);
+  normalizeOr(nose, X_AXIS).multiplyScalar(0.08).add(fish.nodes[0]);
+  qMin.copy(nose);
+  qMax.copy(nose);
+  for (const row of rows) {
+    for (const p of [row.center, row.top, row.bottom]) {
+      if (!finiteVec(p)) return false;
+      qMin.min(p);
+      qMax.max(p);
+    }
+  }
+  if (!insideBounds(qMin, qMax, b)) return false;
+  for (const box of list) {
+    if (!boxOverlaps(qMin, qMax, box, lateral, vertical, lateral)) continue;
+    const g = growInto(box, lateral, vertical, lateral);
+    if (segmentHitsBox(nose, rows[0].center, g)) return false;
+    for (let r = 0; r + 1 < rows.length; r++) {
+      const a = rows[r];
+      const c = rows[r + 1];
+      if (triangleHits(a.top, c.top, a.center)
+        || triangleHits(a.center, c.top, c.center)
+        || triangleHits(a.center, c.center, a.bottom)
+        || triangleHits(a.bottom, c.center, c.bottom)) return false;
+    }
+  }
+  return true;
+}

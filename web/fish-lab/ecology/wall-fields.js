@@ -1,0 +1,104 @@
+// Soft fields of the glass walls and the decor in front of the fish, which
+// bend the course round them into the wanted heading.
+import { clamp } from '../../lib/math.js';
+import { smooth01 } from '../kinematics.js';
+import { tmp } from './cruise-scratch.js';
+import { clampLength, dampVec, EPS, normalizeOr, signOr } from './vectors.js';
+
+// A probe ahead of the head feels the walls and the nearest decor face on
+// each side; the capped sum of their fields is added to the course.
+export function wallAndDecorFields(step) {
+  const {
+    fish, dt, list, st, b, L, hull, sheet, narrowSpan, forward, solo, service, glass, frontArrival,
+    rightArrival, pos, head, key, desired, sideways,
+  } = step;
+  const skipPane = glass ? (rightArrival ? 'maxX' : frontArrival ? 'maxZ' : service.pane ?? null) : null;
+  const docking = glass;
+  const loneSheet = sheet && solo;
+  let fieldRange = docking ? clamp(0.5 + 0.5 * L, 0.72, 1.05) : loneSheet ? clamp(0.55 + 0.9 * L, 0.7, 1.48) : 1.48;
+  fieldRange = Math.min(fieldRange, Math.max(0.42, 0.24 * narrowSpan));
+  const speedNow = Number.isFinite(fish.speed) ? fish.speed : 0;
+  const probe = tmp.probe.copy(head).addScaledVector(forward, 0.18 + speedNow * (docking ? 0.22 : 0.42));
+  const wantedDir = tmp.wanted.copy(desired);
+  const force = tmp.force.set(0, 0, 0);
+  if (fish.wallTurn && fish.wallTurn.timer > 0) fish.wallTurn.timer = Math.max(0, fish.wallTurn.timer - dt);
+  const push = (d, n, lift) => {
+    const incoming = Math.max(0, -wantedDir.dot(n), -forward.dot(n));
+    if (incoming <= 0) return;
+    const w = (1 - smooth01(d / fieldRange)) * incoming;
+    if (w <= 0) return;
+    const tangent = tmp.tangent.copy(wantedDir).addScaledVector(n, -wantedDir.dot(n));
+    if (tangent.lengthSq() < 0.02) {
+      // Head-on: go round on a side kept for a while.
+      const around = n.y !== 0 ? tmp.c.set(forward.x, 0, forward.z) : tmp.c.set(-n.z, 0, n.x);
+      normalizeOr(around, tmp.b.set(1, 0, 0));
+      const wt = fish.wallTurn;
+      let sideSign = wt && wt.timer > 0 && wt.side ? wt.side : signOr(sideways.dot(around), String(key).length % 2 === 0 ? 1 : -1);
+      if (n.y !== 0) sideSign = 1;
+      if (wt) {
+        wt.side = sideSign;
+        wt.timer = Math.max(wt.timer, 0.42);
+      }
+      tangent.addScaledVector(around, 0.85 * sideSign);
+    }
+    force.addScaledVector(tangent, 2.7 * w).addScaledVector(n, 2.4 * w);
+    if (lift) force.y += 1.8 * w;
+  };
+  const faces = [
+    ['minX', probe.x - b.minX, 1, 0, 0],
+    ['maxX', b.maxX - probe.x, -1, 0, 0],
+    ['minY', probe.y - b.minY, 0, 1, 0],
+    ['maxY', b.maxY - probe.y, 0, -1, 0],
+    ['minZ', probe.z - b.minZ, 0, 0, 1],
+    ['maxZ', b.maxZ - probe.z, 0, 0, -1],
+  ];
+  for (const [face, d, nx, ny, nz] of faces) {
+    if (face === skipPane) continue;
+    if (d >= fieldRange) continue;
+    push(Math.max(0, d), tmp.n.set(nx, ny, nz), false);
+  }
+  // The nearest decor surface per axis direction.
+  const nearest = new Map();
+  for (const box of list) {
+    const q = tmp.b.copy(probe).clamp(box.min, box.max);
+    const diff = tmp.c.subVectors(probe, q);
+    let axis;
+    let sgn;
+    if (diff.lengthSq() > EPS) {
+      const ax = Math.abs(diff.x);
+      const ay = Math.abs(diff.y);
+      const az = Math.abs(diff.z);
+      axis = ax >= ay && ax >= az ? 'x' : ay >= az ? 'y' : 'z';
+      sgn = Math.sign(diff[axis]);
+    } else {
+      // Inside: the face of least penetration.
+      let best = Infinity;
+      for (const a of ['x', 'y', 'z']) {
+        const toMin = probe[a] - box.min[a];
+        const toMax = box.max[a] - probe[a];
+        if (toMin < best) { best = toMin; axis = a; sgn = -1; }
+        if (toMax < best) { best = toMax; axis = a; sgn = 1; }
+      }
+    }
+    const marginFor = axis === 'y' ? hull.vertical : hull.lateral;
+    const d = Math.max(0, diff.length() - marginFor);
+    if (d >= fieldRange) continue;
+    const slot = axis + sgn;
+    const prev = nearest.get(slot);
+    if (!prev || d < prev.d) nearest.set(slot, { d, box, axis, sgn });
+  }
+  for (const { d, box, axis, sgn } of nearest.values()) {
+    const n = tmp.n.set(0, 0, 0);
+    n[axis] = sgn;
+    const top = box.max.y;
+    const lift = axis !== 'y' && top < b.maxY - (hull.vertical + 0.25) && top - pos.y < 0.72;
+    push(d, n, lift);
+  }
+  clampLength(force, 4.2);
+  if (loneSheet) dampVec(st.avoidance, force, narrowSpan < 5.5 ? 3.6 : 5, dt);
+  else st.avoidance.copy(force);
+  const wanted = tmp.wanted.copy(desired).add(st.avoidance);
+  normalizeOr(wanted, desired);
+  step.skipPane = skipPane;
+  step.wanted = wanted;
+}
