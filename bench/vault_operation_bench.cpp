@@ -19,7 +19,7 @@ std::unique_ptr<closed_vault::ClosedVault> temp_vault(const std::filesystem::pat
       .directory = home / "local" / closed_vault::kVaultFolder,
       .account = std::nullopt,
       .secret_folder = home / "secret",
-      .machine_id = [] { return shell::Result<std::string>(std::string("bench-machine-identity")); },
+      .machine_id = [] { return base::Result<std::string>(std::string("bench-machine-identity")); },
       .random = platform::fill_random_bytes,
       .catalog = closed_vault::embedded_catalog_texts(),
   });

@@ -77,9 +77,9 @@ struct GObjectDeleter {
 
 }  // namespace
 
-shell::Result<shell::Icon> decode_icon(const shell::Asset& asset) {
-  using Fail = shell::Result<shell::Icon>;
-  shell::Result<std::string> png = shell::decompress_asset(asset);
+base::Result<shell::Icon> decode_icon(const shell::Asset& asset) {
+  using Fail = base::Result<shell::Icon>;
+  base::Result<std::string> png = shell::decompress_asset(asset);
   if (!png) return Fail::failure("default window icon: " + png.error());
   GError* error = nullptr;
   std::unique_ptr<GdkPixbufLoader, GObjectDeleter> loader(gdk_pixbuf_loader_new_with_type("png", &error));
@@ -127,9 +127,9 @@ std::vector<std::string> permission_names() {
   return names;
 }
 
-shell::Result<shell::Context> generate_app_context() {
-  shell::Result<shell::Icon> icon = decode_icon(generated_default_icon());
-  if (!icon) return shell::Result<shell::Context>::failure(icon.error());
+base::Result<shell::Context> generate_app_context() {
+  base::Result<shell::Icon> icon = decode_icon(generated_default_icon());
+  if (!icon) return base::Result<shell::Context>::failure(icon.error());
   shell::Context context;
   context.product_name = "Marevo";
   context.version = "0.1.2";

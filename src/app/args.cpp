@@ -16,12 +16,12 @@ std::string quoted(const std::string& text) {
     shown.resize(cut);
     shown += "…";
   }
-  return shell::Json(shown).dump(-1, ' ', false, shell::Json::error_handler_t::replace);
+  return base::Json(shown).dump(-1, ' ', false, base::Json::error_handler_t::replace);
 }
 
 template <class T>
-shell::Result<T> expected(std::string_view what, const shell::Json& value) {
-  return shell::Result<T>::failure("expected " + std::string(what) + ", got " + describe_json(value));
+base::Result<T> expected(std::string_view what, const base::Json& value) {
+  return base::Result<T>::failure("expected " + std::string(what) + ", got " + describe_json(value));
 }
 
 }  // namespace
@@ -39,40 +39,40 @@ std::string byte_body_error(std::string_view command) {
   return "command " + std::string(command) + " expects a JSON object of arguments, not a byte body";
 }
 
-std::string describe_json(const shell::Json& value) {
+std::string describe_json(const base::Json& value) {
   switch (value.type()) {
-    case shell::Json::value_t::null:
+    case base::Json::value_t::null:
       return "null";
-    case shell::Json::value_t::boolean:
-    case shell::Json::value_t::number_integer:
-    case shell::Json::value_t::number_unsigned:
-    case shell::Json::value_t::number_float:
+    case base::Json::value_t::boolean:
+    case base::Json::value_t::number_integer:
+    case base::Json::value_t::number_unsigned:
+    case base::Json::value_t::number_float:
       return value.dump();
-    case shell::Json::value_t::string:
+    case base::Json::value_t::string:
       return quoted(value.get_ref<const std::string&>());
-    case shell::Json::value_t::array:
+    case base::Json::value_t::array:
       return "an array";
-    case shell::Json::value_t::object:
+    case base::Json::value_t::object:
       return "an object";
-    case shell::Json::value_t::binary:
+    case base::Json::value_t::binary:
       return "binary data";
-    case shell::Json::value_t::discarded:
+    case base::Json::value_t::discarded:
       break;
   }
   return "nothing";
 }
 
-shell::Result<std::string> read_string(const shell::Json& value) {
+base::Result<std::string> read_string(const base::Json& value) {
   if (!value.is_string()) return expected<std::string>("a string", value);
   return value.get<std::string>();
 }
 
-shell::Result<bool> read_boolean(const shell::Json& value) {
+base::Result<bool> read_boolean(const base::Json& value) {
   if (!value.is_boolean()) return expected<bool>("true or false", value);
   return value.get<bool>();
 }
 
-shell::Result<std::uint8_t> read_uint8(const shell::Json& value) {
+base::Result<std::uint8_t> read_uint8(const base::Json& value) {
   if (value.is_number_unsigned()) {
     const auto n = value.get<std::uint64_t>();
     if (n <= 255) return static_cast<std::uint8_t>(n);
@@ -83,7 +83,7 @@ shell::Result<std::uint8_t> read_uint8(const shell::Json& value) {
   return expected<std::uint8_t>("an integer from 0 to 255", value);
 }
 
-shell::Result<std::uint64_t> read_uint64(const shell::Json& value) {
+base::Result<std::uint64_t> read_uint64(const base::Json& value) {
   // The parser keeps every non-negative integer unsigned, so the full range
   // arrives exact; values past it arrive as floats and are refused.
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
@@ -95,18 +95,18 @@ shell::Result<std::uint64_t> read_uint64(const shell::Json& value) {
       "an integer from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max()), value);
 }
 
-shell::Result<double> read_number(const shell::Json& value) {
+base::Result<double> read_number(const base::Json& value) {
   if (!value.is_number()) return expected<double>("a number", value);
   return value.get<double>();
 }
 
-const shell::Json* ArgReader::find(std::string_view key, bool required) {
+const base::Json* ArgReader::find(std::string_view key, bool required) {
   if (error_) return nullptr;
   if (invoke_->byte_body) {
     error_ = byte_body_error(invoke_->command);
     return nullptr;
   }
-  const shell::Json& args = invoke_->args;
+  const base::Json& args = invoke_->args;
   if (!args.is_object()) {
     refuse(key, "the arguments are " + describe_json(args) + ", not a JSON object");
     return nullptr;

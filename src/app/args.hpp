@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "shell/invoke.hpp"
-#include "shell/json.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace app {
 
@@ -21,16 +21,16 @@ std::string invalid_argument_error(std::string_view command, std::string_view ke
 std::string byte_body_error(std::string_view command);
 
 // A short account of a value for a refusal ("256", "\"true\"", "an array").
-std::string describe_json(const shell::Json& value);
+std::string describe_json(const base::Json& value);
 
 // The argument kinds, on one value. Integers must be JSON integers: a
 // fractional number is refused even when it is whole (1.0), since the pages
 // write whole numbers without a fraction.
-shell::Result<std::string> read_string(const shell::Json& value);
-shell::Result<bool> read_boolean(const shell::Json& value);             // true or false only
-shell::Result<std::uint8_t> read_uint8(const shell::Json& value);       // 0..255
-shell::Result<std::uint64_t> read_uint64(const shell::Json& value);     // 0..UINT64_MAX
-shell::Result<double> read_number(const shell::Json& value);            // any number; 1 reads as 1.0
+base::Result<std::string> read_string(const base::Json& value);
+base::Result<bool> read_boolean(const base::Json& value);             // true or false only
+base::Result<std::uint8_t> read_uint8(const base::Json& value);       // 0..255
+base::Result<std::uint64_t> read_uint64(const base::Json& value);     // 0..UINT64_MAX
+base::Result<double> read_number(const base::Json& value);            // any number; 1 reads as 1.0
 
 class ArgReader {
  public:
@@ -83,14 +83,14 @@ class ArgReader {
  private:
   // The value to read as the kind, or nullptr: failed now or earlier, or an
   // optional key absent or null.
-  const shell::Json* find(std::string_view key, bool required);
+  const base::Json* find(std::string_view key, bool required);
   void refuse(std::string_view key, std::string_view reason);
 
   template <class T, class Convert>
   std::optional<T> read(std::string_view key, bool required, Convert&& convert) {
-    const shell::Json* value = find(key, required);
+    const base::Json* value = find(key, required);
     if (!value) return std::nullopt;
-    shell::Result<T> result = convert(*value);
+    base::Result<T> result = convert(*value);
     if (!result) {
       refuse(key, result.error());
       return std::nullopt;
@@ -100,12 +100,12 @@ class ArgReader {
 
   template <class T, class Parse>
   static auto enumeration_reader(Parse& parse, std::string_view expected) {
-    return [&parse, expected](const shell::Json& value) -> shell::Result<T> {
+    return [&parse, expected](const base::Json& value) -> base::Result<T> {
       if (value.is_string()) {
         std::optional<T> parsed = parse(std::string_view(value.get_ref<const std::string&>()));
         if (parsed) return std::move(*parsed);
       }
-      return shell::Result<T>::failure("expected " + std::string(expected) + ", got " + describe_json(value));
+      return base::Result<T>::failure("expected " + std::string(expected) + ", got " + describe_json(value));
     };
   }
 

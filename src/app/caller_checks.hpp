@@ -3,17 +3,17 @@
 // were read. Labels are compared byte for byte.
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace app {
 
 // Fails with `error` unless `label` is `expected`.
-shell::Status require_window(std::string_view label, std::string_view expected, std::string_view error);
+base::Status require_window(std::string_view label, std::string_view expected, std::string_view error);
 
 // "studio" only: "studio_only".
-shell::Status require_studio(std::string_view label);
+base::Status require_studio(std::string_view label);
 
 // "main" or "studio": "studio_or_main_only".
-shell::Status require_studio_or_main(std::string_view label);
+base::Status require_studio_or_main(std::string_view label);
 
 }  // namespace app

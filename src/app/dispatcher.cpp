@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "shell/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace app {
 namespace {
 
 void run(const CommandRegistry::Body& body, shell::App& app, const shell::Invoke& invoke) {
   CommandCall call{app, invoke.window, ArgReader(invoke)};
-  shell::Result<shell::Json> result = body(call);
+  base::Result<base::Json> result = body(call);
   if (result)
     invoke.reply.resolve(result.value());
   else
@@ -25,10 +25,10 @@ CommandRegistry::CommandRegistry() {
 
 void CommandRegistry::add(std::string_view name, Body body) {
   const int row = command_row(name);
-  if (row < 0) shell::fatal("no routed command is named " + std::string(name));
-  if (!body) shell::fatal("empty body registered for command " + std::string(name));
+  if (row < 0) base::fatal("no routed command is named " + std::string(name));
+  if (!body) base::fatal("empty body registered for command " + std::string(name));
   Entry& entry = rows_[static_cast<std::size_t>(row)];
-  if (entry.body) shell::fatal("command " + std::string(name) + " registered twice");
+  if (entry.body) base::fatal("command " + std::string(name) + " registered twice");
   entry.body = std::make_shared<const Body>(std::move(body));
 }
 

@@ -12,8 +12,8 @@
 #include "app/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/invoke.hpp"
-#include "shell/json.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace app {
 
@@ -27,7 +27,7 @@ struct CommandCall {
 
 class CommandRegistry {
  public:
-  using Body = std::function<shell::Result<shell::Json>(CommandCall&)>;
+  using Body = std::function<base::Result<base::Json>(CommandCall&)>;
 
   struct Entry {
     const CommandInfo* row = nullptr;

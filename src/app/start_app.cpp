@@ -22,7 +22,7 @@
 #include "platform/sim/sim_monitors.hpp"
 #include "render_budget.hpp"
 #include "shell/app.hpp"
-#include "shell/fatal.hpp"
+#include "base/fatal.hpp"
 #include "studio/studio_sync.hpp"
 
 namespace app {
@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 struct ContextJob {
-  std::optional<shell::Result<shell::Context>> result;
+  std::optional<base::Result<shell::Context>> result;
 };
 
 void* build_context_thread(void* raw) {
@@ -50,7 +50,7 @@ shell::Context build_context() {
   pthread_t thread;
   const int rc = pthread_create(&thread, &attr, build_context_thread, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) shell::fatal("unable to create thread with 8MiB stack");
+  if (rc != 0) base::fatal("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {
     std::fprintf(stderr, "Marevo: building the application configuration failed: %s\n",
@@ -90,27 +90,27 @@ std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
   return platform::linux_x11::make_x11_monitors();
 }
 
-shell::Status open_dev_windows(shell::App& app) {
+base::Status open_dev_windows(shell::App& app) {
   for (const auto& a : app.args()) {
     const std::string prefix = "--dev-window=";
     if (!a.starts_with(prefix)) continue;
     const std::string spec = a.substr(prefix.size());
     const auto eq = spec.find('=');
-    if (eq == std::string::npos || eq == 0) return shell::Status::failure("--dev-window needs label=page");
+    if (eq == std::string::npos || eq == 0) return base::Status::failure("--dev-window needs label=page");
     shell::WindowRecord record;
     record.label = spec.substr(0, eq);
     record.page = spec.substr(eq + 1);
     record.title = "Marevo · " + record.label;
     auto created = app.create_window(record);
-    if (!created) return shell::Status::failure(created.error());
+    if (!created) return base::Status::failure(created.error());
   }
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 }  // namespace
 
 int start_app(const std::vector<std::string>& args) {
-  shell::install_fatal_handler();
+  base::install_fatal_handler();
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());
   builder.manage(std::make_unique<desktop::State>());
@@ -129,7 +129,7 @@ int start_app(const std::vector<std::string>& args) {
   }
   return app.value()->run(
       [](shell::App& a) {
-        shell::Status s = setup_app(a);
+        base::Status s = setup_app(a);
         if (!s) return s;
         return open_dev_windows(a);
       },

@@ -15,7 +15,7 @@ namespace desktop {
 
 namespace {
 
-using JsonResult = shell::Result<shell::Json>;
+using JsonResult = base::Result<base::Json>;
 
 // Nothing in this build presses the tank into the desktop layer, so no
 // operation here can take it out again or put it back.
@@ -34,7 +34,7 @@ TankResult change_persisted(shell::App& app, Change&& change) {
     TankState copy = clone_tank_state(*tank);
     change(copy);
     if (prefs_equal(copy, *tank)) return clone_tank_state(*tank);
-    if (shell::Status saved = save_tank_prefs(folder.value(), copy); !saved) return fail(saved.error());
+    if (base::Status saved = save_tank_prefs(folder.value(), copy); !saved) return fail(saved.error());
     copy.revision += 1;
     *tank = std::move(copy);
   }
@@ -58,9 +58,9 @@ Coverage coverage_of_tier(TankTier tier) { return tier == TankTier::wallpaper ? 
 // switch failed with `error`; the answer names both failures when this
 // fails too.
 std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const TankState& before, std::string error) {
-  shell::Status restore = shell::Status::success();
+  base::Status restore = base::Status::success();
   if (before.attached) {
-    if (!app.state<State>().wallpaper_session.snapshot()) restore = shell::Status::failure(kDesktopLayerUnavailable);
+    if (!app.state<State>().wallpaper_session.snapshot()) restore = base::Status::failure(kDesktopLayerUnavailable);
   } else {
     restore = apply_tank_window_mode(app, window, before.tier, before.centered, before.coverage);
   }
@@ -105,7 +105,7 @@ TankResult set_tank_tier(shell::App& app, TankTier tier) {
   if (!window) return fail(window.error());
 
   const Coverage coverage = coverage_of_tier(tier);
-  shell::Status step = wallpaper::close_wallpaper_session(app, false);
+  base::Status step = wallpaper::close_wallpaper_session(app, false);
   if (step) step = window.value()->set_ignore_cursor(false);
   if (step) step = apply_tank_window_mode(app, *window.value(), tier, before.centered, coverage);
   if (!step) return fail(roll_back_tier_switch(app, *window.value(), before, step.error()));
@@ -131,7 +131,7 @@ TankResult set_tank_dock(shell::App& app, bool centered) {
     auto found = main_window(app);
     if (!found) return fail(found.error());
     window = found.value();
-    if (shell::Status placed = place_tank_window(app, *window, before.tier, centered, before.coverage); !placed)
+    if (base::Status placed = place_tank_window(app, *window, before.tier, centered, before.coverage); !placed)
       return fail(placed.error());
     follow_tank_with_studio(app, before.tier);
   }
@@ -158,7 +158,7 @@ TankResult set_giant_fullscreen(shell::App& app, bool enabled) {
   if (!window) return fail(window.error());
   // Only the rectangle changes; the other window settings stay as the last
   // tier switch left them.
-  if (shell::Status placed = place_tank_window(app, *window.value(), TankTier::wallpaper, before.centered, wanted);
+  if (base::Status placed = place_tank_window(app, *window.value(), TankTier::wallpaper, before.centered, wanted);
       !placed)
     return fail(placed.error());
   return change_record(app, [&](TankState& tank) {
@@ -189,7 +189,7 @@ TankResult set_click_through(shell::App& app, bool enabled) {
   if (enabled && before.tier == TankTier::wallpaper) return fail(kClickThroughOnGiant);
   auto window = main_window(app);
   if (!window) return fail(window.error());
-  if (shell::Status ignored = window.value()->set_ignore_cursor(enabled); !ignored) return fail(ignored.error());
+  if (base::Status ignored = window.value()->set_ignore_cursor(enabled); !ignored) return fail(ignored.error());
   // Raised and announced even when the value is the one it had.
   return change_record(app, [&](TankState& tank) { tank.click_through = enabled; });
 }
@@ -210,7 +210,7 @@ void register_tank_state_commands(app::CommandRegistry& registry) {
     return tank_state_json(tank_state_snapshot(call.app.state<State>()));
   });
   registry.add("get_wallpaper_mode", [](CommandCall& call) -> JsonResult {
-    return shell::Json(tank_state_snapshot(call.app.state<State>()).attached);
+    return base::Json(tank_state_snapshot(call.app.state<State>()).attached);
   });
   registry.add("set_tank_tier",
                body([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
@@ -240,12 +240,12 @@ void register_tank_state_commands(app::CommandRegistry& registry) {
                                        [](CommandCall& call, const std::string& theme) -> JsonResult {
                                          TankResult result = set_light_mode(call.app, theme);
                                          if (!result) return JsonResult::failure(result.error());
-                                         return shell::Json(nullptr);
+                                         return base::Json(nullptr);
                                        }));
   registry.add("set_power_mode",
                body([](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
                     [](CommandCall& call, PowerMode mode) -> JsonResult {
-                      if (shell::Status caller = app::require_studio(call.window); !caller)
+                      if (base::Status caller = app::require_studio(call.window); !caller)
                         return JsonResult::failure(caller.error());
                       return answer(set_power_mode(call.app, mode));
                     }));

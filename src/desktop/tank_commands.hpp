@@ -7,7 +7,7 @@
 #include "app/dispatcher.hpp"
 #include "desktop/tank_state.hpp"
 #include "shell/app.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace desktop {
 
@@ -26,7 +26,7 @@ void register_tank_state_commands(app::CommandRegistry& registry);
 // and is the answer.
 TankState refresh_tray_and_emit(shell::App& app);
 
-using TankResult = shell::Result<TankState>;
+using TankResult = base::Result<TankState>;
 
 TankResult set_tank_tier(shell::App& app, TankTier tier);
 TankResult set_tank_dock(shell::App& app, bool centered);

@@ -6,25 +6,25 @@
 
 #include "desktop/water_tuning.hpp"
 #include "platform/files.hpp"
-#include "shell/strict_json.hpp"
+#include "base/strict_json.hpp"
 
 namespace desktop {
 
 namespace {
 
-using PrefsResult = shell::Result<TankPrefs>;
+using PrefsResult = base::Result<TankPrefs>;
 
 const std::string kSaveFailed = "无法保存鱼缸设置：";
 
 PrefsResult refuse(std::string reason) { return PrefsResult::failure("tank-prefs.json: " + std::move(reason)); }
 
 // Field readers; each answers nothing when the value has the wrong shape.
-std::optional<PowerMode> read_power_mode(const shell::Json& value) {
+std::optional<PowerMode> read_power_mode(const base::Json& value) {
   if (!value.is_string()) return std::nullopt;
   return parse_power_mode(value.get_ref<const std::string&>());
 }
 
-std::optional<std::map<std::string, double>> read_tuning(const shell::Json& value) {
+std::optional<std::map<std::string, double>> read_tuning(const base::Json& value) {
   if (!value.is_object()) return std::nullopt;
   std::map<std::string, double> entries;
   for (const auto& [key, entry] : value.items()) {
@@ -34,8 +34,8 @@ std::optional<std::map<std::string, double>> read_tuning(const shell::Json& valu
   return entries;
 }
 
-PrefsResult read_fields(const shell::Json* power, const shell::Json& light, const shell::Json& centered,
-                        const shell::Json& tuning) {
+PrefsResult read_fields(const base::Json* power, const base::Json& light, const base::Json& centered,
+                        const base::Json& tuning) {
   TankPrefs prefs;
   if (power) {
     auto mode = read_power_mode(*power);
@@ -58,10 +58,10 @@ TankPrefs tank_prefs_from_state(const TankState& state) {
   return TankPrefs{state.power_mode, state.light_mode, state.centered, state.tuning};
 }
 
-shell::Json tank_prefs_json(const TankPrefs& prefs) {
-  shell::Json tuning = shell::Json::object();
+base::Json tank_prefs_json(const TankPrefs& prefs) {
+  base::Json tuning = base::Json::object();
   for (const auto& [key, value] : prefs.tuning) tuning[key] = value;
-  shell::Json json = shell::Json::object();
+  base::Json json = base::Json::object();
   json["power_mode"] = power_mode_name(prefs.power_mode);
   json["light_mode"] = prefs.light_mode;
   json["centered"] = prefs.centered;
@@ -71,9 +71,9 @@ shell::Json tank_prefs_json(const TankPrefs& prefs) {
 
 PrefsResult parse_tank_prefs(std::string_view text) {
   std::string reason;
-  auto parsed = shell::parse_strict_json(text, &reason);
+  auto parsed = base::parse_strict_json(text, &reason);
   if (!parsed) return refuse(reason);
-  const shell::Json& json = *parsed;
+  const base::Json& json = *parsed;
 
   if (json.is_array()) {
     if (json.size() != 4) return refuse("the array form has " + std::to_string(json.size()) + " elements, not 4");
@@ -81,13 +81,13 @@ PrefsResult parse_tank_prefs(std::string_view text) {
   }
   if (!json.is_object()) return refuse("neither an object nor an array");
 
-  auto field = [&](const char* key) -> const shell::Json* {
+  auto field = [&](const char* key) -> const base::Json* {
     auto it = json.find(key);
     return it == json.end() ? nullptr : &*it;
   };
-  const shell::Json* light = field("light_mode");
-  const shell::Json* centered = field("centered");
-  const shell::Json* tuning = field("tuning");
+  const base::Json* light = field("light_mode");
+  const base::Json* centered = field("centered");
+  const base::Json* tuning = field("tuning");
   if (!light) return refuse("\"light_mode\" is missing");
   if (!centered) return refuse("\"centered\" is missing");
   if (!tuning) return refuse("\"tuning\" is missing");
@@ -110,21 +110,21 @@ bool apply_tank_prefs_file(const std::filesystem::path& folder, TankState& state
   return true;
 }
 
-shell::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state) {
+base::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state) {
   std::string bytes;
   try {
     bytes = tank_prefs_json(tank_prefs_from_state(state)).dump();
   } catch (const std::exception& e) {
     // A light mode that is not valid UTF-8 cannot be written as JSON.
-    return shell::Status::failure(e.what());
+    return base::Status::failure(e.what());
   }
 
   if (auto made = platform::create_directories(folder); !made) return made;
 
   const auto temp = folder / ("tank-prefs." + std::to_string(platform::current_process_id()) + ".tmp");
   auto written = platform::replace_through_temp(temp, folder / kTankPrefsFileName, bytes);
-  if (!written) return shell::Status::failure(kSaveFailed + written.error());
-  return shell::Status::success();
+  if (!written) return base::Status::failure(kSaveFailed + written.error());
+  return base::Status::success();
 }
 
 }  // namespace desktop

@@ -18,11 +18,11 @@ namespace brush_vault {
 namespace {
 
 using closed_vault::LocalInventory;
-using shell::Json;
+using base::Json;
 
 template <class T>
-shell::Result<T> fail(const std::string& error) {
-  return shell::Result<T>::failure(error);
+base::Result<T> fail(const std::string& error) {
+  return base::Result<T>::failure(error);
 }
 
 constexpr const char* kInvalidRoll = "invalid_brush_roll";
@@ -34,7 +34,7 @@ constexpr double kMigratedEntryCap = 1000000;
 
 // ---- the action argument ----
 
-shell::Result<std::map<std::string, double>> read_ink_map(const Json& object) {
+base::Result<std::map<std::string, double>> read_ink_map(const Json& object) {
   using Map = std::map<std::string, double>;
   auto it = object.find("ink");
   if (it == object.end()) return fail<Map>("missing field `ink`");
@@ -114,7 +114,7 @@ std::optional<std::size_t> walk(const Entries& entries, std::uint64_t r, Weight 
 
 // Grants the ink the roll lands on; `roll` answers r for the tier's total.
 template <class Roll>
-shell::Result<Draw> draw_ink(const InkRules& rules, LocalInventory& inv, std::uint8_t tier, Roll roll) {
+base::Result<Draw> draw_ink(const InkRules& rules, LocalInventory& inv, std::uint8_t tier, Roll roll) {
   const std::vector<TierInk> entries = next_ink_of_tier(rules, tier, inv.unlocked_inks);
   std::uint64_t sum = 0;
   for (const TierInk& e : entries) sum += e.weight;
@@ -134,7 +134,7 @@ shell::Result<Draw> draw_ink(const InkRules& rules, LocalInventory& inv, std::ui
 // An open draws with the system generator; an empty or oversized total has
 // nothing it could fairly land on.
 auto system_roll(const closed_vault::RandomSource& random) {
-  return [&random](std::uint64_t sum) -> shell::Result<std::uint64_t> {
+  return [&random](std::uint64_t sum) -> base::Result<std::uint64_t> {
     if (sum == 0 || sum > std::numeric_limits<std::uint32_t>::max()) return fail<std::uint64_t>(kInvalidRoll);
     auto r = random_below(random, static_cast<std::uint32_t>(sum));
     if (!r) return fail<std::uint64_t>(r.error());
@@ -142,7 +142,7 @@ auto system_roll(const closed_vault::RandomSource& random) {
   };
 }
 
-shell::Result<Draw> open_starter(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv) {
+base::Result<Draw> open_starter(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv) {
   if (inv.starter_step >= 2) return fail<Draw>("starter_already_opened");
   const std::uint8_t tier = std::min(rules.starter_tiers[inv.starter_step], effective_max_tier(rules));
   auto draw = draw_ink(rules, inv, tier, system_roll(random));
@@ -161,7 +161,7 @@ void count_pity(std::uint8_t& counter, std::uint8_t level, std::uint8_t threshol
   counter = std::min(next, saturating_less_one(threshold));
 }
 
-shell::Result<Draw> open_pack(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv) {
+base::Result<Draw> open_pack(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv) {
   if (inv.brush_packs == 0) return fail<Draw>("no_brush_packs");
   const std::array<std::uint32_t, 7> w = pack_tier_weights(rules, inv);
   std::uint64_t total = 0;
@@ -195,23 +195,23 @@ void migrate_bag(const InkRules& rules, const MigrateBag& action, LocalInventory
   inv.brush_bag_migrated = true;
 }
 
-shell::Status spend_ink(const InkRules& rules, const SpendInk& action, LocalInventory& inv) {
+base::Status spend_ink(const InkRules& rules, const SpendInk& action, LocalInventory& inv) {
   std::map<std::string, double> totals;
   for (const auto& [name, amount] : action.ink) {
     const Ink* ink = canonical_ink_id(rules, name);
-    if (!ink || !(amount == 0 || (std::isfinite(amount) && amount > 0))) return shell::Status::failure(kInvalidInk);
+    if (!ink || !(amount == 0 || (std::isfinite(amount) && amount > 0))) return base::Status::failure(kInvalidInk);
     double& total = totals[ink->id];
     total += amount;
-    if (!std::isfinite(total)) return shell::Status::failure(kInvalidInk);
+    if (!std::isfinite(total)) return base::Status::failure(kInvalidInk);
   }
   for (const auto& [id, total] : totals) {
     auto held = inv.brush_ink.find(id);
-    if (total > (held == inv.brush_ink.end() ? 0.0 : held->second)) return shell::Status::failure("not_enough_ink");
+    if (total > (held == inv.brush_ink.end() ? 0.0 : held->second)) return base::Status::failure("not_enough_ink");
   }
   for (const auto& [id, total] : totals) {
     auto spent = inv.ink_consumed.find(id);
     if (!std::isfinite((spent == inv.ink_consumed.end() ? 0.0 : spent->second) + total))
-      return shell::Status::failure("ink_consumed_limit");
+      return base::Status::failure("ink_consumed_limit");
   }
   for (const auto& [id, total] : totals) {
     if (!(total > 0)) continue;
@@ -220,55 +220,55 @@ shell::Status spend_ink(const InkRules& rules, const SpendInk& action, LocalInve
     if (held->second == 0) inv.brush_ink.erase(held);
     inv.ink_consumed[id] += total;
   }
-  return shell::Status::success();
+  return base::Status::success();
 }
 
-shell::Status claim_daily(LocalInventory& inv) {
+base::Status claim_daily(LocalInventory& inv) {
   auto today = closed_vault::utc_day();
-  if (!today) return shell::Status::failure(today.error());
+  if (!today) return base::Status::failure(today.error());
   const std::string date = closed_vault::utc_date_text(today.value());
-  if (inv.daily_login_day == date) return shell::Status::failure("daily_already_claimed");
-  if (inv.brush_packs == std::numeric_limits<std::uint64_t>::max()) return shell::Status::failure(kPackLimit);
+  if (inv.daily_login_day == date) return base::Status::failure("daily_already_claimed");
+  if (inv.brush_packs == std::numeric_limits<std::uint64_t>::max()) return base::Status::failure(kPackLimit);
   inv.brush_packs += 1;
   inv.daily_login_day = date;
-  return shell::Status::success();
+  return base::Status::success();
 }
 
-shell::Status pool_bonus(const PoolBonus& action, LocalInventory& inv) {
-  if (action.keys == 0) return shell::Status::success();
+base::Status pool_bonus(const PoolBonus& action, LocalInventory& inv) {
+  if (action.keys == 0) return base::Status::success();
   auto today = closed_vault::utc_day();
-  if (!today) return shell::Status::failure(today.error());
+  if (!today) return base::Status::failure(today.error());
   auto credited = credit_typing_keys(inv, std::min(action.keys, kPoolBonusLimit), today.value());
-  if (!credited) return shell::Status::failure(credited.error());
-  return shell::Status::success();
+  if (!credited) return base::Status::failure(credited.error());
+  return base::Status::success();
 }
 
-shell::Status apply_to(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv,
+base::Status apply_to(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv,
                        const BrushAction& action, ActionOutcome& outcome) {
   if (const auto* open = std::get_if<OpenPack>(&action)) {
     auto draw = open->starter ? open_starter(rules, random, inv) : open_pack(rules, random, inv);
-    if (!draw) return shell::Status::failure(draw.error());
+    if (!draw) return base::Status::failure(draw.error());
     outcome.draw = std::move(draw.value());
-    return shell::Status::success();
+    return base::Status::success();
   }
   if (const auto* migrate = std::get_if<MigrateBag>(&action)) {
     migrate_bag(rules, *migrate, inv);
-    return shell::Status::success();
+    return base::Status::success();
   }
   if (const auto* spend = std::get_if<SpendInk>(&action)) return spend_ink(rules, *spend, inv);
   if (std::holds_alternative<ClaimDaily>(action)) {
-    shell::Status claimed = claim_daily(inv);
+    base::Status claimed = claim_daily(inv);
     outcome.claimed_daily = claimed.ok();
     return claimed;
   }
   return pool_bonus(std::get<PoolBonus>(action), inv);
 }
 
-shell::Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
+base::Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
 
 }  // namespace
 
-shell::Result<BrushAction> parse_brush_action(const Json& value) {
+base::Result<BrushAction> parse_brush_action(const Json& value) {
   if (!value.is_object()) return fail<BrushAction>("expected a brush action object, got " + app::describe_json(value));
   auto kind_it = value.find("kind");
   if (kind_it == value.end()) return fail<BrushAction>("missing field `kind`");
@@ -306,11 +306,11 @@ std::array<std::uint32_t, 7> pack_tier_weights(const InkRules& rules, const Loca
   return w;
 }
 
-shell::Result<ActionOutcome> apply_brush_action(const InkRules& rules, const closed_vault::RandomSource& random,
+base::Result<ActionOutcome> apply_brush_action(const InkRules& rules, const closed_vault::RandomSource& random,
                                                 LocalInventory& inventory, const BrushAction& action) {
   LocalInventory changed = inventory;
   ActionOutcome outcome;
-  if (shell::Status applied = apply_to(rules, random, changed, action, outcome); !applied)
+  if (base::Status applied = apply_to(rules, random, changed, action, outcome); !applied)
     return fail<ActionOutcome>(applied.error());
   inventory = std::move(changed);
   return outcome;
@@ -327,9 +327,9 @@ Json brush_result_json(const BrushResult& result) {
   return out;
 }
 
-shell::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action,
+base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action,
                                                  const InkRules& rules) {
-  using Out = shell::Result<BrushResult>;
+  using Out = base::Result<BrushResult>;
   if (vault.account) return Out::failure("brush_vault_unavailable_for_cloud");
   auto session = vault.session.lock();
   auto catalog = closed_vault::check_catalog_seal(vault.catalog);
@@ -367,11 +367,11 @@ shell::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vaul
   return result;
 }
 
-shell::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action) {
+base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action) {
   return apply_vault_operation(vault, action, ink_rules());
 }
 
-shell::Result<bool> credit_typing_keys(LocalInventory& inventory, std::uint64_t keys, std::uint64_t day) {
+base::Result<bool> credit_typing_keys(LocalInventory& inventory, std::uint64_t keys, std::uint64_t day) {
   if (day < inventory.day) return fail<bool>("clock_rollback");
   LocalInventory inv = inventory;
   std::uint64_t used = 0;
@@ -396,9 +396,9 @@ shell::Result<bool> credit_typing_keys(LocalInventory& inventory, std::uint64_t 
   return true;
 }
 
-shell::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
+base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
                                         const InkRules& rules) {
-  using Out = shell::Result<InkDraw>;
+  using Out = base::Result<InkDraw>;
   auto session = vault.session.lock();
   auto catalog = closed_vault::check_catalog_seal(vault.catalog);
   if (!catalog) return Out::failure(catalog.error());
@@ -409,7 +409,7 @@ shell::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::u
 
   LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
   if (next_ink_of_tier(rules, tier, inventory.unlocked_inks).empty()) return Out::failure("empty_ink_tier");
-  auto draw = draw_ink(rules, inventory, tier, [roll](std::uint64_t sum) -> shell::Result<std::uint64_t> {
+  auto draw = draw_ink(rules, inventory, tier, [roll](std::uint64_t sum) -> base::Result<std::uint64_t> {
     return roll % std::max<std::uint64_t>(sum, 1);
   });
   if (!draw) return Out::failure(draw.error());
@@ -419,7 +419,7 @@ shell::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::u
   return InkDraw{draw->ink, draw->is_new};
 }
 
-shell::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll) {
+base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll) {
   return draw_ink_in_tier(vault, tier, roll, ink_rules());
 }
 

@@ -11,8 +11,8 @@
 #include "economy/closed_vault.hpp"
 #include "economy/ink_rules.hpp"
 #include "economy/vault_records.hpp"
-#include "shell/json.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace brush_vault {
 
@@ -34,7 +34,7 @@ using BrushAction = std::variant<OpenPack, MigrateBag, SpendInk, ClaimDaily, Poo
 
 // The `action` argument: an object tagged by "kind"; other members are
 // ignored. The failure is the reason the argument is refused.
-shell::Result<BrushAction> parse_brush_action(const shell::Json& value);
+base::Result<BrushAction> parse_brush_action(const base::Json& value);
 
 struct Draw {
   std::string ink;
@@ -51,7 +51,7 @@ struct ActionOutcome {
 // Applies one action to the inventory, all or nothing: on a failure the
 // inventory is as it was. "migrate" here always imports; skipping a bag that
 // was imported before is the caller's part.
-shell::Result<ActionOutcome> apply_brush_action(const InkRules& rules, const closed_vault::RandomSource& random,
+base::Result<ActionOutcome> apply_brush_action(const InkRules& rules, const closed_vault::RandomSource& random,
                                                 closed_vault::LocalInventory& inventory, const BrushAction& action);
 
 // The tier weights of a pack open for this inventory: pity floor, active
@@ -67,17 +67,17 @@ struct BrushResult {
   closed_vault::VaultStateView snapshot;
 };
 
-shell::Json brush_result_json(const BrushResult& result);
+base::Json brush_result_json(const BrushResult& result);
 
 // Load, apply, save under the vault lock; a failure writes nothing.
-shell::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action,
+base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action,
                                                  const InkRules& rules);
-shell::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action);
+base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action);
 
 // Credits typed keys (at most 5000 a day) toward brush packs. False when the
 // day's keys were all credited already; the inventory is unchanged on a
 // failure.
-shell::Result<bool> credit_typing_keys(closed_vault::LocalInventory& inventory, std::uint64_t keys, std::uint64_t day);
+base::Result<bool> credit_typing_keys(closed_vault::LocalInventory& inventory, std::uint64_t keys, std::uint64_t day);
 
 struct InkDraw {
   std::string ink;
@@ -85,8 +85,8 @@ struct InkDraw {
 };
 
 // An ink of `tier` picked by the caller's roll, granted and saved.
-shell::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
+base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
                                         const InkRules& rules);
-shell::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll);
+base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll);
 
 }  // namespace brush_vault

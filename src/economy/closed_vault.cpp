@@ -7,8 +7,8 @@
 namespace closed_vault {
 
 std::unique_ptr<ClosedVault> make_closed_vault(std::optional<std::filesystem::path> root) {
-  auto directory = root ? shell::Result<std::filesystem::path>(*root / kVaultFolder)
-                        : shell::Result<std::filesystem::path>::failure(kVaultDirectoryUnavailable);
+  auto directory = root ? base::Result<std::filesystem::path>(*root / kVaultFolder)
+                        : base::Result<std::filesystem::path>::failure(kVaultDirectoryUnavailable);
   return std::unique_ptr<ClosedVault>(new ClosedVault{
       .directory = std::move(directory),
       .account = std::nullopt,

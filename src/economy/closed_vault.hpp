@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "economy/sealed_catalog.hpp"
-#include "shell/guarded.hpp"
-#include "shell/result.hpp"
+#include "base/guarded.hpp"
+#include "base/result.hpp"
 
 namespace closed_vault {
 
@@ -30,7 +30,7 @@ struct AccountBinding {
 using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
 // The machine's identity text (the machine GUID), or the reason it cannot be
 // read.
-using MachineIdSource = std::function<shell::Result<std::string>()>;
+using MachineIdSource = std::function<base::Result<std::string>()>;
 
 // What the vault lock guards. Every vault operation holds it for its whole
 // load-change-save cycle.
@@ -43,16 +43,16 @@ struct VaultSession {
 struct ClosedVault {
   // The vault folder, or "vault_directory_unavailable", which every vault
   // operation then answers.
-  shell::Result<std::filesystem::path> directory;
+  base::Result<std::filesystem::path> directory;
   // Nothing binds an account in this build: the vault runs offline.
   std::optional<AccountBinding> account;
   // The folder of the per-user key that protects the master key, or the
   // reason it cannot be resolved.
-  shell::Result<std::filesystem::path> secret_folder;
+  base::Result<std::filesystem::path> secret_folder;
   MachineIdSource machine_id;
   RandomSource random;
   CatalogTexts catalog;
-  shell::Guarded<VaultSession> session{"closed vault"};
+  base::Guarded<VaultSession> session{"closed vault"};
 };
 
 // `root` is the local application-data root read at start-up

@@ -7,17 +7,17 @@
 
 #include "app/asset_table.hpp"
 #include "shell/assets.hpp"
-#include "shell/fatal.hpp"
-#include "shell/json.hpp"
-#include "shell/strict_json.hpp"
+#include "base/fatal.hpp"
+#include "base/json.hpp"
+#include "base/strict_json.hpp"
 
 namespace brush_vault {
 namespace {
 
-using shell::Json;
+using base::Json;
 
 template <class T>
-using Result = shell::Result<T>;
+using Result = base::Result<T>;
 
 template <class T>
 Result<T> fail(const std::string& error) {
@@ -113,7 +113,7 @@ Result<std::map<std::string, std::string>> parse_legacy_map(const Json* map) {
 
 Result<InkRules> parse_block(std::string_view block) {
   std::string reason;
-  std::optional<Json> parsed = shell::parse_strict_json(block, &reason);
+  std::optional<Json> parsed = base::parse_strict_json(block, &reason);
   if (!parsed) return fail<InkRules>(reason);
   const Json& json = *parsed;
   if (!json.is_object()) return fail<InkRules>("the ink rules are not an object");
@@ -176,9 +176,9 @@ Result<InkRules> parse_ink_rules(std::string_view module_text) {
 InkRules load_ink_rules() {
   const std::string text = embedded_module_text();
   auto block = cut_ink_rules_block(text);
-  if (!block) shell::fatal(block.error());
+  if (!block) base::fatal(block.error());
   auto rules = parse_block(block.value());
-  if (!rules) shell::fatal("valid ink rules");
+  if (!rules) base::fatal("valid ink rules");
   return std::move(rules.value());
 }
 

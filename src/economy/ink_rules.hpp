@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace brush_vault {
 
@@ -44,10 +44,10 @@ struct InkRules {
 };
 
 // The JSON object between the markers, or "ink table start" / "ink table end".
-shell::Result<std::string_view> cut_ink_rules_block(std::string_view module_text);
+base::Result<std::string_view> cut_ink_rules_block(std::string_view module_text);
 
 // The rules of a whole module text; the failure names what is wrong.
-shell::Result<InkRules> parse_ink_rules(std::string_view module_text);
+base::Result<InkRules> parse_ink_rules(std::string_view module_text);
 
 // The rules of the embedded catalog module; a broken one ends the program
 // with "ink table start", "ink table end" or "valid ink rules".

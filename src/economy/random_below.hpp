@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "economy/closed_vault.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace brush_vault {
 
@@ -12,6 +12,6 @@ inline constexpr const char* kOsRngFailed = "os_rng_failed";
 // A uniform number in 0 .. bound - 1 (bound at least 1): four bytes at a
 // time, little-endian, redrawn while they fall in the short last zone so no
 // value is favoured.
-shell::Result<std::uint32_t> random_below(const closed_vault::RandomSource& random, std::uint32_t bound);
+base::Result<std::uint32_t> random_below(const closed_vault::RandomSource& random, std::uint32_t bound);
 
 }  // namespace brush_vault

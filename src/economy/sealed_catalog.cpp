@@ -3,7 +3,7 @@
 #include <array>
 
 #include "economy/vault_crypto.hpp"
-#include "shell/strict_json.hpp"
+#include "base/strict_json.hpp"
 
 namespace closed_vault {
 
@@ -15,32 +15,32 @@ constexpr const char* kWhitelist = "Whitelist";
 constexpr std::size_t kCatalogEntries = 43;
 constexpr std::array<std::string_view, 3> kKinds = {"tank", "species", "variant"};
 
-shell::Result<Map> parse_string_map(std::string_view text) {
+base::Result<Map> parse_string_map(std::string_view text) {
   std::string reason;
-  auto json = shell::parse_strict_json(text, &reason);
-  if (!json) return shell::Result<Map>::failure(reason);
-  if (!json->is_object()) return shell::Result<Map>::failure("expected an object of strings");
+  auto json = base::parse_strict_json(text, &reason);
+  if (!json) return base::Result<Map>::failure(reason);
+  if (!json->is_object()) return base::Result<Map>::failure("expected an object of strings");
   Map out;
   for (const auto& [key, value] : json->items()) {
-    if (!value.is_string()) return shell::Result<Map>::failure("expected a string for \"" + key + "\"");
+    if (!value.is_string()) return base::Result<Map>::failure("expected a string for \"" + key + "\"");
     out.emplace(key, value.get<std::string>());
   }
   return out;
 }
 
 // A metadata text as an object, with the named members as strings.
-shell::Result<shell::Json> parse_metadata_object(const std::string& text) {
+base::Result<base::Json> parse_metadata_object(const std::string& text) {
   std::string reason;
-  auto json = shell::parse_strict_json(text, &reason);
-  if (!json) return shell::Result<shell::Json>::failure(reason);
-  if (!json->is_object()) return shell::Result<shell::Json>::failure("expected a metadata object");
+  auto json = base::parse_strict_json(text, &reason);
+  if (!json) return base::Result<base::Json>::failure(reason);
+  if (!json->is_object()) return base::Result<base::Json>::failure("expected a metadata object");
   return std::move(*json);
 }
 
-shell::Result<std::string> string_member(const shell::Json& object, const char* name) {
+base::Result<std::string> string_member(const base::Json& object, const char* name) {
   auto it = object.find(name);
-  if (it == object.end()) return shell::Result<std::string>::failure(std::string("missing field `") + name + "`");
-  if (!it->is_string()) return shell::Result<std::string>::failure(std::string("expected a string for `") + name + "`");
+  if (it == object.end()) return base::Result<std::string>::failure(std::string("missing field `") + name + "`");
+  if (!it->is_string()) return base::Result<std::string>::failure(std::string("expected a string for `") + name + "`");
   return it->get<std::string>();
 }
 
@@ -55,8 +55,8 @@ bool is_valid_identifier(std::string_view id) {
   return true;
 }
 
-shell::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
-  using Answer = shell::Result<SpeciesCatalog>;
+base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
+  using Answer = base::Result<SpeciesCatalog>;
   if (sha256_hex(texts.digests) != catalog_seal_digest()) return Answer::failure(kWhitelist);
   auto digests = parse_string_map(texts.digests);
   if (!digests) return Answer::failure(digests.error());
@@ -70,9 +70,9 @@ shell::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
   return SpeciesCatalog{std::move(digests.value()), std::move(metadata.value())};
 }
 
-shell::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind,
+base::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind,
                                              std::string_view id) {
-  using Answer = shell::Result<std::string>;
+  using Answer = base::Result<std::string>;
   const std::string key = std::string(kind) + "/" + std::string(id);
   auto text = catalog.metadata.find(key);
   if (text == catalog.metadata.end()) return Answer::failure(kWhitelist);
@@ -84,8 +84,8 @@ shell::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std:
   return text->second;
 }
 
-shell::Result<FishView> parse_catalog_metadata(const SpeciesCatalog& catalog, const Fish& fish) {
-  using Answer = shell::Result<FishView>;
+base::Result<FishView> parse_catalog_metadata(const SpeciesCatalog& catalog, const Fish& fish) {
+  using Answer = base::Result<FishView>;
   auto species_text = catalog_has_entry(catalog, "species", fish.species_id);
   if (!species_text) return Answer::failure(species_text.error());
   auto species = parse_metadata_object(species_text.value());

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "economy/vault_records.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace closed_vault {
 
@@ -34,12 +34,12 @@ bool is_valid_identifier(std::string_view id);
 
 // "Whitelist" (or the JSON reader's message) unless the texts are exactly the
 // sealed ones.
-shell::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts);
+base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts);
 
 // The metadata text of kind/id, or "Whitelist".
-shell::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind, std::string_view id);
+base::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind, std::string_view id);
 
 // The page row of a vault fish, or "Whitelist" / the JSON reader's message.
-shell::Result<FishView> parse_catalog_metadata(const SpeciesCatalog& catalog, const Fish& fish);
+base::Result<FishView> parse_catalog_metadata(const SpeciesCatalog& catalog, const Fish& fish);
 
 }  // namespace closed_vault

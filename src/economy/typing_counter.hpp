@@ -2,7 +2,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/guarded.hpp"
+#include "base/guarded.hpp"
 
 namespace typing_counter {
 
@@ -12,7 +12,7 @@ struct KeyCounter {};
 inline constexpr const char* kKeyCounterLockName = "key counter";
 
 // Empty until set-up has started key counting.
-using KeyCounterSlot = shell::Guarded<std::optional<KeyCounter>>;
+using KeyCounterSlot = base::Guarded<std::optional<KeyCounter>>;
 
 inline std::unique_ptr<KeyCounterSlot> make_key_counter_slot() {
   return std::make_unique<KeyCounterSlot>(kKeyCounterLockName);

@@ -10,14 +10,14 @@ std::atomic<UtcClock> clock_override{nullptr};
 
 }  // namespace
 
-shell::Result<std::uint64_t> utc_day_at(std::chrono::system_clock::time_point now) {
+base::Result<std::uint64_t> utc_day_at(std::chrono::system_clock::time_point now) {
   const auto since_epoch = now.time_since_epoch();
-  if (since_epoch.count() < 0) return shell::Result<std::uint64_t>::failure(kClockBefore1970);
+  if (since_epoch.count() < 0) return base::Result<std::uint64_t>::failure(kClockBefore1970);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
   return static_cast<std::uint64_t>(seconds) / 86400;
 }
 
-shell::Result<std::uint64_t> utc_day() {
+base::Result<std::uint64_t> utc_day() {
   UtcClock clock = clock_override.load();
   return utc_day_at(clock ? clock() : std::chrono::system_clock::now());
 }

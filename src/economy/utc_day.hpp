@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace closed_vault {
 
@@ -13,10 +13,10 @@ inline constexpr const char* kClockBefore1970 = "second time provided was later 
 using UtcClock = std::chrono::system_clock::time_point (*)();
 
 // Whole days since 1970-01-01T00:00:00Z at `now`; an earlier time fails.
-shell::Result<std::uint64_t> utc_day_at(std::chrono::system_clock::time_point now);
+base::Result<std::uint64_t> utc_day_at(std::chrono::system_clock::time_point now);
 
 // Today, by the current clock.
-shell::Result<std::uint64_t> utc_day();
+base::Result<std::uint64_t> utc_day();
 
 // Replaces the clock utc_day reads, so tests can pick the day; nullptr
 // restores the system clock.

@@ -12,7 +12,7 @@
 namespace brush_vault {
 namespace {
 
-using JsonResult = shell::Result<shell::Json>;
+using JsonResult = base::Result<base::Json>;
 
 // The catalog-fish packs stay closed in this build.
 constexpr const char* kCatalogSealed = "catalog_sealed";
@@ -42,7 +42,7 @@ JsonResult brush_action(app::CommandCall& call) {
 JsonResult claim_daily(app::CommandCall& call) {
   auto result = apply_vault_operation(vault_of(call), ClaimDaily{});
   if (!result) return JsonResult::failure(result.error());
-  shell::Json out = shell::Json::object();
+  base::Json out = base::Json::object();
   out["claimed"] = result->claimed_daily;
   out["snapshot"] = closed_vault::vault_state_view_json(result->snapshot);
   return out;
@@ -58,22 +58,22 @@ void register_vault_commands(app::CommandRegistry& registry) {
   registry.add("vault_claim_daily", claim_daily);
 }
 
-shell::Status grant_starter(closed_vault::ClosedVault& vault) {
-  if (vault.account) return shell::Status::success();
+base::Status grant_starter(closed_vault::ClosedVault& vault) {
+  if (vault.account) return base::Status::success();
   auto session = vault.session.lock();
   auto catalog = closed_vault::check_catalog_seal(vault.catalog);
-  if (!catalog) return shell::Status::failure(catalog.error());
+  if (!catalog) return base::Status::failure(catalog.error());
   auto path = closed_vault::vault_file_path(vault);
-  if (!path) return shell::Status::failure(path.error());
+  if (!path) return base::Status::failure(path.error());
   auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
-  if (!cache) return shell::Status::failure(cache.error());
+  if (!cache) return base::Status::failure(cache.error());
   closed_vault::LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
-  if (inventory.starter_granted) return shell::Status::success();
+  if (inventory.starter_granted) return base::Status::success();
   inventory.starter_granted = true;
   auto saved = closed_vault::save_closed_vault(vault, *session, path.value(), catalog.value(), cache->snapshot,
                                                std::move(inventory));
-  if (!saved) return shell::Status::failure(saved.error());
-  return shell::Status::success();
+  if (!saved) return base::Status::failure(saved.error());
+  return base::Status::success();
 }
 
 }  // namespace brush_vault

@@ -3,7 +3,7 @@
 // the brush actions and the daily brush pack.
 #include "app/dispatcher.hpp"
 #include "economy/closed_vault.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace brush_vault {
 
@@ -13,6 +13,6 @@ void register_vault_commands(app::CommandRegistry& registry);
 // with the starter packs marked as granted. It gives no packs: the two
 // starter packs are available until opened. Does nothing for a vault bound
 // to an account.
-shell::Status grant_starter(closed_vault::ClosedVault& vault);
+base::Status grant_starter(closed_vault::ClosedVault& vault);
 
 }  // namespace brush_vault

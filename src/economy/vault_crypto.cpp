@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "shell/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace closed_vault {
 
@@ -12,7 +12,7 @@ namespace {
 // makes sure it ran before the first use.
 void ensure_sodium() {
   static const bool ready = ::sodium_init() >= 0;
-  if (!ready) shell::fatal("libsodium could not be initialised");
+  if (!ready) base::fatal("libsodium could not be initialised");
 }
 
 constexpr std::size_t kSignatureBase64Chars = 88;

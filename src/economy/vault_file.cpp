@@ -6,7 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "app/hex.hpp"
+#include "base/hex.hpp"
 #include "economy/inventory.hpp"
 #include "economy/vault_crypto.hpp"
 #include "economy/vault_state_view.hpp"
@@ -62,8 +62,8 @@ std::span<std::uint8_t> writable(std::string& bytes) {
 }
 
 template <class T>
-shell::Result<T> tampered() {
-  return shell::Result<T>::failure(kTampered);
+base::Result<T> tampered() {
+  return base::Result<T>::failure(kTampered);
 }
 
 bool is_lower_hex_digest(std::string_view text) {
@@ -81,9 +81,9 @@ void append_line(std::string& text, std::string_view line) {
 
 // In the order the server's snapshots are checked; every failure is the same
 // "Tampered", so the pages learn nothing about which check refused.
-shell::Status check_snapshot(const ClosedVault& vault, const VaultSession& session, const SpeciesCatalog& catalog,
+base::Status check_snapshot(const ClosedVault& vault, const VaultSession& session, const SpeciesCatalog& catalog,
                              const Cache& cache) {
-  const auto fail = shell::Status::failure(kTampered);
+  const auto fail = base::Status::failure(kTampered);
   const AccountBinding& account = *vault.account;
   if (!cache.snapshot || cache.snapshot->account_id != account.account_id) return fail;
   const Snapshot& s = *cache.snapshot;
@@ -127,44 +127,44 @@ shell::Status check_snapshot(const ClosedVault& vault, const VaultSession& sessi
       return fail;
   }
   if (cache.offline) return fail;
-  return shell::Status::success();
+  return base::Status::success();
 }
 
-shell::Status check_offline(const VaultSession& session, const Cache& cache) {
-  const auto fail = shell::Status::failure(kTampered);
+base::Status check_offline(const VaultSession& session, const Cache& cache) {
+  const auto fail = base::Status::failure(kTampered);
   if (cache.snapshot || !cache.offline) return fail;
   const LocalInventory& inventory = *cache.offline;
   // An older copy put back while this process runs.
   if (session.last_revision && *session.last_revision > inventory.revision) return fail;
   if (inventory.used_keys > kMaxUsedKeys || inventory.progress > kMaxProgress) return fail;
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 }  // namespace
 
-shell::Result<fs::path> vault_file_path(const ClosedVault& vault) {
+base::Result<fs::path> vault_file_path(const ClosedVault& vault) {
   if (!vault.directory) return vault.directory;
   if (!vault.account) return vault.directory.value() / kOfflineFileName;
   // The account id becomes part of a file name: only an identifier may,
   // and no other could pass the snapshot checks anyway.
-  if (!is_valid_identifier(vault.account->account_id)) return shell::Result<fs::path>::failure(kTampered);
+  if (!is_valid_identifier(vault.account->account_id)) return base::Result<fs::path>::failure(kTampered);
   return vault.directory.value() /
-         ("cloud-" + vault.account->account_id + "-" + app::hex_lower_32(vault.account->server_verifying_key) +
+         ("cloud-" + vault.account->account_id + "-" + base::hex_lower_32(vault.account->server_verifying_key) +
           ".vault");
 }
 
-shell::Result<Key32> machine_device_id(const ClosedVault& vault) {
-  auto machine = vault.machine_id ? vault.machine_id() : shell::Result<std::string>::failure("no machine id source");
-  if (!machine || machine->size() < 3) return shell::Result<Key32>::failure(kMachineIdentityUnavailable);
+base::Result<Key32> machine_device_id(const ClosedVault& vault) {
+  auto machine = vault.machine_id ? vault.machine_id() : base::Result<std::string>::failure("no machine id source");
+  if (!machine || machine->size() < 3) return base::Result<Key32>::failure(kMachineIdentityUnavailable);
   std::string message(kDeviceIdentityLabel);
   message.push_back('\0');
   message += machine.value();
   return sha256(as_bytes(message));
 }
 
-shell::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
+base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
                                                           const Key32& identity) {
-  using Answer = shell::Result<std::optional<Key32>>;
+  using Answer = base::Result<std::optional<Key32>>;
   auto stored = platform::read_file_limited(folder / kKeyFileName, kMaxKeyFileBytes);
   if (!stored) return Answer::failure(stored.error());
   if (!stored->has_value()) return std::optional<Key32>();
@@ -203,11 +203,11 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
   sodium_memzero(input.data(), input.size());
 }
 
-shell::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
                                                 const fs::path& path, const SpeciesCatalog& catalog,
                                                 const std::optional<Snapshot>& snapshot,
                                                 std::optional<LocalInventory> inventory) {
-  using Answer = shell::Result<VaultStateView>;
+  using Answer = base::Result<VaultStateView>;
   // The revision this file carries: the raised inventory's, or the
   // snapshot's when only a snapshot is kept.
   std::optional<std::uint64_t> revision = snapshot ? std::optional<std::uint64_t>(snapshot->revision) : std::nullopt;
@@ -265,9 +265,9 @@ shell::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultS
   return view;
 }
 
-shell::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session, const fs::path& path,
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session, const fs::path& path,
                                        const SpeciesCatalog& catalog) {
-  using Answer = shell::Result<Cache>;
+  using Answer = base::Result<Cache>;
   auto read = platform::read_file_limited(path, kMaxVaultFileBytes);
   if (!read) return Answer::failure(read.error());
   if (!read->has_value()) {
@@ -309,7 +309,7 @@ shell::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSess
   Cache cache = std::move(parsed.value());
   if (cache.offline) normalize_inventory(*cache.offline);
 
-  const shell::Status mode = vault.account ? check_snapshot(vault, session, catalog, cache)
+  const base::Status mode = vault.account ? check_snapshot(vault, session, catalog, cache)
                                            : check_offline(session, cache);
   if (!mode) return Answer::failure(mode.error());
   return cache;

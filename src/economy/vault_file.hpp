@@ -12,7 +12,7 @@
 #include "economy/closed_vault.hpp"
 #include "economy/sealed_catalog.hpp"
 #include "economy/vault_records.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace closed_vault {
 
@@ -24,14 +24,14 @@ inline constexpr std::size_t kMaxVaultJsonBytes = 524172;
 
 // The current mode's file: "offline.vault", or the bound account's cloud
 // file; "vault_directory_unavailable" when the vault has no folder.
-shell::Result<std::filesystem::path> vault_file_path(const ClosedVault& vault);
+base::Result<std::filesystem::path> vault_file_path(const ClosedVault& vault);
 
 // SHA-256 of the identity label and the machine id text, or
 // "machine_identity_unavailable".
-shell::Result<Key32> machine_device_id(const ClosedVault& vault);
+base::Result<Key32> machine_device_id(const ClosedVault& vault);
 
 // None when there is no key file; "Tampered" when it cannot be unprotected.
-shell::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const std::filesystem::path& folder,
+base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const std::filesystem::path& folder,
                                                           const Key32& identity);
 
 enum class Subkey { mac, stream, signing };
@@ -43,14 +43,14 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
 
 // Raises the inventory's revision, writes the file (and the key file first
 // when there is none) and answers the view of what was written.
-shell::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
                                                 const std::filesystem::path& path, const SpeciesCatalog& catalog,
                                                 const std::optional<Snapshot>& snapshot,
                                                 std::optional<LocalInventory> inventory);
 
 // The verified, normalised contents (both members absent when there is no
 // file yet), or "Tampered" / the system's error text.
-shell::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session,
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session,
                                        const std::filesystem::path& path, const SpeciesCatalog& catalog);
 
 }  // namespace closed_vault

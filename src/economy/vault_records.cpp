@@ -4,16 +4,16 @@
 #include <limits>
 #include <type_traits>
 
-#include "shell/strict_json.hpp"
+#include "base/strict_json.hpp"
 
 namespace closed_vault {
 
 namespace {
 
-using shell::Json;
+using base::Json;
 
 template <class T>
-using R = shell::Result<T>;
+using R = base::Result<T>;
 
 // One record in object form (members by name, others ignored) or in
 // field-order array form (members by position; missing trailing members
@@ -281,9 +281,9 @@ std::string write_cache_json(const Cache& cache) {
   return compact(out);
 }
 
-shell::Result<Cache> parse_cache_json(std::string_view text) {
+base::Result<Cache> parse_cache_json(std::string_view text) {
   std::string reason;
-  auto json = shell::parse_strict_json(text, &reason);
+  auto json = base::parse_strict_json(text, &reason);
   if (!json) return R<Cache>::failure(reason);
   auto reader = RecordReader::open(*json, 2, "Cache");
   if (!reader) return R<Cache>::failure(reader.error());
@@ -302,7 +302,7 @@ shell::Result<Cache> parse_cache_json(std::string_view text) {
   return cache;
 }
 
-shell::Json vault_state_view_json(const VaultStateView& view) {
+base::Json vault_state_view_json(const VaultStateView& view) {
   Json fish = Json::array();
   for (const auto& f : view.fish) {
     fish.push_back(Json{{"id", f.id},

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/json.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace closed_vault {
 
@@ -111,9 +111,9 @@ std::string write_cache_json(const Cache& cache);
 // Reads a `Cache` in object or field-order array form; nothing but white
 // space may follow. The inventory's earlier members "brush_pity",
 // "brush_pity_sr" and "brush_pity_ur" are accepted and dropped.
-shell::Result<Cache> parse_cache_json(std::string_view text);
+base::Result<Cache> parse_cache_json(std::string_view text);
 
 // The pages' form of the view, members in the order above.
-shell::Json vault_state_view_json(const VaultStateView& view);
+base::Json vault_state_view_json(const VaultStateView& view);
 
 }  // namespace closed_vault

@@ -9,7 +9,7 @@
 namespace closed_vault {
 namespace {
 
-using ViewResult = shell::Result<VaultStateView>;
+using ViewResult = base::Result<VaultStateView>;
 
 // The pack after the first typed one takes longer, and every later one
 // longer still.
@@ -19,18 +19,18 @@ std::uint64_t typing_target(std::uint64_t packs_earned) {
   return 3000;
 }
 
-shell::Status add_fish(const SpeciesCatalog& catalog, const std::vector<Fish>& fish, VaultStateView& view) {
+base::Status add_fish(const SpeciesCatalog& catalog, const std::vector<Fish>& fish, VaultStateView& view) {
   for (const Fish& f : fish) {
     auto row = parse_catalog_metadata(catalog, f);
-    if (!row) return shell::Status::failure(row.error());
+    if (!row) return base::Status::failure(row.error());
     view.fish.push_back(std::move(row.value()));
   }
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 ViewResult offline_view(const SpeciesCatalog& catalog, const LocalInventory& inv) {
   VaultStateView view;
-  if (shell::Status fish = add_fish(catalog, inv.fish, view); !fish) return ViewResult::failure(fish.error());
+  if (base::Status fish = add_fish(catalog, inv.fish, view); !fish) return ViewResult::failure(fish.error());
   view.typing_progress = inv.progress;
   view.typing_target = typing_target(inv.typing_packs_earned);
   view.free_packs = inv.free_packs;
@@ -63,7 +63,7 @@ ViewResult cloud_view(const SpeciesCatalog& catalog, const Snapshot& snapshot) {
   if (snapshot.tank_id != "mini" && snapshot.tank_id != "pro" && snapshot.tank_id != "wallpaper_giant")
     return ViewResult::failure("Whitelist");
   VaultStateView view;
-  if (shell::Status fish = add_fish(catalog, snapshot.fish, view); !fish) return ViewResult::failure(fish.error());
+  if (base::Status fish = add_fish(catalog, snapshot.fish, view); !fish) return ViewResult::failure(fish.error());
   view.typing_progress = snapshot.typing_progress;
   view.typing_target = 5000;
   view.free_packs = snapshot.free_packs;

@@ -3,14 +3,14 @@
 #include "economy/closed_vault.hpp"
 #include "economy/sealed_catalog.hpp"
 #include "economy/vault_records.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace closed_vault {
 
 // Offline: from the inventory (or the default one); cloud: from the snapshot.
-shell::Result<VaultStateView> build_vault_state_view(const SpeciesCatalog& catalog, const Cache& cache);
+base::Result<VaultStateView> build_vault_state_view(const SpeciesCatalog& catalog, const Cache& cache);
 
 // The body of `vault_get_state`.
-shell::Result<VaultStateView> read_vault_state(ClosedVault& vault);
+base::Result<VaultStateView> read_vault_state(ClosedVault& vault);
 
 }  // namespace closed_vault

@@ -34,13 +34,13 @@ std::string system_error_text(int error_number) { return std::system_category().
 
 long current_process_id() { return static_cast<long>(::getpid()); }
 
-shell::Result<std::string> read_file(const std::filesystem::path& path, int* error_number) {
+base::Result<std::string> read_file(const std::filesystem::path& path, int* error_number) {
   set_error(error_number, 0);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;
     set_error(error_number, e);
-    return shell::Result<std::string>::failure(system_error_text(e));
+    return base::Result<std::string>::failure(system_error_text(e));
   }
   std::string data;
   char buffer[64 * 1024];
@@ -55,24 +55,24 @@ shell::Result<std::string> read_file(const std::filesystem::path& path, int* err
     const int e = errno;
     ::close(fd);
     set_error(error_number, e);
-    return shell::Result<std::string>::failure(system_error_text(e));
+    return base::Result<std::string>::failure(system_error_text(e));
   }
   ::close(fd);
   return data;
 }
 
-shell::Status create_directories(const std::filesystem::path& folder) {
+base::Status create_directories(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return shell::Status::failure(ec.message());
+  if (ec) return base::Status::failure(ec.message());
   // An existing non-folder at the path is not an error to the library on
   // every version; it is one to us.
   if (!std::filesystem::is_directory(folder, ec))
-    return shell::Status::failure(ec ? ec.message() : system_error_text(ENOTDIR));
-  return shell::Status::success();
+    return base::Status::failure(ec ? ec.message() : system_error_text(ENOTDIR));
+  return base::Status::success();
 }
 
-shell::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
+base::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
                                    std::string_view bytes, const TempFileOptions& options, int* error_number) {
   set_error(error_number, 0);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? O_EXCL : O_TRUNC);
@@ -84,7 +84,7 @@ shell::Status replace_through_temp(const std::filesystem::path& temp, const std:
     // is not ours to delete.
     if (created || !options.exclusive) ::unlink(temp.c_str());
     set_error(error_number, e);
-    return shell::Status::failure(system_error_text(e));
+    return base::Status::failure(system_error_text(e));
   };
   if (fd < 0) return fail(errno);
 
@@ -102,12 +102,12 @@ shell::Status replace_through_temp(const std::filesystem::path& temp, const std:
   fd = -1;
   if (closed != 0) return fail(errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-  return shell::Status::success();
+  return base::Status::success();
 }
 
-shell::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   const auto name = path.filename();
-  if (name.empty() || name == "." || name == "..") return shell::Status::failure(system_error_text(EINVAL));
+  if (name.empty() || name == "." || name == "..") return base::Status::failure(system_error_text(EINVAL));
   const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   if (auto made = platform::create_directories(parent); !made) return made;
 
@@ -121,8 +121,8 @@ shell::Status write_file_atomically(const std::filesystem::path& path, std::stri
   }
 }
 
-shell::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
-  using Answer = shell::Result<std::optional<std::string>>;
+base::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
+  using Answer = base::Result<std::optional<std::string>>;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;

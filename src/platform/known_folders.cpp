@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 using Path = std::filesystem::path;
-using PathResult = shell::Result<Path>;
+using PathResult = base::Result<Path>;
 
 // The XDG rules ignore a relative value, as if it were unset.
 std::optional<Path> absolute_variable(const std::string& name) {

@@ -126,12 +126,12 @@ UserKey sealing_key(const UserKey& user_key, std::span<const std::uint8_t, 32> e
   return out;
 }
 
-shell::Result<std::string> seal(const UserKey& user_key, std::string_view bytes,
+base::Result<std::string> seal(const UserKey& user_key, std::string_view bytes,
                                 std::span<const std::uint8_t, 32> entropy) {
   std::string out(kNonceBytes + bytes.size() + kTagBytes, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
   if (!fill_random_bytes(std::span<std::uint8_t>(nonce, kNonceBytes)))
-    return shell::Result<std::string>::failure(kProtectionFailed);
+    return base::Result<std::string>::failure(kProtectionFailed);
   UserKey key = sealing_key(user_key, entropy);
   unsigned long long sealed_size = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &sealed_size,
@@ -142,9 +142,9 @@ shell::Result<std::string> seal(const UserKey& user_key, std::string_view bytes,
   return out;
 }
 
-shell::Result<std::string> open_sealed(const UserKey& user_key, std::string_view sealed,
+base::Result<std::string> open_sealed(const UserKey& user_key, std::string_view sealed,
                                        std::span<const std::uint8_t, 32> entropy) {
-  if (sealed.size() < kNonceBytes + kTagBytes) return shell::Result<std::string>::failure(kUnprotectFailed);
+  if (sealed.size() < kNonceBytes + kTagBytes) return base::Result<std::string>::failure(kUnprotectFailed);
   const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
   std::string out(sealed.size() - kNonceBytes - kTagBytes, '\0');
   UserKey key = sealing_key(user_key, entropy);
@@ -153,29 +153,29 @@ shell::Result<std::string> open_sealed(const UserKey& user_key, std::string_view
       reinterpret_cast<unsigned char*>(out.data()), &opened_size, nullptr, nonce + kNonceBytes,
       sealed.size() - kNonceBytes, nullptr, 0, nonce, key.data());
   sodium_memzero(key.data(), key.size());
-  if (rc != 0) return shell::Result<std::string>::failure(kUnprotectFailed);
+  if (rc != 0) return base::Result<std::string>::failure(kUnprotectFailed);
   out.resize(static_cast<std::size_t>(opened_size));
   return out;
 }
 
 }  // namespace
 
-shell::Result<std::string> protect_local_secret(const fs::path& secret_folder, std::string_view bytes,
+base::Result<std::string> protect_local_secret(const fs::path& secret_folder, std::string_view bytes,
                                                 std::span<const std::uint8_t, 32> entropy,
                                                 SecretDirection direction) {
   const bool protecting = direction == SecretDirection::protect;
   const char* failure = protecting ? kProtectionFailed : kUnprotectFailed;
-  if (!sodium_ready() || secret_folder.empty()) return shell::Result<std::string>::failure(failure);
+  if (!sodium_ready() || secret_folder.empty()) return base::Result<std::string>::failure(failure);
   // Only protecting may create the user key: without it nothing was ever
   // protected for this user.
   auto user_key = protecting ? create_or_read_user_key(secret_folder) : read_user_key(secret_folder / kUserKeyFileName);
-  if (!user_key) return shell::Result<std::string>::failure(failure);
+  if (!user_key) return base::Result<std::string>::failure(failure);
   auto answer = protecting ? seal(*user_key, bytes, entropy) : open_sealed(*user_key, bytes, entropy);
   sodium_memzero(user_key->data(), user_key->size());
   return answer;
 }
 
-shell::Result<fs::path> default_local_secret_folder() {
+base::Result<fs::path> default_local_secret_folder() {
   auto root = roaming_app_data_root();
   if (!root) return root;
   return root.value() / "Marevo" / "local-secret";

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxIdentityBytes = 255;
 
 }  // namespace
 
-shell::Result<std::string> read_machine_id_from(std::span<const std::filesystem::path> candidates) {
+base::Result<std::string> read_machine_id_from(std::span<const std::filesystem::path> candidates) {
   std::string reasons;
   for (const auto& path : candidates) {
     auto text = read_file(path);
@@ -31,10 +31,10 @@ shell::Result<std::string> read_machine_id_from(std::span<const std::filesystem:
     }
     return value;
   }
-  return shell::Result<std::string>::failure("cannot read the machine identity: " + reasons);
+  return base::Result<std::string>::failure("cannot read the machine identity: " + reasons);
 }
 
-shell::Result<std::string> read_machine_id() {
+base::Result<std::string> read_machine_id() {
   static const std::array<std::filesystem::path, 2> kFiles = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
   return read_machine_id_from(kFiles);
 }

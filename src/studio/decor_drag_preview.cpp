@@ -7,19 +7,19 @@
 namespace studio {
 namespace {
 
-using Read = shell::Result<DecorDragPreview>;
+using Read = base::Result<DecorDragPreview>;
 
-shell::Result<double> coordinate(const shell::Json& object, const char* key) {
+base::Result<double> coordinate(const base::Json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end()) return shell::Result<double>::failure(std::string("`") + key + "` is missing");
+  if (it == object.end()) return base::Result<double>::failure(std::string("`") + key + "` is missing");
   if (!it->is_number())
-    return shell::Result<double>::failure(std::string("`") + key + "` must be a number, got " + app::describe_json(*it));
+    return base::Result<double>::failure(std::string("`") + key + "` must be a number, got " + app::describe_json(*it));
   return it->get<double>();
 }
 
 }  // namespace
 
-shell::Result<DecorDragPreview> read_decor_drag_preview(const shell::Json& value) {
+base::Result<DecorDragPreview> read_decor_drag_preview(const base::Json& value) {
   if (value.is_object()) {
     auto x = coordinate(value, "x");
     if (!x) return Read::failure(x.error());
@@ -35,8 +35,8 @@ shell::Result<DecorDragPreview> read_decor_drag_preview(const shell::Json& value
   return Read::failure("expected an object {x, z} or an array [x, z], got " + app::describe_json(value));
 }
 
-shell::Json write_decor_drag_preview(const DecorDragPreview& preview) {
-  shell::Json out = shell::Json::object();
+base::Json write_decor_drag_preview(const DecorDragPreview& preview) {
+  base::Json out = base::Json::object();
   out["x"] = preview.x;
   out["z"] = preview.z;
   return out;

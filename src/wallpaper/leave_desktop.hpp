@@ -1,13 +1,13 @@
 #pragma once
 // Taking the tank window back out of the desktop layer.
 #include "shell/app.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace wallpaper {
 
 // Ends the wallpaper session, if there is one, and gives the window back
 // what the session saved; `keep_hidden` is for paths where the program is
 // about to end. With no session there is nothing to do.
-shell::Status close_wallpaper_session(shell::App& app, bool keep_hidden);
+base::Status close_wallpaper_session(shell::App& app, bool keep_hidden);
 
 }  // namespace wallpaper

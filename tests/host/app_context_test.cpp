@@ -17,7 +17,7 @@ namespace {
 
 const shell::Context& context() {
   static const shell::Context built = [] {
-    shell::Result<shell::Context> c = app::generate_app_context();
+    base::Result<shell::Context> c = app::generate_app_context();
     if (!c.ok()) ADD_FAILURE() << c.error();
     return c.ok() ? c.value() : shell::Context{};
   }();
@@ -146,7 +146,7 @@ TEST(AppContext, PolicyDirectivesInOrder) {
 TEST(AppContext, ImportMapHashIsTheTankPagesMap) {
   const shell::Asset* page = shell::find_exact(context().assets, "/index.html");
   ASSERT_NE(page, nullptr);
-  const shell::Result<std::string> decoded = shell::decompress_asset(*page);
+  const base::Result<std::string> decoded = shell::decompress_asset(*page);
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   const std::string& html = decoded.value();
   const std::string open = "<script type=\"importmap\">";
@@ -181,7 +181,7 @@ TEST(AppContext, GeneratedTableIsSortedWholeAndHashed) {
     if (i > 0) {
       EXPECT_LT(std::string_view(table.assets[i - 1].path), std::string_view(a.path));
     }
-    const shell::Result<std::string> raw = shell::decompress_asset(a);
+    const base::Result<std::string> raw = shell::decompress_asset(a);
     ASSERT_TRUE(raw.ok()) << raw.error();
     const std::string_view p(a.path);
     if (p.ends_with(".js") || p.ends_with(".mjs")) script_hashes.insert(hash_source(raw.value()));
@@ -235,7 +235,7 @@ TEST(AppContext, IconThatCannotBeDecodedIsAnError) {
   const shell::Asset not_png{"icons/x.png", reinterpret_cast<const std::uint8_t*>(packed.data()), size, text.size(), ""};
   const shell::Asset not_brotli{"icons/y.png", junk, sizeof junk, 5, ""};
   for (const shell::Asset* a : {&not_png, &not_brotli}) {
-    const shell::Result<shell::Icon> icon = app::decode_icon(*a);
+    const base::Result<shell::Icon> icon = app::decode_icon(*a);
     EXPECT_FALSE(icon.ok()) << a->path;
     if (!icon.ok()) {
       EXPECT_NE(icon.error().find("default window icon"), std::string::npos) << icon.error();

@@ -8,20 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "shell/strict_json.hpp"
+#include "base/strict_json.hpp"
 #include "studio/decor_drag_preview.hpp"
 
 namespace {
 
 using app::ArgReader;
-using shell::Json;
+using base::Json;
 
 // Arguments as the shell has them: parsed from the page's text, so numbers
 // keep the integer or float form the text gave them.
 shell::Invoke call(std::string command, std::string_view args_text) {
   shell::Invoke invoke;
   invoke.command = std::move(command);
-  auto parsed = shell::parse_strict_json(args_text);
+  auto parsed = base::parse_strict_json(args_text);
   if (!parsed) ADD_FAILURE() << "bad test JSON: " << args_text;
   invoke.args = parsed.value_or(Json::object());
   return invoke;
@@ -207,7 +207,7 @@ TEST(ArgReaderOrder, FirstFailureEndsTheReading) {
 
   // Later reads answer nothing, whatever their key holds, and never look.
   int record_reads = 0;
-  auto counting = [&](const Json&) -> shell::Result<int> {
+  auto counting = [&](const Json&) -> base::Result<int> {
     ++record_reads;
     return 1;
   };
@@ -303,8 +303,8 @@ TEST(ArgReaderEnumeration, NamesOutsideTheEnumerationAreRefused) {
 }
 
 TEST(ArgReaderRecord, ReaderReasonReachesTheError) {
-  auto reader_fn = [](const Json& v) -> shell::Result<std::string> {
-    if (!v.is_object() || !v.contains("path")) return shell::Result<std::string>::failure("`path` is missing");
+  auto reader_fn = [](const Json& v) -> base::Result<std::string> {
+    if (!v.is_object() || !v.contains("path")) return base::Result<std::string>::failure("`path` is missing");
     return v["path"].get<std::string>();
   };
   shell::Invoke good = call("cloud_request", R"({"request": {"path": "/a"}})");
@@ -359,7 +359,7 @@ TEST(DecorDragPreviewArg, ObjectOrPairOfNumbers) {
 TEST(DecorDragPreviewArg, RepeatedCoordinateNeverReachesTheReader) {
   // The shell reads call bodies strictly, so a repeated key refuses the
   // whole call before any argument is read.
-  EXPECT_FALSE(shell::parse_strict_json(R"({"topic": "decor-preview", "preview": {"x": 1, "x": 2, "z": 3}})"));
+  EXPECT_FALSE(base::parse_strict_json(R"({"topic": "decor-preview", "preview": {"x": 1, "x": 2, "z": 3}})"));
 }
 
 TEST(DecorDragPreviewArg, WritesTheObjectForm) {

@@ -124,7 +124,7 @@ TEST(AssetsDecompress, RoundTripsEveryEntry) {
   for (const auto& [path, raw] : expected) {
     const shell::Asset* a = shell::find_exact(fixture.table, path);
     ASSERT_NE(a, nullptr) << path;
-    const shell::Result<std::string> body = shell::decompress_asset(*a);
+    const base::Result<std::string> body = shell::decompress_asset(*a);
     ASSERT_TRUE(body.ok()) << body.error();
     EXPECT_EQ(body.value(), raw);
   }
@@ -132,7 +132,7 @@ TEST(AssetsDecompress, RoundTripsEveryEntry) {
   std::string binary;
   for (int i = 0; i < 70000; ++i) binary.push_back(static_cast<char>((i * 131) % 256));
   const FixtureTable bin({{"/m.bin", binary, ""}});
-  const shell::Result<std::string> body = shell::decompress_asset(bin.assets[0]);
+  const base::Result<std::string> body = shell::decompress_asset(bin.assets[0]);
   ASSERT_TRUE(body.ok()) << body.error();
   EXPECT_EQ(body.value(), binary);
 }
@@ -158,7 +158,7 @@ TEST(AssetsDecompress, RefusesCorruptEntries) {
   };
   for (const Case& c : cases) {
     const shell::Asset asset{"/broken.js", bytes(*c.data), c.data->size(), c.raw_size, ""};
-    const shell::Result<std::string> body = shell::decompress_asset(asset);
+    const base::Result<std::string> body = shell::decompress_asset(asset);
     EXPECT_FALSE(body.ok()) << c.name;
     if (!body.ok()) {
       EXPECT_NE(body.error().find("/broken.js"), std::string::npos) << body.error();

@@ -48,13 +48,13 @@ std::unique_ptr<Running> start(shell::CommandHandler handler) {
             w.label = label;
             w.page = "index.html";
             auto created = a.create_window(w);
-            if (!created) return shell::Status::failure(created.error());
+            if (!created) return base::Status::failure(created.error());
             r.tokens[label] = token_of(created.value()->url());
             std::string url = created.value()->url();
             r.origin = url.substr(0, url.find('/', 7));
           }
           ready.set_value();
-          return shell::Status::success();
+          return base::Status::success();
         },
         [](shell::App&, shell::RunEvent&) {});
   });
@@ -62,12 +62,12 @@ std::unique_ptr<Running> start(shell::CommandHandler handler) {
   return r;
 }
 
-shell::Json invoke(Running& r, const std::string& label, const shell::Json& message) {
+base::Json invoke(Running& r, const std::string& label, const base::Json& message) {
   httplib::Client client(r.origin);
   httplib::Headers headers{{"Origin", r.origin}, {"X-Marevo-Window", r.tokens[label]}};
   auto res = client.Post("/__native/invoke", headers, message.dump(), "application/json");
   if (!res) return nullptr;
-  return shell::Json::parse(res->body);
+  return base::Json::parse(res->body);
 }
 
 TEST(BrowserShell, CallsCarryTheWindowOfTheirToken) {
@@ -76,8 +76,8 @@ TEST(BrowserShell, CallsCarryTheWindowOfTheirToken) {
     call.reply.resolve(call.window);
     return true;
   });
-  EXPECT_EQ(invoke(*r, "main", {{"cmd", "get_tank_state"}}), (shell::Json{{"ok", true}, {"value", "main"}}));
-  EXPECT_EQ(invoke(*r, "studio", {{"cmd", "get_tank_state"}}), (shell::Json{{"ok", true}, {"value", "studio"}}));
+  EXPECT_EQ(invoke(*r, "main", {{"cmd", "get_tank_state"}}), (base::Json{{"ok", true}, {"value", "main"}}));
+  EXPECT_EQ(invoke(*r, "studio", {{"cmd", "get_tank_state"}}), (base::Json{{"ok", true}, {"value", "studio"}}));
 }
 
 TEST(BrowserShell, DuplicateKeysInTheMessageAreRefused) {
@@ -113,7 +113,7 @@ TEST(BrowserShell, EventsReachTheirTargetWindowsWhileListening) {
   // Not for main: to the studio only, and an event main does not listen to.
   ASSERT_TRUE(r->app->emit("ping", 1, shell::EmitTarget::window("studio")));
   ASSERT_TRUE(r->app->emit("pong", 2, shell::EmitTarget::all()));
-  ASSERT_TRUE(r->app->emit("ping", shell::Json{{"n", 3}}, shell::EmitTarget::all()));
+  ASSERT_TRUE(r->app->emit("ping", base::Json{{"n", 3}}, shell::EmitTarget::all()));
   auto future = received.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(future.get(), "data: [\"ping\",{\"n\":3}]\n\n");
@@ -134,7 +134,7 @@ TEST(BrowserShell, AFailedSetUpEndsTheProgram) {
     auto built = builder.build(std::move(context.value()), options);
     ASSERT_TRUE(built.ok());
     auto ended = std::async(std::launch::async, [&] {
-      return built.value()->run([](shell::App&) { return shell::Status::failure("set-up refused"); },
+      return built.value()->run([](shell::App&) { return base::Status::failure("set-up refused"); },
                                 [](shell::App&, shell::RunEvent&) {});
     });
     ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "round " << round;

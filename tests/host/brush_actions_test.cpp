@@ -30,7 +30,7 @@ InkRules all_tiers() {
 }
 
 struct Applied {
-  shell::Result<brush_vault::ActionOutcome> outcome;
+  base::Result<brush_vault::ActionOutcome> outcome;
   std::size_t random_bytes_left;
 };
 
@@ -52,7 +52,7 @@ struct ClockOverride {
 };
 
 TEST(BrushActions, ParsesTheActionArgument) {
-  using shell::Json;
+  using base::Json;
   auto ok = [](const char* text) {
     auto action = brush_vault::parse_brush_action(Json::parse(text));
     EXPECT_TRUE(action.ok()) << text << ": " << action.error();

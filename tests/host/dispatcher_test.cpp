@@ -14,12 +14,12 @@ namespace {
 
 using app::CommandCall;
 using app::CommandRegistry;
-using shell::Json;
+using base::Json;
 using test_support::make_invoke;
 using test_support::ReplyCapture;
 using test_support::TestApp;
 
-using JsonResult = shell::Result<Json>;
+using JsonResult = base::Result<Json>;
 
 JsonResult failure(const std::string& error) { return JsonResult::failure(error); }
 
@@ -261,8 +261,8 @@ TEST(CallerChecks, CompareLabelsExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("[") + c.label + "]");
-    shell::Status studio = app::require_studio(c.label);
-    shell::Status either = app::require_studio_or_main(c.label);
+    base::Status studio = app::require_studio(c.label);
+    base::Status either = app::require_studio_or_main(c.label);
     EXPECT_EQ(studio.ok(), c.studio);
     EXPECT_EQ(either.ok(), c.studio_or_main);
     if (!c.studio) {
@@ -273,7 +273,7 @@ TEST(CallerChecks, CompareLabelsExactly) {
     }
   }
   EXPECT_TRUE(app::require_window("studio", "studio", "只允许工作台最小化自身"));
-  shell::Status refused = app::require_window("main", "studio", "只允许工作台最小化自身");
+  base::Status refused = app::require_window("main", "studio", "只允许工作台最小化自身");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "只允许工作台最小化自身");
 }

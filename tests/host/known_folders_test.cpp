@@ -44,7 +44,7 @@ class KnownFolders : public ::testing::Test {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-std::string text(const shell::Result<fs::path>& r) { return r ? r.value().string() : "error: " + r.error(); }
+std::string text(const base::Result<fs::path>& r) { return r ? r.value().string() : "error: " + r.error(); }
 
 TEST_F(KnownFolders, EmptyCountsAsUnset) {
   set("LOCALAPPDATA", "");

@@ -15,7 +15,7 @@
 
 namespace {
 
-using shell::Json;
+using base::Json;
 
 constexpr std::uint8_t kNone = desktop::kFollowSystemLanguage;
 

@@ -27,10 +27,10 @@ class LocalSecret : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  shell::Result<std::string> protect(const fs::path& folder, std::string_view bytes) {
+  base::Result<std::string> protect(const fs::path& folder, std::string_view bytes) {
     return platform::protect_local_secret(folder, bytes, entropy_, SecretDirection::protect);
   }
-  shell::Result<std::string> unprotect(const fs::path& folder, std::string_view bytes,
+  base::Result<std::string> unprotect(const fs::path& folder, std::string_view bytes,
                                        const std::array<std::uint8_t, 32>* entropy = nullptr) {
     return platform::protect_local_secret(folder, bytes, entropy ? *entropy : entropy_, SecretDirection::unprotect);
   }

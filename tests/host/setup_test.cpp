@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Json;
+using base::Json;
 using shell::Rect;
 
 // The vault of a harness: under its LOCALAPPDATA, with its own key folder.
@@ -218,7 +218,7 @@ TEST(SetupVault, AVaultThatCannotBeUsedIsReportedAndTheTankStillStarts) {
     closed_vault::ClosedVault& v = add_vault(h);
     const fs::path f = h.data_folder().parent_path() / "Marevo" / "closed-vault";
     if (c.no_folder) {
-      v.directory = shell::Result<fs::path>::failure(closed_vault::kVaultDirectoryUnavailable);
+      v.directory = base::Result<fs::path>::failure(closed_vault::kVaultDirectoryUnavailable);
     } else {
       fs::create_directories(f);
       std::ofstream(f / "offline.vault", std::ios::binary) << std::string(200, 'x');
@@ -226,7 +226,7 @@ TEST(SetupVault, AVaultThatCannotBeUsedIsReportedAndTheTankStillStarts) {
     }
     const auto before = files_under(f);
     ::testing::internal::CaptureStderr();
-    const shell::Status s = app::setup_app(*h.app);
+    const base::Status s = app::setup_app(*h.app);
     const std::string reported = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_NE(reported.find("Marevo: " + c.error + "\n"), std::string::npos) << reported;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using shell::Json;
+using base::Json;
 
 // Both windows open and listening to the relay's events.
 class StudioSync : public ::testing::Test {

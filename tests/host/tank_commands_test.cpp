@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Json;
+using base::Json;
 using shell::Rect;
 
 // The fixture with the tank window open and a few helpers.

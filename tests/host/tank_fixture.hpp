@@ -62,7 +62,7 @@ class TankHarness {
   }
 
   // Runs a command's body as the dispatcher would, from `window`.
-  ReplyCapture call(const std::string& command, shell::Json args = shell::Json::object(), const std::string& window = "main") {
+  ReplyCapture call(const std::string& command, base::Json args = base::Json::object(), const std::string& window = "main") {
     ReplyCapture reply;
     shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
     EXPECT_TRUE(app::dispatch_command(registry, *app, invoke)) << command;
@@ -71,9 +71,9 @@ class TankHarness {
   }
 
   // The tank states delivered to the pages since the last look.
-  std::vector<shell::Json> take_events() {
+  std::vector<base::Json> take_events() {
     app->run_posted();
-    std::vector<shell::Json> found;
+    std::vector<base::Json> found;
     const auto all = app->delivered();
     for (std::size_t i = seen_; i < all.size(); ++i)
       if (all[i].event == "tank-state-changed") found.push_back(all[i].payload);

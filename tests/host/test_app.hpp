@@ -20,11 +20,11 @@
 #include "app/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/context.hpp"
-#include "shell/fatal.hpp"
+#include "base/fatal.hpp"
 #include "shell/invoke.hpp"
-#include "shell/json.hpp"
+#include "base/json.hpp"
 #include "shell/managed_state.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 #include "shell/window.hpp"
 
 namespace test_support {
@@ -47,35 +47,35 @@ class TestWindow final : public shell::Window {
         skip_taskbar(r.skip_taskbar),
         maximized(r.maximized) {}
 
-  shell::Status show() override { return change("show", [&] { visible = true; }); }
-  shell::Status hide() override { return change("hide", [&] { visible = false; }); }
+  base::Status show() override { return change("show", [&] { visible = true; }); }
+  base::Status hide() override { return change("hide", [&] { visible = false; }); }
   bool is_visible() const override { return visible; }
-  shell::Status set_focus() override { return change("set_focus", [&] { ++focus_requests; }); }
-  shell::Status set_title(const std::string& t) override { return change("set_title", [&] { title = t; }); }
-  shell::Result<shell::Rect> outer_rect() const override {
-    if (!fail_with.empty()) return shell::Result<shell::Rect>::failure(fail_with);
+  base::Status set_focus() override { return change("set_focus", [&] { ++focus_requests; }); }
+  base::Status set_title(const std::string& t) override { return change("set_title", [&] { title = t; }); }
+  base::Result<shell::Rect> outer_rect() const override {
+    if (!fail_with.empty()) return base::Result<shell::Rect>::failure(fail_with);
     return rect;
   }
-  shell::Status set_rect(const shell::Rect& r) override { return change("set_rect", [&] { rect = r; }); }
+  base::Status set_rect(const shell::Rect& r) override { return change("set_rect", [&] { rect = r; }); }
   double scale_factor() const override { return scale; }
-  shell::Status set_always_on_top(bool on) override { return change("set_always_on_top", [&] { always_on_top = on; }); }
-  shell::Status set_decorations(bool on) override { return change("set_decorations", [&] { decorations = on; }); }
-  shell::Status set_shadow(bool on) override { return change("set_shadow", [&] { shadow = on; }); }
-  shell::Status set_skip_taskbar(bool skip) override {
+  base::Status set_always_on_top(bool on) override { return change("set_always_on_top", [&] { always_on_top = on; }); }
+  base::Status set_decorations(bool on) override { return change("set_decorations", [&] { decorations = on; }); }
+  base::Status set_shadow(bool on) override { return change("set_shadow", [&] { shadow = on; }); }
+  base::Status set_skip_taskbar(bool skip) override {
     return change("set_skip_taskbar", [&] { skip_taskbar = skip; });
   }
-  shell::Status set_background(shell::Rgba c) override { return change("set_background", [&] { background = c; }); }
-  shell::Status set_ignore_cursor(bool ignore) override {
+  base::Status set_background(shell::Rgba c) override { return change("set_background", [&] { background = c; }); }
+  base::Status set_ignore_cursor(bool ignore) override {
     return change("set_ignore_cursor", [&] { ignore_cursor = ignore; });
   }
-  shell::Status minimize() override { return change("minimize", [&] { minimized = true; }); }
-  shell::Status unminimize() override { return change("unminimize", [&] { minimized = false; }); }
-  shell::Status maximize() override { return change("maximize", [&] { maximized = true; }); }
-  shell::Status unmaximize() override { return change("unmaximize", [&] { maximized = false; }); }
+  base::Status minimize() override { return change("minimize", [&] { minimized = true; }); }
+  base::Status unminimize() override { return change("unminimize", [&] { minimized = false; }); }
+  base::Status maximize() override { return change("maximize", [&] { maximized = true; }); }
+  base::Status unmaximize() override { return change("unmaximize", [&] { maximized = false; }); }
   bool is_minimized() const override { return minimized; }
   bool is_maximized() const override { return maximized; }
-  shell::Status start_dragging() override { return change("start_dragging", [&] { ++drags; }); }
-  shell::Result<std::uintptr_t> native_handle() const override { return handle; }
+  base::Status start_dragging() override { return change("start_dragging", [&] { ++drags; }); }
+  base::Result<std::uintptr_t> native_handle() const override { return handle; }
   std::string url() const override { return "test://localhost/" + record.page; }
 
   shell::WindowRecord record;
@@ -104,16 +104,16 @@ class TestWindow final : public shell::Window {
 
  private:
   template <class F>
-  shell::Status change(const char* operation, F&& f) {
+  base::Status change(const char* operation, F&& f) {
     calls.emplace_back(operation);
-    if (!fail_with.empty()) return shell::Status::failure(fail_with);
+    if (!fail_with.empty()) return base::Status::failure(fail_with);
     if (auto it = scripted_.find(operation); it != scripted_.end()) {
       std::string error = it->second.first;
       if (--it->second.second <= 0) scripted_.erase(it);
-      return shell::Status::failure(std::move(error));
+      return base::Status::failure(std::move(error));
     }
     f();
-    return shell::Status::success();
+    return base::Status::success();
   }
   std::map<std::string, std::pair<std::string, int>> scripted_;
 };
@@ -162,7 +162,7 @@ class TestApp final : public shell::App {
   }
   TestWindow& open(const shell::WindowRecord& record) {
     auto made = create_window(record);
-    if (!made) shell::fatal("test window not created: " + made.error());
+    if (!made) base::fatal("test window not created: " + made.error());
     return static_cast<TestWindow&>(*made.value());
   }
   TestWindow* test_window(std::string_view label) { return static_cast<TestWindow*>(window(label)); }
@@ -192,7 +192,7 @@ class TestApp final : public shell::App {
   struct Delivered {
     std::string window;
     std::string event;
-    shell::Json payload;
+    base::Json payload;
   };
   std::vector<Delivered> delivered() const {
     std::lock_guard<std::mutex> g(mutex_);
@@ -201,7 +201,7 @@ class TestApp final : public shell::App {
 
   // Makes the window's page listen to `event`, as its bridge would.
   void listen(const std::string& label, const std::string& event) {
-    handle_call(label, true, shell::Json{{"cmd", "plugin:event|listen"}, {"args", {{"event", event}}}}, shell::Reply());
+    handle_call(label, true, base::Json{{"cmd", "plugin:event|listen"}, {"args", {{"event", event}}}}, shell::Reply());
   }
 
   bool fire(shell::RunEvent event) { return fire_run_event(std::move(event)); }
@@ -211,10 +211,10 @@ class TestApp final : public shell::App {
   }
 
  protected:
-  shell::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
+  base::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
     auto w = std::make_unique<TestWindow>(record);
     w->handle = ++next_handle_;
-    return shell::Result<std::unique_ptr<shell::Window>>(std::move(w));
+    return base::Result<std::unique_ptr<shell::Window>>(std::move(w));
   }
 
   int run_loop(const std::function<void()>& ready) override {
@@ -245,7 +245,7 @@ class TestApp final : public shell::App {
 
   void deliver_event(shell::Window& window, const std::string& event, const std::string& payload_json) override {
     std::lock_guard<std::mutex> g(mutex_);
-    delivered_.push_back({window.label(), event, shell::Json::parse(payload_json)});
+    delivered_.push_back({window.label(), event, base::Json::parse(payload_json)});
   }
 
   std::string bridge_transport() const override { return "(() => ({ send() {}, onEvent() {} }))"; }
@@ -265,7 +265,7 @@ class ReplyCapture {
   ReplyCapture() : state_(std::make_shared<State>()) {}
 
   shell::Reply reply() const {
-    return shell::Reply([s = state_](bool ok, const shell::Json& value) {
+    return shell::Reply([s = state_](bool ok, const base::Json& value) {
       std::lock_guard<std::mutex> g(s->mutex);
       s->answer = Answer{ok, value, std::this_thread::get_id()};
       s->changed.notify_all();
@@ -284,7 +284,7 @@ class ReplyCapture {
   }
 
   bool ok() const { return get().ok; }
-  shell::Json value() const { return get().value; }
+  base::Json value() const { return get().value; }
   std::string error() const {
     const Answer a = get();
     return !a.ok && a.value.is_string() ? a.value.get<std::string>() : std::string();
@@ -294,7 +294,7 @@ class ReplyCapture {
  private:
   struct Answer {
     bool ok = false;
-    shell::Json value;
+    base::Json value;
     std::thread::id thread;
   };
   struct State {
@@ -309,7 +309,7 @@ class ReplyCapture {
   std::shared_ptr<State> state_;
 };
 
-inline shell::Invoke make_invoke(std::string command, shell::Json args, std::string window, shell::Reply reply) {
+inline shell::Invoke make_invoke(std::string command, base::Json args, std::string window, shell::Reply reply) {
   shell::Invoke call;
   call.command = std::move(command);
   call.args = std::move(args);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using shell::Json;
+using base::Json;
 
 class TrayCommands : public ::testing::Test, public test_support::TankHarness {
  protected:

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Json;
+using base::Json;
 
 class VaultCommands : public ::testing::Test {
  protected:
@@ -216,7 +216,7 @@ TEST_F(VaultCommands, AChangedCatalogTextRefusesEveryVaultOperation) {
 }
 
 TEST_F(VaultCommands, WithoutAVaultFolderEveryOperationSaysSo) {
-  vault->directory = shell::Result<fs::path>::failure(closed_vault::kVaultDirectoryUnavailable);
+  vault->directory = base::Result<fs::path>::failure(closed_vault::kVaultDirectoryUnavailable);
   EXPECT_EQ(error("vault_get_state"), "vault_directory_unavailable");
   EXPECT_EQ(error("vault_brush_action", action({{"kind", "claim_daily"}})), "vault_directory_unavailable");
   EXPECT_EQ(error("vault_claim_daily"), "vault_directory_unavailable");

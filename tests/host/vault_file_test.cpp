@@ -84,7 +84,7 @@ class VaultFile : public ::testing::Test {
   std::unique_ptr<ClosedVault> fresh_vault() {
     auto vault = make_closed_vault(root_ / "local");
     vault->secret_folder = root_ / "secret";
-    vault->machine_id = [this] { return shell::Result<std::string>(machine_id_); };
+    vault->machine_id = [this] { return base::Result<std::string>(machine_id_); };
     return vault;
   }
   // The program starting again: same folders, nothing remembered.
@@ -95,10 +95,10 @@ class VaultFile : public ::testing::Test {
   fs::path path() const { return vault_file_path(*vault_).value(); }
   fs::path folder() const { return vault_->directory.value(); }
 
-  shell::Result<VaultStateView> save(const LocalInventory& inventory) {
+  base::Result<VaultStateView> save(const LocalInventory& inventory) {
     return save_closed_vault(*vault_, session_, path(), catalog_, std::nullopt, inventory);
   }
-  shell::Result<Cache> load() { return load_closed_vault(*vault_, session_, path(), catalog_); }
+  base::Result<Cache> load() { return load_closed_vault(*vault_, session_, path(), catalog_); }
   std::string load_error() {
     auto r = load();
     return r ? "<loaded>" : r.error();
@@ -351,13 +351,13 @@ TEST_F(VaultFile, SizeAndRevisionLimits) {
 
 TEST_F(VaultFile, FailuresBeforeAndDuringTheWrite) {
   // No machine identity, or one too short.
-  for (auto source : std::vector<MachineIdSource>{[] { return shell::Result<std::string>::failure("unreadable"); },
-                                                  [] { return shell::Result<std::string>("ab"); }}) {
+  for (auto source : std::vector<MachineIdSource>{[] { return base::Result<std::string>::failure("unreadable"); },
+                                                  [] { return base::Result<std::string>("ab"); }}) {
     vault_->machine_id = source;
     EXPECT_EQ(save(small_inventory()).error(), "machine_identity_unavailable");
     EXPECT_EQ(machine_device_id(*vault_).error(), "machine_identity_unavailable");
   }
-  vault_->machine_id = [] { return shell::Result<std::string>("abc"); };
+  vault_->machine_id = [] { return base::Result<std::string>("abc"); };
   EXPECT_TRUE(machine_device_id(*vault_).ok());
 
   // The generator failing: nothing written.

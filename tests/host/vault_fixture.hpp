@@ -28,13 +28,13 @@ inline std::filesystem::path make_temp_folder(const char* prefix) {
 // `root` stands for LOCALAPPDATA; none leaves the vault without a folder.
 inline std::unique_ptr<closed_vault::ClosedVault> make_test_vault(std::optional<std::filesystem::path> root,
                                                                   const std::filesystem::path& secret_folder) {
-  auto directory = root ? shell::Result<std::filesystem::path>(*root / closed_vault::kVaultFolder)
-                        : shell::Result<std::filesystem::path>::failure(closed_vault::kVaultDirectoryUnavailable);
+  auto directory = root ? base::Result<std::filesystem::path>(*root / closed_vault::kVaultFolder)
+                        : base::Result<std::filesystem::path>::failure(closed_vault::kVaultDirectoryUnavailable);
   return std::unique_ptr<closed_vault::ClosedVault>(new closed_vault::ClosedVault{
       .directory = std::move(directory),
       .account = std::nullopt,
       .secret_folder = secret_folder,
-      .machine_id = [] { return shell::Result<std::string>(std::string("5f1c0e2a9b7d4e6f8a3b2c1d0e9f8a7b")); },
+      .machine_id = [] { return base::Result<std::string>(std::string("5f1c0e2a9b7d4e6f8a3b2c1d0e9f8a7b")); },
       .random = platform::fill_random_bytes,
       .catalog = closed_vault::embedded_catalog_texts(),
   });

@@ -148,7 +148,7 @@ TEST(VaultRecords, RefusesMissingRequiredMembersAndBadValues) {
   std::vector<Case> cases;
   const std::string minimal = kMinimalInventory;
   for (const char* name : {"revision", "day", "used_keys", "progress", "free_packs", "coins", "fish", "pity"}) {
-    shell::Json without = shell::Json::parse(minimal);
+    base::Json without = base::Json::parse(minimal);
     without.erase(name);
     cases.push_back({with_offline(without.dump()), name});
   }
@@ -205,7 +205,7 @@ TEST(VaultRecords, StateViewMembersInThePagesOrder) {
   view.starter_available = true;
   view.brush_ink = {{"t1_pearl_aqua", 1.5}};
   view.manifest_hash = "ab";
-  const shell::Json json = closed_vault::vault_state_view_json(view);
+  const base::Json json = closed_vault::vault_state_view_json(view);
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);
   const std::vector<std::string> expected = {

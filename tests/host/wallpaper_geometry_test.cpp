@@ -138,9 +138,9 @@ TEST(MonitorReads, MiniTankRectReadsInOrderAndPassesFailuresThrough) {
 
   // The monitor read comes first, so its failure wins over the WorkerW's.
   monitors.fail("GetMonitorInfoW", 1461, "Invalid monitor handle.");
-  auto both = wg::mini_tank_rect(monitors, shell::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
+  auto both = wg::mini_tank_rect(monitors, base::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
   EXPECT_EQ(both.error(), "读取主显示器失败: Invalid monitor handle. (os error 1461)");
-  auto client = wg::mini_tank_rect(monitors, shell::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
+  auto client = wg::mini_tank_rect(monitors, base::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
   EXPECT_EQ(client.error(), "读取客户区失败: x (os error 5)");
 }
 

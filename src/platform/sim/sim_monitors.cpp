@@ -15,11 +15,11 @@ std::optional<SimMonitors::Failure> SimMonitors::take_failure(const std::string&
   return failure;
 }
 
-shell::Result<MonitorAreas> SimMonitors::primary() {
+base::Result<MonitorAreas> SimMonitors::primary() {
   std::lock_guard<std::mutex> g(mutex_);
   if (auto failure = take_failure("GetMonitorInfoW"))
-    return shell::Result<MonitorAreas>::failure(os_error_text(failure->text, failure->code));
-  if (monitors_.empty()) return shell::Result<MonitorAreas>::failure(os_error_text("There is no monitor.", 1461));
+    return base::Result<MonitorAreas>::failure(os_error_text(failure->text, failure->code));
+  if (monitors_.empty()) return base::Result<MonitorAreas>::failure(os_error_text("There is no monitor.", 1461));
   for (const SimMonitor& m : monitors_) {
     if (m.full.left <= 0 && 0 < m.full.right && m.full.top <= 0 && 0 < m.full.bottom) return MonitorAreas{m.full, m.work};
   }

@@ -24,7 +24,7 @@ class SimMonitors final : public Monitors {
   // Windows; without one, the first.
   explicit SimMonitors(std::vector<SimMonitor> monitors, unsigned dpi = 96);
 
-  shell::Result<MonitorAreas> primary() override;
+  base::Result<MonitorAreas> primary() override;
   std::vector<ScreenRect> work_areas() override;
   unsigned system_dpi() override;
 

@@ -11,10 +11,10 @@
 #include <future>
 #include <map>
 
-#include "app/hex.hpp"
+#include "base/hex.hpp"
 #include "shell/assets.hpp"
-#include "shell/fatal.hpp"
-#include "shell/strict_json.hpp"
+#include "base/fatal.hpp"
+#include "base/strict_json.hpp"
 
 namespace shell {
 namespace {
@@ -64,7 +64,7 @@ constexpr const char* kTransport = R"JS(() => {
 std::string random_token() {
   unsigned char bytes[32];
   randombytes_buf(bytes, sizeof bytes);
-  return app::hex_lower(bytes);
+  return base::hex_lower(bytes);
 }
 
 // Inserts the bridge right after <head> so it runs before the page's modules.
@@ -100,28 +100,28 @@ class BrowserWindow final : public Window {
 
   const std::string& token() const { return token_; }
 
-  Status show() override { visible_ = true; minimized_ = false; return Status::success(); }
-  Status hide() override { visible_ = false; return Status::success(); }
+  base::Status show() override { visible_ = true; minimized_ = false; return base::Status::success(); }
+  base::Status hide() override { visible_ = false; return base::Status::success(); }
   bool is_visible() const override { return visible_; }
-  Status set_focus() override { return Status::success(); }
-  Status set_title(const std::string& t) override { title_ = t; return Status::success(); }
-  Result<Rect> outer_rect() const override { return rect_; }
-  Status set_rect(const Rect& r) override { rect_ = r; return Status::success(); }
+  base::Status set_focus() override { return base::Status::success(); }
+  base::Status set_title(const std::string& t) override { title_ = t; return base::Status::success(); }
+  base::Result<Rect> outer_rect() const override { return rect_; }
+  base::Status set_rect(const Rect& r) override { rect_ = r; return base::Status::success(); }
   double scale_factor() const override { return 1.0; }
-  Status set_always_on_top(bool on) override { always_on_top_ = on; return Status::success(); }
-  Status set_decorations(bool on) override { decorations_ = on; return Status::success(); }
-  Status set_shadow(bool on) override { shadow_ = on; return Status::success(); }
-  Status set_skip_taskbar(bool s) override { skip_taskbar_ = s; return Status::success(); }
-  Status set_background(Rgba c) override { background_ = c; return Status::success(); }
-  Status set_ignore_cursor(bool i) override { ignore_cursor_ = i; return Status::success(); }
-  Status minimize() override { minimized_ = true; return Status::success(); }
-  Status unminimize() override { minimized_ = false; return Status::success(); }
-  Status maximize() override { maximized_ = true; return Status::success(); }
-  Status unmaximize() override { maximized_ = false; return Status::success(); }
+  base::Status set_always_on_top(bool on) override { always_on_top_ = on; return base::Status::success(); }
+  base::Status set_decorations(bool on) override { decorations_ = on; return base::Status::success(); }
+  base::Status set_shadow(bool on) override { shadow_ = on; return base::Status::success(); }
+  base::Status set_skip_taskbar(bool s) override { skip_taskbar_ = s; return base::Status::success(); }
+  base::Status set_background(Rgba c) override { background_ = c; return base::Status::success(); }
+  base::Status set_ignore_cursor(bool i) override { ignore_cursor_ = i; return base::Status::success(); }
+  base::Status minimize() override { minimized_ = true; return base::Status::success(); }
+  base::Status unminimize() override { minimized_ = false; return base::Status::success(); }
+  base::Status maximize() override { maximized_ = true; return base::Status::success(); }
+  base::Status unmaximize() override { maximized_ = false; return base::Status::success(); }
   bool is_minimized() const override { return minimized_; }
   bool is_maximized() const override { return maximized_; }
-  Status start_dragging() override { return Status::success(); }
-  Result<std::uintptr_t> native_handle() const override { return handle_; }
+  base::Status start_dragging() override { return base::Status::success(); }
+  base::Result<std::uintptr_t> native_handle() const override { return handle_; }
   std::string url() const override { return url_; }
 
  private:
@@ -151,7 +151,7 @@ class BrowserApp final : public App {
     stop_server();
   }
 
-  Status start_server() {
+  base::Status start_server() {
     server_.set_payload_max_length(kMaxInvokeBody);
     // Small request/answer pairs: without this, delayed acknowledgements add
     // tens of milliseconds to every call.
@@ -167,15 +167,15 @@ class BrowserApp final : public App {
     server_.Get("/__native/events", [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { on_asset(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return Status::failure("cannot listen on 127.0.0.1");
+    if (port_ <= 0) return base::Status::failure("cannot listen on 127.0.0.1");
     origin_ = "http://127.0.0.1:" + std::to_string(port_);
     host_ = "127.0.0.1:" + std::to_string(port_);
     listener_ = std::thread([this] { server_.listen_after_bind(); });
-    return Status::success();
+    return base::Status::success();
   }
 
  protected:
-  Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
+  base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
     std::string token = random_token();
     std::string url = origin_ + "/" + record.page + "?marevo-window=" + token;
     auto w = std::make_unique<BrowserWindow>(record, token, url, ++next_handle_);
@@ -186,7 +186,7 @@ class BrowserApp final : public App {
     }
     std::printf("window %s %s\n", record.label.c_str(), url.c_str());
     std::fflush(stdout);
-    return Result<std::unique_ptr<Window>>(std::move(w));
+    return base::Result<std::unique_ptr<Window>>(std::move(w));
   }
 
   int run_loop(const std::function<void()>& ready) override {
@@ -221,7 +221,7 @@ class BrowserApp final : public App {
   }
 
   void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override {
-    std::string data = "[" + Json(event).dump() + "," + payload_json + "]";
+    std::string data = "[" + base::Json(event).dump() + "," + payload_json + "]";
     std::lock_guard<std::mutex> g(mail_mutex_);
     auto& box = mailboxes_[window.label()];
     if (box.events.size() >= kMaxQueuedEvents) box.events.pop_front();
@@ -239,8 +239,8 @@ class BrowserApp final : public App {
     return it->second;
   }
 
-  static void answer(httplib::Response& res, int status, bool ok, const Json& value) {
-    Json body = Json::object();
+  static void answer(httplib::Response& res, int status, bool ok, const base::Json& value) {
+    base::Json body = base::Json::object();
     body["ok"] = ok;
     body[ok ? "value" : "error"] = value;
     res.status = status;
@@ -255,11 +255,11 @@ class BrowserApp final : public App {
     // Only pages served by this server may call; anything else is remote content.
     const bool trusted = req.get_header_value("Origin") == origin_;
     std::string error;
-    auto message = parse_strict_json(req.body, &error);
+    auto message = base::parse_strict_json(req.body, &error);
     if (!message) return answer(res, 400, false, "malformed command message: " + error);
-    auto promise = std::make_shared<std::promise<std::pair<bool, Json>>>();
+    auto promise = std::make_shared<std::promise<std::pair<bool, base::Json>>>();
     auto future = promise->get_future();
-    Reply reply([promise](bool ok, const Json& value) { promise->set_value({ok, value}); });
+    Reply reply([promise](bool ok, const base::Json& value) { promise->set_value({ok, value}); });
     post([this, label = *label, trusted, message = std::move(*message), reply]() mutable {
       handle_call(label, trusted, message, reply);
     });
@@ -353,11 +353,11 @@ class BrowserApp final : public App {
 
 }  // namespace
 
-Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
+base::Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
                                               CommandHandler handler, std::vector<std::string> args) {
   auto app = std::make_unique<BrowserApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
-  if (Status s = app->start_server(); !s) return Result<std::unique_ptr<App>>::failure(s.error());
-  return Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
+  if (base::Status s = app->start_server(); !s) return base::Result<std::unique_ptr<App>>::failure(s.error());
+  return base::Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
 }
 
 }  // namespace shell

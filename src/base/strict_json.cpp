@@ -1,9 +1,9 @@
-#include "shell/strict_json.hpp"
+#include "base/strict_json.hpp"
 
 #include <set>
 #include <vector>
 
-namespace shell {
+namespace base {
 namespace {
 
 // Builds the value through the library's own DOM builder and keeps, beside
@@ -58,4 +58,4 @@ std::optional<Json> parse_strict_json(std::string_view text, std::string* error)
   return root;
 }
 
-}  // namespace shell
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "app/hex.hpp"
+#include "base/hex.hpp"
 
-namespace app {
+namespace base {
 
 std::string hex_lower(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -16,4 +16,4 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
 std::string hex_lower_16(const std::array<std::uint8_t, 16>& bytes) { return hex_lower(bytes); }
 std::string hex_lower_32(const std::array<std::uint8_t, 32>& bytes) { return hex_lower(bytes); }
 
-}  // namespace app
+}  // namespace base

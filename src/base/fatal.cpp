@@ -1,11 +1,11 @@
-#include "shell/fatal.hpp"
+#include "base/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-namespace shell {
+namespace base {
 
 void fatal(std::string_view message) {
   std::fprintf(stderr, "Marevo: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -29,4 +29,4 @@ void install_fatal_handler() {
   });
 }
 
-}  // namespace shell
+}  // namespace base

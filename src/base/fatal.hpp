@@ -3,11 +3,11 @@
 // ever left behind by a holder that failed half-way.
 #include <string_view>
 
-namespace shell {
+namespace base {
 
 [[noreturn]] void fatal(std::string_view message);
 
 // Routes std::terminate (uncaught exceptions) through `fatal`.
 void install_fatal_handler();
 
-}  // namespace shell
+}  // namespace base

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
-namespace shell {
+#include "base/fatal.hpp"
+
+namespace base {
 
 // Success, or the error text.
 class Status {
@@ -17,7 +19,11 @@ class Status {
   }
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return *error_; }
+  // Asking a success for its error is a fault.
+  const std::string& error() const {
+    if (!error_) fatal("the error of a successful status was read");
+    return *error_;
+  }
 
  private:
   std::optional<std::string> error_;
@@ -35,16 +41,28 @@ class Result {
   }
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
-  T& value() { return *value_; }
-  const T& value() const { return *value_; }
-  T& operator*() { return *value_; }
-  T* operator->() { return &*value_; }
+  // Reading the value of a failure is a fault, never an empty read.
+  T& value() { return checked(); }
+  const T& value() const { return checked(); }
+  T& operator*() { return checked(); }
+  const T& operator*() const { return checked(); }
+  T* operator->() { return &checked(); }
+  const T* operator->() const { return &checked(); }
+  // Empty for a success.
   const std::string& error() const { return error_; }
 
  private:
   Result() = default;
+  T& checked() {
+    if (!value_) fatal("the value of a failed result was read: " + error_);
+    return *value_;
+  }
+  const T& checked() const {
+    if (!value_) fatal("the value of a failed result was read: " + error_);
+    return *value_;
+  }
   std::optional<T> value_;
   std::string error_;
 };
 
-}  // namespace shell
+}  // namespace base

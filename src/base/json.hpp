@@ -3,6 +3,6 @@
 // key order their owners write them in.
 #include <nlohmann/json.hpp>
 
-namespace shell {
+namespace base {
 using Json = nlohmann::ordered_json;
 }

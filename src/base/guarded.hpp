@@ -1,10 +1,11 @@
 #pragma once
 // A value behind a named lock. The name is what a diagnostic shows.
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 
-namespace shell {
+namespace base {
 
 template <class T>
 class Guarded {
@@ -20,7 +21,7 @@ class Guarded {
     T& value_;
   };
 
-  explicit Guarded(std::string_view name, T value = T{}) : name_(name), value_(std::move(value)) {}
+  explicit Guarded(std::string name, T value = T{}) : name_(std::move(name)), value_(std::move(value)) {}
 
   Lock lock() { return Lock(mutex_, value_); }
   // A copy taken under the lock, for readers that go on to touch windows.
@@ -31,9 +32,9 @@ class Guarded {
   std::string_view name() const { return name_; }
 
  private:
-  std::string_view name_;
+  std::string name_;
   std::mutex mutex_;
   T value_;
 };
 
-}  // namespace shell
+}  // namespace base

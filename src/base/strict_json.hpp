@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "shell/json.hpp"
+#include "base/json.hpp"
 
-namespace shell {
+namespace base {
 
 // Parses `text` as one JSON value. On failure returns nothing and, when
 // `error` is given, stores a short reason.
 std::optional<Json> parse_strict_json(std::string_view text, std::string* error = nullptr);
 
-}  // namespace shell
+}  // namespace base
