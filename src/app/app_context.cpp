@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/asset_table.hpp"
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "shell/assets.hpp"
 
 namespace app {
@@ -54,21 +54,6 @@ std::vector<std::string> policy_directives(const shell::AssetTable& assets) {
       connect_src,
       "object-src 'none'",
   };
-}
-
-std::map<std::string, std::vector<std::string>> capability_grants() {
-  std::vector<std::string> main_window;
-  std::vector<std::string> studio;
-  for (const CommandInfo& c : command_table()) {
-    if (c.windows != Windows::kStudioOnly) main_window.emplace_back(c.name);
-    if (c.windows != Windows::kMainOnly) studio.emplace_back(c.name);
-  }
-  for (auto* grants : {&main_window, &studio}) {
-    grants->emplace_back("plugin:event|listen");
-    grants->emplace_back("plugin:event|unlisten");
-  }
-  studio.emplace_back("plugin:window|start_dragging");
-  return {{"main", std::move(main_window)}, {"studio", std::move(studio)}};
 }
 
 struct GObjectDeleter {
@@ -119,8 +104,8 @@ base::Result<shell::Icon> decode_icon(const shell::Asset& asset) {
 
 std::vector<std::string> permission_names() {
   std::vector<std::string> names;
-  for (const CommandInfo& c : command_table()) {
-    const std::string kebab = kebab_case(c.name);
+  for (const commands::CommandInfo& c : commands::command_table()) {
+    const std::string kebab = commands::kebab_case(c.name);
     names.push_back("allow-" + kebab);
     names.push_back("deny-" + kebab);
   }
@@ -139,8 +124,8 @@ base::Result<shell::Context> generate_app_context() {
   context.windows = {tank_window()};
   context.assets = generated_asset_table();
   context.csp_directives = policy_directives(context.assets);
-  for (const CommandInfo& c : command_table()) context.commands.emplace_back(c.name);
-  context.grants = capability_grants();
+  for (const commands::CommandInfo& c : commands::command_table()) context.commands.emplace_back(c.name);
+  context.grants = commands::window_grants();
   context.default_icon = std::move(icon.value());
   return context;
 }

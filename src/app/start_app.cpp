@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/app_context.hpp"
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "app/setup.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
@@ -20,7 +20,7 @@
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
 #include "platform/sim/sim_monitors.hpp"
-#include "render_budget.hpp"
+#include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
 #include "base/fatal.hpp"
 #include "studio/studio_sync.hpp"
@@ -60,8 +60,8 @@ shell::Context build_context() {
   return std::move(job.result->value());
 }
 
-CommandRegistry build_command_registry() {
-  CommandRegistry registry;
+commands::CommandRegistry build_command_registry() {
+  commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
   desktop::register_language_commands(registry);
   desktop::register_tray_commands(registry);
@@ -121,7 +121,7 @@ int start_app(const std::vector<std::string>& args) {
 
   shell::Context context = build_context();
 
-  builder.invoke_handler(make_command_handler(build_command_registry()));
+  builder.invoke_handler(commands::make_command_handler(build_command_registry()));
   auto app = builder.build(std::move(context), options);
   if (!app) {
     std::fprintf(stderr, "Marevo startup: %s\n", app.error().c_str());

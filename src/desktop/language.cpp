@@ -132,8 +132,8 @@ base::Json language_answer(State& state) {
   return base::Json::array({std::string(language_code(effective_language(stored))), stored != kFollowSystemLanguage});
 }
 
-void register_language_commands(app::CommandRegistry& registry) {
-  registry.add("get_language", [](app::CommandCall& call) -> base::Result<base::Json> {
+void register_language_commands(commands::CommandRegistry& registry) {
+  registry.add("get_language", [](commands::CommandCall& call) -> base::Result<base::Json> {
     return language_answer(call.app.state<State>());
   });
 }

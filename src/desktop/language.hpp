@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 #include "shell/app.hpp"
 #include "base/json.hpp"
@@ -48,6 +48,6 @@ void load_language_pref(shell::App& app);
 // [code, explicit]: the effective language and whether a choice is stored.
 base::Json language_answer(State& state);
 
-void register_language_commands(app::CommandRegistry& registry);
+void register_language_commands(commands::CommandRegistry& registry);
 
 }  // namespace desktop

@@ -1,9 +1,11 @@
 #include "desktop/tank_commands.hpp"
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 
-#include "app/caller_checks.hpp"
+#include "commands/caller_checks.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_prefs.hpp"
@@ -72,16 +74,6 @@ std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const 
 JsonResult answer(const TankResult& result) {
   if (!result) return JsonResult::failure(result.error());
   return tank_state_json(result.value());
-}
-
-// The body of a command: reads its arguments, then runs `operation`.
-template <class Read, class Operation>
-app::CommandRegistry::Body body(Read read, Operation operation) {
-  return [read, operation](app::CommandCall& call) -> JsonResult {
-    auto args = read(call.args);
-    if (call.args.failed()) return JsonResult::failure(call.args.error());
-    return operation(call, *args);
-  };
 }
 
 }  // namespace
@@ -203,9 +195,10 @@ TankResult set_power_mode(shell::App& app, PowerMode mode) {
   return change_persisted(app, [&](TankState& tank) { tank.power_mode = mode; });
 }
 
-void register_tank_state_commands(app::CommandRegistry& registry) {
-  using app::ArgReader;
-  using app::CommandCall;
+void register_tank_state_commands(commands::CommandRegistry& registry) {
+  using commands::ArgReader;
+  using commands::CommandCall;
+  using commands::read_then_run;
   registry.add("get_tank_state", [](CommandCall& call) -> JsonResult {
     return tank_state_json(tank_state_snapshot(call.app.state<State>()));
   });
@@ -213,42 +206,52 @@ void register_tank_state_commands(app::CommandRegistry& registry) {
     return base::Json(tank_state_snapshot(call.app.state<State>()).attached);
   });
   registry.add("set_tank_tier",
-               body([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
-                    [](CommandCall& call, TankTier tier) { return answer(set_tank_tier(call.app, tier)); }));
-  registry.add("set_tank_dock", body([](ArgReader& a) { return a.boolean("centered"); },
-                                     [](CommandCall& call, bool centered) { return answer(set_tank_dock(call.app, centered)); }));
-  registry.add("set_giant_fullscreen",
-               body([](ArgReader& a) { return a.boolean("enabled"); },
-                    [](CommandCall& call, bool enabled) { return answer(set_giant_fullscreen(call.app, enabled)); }));
+               read_then_run([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
+                             [](CommandCall& call, std::optional<TankTier> tier) {
+                               return answer(set_tank_tier(call.app, *tier));
+                             }));
+  registry.add("set_tank_dock", read_then_run([](ArgReader& a) { return a.boolean("centered"); },
+                                              [](CommandCall& call, std::optional<bool> centered) {
+                                                return answer(set_tank_dock(call.app, *centered));
+                                              }));
+  registry.add("set_giant_fullscreen", read_then_run([](ArgReader& a) { return a.boolean("enabled"); },
+                                                     [](CommandCall& call, std::optional<bool> enabled) {
+                                                       return answer(set_giant_fullscreen(call.app, *enabled));
+                                                     }));
   registry.add("set_tank_view_mode",
-               body([](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
-                    [](CommandCall& call, ViewMode mode) { return answer(set_tank_view_mode(call.app, mode)); }));
-  registry.add("set_water_tuning", [](CommandCall& call) -> JsonResult {
-    auto key = call.args.string("key");
-    auto value = call.args.number("value");
-    if (call.args.failed()) return JsonResult::failure(call.args.error());
-    return answer(set_water_tuning(call.app, *key, *value));
-  });
-  registry.add("set_click_through",
-               body([](ArgReader& a) { return a.boolean("enabled"); },
-                    [](CommandCall& call, bool enabled) { return answer(set_click_through(call.app, enabled)); }));
-  registry.add("set_light_mode", body([](ArgReader& a) { return a.string("mode"); },
-                                      [](CommandCall& call, const std::string& mode) {
-                                        return answer(set_light_mode(call.app, mode));
-                                      }));
-  registry.add("set_light_theme", body([](ArgReader& a) { return a.string("theme"); },
-                                       [](CommandCall& call, const std::string& theme) -> JsonResult {
-                                         TankResult result = set_light_mode(call.app, theme);
-                                         if (!result) return JsonResult::failure(result.error());
-                                         return base::Json(nullptr);
-                                       }));
+               read_then_run(
+                   [](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
+                   [](CommandCall& call, std::optional<ViewMode> mode) {
+                     return answer(set_tank_view_mode(call.app, *mode));
+                   }));
+  registry.add("set_water_tuning",
+               read_then_run([](ArgReader& a) { return std::tuple{a.string("key"), a.number("value")}; },
+                             [](CommandCall& call, const auto& args) {
+                               const auto& [key, value] = args;
+                               return answer(set_water_tuning(call.app, *key, *value));
+                             }));
+  registry.add("set_click_through", read_then_run([](ArgReader& a) { return a.boolean("enabled"); },
+                                                  [](CommandCall& call, std::optional<bool> enabled) {
+                                                    return answer(set_click_through(call.app, *enabled));
+                                                  }));
+  registry.add("set_light_mode", read_then_run([](ArgReader& a) { return a.string("mode"); },
+                                               [](CommandCall& call, const std::optional<std::string>& mode) {
+                                                 return answer(set_light_mode(call.app, *mode));
+                                               }));
+  registry.add("set_light_theme", read_then_run([](ArgReader& a) { return a.string("theme"); },
+                                                [](CommandCall& call, const std::optional<std::string>& theme) -> JsonResult {
+                                                  TankResult result = set_light_mode(call.app, *theme);
+                                                  if (!result) return JsonResult::failure(result.error());
+                                                  return base::Json(nullptr);
+                                                }));
   registry.add("set_power_mode",
-               body([](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
-                    [](CommandCall& call, PowerMode mode) -> JsonResult {
-                      if (base::Status caller = app::require_studio(call.window); !caller)
-                        return JsonResult::failure(caller.error());
-                      return answer(set_power_mode(call.app, mode));
-                    }));
+               read_then_run(
+                   [](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
+                   [](CommandCall& call, std::optional<PowerMode> mode) -> JsonResult {
+                     if (base::Status caller = commands::require_studio(call.window); !caller)
+                       return JsonResult::failure(caller.error());
+                     return answer(set_power_mode(call.app, *mode));
+                   }));
 }
 
 }  // namespace desktop

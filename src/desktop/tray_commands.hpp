@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "shell/app.hpp"
 #include "base/result.hpp"
 
@@ -22,6 +22,6 @@ base::Status set_tray_fish_count(shell::App& app, std::string_view caller, std::
 // code 0 once the current call has been answered.
 base::Status quit_app(shell::App& app);
 
-void register_tray_commands(app::CommandRegistry& registry);
+void register_tray_commands(commands::CommandRegistry& registry);
 
 }  // namespace desktop

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <utility>
 
-#include "app/args.hpp"
+#include "commands/args.hpp"
 #include "economy/inventory.hpp"
 #include "economy/random_below.hpp"
 #include "economy/sealed_catalog.hpp"
@@ -38,11 +38,11 @@ base::Result<std::map<std::string, double>> read_ink_map(const Json& object) {
   using Map = std::map<std::string, double>;
   auto it = object.find("ink");
   if (it == object.end()) return fail<Map>("missing field `ink`");
-  if (!it->is_object()) return fail<Map>("`ink`: expected a map of ink names to numbers, got " + app::describe_json(*it));
+  if (!it->is_object()) return fail<Map>("`ink`: expected a map of ink names to numbers, got " + commands::describe_json(*it));
   Map ink;
   for (const auto& [name, amount] : it->items()) {
     if (!amount.is_number())
-      return fail<Map>("`ink." + name + "`: expected a number, got " + app::describe_json(amount));
+      return fail<Map>("`ink." + name + "`: expected a number, got " + commands::describe_json(amount));
     ink[name] = amount.get<double>();
   }
   return ink;
@@ -269,13 +269,13 @@ base::Json optional_json(const auto& value) { return value ? Json(*value) : Json
 }  // namespace
 
 base::Result<BrushAction> parse_brush_action(const Json& value) {
-  if (!value.is_object()) return fail<BrushAction>("expected a brush action object, got " + app::describe_json(value));
+  if (!value.is_object()) return fail<BrushAction>("expected a brush action object, got " + commands::describe_json(value));
   auto kind_it = value.find("kind");
   if (kind_it == value.end()) return fail<BrushAction>("missing field `kind`");
-  if (!kind_it->is_string()) return fail<BrushAction>("`kind`: expected a string, got " + app::describe_json(*kind_it));
+  if (!kind_it->is_string()) return fail<BrushAction>("`kind`: expected a string, got " + commands::describe_json(*kind_it));
   const std::string& kind = kind_it->get_ref<const std::string&>();
   if (kind == "open") {
-    auto starter = required_member(value, "starter", app::read_boolean);
+    auto starter = required_member(value, "starter", commands::read_boolean);
     if (!starter) return fail<BrushAction>(starter.error());
     return BrushAction{OpenPack{starter.value()}};
   }
@@ -287,11 +287,11 @@ base::Result<BrushAction> parse_brush_action(const Json& value) {
   }
   if (kind == "claim_daily") return BrushAction{ClaimDaily{}};
   if (kind == "pool_bonus") {
-    auto keys = required_member(value, "keys", app::read_uint64);
+    auto keys = required_member(value, "keys", commands::read_uint64);
     if (!keys) return fail<BrushAction>(keys.error());
     return BrushAction{PoolBonus{keys.value()}};
   }
-  return fail<BrushAction>("unknown brush action kind " + app::describe_json(*kind_it) +
+  return fail<BrushAction>("unknown brush action kind " + commands::describe_json(*kind_it) +
                            ", expected one of open, migrate, spend, claim_daily, pool_bonus");
 }
 

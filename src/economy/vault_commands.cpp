@@ -1,5 +1,7 @@
 #include "economy/vault_commands.hpp"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "economy/brush_actions.hpp"
@@ -17,29 +19,25 @@ using JsonResult = base::Result<base::Json>;
 // The catalog-fish packs stay closed in this build.
 constexpr const char* kCatalogSealed = "catalog_sealed";
 
-closed_vault::ClosedVault& vault_of(app::CommandCall& call) { return call.app.state<closed_vault::ClosedVault>(); }
+closed_vault::ClosedVault& vault_of(commands::CommandCall& call) { return call.app.state<closed_vault::ClosedVault>(); }
 
-JsonResult get_state(app::CommandCall& call) {
+JsonResult get_state(commands::CommandCall& call) {
   auto view = closed_vault::read_vault_state(vault_of(call));
   if (!view) return JsonResult::failure(view.error());
   return closed_vault::vault_state_view_json(view.value());
 }
 
-JsonResult open_pack(app::CommandCall& call) {
-  (void)call.args.string("packId");
-  if (call.args.failed()) return JsonResult::failure(call.args.error());
+JsonResult open_pack(commands::CommandCall&, const std::optional<std::string>&) {
   return JsonResult::failure(kCatalogSealed);
 }
 
-JsonResult brush_action(app::CommandCall& call) {
-  auto action = call.args.record<BrushAction>("action", parse_brush_action);
-  if (call.args.failed()) return JsonResult::failure(call.args.error());
+JsonResult brush_action(commands::CommandCall& call, const std::optional<BrushAction>& action) {
   auto result = apply_vault_operation(vault_of(call), *action);
   if (!result) return JsonResult::failure(result.error());
   return brush_result_json(result.value());
 }
 
-JsonResult claim_daily(app::CommandCall& call) {
+JsonResult claim_daily(commands::CommandCall& call) {
   auto result = apply_vault_operation(vault_of(call), ClaimDaily{});
   if (!result) return JsonResult::failure(result.error());
   base::Json out = base::Json::object();
@@ -51,10 +49,15 @@ JsonResult claim_daily(app::CommandCall& call) {
 }  // namespace
 
 // Which window may call each of these is the command table's grant alone.
-void register_vault_commands(app::CommandRegistry& registry) {
+void register_vault_commands(commands::CommandRegistry& registry) {
   registry.add("vault_get_state", get_state);
-  registry.add("vault_open_pack", open_pack);
-  registry.add("vault_brush_action", brush_action);
+  registry.add("vault_open_pack",
+               commands::read_then_run([](commands::ArgReader& a) { return a.string("packId"); }, open_pack));
+  registry.add("vault_brush_action", commands::read_then_run(
+                                         [](commands::ArgReader& a) {
+                                           return a.record<BrushAction>("action", parse_brush_action);
+                                         },
+                                         brush_action));
   registry.add("vault_claim_daily", claim_daily);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // The vault commands of both pages: the state view, the sealed catalog packs,
 // the brush actions and the daily brush pack.
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "economy/closed_vault.hpp"
 #include "base/result.hpp"
 
 namespace brush_vault {
 
-void register_vault_commands(app::CommandRegistry& registry);
+void register_vault_commands(commands::CommandRegistry& registry);
 
 // At start-up: loads and verifies the vault and, on a first start, saves it
 // with the starter packs marked as granted. It gives no packs: the two

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/args.hpp"
+#include "commands/args.hpp"
 
 namespace studio {
 namespace {
@@ -13,7 +13,7 @@ base::Result<double> coordinate(const base::Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end()) return base::Result<double>::failure(std::string("`") + key + "` is missing");
   if (!it->is_number())
-    return base::Result<double>::failure(std::string("`") + key + "` must be a number, got " + app::describe_json(*it));
+    return base::Result<double>::failure(std::string("`") + key + "` must be a number, got " + commands::describe_json(*it));
   return it->get<double>();
 }
 
@@ -32,7 +32,7 @@ base::Result<DecorDragPreview> read_decor_drag_preview(const base::Json& value) 
       return Read::failure("expected an array of exactly two numbers [x, z]");
     return DecorDragPreview{value[0].get<double>(), value[1].get<double>()};
   }
-  return Read::failure("expected an object {x, z} or an array [x, z], got " + app::describe_json(value));
+  return Read::failure("expected an object {x, z} or an array [x, z], got " + commands::describe_json(value));
 }
 
 base::Json write_decor_drag_preview(const DecorDragPreview& preview) {

@@ -1,13 +1,12 @@
 #include "studio/studio_sync.hpp"
 
 #include <array>
+#include <tuple>
 
-#include "app/caller_checks.hpp"
+#include "commands/caller_checks.hpp"
 
 namespace studio {
 namespace {
-
-using JsonResult = base::Result<base::Json>;
 
 constexpr std::array<SyncTopic, 10> kTopics{{
     {"decor", false, false},
@@ -28,11 +27,6 @@ base::Json place_json(const std::optional<std::string>& place) {
 
 base::Status emit_to(shell::App& app, std::string_view target, const char* event, const base::Json& payload) {
   return app.emit(event, payload, shell::EmitTarget::window(std::string(target)));
-}
-
-JsonResult reply_null(const base::Status& status) {
-  if (!status) return JsonResult::failure(status.error());
-  return base::Json(nullptr);
 }
 
 }  // namespace
@@ -66,20 +60,22 @@ base::Status studio_sync(shell::App& app, std::string_view sender, std::string_v
 }
 
 base::Status highlight_onboarding_tank(shell::App& app, std::string_view caller) {
-  if (base::Status studio = app::require_studio(caller); !studio) return studio;
+  if (base::Status studio = commands::require_studio(caller); !studio) return studio;
   return emit_to(app, "main", "onboarding-highlight-tank", base::Json(nullptr));
 }
 
-void register_studio_sync_commands(app::CommandRegistry& registry) {
-  registry.add("studio_sync", [](app::CommandCall& call) -> JsonResult {
-    auto topic = call.args.string("topic");
-    auto place = call.args.optional_string("place");
-    auto preview = call.args.optional_record<DecorDragPreview>("preview", read_decor_drag_preview);
-    if (call.args.failed()) return JsonResult::failure(call.args.error());
-    return reply_null(studio_sync(call.app, call.window, *topic, place, preview));
-  });
-  registry.add("highlight_onboarding_tank", [](app::CommandCall& call) -> JsonResult {
-    return reply_null(highlight_onboarding_tank(call.app, call.window));
+void register_studio_sync_commands(commands::CommandRegistry& registry) {
+  registry.add("studio_sync", commands::read_then_run(
+                                  [](commands::ArgReader& a) {
+                                    return std::tuple{a.string("topic"), a.optional_string("place"),
+                                                      a.optional_record<DecorDragPreview>("preview", read_decor_drag_preview)};
+                                  },
+                                  [](commands::CommandCall& call, const auto& args) {
+                                    const auto& [topic, place, preview] = args;
+                                    return commands::reply_null(studio_sync(call.app, call.window, *topic, place, preview));
+                                  }));
+  registry.add("highlight_onboarding_tank", [](commands::CommandCall& call) {
+    return commands::reply_null(highlight_onboarding_tank(call.app, call.window));
   });
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "shell/app.hpp"
 #include "base/result.hpp"
 #include "studio/decor_drag_preview.hpp"
@@ -42,6 +42,6 @@ base::Status studio_sync(shell::App& app, std::string_view sender, std::string_v
 // only ("studio_only").
 base::Status highlight_onboarding_tank(shell::App& app, std::string_view caller);
 
-void register_studio_sync_commands(app::CommandRegistry& registry);
+void register_studio_sync_commands(commands::CommandRegistry& registry);
 
 }  // namespace studio

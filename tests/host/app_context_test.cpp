@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/asset_table.hpp"
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "shell/assets.hpp"
 
 namespace {
@@ -71,7 +71,7 @@ TEST(AppContext, TheTankWindowRecord) {
 
 TEST(AppContext, ManifestAndPermissionNames) {
   std::vector<std::string> names;
-  for (const app::CommandInfo& c : app::command_table()) names.emplace_back(c.name);
+  for (const commands::CommandInfo& c : commands::command_table()) names.emplace_back(c.name);
   EXPECT_EQ(context().commands, names);
 
   const std::vector<std::string> permissions = app::permission_names();
@@ -91,9 +91,9 @@ TEST(AppContext, GrantsFollowTheCommandTable) {
   ASSERT_TRUE(grants.contains("studio"));
   std::set<std::string> main_expected = {"plugin:event|listen", "plugin:event|unlisten"};
   std::set<std::string> studio_expected = {"plugin:event|listen", "plugin:event|unlisten", "plugin:window|start_dragging"};
-  for (const app::CommandInfo& c : app::command_table()) {
-    if (c.windows != app::Windows::kStudioOnly) main_expected.emplace(c.name);
-    if (c.windows != app::Windows::kMainOnly) studio_expected.emplace(c.name);
+  for (const commands::CommandInfo& c : commands::command_table()) {
+    if (c.windows != commands::Windows::kStudioOnly) main_expected.emplace(c.name);
+    if (c.windows != commands::Windows::kMainOnly) studio_expected.emplace(c.name);
   }
   EXPECT_EQ(as_set(grants.at("main")), main_expected);
   EXPECT_EQ(as_set(grants.at("studio")), studio_expected);

@@ -1,4 +1,4 @@
-#include "app/args.hpp"
+#include "commands/args.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using app::ArgReader;
+using commands::ArgReader;
 using base::Json;
 
 // Arguments as the shell has them: parsed from the page's text, so numbers

@@ -6,7 +6,7 @@
 #include <limits>
 #include <map>
 
-#include "app/args.hpp"
+#include "commands/args.hpp"
 #include "economy/utc_day.hpp"
 #include "platform/random_bytes.hpp"
 #include "vault_fixture.hpp"

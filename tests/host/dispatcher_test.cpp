@@ -1,4 +1,4 @@
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "app/caller_checks.hpp"
+#include "commands/caller_checks.hpp"
 #include "test_app.hpp"
 
 namespace {
 
-using app::CommandCall;
-using app::CommandRegistry;
+using commands::CommandCall;
+using commands::CommandRegistry;
 using base::Json;
 using test_support::make_invoke;
 using test_support::ReplyCapture;
@@ -30,7 +30,7 @@ CommandRegistry::Body fish_count_body(int& changes) {
     auto count = call.args.uint8("count");
     if (call.args.failed()) return failure(call.args.error());
     if (*count > 50) return failure("invalid_fish_count");
-    if (auto s = app::require_window(call.window, "main", "invalid_fish_count"); !s) return failure(s.error());
+    if (auto s = commands::require_window(call.window, "main", "invalid_fish_count"); !s) return failure(s.error());
     ++changes;
     return Json(nullptr);
   };
@@ -39,7 +39,7 @@ CommandRegistry::Body fish_count_body(int& changes) {
 class DispatcherTest : public ::testing::Test {
  protected:
   // Dispatches and answers what the dispatcher returned.
-  bool dispatch(shell::Invoke& invoke) { return app::dispatch_command(registry, app, invoke); }
+  bool dispatch(shell::Invoke& invoke) { return commands::dispatch_command(registry, app, invoke); }
 
   TestApp app;
   CommandRegistry registry;
@@ -238,7 +238,7 @@ TEST_F(DispatcherTest, AsyncRowTakesTheWholeCall) {
 TEST_F(DispatcherTest, ShellHandlerRoutesPermittedCalls) {
   CommandRegistry routed;
   routed.add("get_wallpaper_mode", [](CommandCall& call) -> JsonResult { return Json(call.window == "studio"); });
-  TestApp shell_app(app::make_command_handler(std::move(routed)));
+  TestApp shell_app(commands::make_command_handler(std::move(routed)));
   ReplyCapture reply;
   shell_app.handle_call("studio", true, Json{{"cmd", "get_wallpaper_mode"}, {"args", Json::object()}}, reply.reply());
   ASSERT_TRUE(reply.answered());
@@ -261,8 +261,8 @@ TEST(CallerChecks, CompareLabelsExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("[") + c.label + "]");
-    base::Status studio = app::require_studio(c.label);
-    base::Status either = app::require_studio_or_main(c.label);
+    base::Status studio = commands::require_studio(c.label);
+    base::Status either = commands::require_studio_or_main(c.label);
     EXPECT_EQ(studio.ok(), c.studio);
     EXPECT_EQ(either.ok(), c.studio_or_main);
     if (!c.studio) {
@@ -272,8 +272,8 @@ TEST(CallerChecks, CompareLabelsExactly) {
       EXPECT_EQ(either.error(), "studio_or_main_only");
     }
   }
-  EXPECT_TRUE(app::require_window("studio", "studio", "只允许工作台最小化自身"));
-  base::Status refused = app::require_window("main", "studio", "只允许工作台最小化自身");
+  EXPECT_TRUE(commands::require_window("studio", "studio", "只允许工作台最小化自身"));
+  base::Status refused = commands::require_window("main", "studio", "只允许工作台最小化自身");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "只允许工作台最小化自身");
 }

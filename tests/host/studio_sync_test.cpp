@@ -27,7 +27,7 @@ class StudioSync : public ::testing::Test {
   test_support::ReplyCapture call(const std::string& command, Json args, const std::string& window) {
     test_support::ReplyCapture reply;
     shell::Invoke invoke = test_support::make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(app::dispatch_command(registry, app, invoke));
+    EXPECT_TRUE(commands::dispatch_command(registry, app, invoke));
     EXPECT_TRUE(reply.answered());
     return reply;
   }
@@ -38,7 +38,7 @@ class StudioSync : public ::testing::Test {
   }
 
   test_support::TestApp app;
-  app::CommandRegistry registry;
+  commands::CommandRegistry registry;
 };
 
 TEST_F(StudioSync, RelaysAllowedTopicsToTheOtherWindowOnly) {

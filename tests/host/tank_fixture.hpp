@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "platform/monitors.hpp"
@@ -65,7 +65,7 @@ class TankHarness {
   ReplyCapture call(const std::string& command, base::Json args = base::Json::object(), const std::string& window = "main") {
     ReplyCapture reply;
     shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(app::dispatch_command(registry, *app, invoke)) << command;
+    EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;
     EXPECT_TRUE(reply.answered()) << command;
     return reply;
   }
@@ -82,7 +82,7 @@ class TankHarness {
   }
 
   std::unique_ptr<TestApp> app;
-  app::CommandRegistry registry;
+  commands::CommandRegistry registry;
   platform::sim::SimMonitors* monitors = nullptr;
 
  private:

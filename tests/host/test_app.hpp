@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/context.hpp"
 #include "base/fatal.hpp"
@@ -118,8 +118,7 @@ class TestWindow final : public shell::Window {
   std::map<std::string, std::pair<std::string, int>> scripted_;
 };
 
-// Both windows, every routed command granted as the command table says, and
-// the shell's own event and drag commands.
+// Both windows, with the grants the program gives them.
 inline shell::Context test_context() {
   shell::Context c;
   c.product_name = "Marevo";
@@ -133,16 +132,8 @@ inline shell::Context test_context() {
     return r;
   };
   c.windows = {record("main", "index.html", "Marevo"), record("studio", "studio.html", "Studio")};
-  for (const app::CommandInfo& row : app::command_table()) {
-    c.commands.emplace_back(row.name);
-    if (row.windows != app::Windows::kStudioOnly) c.grants["main"].emplace_back(row.name);
-    if (row.windows != app::Windows::kMainOnly) c.grants["studio"].emplace_back(row.name);
-  }
-  for (const char* label : {"main", "studio"}) {
-    c.grants[label].emplace_back("plugin:event|listen");
-    c.grants[label].emplace_back("plugin:event|unlisten");
-  }
-  c.grants["studio"].emplace_back("plugin:window|start_dragging");
+  for (const commands::CommandInfo& row : commands::command_table()) c.commands.emplace_back(row.name);
+  c.grants = commands::window_grants();
   return c;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "render_budget.hpp"
+#include "render_budget/render_budget.hpp"
 #include "tank_fixture.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(TrayCommands, FishCountFromTheTankWindowUpToFifty) {
 }
 
 TEST_F(TrayCommands, TheStudioIsRefusedByTheGrantsBeforeTheBody) {
-  test_support::TestApp shell_app(app::make_command_handler(std::move(registry)), test_support::test_context(),
+  test_support::TestApp shell_app(commands::make_command_handler(std::move(registry)), test_support::test_context(),
                                   std::make_shared<shell::ManagedStates>());
   test_support::ReplyCapture reply;
   shell_app.handle_call("studio", true, Json{{"cmd", "set_tray_fish_count"}, {"args", {{"count", 5}}}}, reply.reply());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/args.hpp"
+#include "commands/args.hpp"
 #include "economy/brush_actions.hpp"
 #include "economy/closed_vault.hpp"
 #include "economy/utc_day.hpp"
@@ -36,7 +36,7 @@ class VaultCommands : public ::testing::Test {
                                   const std::string& window = "studio") {
     test_support::ReplyCapture reply;
     shell::Invoke invoke = test_support::make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(app::dispatch_command(registry, *app, invoke)) << command;
+    EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;
     EXPECT_TRUE(reply.answered()) << command;
     return reply;
   }
@@ -61,7 +61,7 @@ class VaultCommands : public ::testing::Test {
 
   fs::path home_ = test_support::make_temp_folder("marevo-vault-commands");
   closed_vault::ClosedVault* vault = nullptr;
-  app::CommandRegistry registry;
+  commands::CommandRegistry registry;
   std::unique_ptr<test_support::TestApp> app;
 };
 
@@ -91,8 +91,8 @@ TEST_F(VaultCommands, GetStateAnswersTheViewToBothWindows) {
 TEST_F(VaultCommands, OpenPackIsSealed) {
   EXPECT_EQ(error("vault_open_pack", {{"packId", "starter"}}), "catalog_sealed");
   EXPECT_EQ(error("vault_open_pack", {{"packId", ""}}), "catalog_sealed");
-  EXPECT_EQ(error("vault_open_pack"), app::missing_argument_error("vault_open_pack", "packId"));
-  EXPECT_TRUE(error("vault_open_pack", {{"packId", 3}}).starts_with(app::invalid_argument_error("vault_open_pack", "packId", "")));
+  EXPECT_EQ(error("vault_open_pack"), commands::missing_argument_error("vault_open_pack", "packId"));
+  EXPECT_TRUE(error("vault_open_pack", {{"packId", 3}}).starts_with(commands::invalid_argument_error("vault_open_pack", "packId", "")));
   EXPECT_FALSE(fs::exists(vault_folder()));
 }
 
@@ -127,9 +127,9 @@ TEST_F(VaultCommands, AnUnreadableActionIsTheArgumentError) {
   const Json refused[] = {Json::object(), {{"kind", "dance"}}, {{"kind", "open"}}, {{"kind", "spend"}, {"ink", 5}}, 7};
   for (const Json& a : refused) {
     const std::string e = error("vault_brush_action", action(a));
-    EXPECT_TRUE(e.starts_with(app::invalid_argument_error("vault_brush_action", "action", ""))) << e;
+    EXPECT_TRUE(e.starts_with(commands::invalid_argument_error("vault_brush_action", "action", ""))) << e;
   }
-  EXPECT_EQ(error("vault_brush_action"), app::missing_argument_error("vault_brush_action", "action"));
+  EXPECT_EQ(error("vault_brush_action"), commands::missing_argument_error("vault_brush_action", "action"));
   EXPECT_FALSE(fs::exists(vault_folder()));
 }
 

@@ -1,11 +1,11 @@
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 
 #include <string>
 #include <utility>
 
 #include "base/fatal.hpp"
 
-namespace app {
+namespace commands {
 namespace {
 
 void run(const CommandRegistry::Body& body, shell::App& app, const shell::Invoke& invoke) {
@@ -51,9 +51,14 @@ bool dispatch_command(const CommandRegistry& registry, shell::App& app, shell::I
   return true;
 }
 
+base::Result<base::Json> reply_null(const base::Status& status) {
+  if (!status) return base::Result<base::Json>::failure(status.error());
+  return base::Json(nullptr);
+}
+
 shell::CommandHandler make_command_handler(CommandRegistry registry) {
   auto shared = std::make_shared<const CommandRegistry>(std::move(registry));
   return [shared](shell::App& app, shell::Invoke& invoke) { return dispatch_command(*shared, app, invoke); };
 }
 
-}  // namespace app
+}  // namespace commands

@@ -1,8 +1,8 @@
-#include "app/caller_checks.hpp"
+#include "commands/caller_checks.hpp"
 
 #include <string>
 
-namespace app {
+namespace commands {
 
 base::Status require_window(std::string_view label, std::string_view expected, std::string_view error) {
   if (label == expected) return base::Status::success();
@@ -16,4 +16,4 @@ base::Status require_studio_or_main(std::string_view label) {
   return base::Status::failure("studio_or_main_only");
 }
 
-}  // namespace app
+}  // namespace commands

@@ -1,8 +1,8 @@
-#include "app/args.hpp"
+#include "commands/args.hpp"
 
 #include <limits>
 
-namespace app {
+namespace commands {
 namespace {
 
 // Long strings from a page are cut in refusals, at a character boundary.
@@ -123,4 +123,4 @@ void ArgReader::refuse(std::string_view key, std::string_view reason) {
   error_ = invalid_argument_error(invoke_->command, key, reason);
 }
 
-}  // namespace app
+}  // namespace commands

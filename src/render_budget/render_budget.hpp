@@ -4,7 +4,7 @@
 // means it has not been computed yet.
 #include <cstdint>
 
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 
 namespace render_budget {
@@ -17,6 +17,6 @@ int budget_from_byte(std::uint8_t stored);
 
 int current_budget(desktop::State& state);
 
-void register_render_budget_commands(app::CommandRegistry& registry);
+void register_render_budget_commands(commands::CommandRegistry& registry);
 
 }  // namespace render_budget

@@ -3,19 +3,20 @@
 // routed command at start-up; the dispatcher matches the call's name against
 // the command table, runs the body at once or as a task as the table says,
 // and answers the call with the body's value or error string.
-#include <vector>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "app/args.hpp"
-#include "app/command_table.hpp"
+#include "commands/args.hpp"
+#include "commands/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/invoke.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 
-namespace app {
+namespace commands {
 
 // What a body gets: it reads its arguments, returns `args.error()` if the
 // reading failed, then runs its caller check, then its operation.
@@ -52,7 +53,23 @@ class CommandRegistry {
 // the call untouched for the shell to refuse as not found.
 bool dispatch_command(const CommandRegistry& registry, shell::App& app, shell::Invoke& invoke);
 
+// The body of a command with arguments: `read` takes them from the reader
+// in the order the command asks for them; when one cannot be read, the call
+// is answered with that refusal and `run` never starts. Otherwise `run`
+// gets the call and whatever `read` returned, its required values present.
+template <class Read, class Run>
+CommandRegistry::Body read_then_run(Read read, Run run) {
+  return [read = std::move(read), run = std::move(run)](CommandCall& call) -> base::Result<base::Json> {
+    auto args = read(call.args);
+    if (call.args.failed()) return base::Result<base::Json>::failure(call.args.error());
+    return run(call, std::move(args));
+  };
+}
+
+// The answer of a command that gives back nothing: null, or the error.
+base::Result<base::Json> reply_null(const base::Status& status);
+
 // The shell's command handler over a finished registry.
 shell::CommandHandler make_command_handler(CommandRegistry registry);
 
-}  // namespace app
+}  // namespace commands

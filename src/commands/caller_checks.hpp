@@ -5,7 +5,7 @@
 
 #include "base/result.hpp"
 
-namespace app {
+namespace commands {
 
 // Fails with `error` unless `label` is `expected`.
 base::Status require_window(std::string_view label, std::string_view expected, std::string_view error);
@@ -16,4 +16,4 @@ base::Status require_studio(std::string_view label);
 // "main" or "studio": "studio_or_main_only".
 base::Status require_studio_or_main(std::string_view label);
 
-}  // namespace app
+}  // namespace commands

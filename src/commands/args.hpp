@@ -13,7 +13,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 
-namespace app {
+namespace commands {
 
 // The shell's own refusals of a call's arguments.
 std::string missing_argument_error(std::string_view command, std::string_view key);
@@ -113,4 +113,4 @@ class ArgReader {
   std::optional<std::string> error_;
 };
 
-}  // namespace app
+}  // namespace commands

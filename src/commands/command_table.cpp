@@ -1,8 +1,8 @@
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include <array>
 
-namespace app {
+namespace commands {
 namespace {
 
 using enum Windows;
@@ -68,6 +68,21 @@ int command_row(std::string_view name) {
   return -1;
 }
 
+std::map<std::string, std::vector<std::string>> window_grants() {
+  std::vector<std::string> main_window;
+  std::vector<std::string> studio;
+  for (const CommandInfo& c : kCommands) {
+    if (c.windows != kStudioOnly) main_window.emplace_back(c.name);
+    if (c.windows != kMainOnly) studio.emplace_back(c.name);
+  }
+  for (auto* grants : {&main_window, &studio}) {
+    grants->emplace_back("plugin:event|listen");
+    grants->emplace_back("plugin:event|unlisten");
+  }
+  studio.emplace_back("plugin:window|start_dragging");
+  return {{"main", std::move(main_window)}, {"studio", std::move(studio)}};
+}
+
 std::string kebab_case(std::string_view snake) {
   std::string out(snake);
   for (char& c : out)
@@ -75,4 +90,4 @@ std::string kebab_case(std::string_view snake) {
   return out;
 }
 
-}  // namespace app
+}  // namespace commands
