@@ -11,6 +11,7 @@
 #include "economy/closed_vault.hpp"
 #include "economy/sealed_catalog.hpp"
 #include "platform/random_bytes.hpp"
+#include "ink_catalog.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ std::unique_ptr<closed_vault::ClosedVault> temp_vault(const std::filesystem::pat
 void BM_VaultOperation(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "marevo-vault-bench-XXXXXX").string();
   const std::filesystem::path home = ::mkdtemp(pattern.data());
+  test_support::provide_embedded_ink_catalog();
   auto vault = temp_vault(home);
   // A bag of every ink, so the file is the size of a well-used vault.
   brush_vault::MigrateBag bag;

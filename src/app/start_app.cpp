@@ -7,13 +7,16 @@
 #include <optional>
 
 #include "app/app_context.hpp"
-#include "commands/dispatcher.hpp"
+#include "app/embedded_text.hpp"
 #include "app/setup.hpp"
+#include "base/fatal.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray_commands.hpp"
 #include "economy/closed_vault.hpp"
+#include "economy/ink_rules.hpp"
 #include "economy/typing_counter.hpp"
 #include "economy/vault_commands.hpp"
 #include "platform/known_folders.hpp"
@@ -22,7 +25,6 @@
 #include "platform/sim/sim_monitors.hpp"
 #include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
-#include "base/fatal.hpp"
 #include "studio/studio_sync.hpp"
 
 namespace app {
@@ -111,6 +113,7 @@ base::Status open_dev_windows(shell::App& app) {
 
 int start_app(const std::vector<std::string>& args) {
   base::install_fatal_handler();
+  brush_vault::provide_ink_catalog_module(embedded_text(brush_vault::kInkCatalogAsset));
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());
   builder.manage(std::make_unique<desktop::State>());

@@ -5,8 +5,6 @@
 #include <mutex>
 #include <utility>
 
-#include "app/asset_table.hpp"
-#include "shell/assets.hpp"
 #include "base/fatal.hpp"
 #include "base/json.hpp"
 #include "base/strict_json.hpp"
@@ -149,11 +147,14 @@ Result<InkRules> parse_block(std::string_view block) {
   return rules;
 }
 
-std::string embedded_module_text() {
-  const shell::Asset* asset = shell::find_exact(app::generated_asset_table(), kInkCatalogAsset);
-  if (!asset) return {};
-  auto text = shell::decompress_asset(*asset);
-  return text ? std::move(text.value()) : std::string();
+struct ProvidedModule {
+  std::mutex mutex;
+  std::optional<std::string> text;
+};
+
+ProvidedModule& provided_module() {
+  static ProvidedModule module;
+  return module;
 }
 
 }  // namespace
@@ -173,8 +174,21 @@ Result<InkRules> parse_ink_rules(std::string_view module_text) {
   return parse_block(block.value());
 }
 
+void provide_ink_catalog_module(std::string module_text) {
+  ProvidedModule& module = provided_module();
+  std::lock_guard<std::mutex> g(module.mutex);
+  if (module.text) base::fatal("the ink catalog module was provided twice");
+  module.text = std::move(module_text);
+}
+
 InkRules load_ink_rules() {
-  const std::string text = embedded_module_text();
+  std::string text;
+  {
+    ProvidedModule& module = provided_module();
+    std::lock_guard<std::mutex> g(module.mutex);
+    if (!module.text) base::fatal("the ink rules were read before the ink catalog module was provided");
+    text = *module.text;
+  }
   auto block = cut_ink_rules_block(text);
   if (!block) base::fatal(block.error());
   auto rules = parse_block(block.value());

@@ -1,6 +1,7 @@
 #pragma once
 // The pack rules the host reads from the pages' own ink catalog module, and
-// the ink lookups every vault operation goes through.
+// the ink lookups every vault operation goes through. Start-up hands over
+// the module's text; the rules are read from it on first use.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -49,8 +50,13 @@ base::Result<std::string_view> cut_ink_rules_block(std::string_view module_text)
 // The rules of a whole module text; the failure names what is wrong.
 base::Result<InkRules> parse_ink_rules(std::string_view module_text);
 
-// The rules of the embedded catalog module; a broken one ends the program
-// with "ink table start", "ink table end" or "valid ink rules".
+// Once, at start-up, before any vault operation: the text of the catalog
+// module the pages load (kInkCatalogAsset). A second call is a fault.
+void provide_ink_catalog_module(std::string module_text);
+
+// The rules of the provided module text; a broken one ends the program with
+// "ink table start", "ink table end" or "valid ink rules". Reading them
+// before the text was provided is a fault.
 InkRules load_ink_rules();
 
 // Built once, on first use, from any thread.

@@ -172,3 +172,13 @@ TEST(InkRules, InksOfATierWeighUnownedOnesByTheMultiplier) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InkRulesDeathTest, TheCatalogModuleIsHandedOverOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(brush_vault::provide_ink_catalog_module(module_with(kMinimalMembers)),
+               "the ink catalog module was provided twice");
+}
+
+}  // namespace
