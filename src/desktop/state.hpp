@@ -20,7 +20,7 @@ inline constexpr std::uint8_t kFollowSystemLanguage = 255;
 struct State {
   base::Guarded<TankState> tank{"tank state"};
   base::Guarded<std::optional<TrayMenu>> tray{"tray"};
-  base::Guarded<std::optional<wallpaper::WallpaperSession>> wallpaper_session{"wallpaper session"};
+  wallpaper::SessionSlot wallpaper_session{"wallpaper session"};
   // Set while a tank-mode switch is under way.
   std::atomic<bool> busy{false};
   // 0..5 for a chosen language, or kFollowSystemLanguage.

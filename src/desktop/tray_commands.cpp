@@ -19,7 +19,7 @@ base::Status set_tray_fish_count(shell::App& app, std::string_view caller, std::
 base::Status quit_app(shell::App& app) {
   // The tank leaves the desktop layer first; if it cannot, the program
   // keeps running rather than leave the desktop behind it.
-  if (base::Status left = wallpaper::close_wallpaper_session(app, true); !left) return left;
+  if (base::Status left = wallpaper::close_wallpaper_session(app, app.state<State>().wallpaper_session, true); !left) return left;
   // Posted to the UI loop, so it runs after this call's reply.
   app.request_exit(0);
   return base::Status::success();
