@@ -13,6 +13,7 @@ suite() {
     status=1
   fi
 }
+suite "host layers" node tools/check-layers.mjs
 suite "host (ctest)" ctest --test-dir "$build" --output-on-failure -j 2
 suite "front end (node --test)" node --test tests/web/
 suite "end to end (Chromium)" node --test --test-concurrency=1 tests/e2e/
