@@ -1,7 +1,5 @@
 #include "app/start_app.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -22,7 +20,8 @@
 #include "platform/known_folders.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
-#include "platform/sim/sim_monitors.hpp"
+#include "platform/threads.hpp"
+#include "platform/virtual_desktop/virtual_desktop.hpp"
 #include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
 #include "studio/studio_sync.hpp"
@@ -32,34 +31,18 @@ namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
-struct ContextJob {
-  std::optional<base::Result<shell::Context>> result;
-};
-
-void* build_context_thread(void* raw) {
-  auto* job = static_cast<ContextJob*>(raw);
-  job->result.emplace(generate_app_context());
-  return nullptr;
-}
-
 // The configuration is large (the asset table, the policy hashes); it is
 // built on a thread of its own with a generous stack.
 shell::Context build_context() {
-  ContextJob job;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextStackBytes);
-  pthread_t thread;
-  const int rc = pthread_create(&thread, &attr, build_context_thread, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) base::fatal("unable to create thread with 8MiB stack");
-  pthread_join(thread, nullptr);
-  if (!job.result || !job.result->ok()) {
+  std::optional<base::Result<shell::Context>> result;
+  if (!platform::run_with_stack(kContextStackBytes, [&] { result.emplace(generate_app_context()); }))
+    base::fatal("unable to create thread with 8MiB stack");
+  if (!result || !result->ok()) {
     std::fprintf(stderr, "Marevo: building the application configuration failed: %s\n",
-                 job.result ? job.result->error().c_str() : "no result");
+                 result ? result->error().c_str() : "no result");
     std::exit(101);
   }
-  return std::move(job.result->value());
+  return std::move(result->value());
 }
 
 commands::CommandRegistry build_command_registry() {
@@ -83,15 +66,15 @@ shell::ShellOptions shell_options(const std::vector<std::string>& args) {
   return options;
 }
 
-// Development windows for checks and measurement (`--dev-window=label=page`);
-// never opened unless asked for on the command line.
 // The gtk shell places real windows on the X display's monitors; the
-// browser shell's windows are records, placed on a simulated desktop.
+// browser shell's windows are records, placed on a virtual desktop.
 std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
-  if (kind == shell::ShellKind::Browser) return platform::sim::make_default_monitors();
+  if (kind == shell::ShellKind::Browser) return platform::virtual_desktop::make_monitors();
   return platform::linux_x11::make_x11_monitors();
 }
 
+// Development windows for checks and measurement (`--dev-window=label=page`);
+// never opened unless asked for on the command line.
 base::Status open_dev_windows(shell::App& app) {
   for (const auto& a : app.args()) {
     const std::string prefix = "--dev-window=";

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/clock.hpp"
+
 namespace closed_vault {
 namespace {
 
@@ -19,7 +21,7 @@ base::Result<std::uint64_t> utc_day_at(std::chrono::system_clock::time_point now
 
 base::Result<std::uint64_t> utc_day() {
   UtcClock clock = clock_override.load();
-  return utc_day_at(clock ? clock() : std::chrono::system_clock::now());
+  return utc_day_at(clock ? clock() : platform::system_now());
 }
 
 void set_utc_clock(UtcClock clock) { clock_override.store(clock); }

@@ -1,20 +1,22 @@
 #include "shell/browser/browser_app.hpp"
 
 #include <httplib.h>
-#include <sodium.h>
 
+#include <array>
 #include <chrono>
-#include <thread>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <future>
 #include <map>
+#include <optional>
+#include <thread>
 
-#include "base/hex.hpp"
-#include "shell/assets.hpp"
 #include "base/fatal.hpp"
+#include "base/hex.hpp"
 #include "base/strict_json.hpp"
+#include "platform/random_bytes.hpp"
+#include "shell/assets.hpp"
 
 namespace shell {
 namespace {
@@ -61,9 +63,11 @@ constexpr const char* kTransport = R"JS(() => {
   };
 })JS";
 
-std::string random_token() {
-  unsigned char bytes[32];
-  randombytes_buf(bytes, sizeof bytes);
+// Nothing when the system's generator fails: a window without a secret
+// token is never made.
+std::optional<std::string> random_token() {
+  std::array<std::uint8_t, 32> bytes{};
+  if (!platform::fill_random_bytes(bytes)) return std::nullopt;
   return base::hex_lower(bytes);
 }
 
@@ -176,7 +180,9 @@ class BrowserApp final : public App {
 
  protected:
   base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
-    std::string token = random_token();
+    std::optional<std::string> drawn = random_token();
+    if (!drawn) return base::Result<std::unique_ptr<Window>>::failure("cannot draw a secret token for window `" + record.label + "`");
+    const std::string token = std::move(*drawn);
     std::string url = origin_ + "/" + record.page + "?marevo-window=" + token;
     auto w = std::make_unique<BrowserWindow>(record, token, url, ++next_handle_);
     {
