@@ -1,6 +1,5 @@
 #include "app/setup.hpp"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "desktop/language.hpp"
@@ -11,6 +10,7 @@
 #include "economy/closed_vault.hpp"
 #include "economy/vault_commands.hpp"
 #include "base/fatal.hpp"
+#include "base/report.hpp"
 
 namespace app {
 namespace {
@@ -42,7 +42,7 @@ base::Status resolve_folders(Setup& s) {
 // commands answer the same failure later.
 base::Status grant_starter(Setup& s) {
   base::Status granted = brush_vault::grant_starter(s.app.state<closed_vault::ClosedVault>());
-  if (!granted) std::fprintf(stderr, "Marevo: %s\n", granted.error().c_str());
+  if (!granted) base::report_error(granted.error());
   return base::Status::success();
 }
 

@@ -1,6 +1,5 @@
 #include "app/start_app.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -8,6 +7,7 @@
 #include "app/embedded_text.hpp"
 #include "app/setup.hpp"
 #include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
@@ -38,8 +38,8 @@ shell::Context build_context() {
   if (!platform::run_with_stack(kContextStackBytes, [&] { result.emplace(generate_app_context()); }))
     base::fatal("unable to create thread with 8MiB stack");
   if (!result || !result->ok()) {
-    std::fprintf(stderr, "Marevo: building the application configuration failed: %s\n",
-                 result ? result->error().c_str() : "no result");
+    base::report_error("building the application configuration failed: " +
+                       (result ? result->error() : std::string("no result")));
     std::exit(101);
   }
   return std::move(result->value());
@@ -110,7 +110,7 @@ int start_app(const std::vector<std::string>& args) {
   builder.invoke_handler(commands::make_command_handler(build_command_registry()));
   auto app = builder.build(std::move(context), options);
   if (!app) {
-    std::fprintf(stderr, "Marevo startup: %s\n", app.error().c_str());
+    base::report_startup_failure(app.error());
     return 101;
   }
   return app.value()->run(

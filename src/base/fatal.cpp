@@ -1,15 +1,15 @@
 #include "base/fatal.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "base/report.hpp"
+
 namespace base {
 
 void fatal(std::string_view message) {
-  std::fprintf(stderr, "Marevo: %.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
+  report_error(message);
   std::abort();
 }
 

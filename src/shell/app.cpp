@@ -6,6 +6,7 @@
 #include "platform/known_folders.hpp"
 #include "shell/bridge_script.hpp"
 #include "base/fatal.hpp"
+#include "base/report.hpp"
 
 namespace shell {
 
@@ -128,8 +129,7 @@ int App::run(SetupCallback setup, RunEventCallback on_event) {
   int code = run_loop([&] {
     base::Status s = setup ? setup(*this) : base::Status::success();
     if (!s) {
-      std::fprintf(stderr, "Marevo: %s\n", s.error().c_str());
-      std::fflush(stderr);
+      base::report_error(s.error());
       setup_failed = 1;
       quit_loop(1);
     }

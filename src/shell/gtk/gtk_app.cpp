@@ -19,6 +19,7 @@
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
 #include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "base/strict_json.hpp"
 
 namespace shell {
@@ -545,9 +546,9 @@ gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
       if (navigation_allowed(target)) {
         webkit_policy_decision_use(decision);
       } else {
-        std::fprintf(stderr, "Marevo: window `%s` refused to leave the app for %.200s\n", self->label().c_str(),
-                     std::string(target).c_str());
-        std::fflush(stderr);
+        // The address is the page's to choose: only its start is shown.
+        base::report_error("window `" + self->label() + "` refused to leave the app for " +
+                           std::string(target.substr(0, 200)));
         webkit_policy_decision_ignore(decision);
       }
       return TRUE;
@@ -572,8 +573,7 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessT
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was ended";
-  std::fprintf(stderr, "Marevo: the page of window `%s` %s\n", self->label().c_str(), why);
-  std::fflush(stderr);
+  base::report_error("the page of window `" + self->label() + "` " + why);
 }
 
 // ---- the application ----
