@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "economy/brush_actions.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/sealed_catalog.hpp"
+#include "economy/brush_vault/brush_actions.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
 #include "platform/random_bytes.hpp"
 #include "ink_catalog.hpp"
 
@@ -22,6 +22,7 @@ std::unique_ptr<closed_vault::ClosedVault> temp_vault(const std::filesystem::pat
       .secret_folder = home / "secret",
       .machine_id = [] { return base::Result<std::string>(std::string("bench-machine-identity")); },
       .random = platform::fill_random_bytes,
+      .ink_id = brush_vault::catalog_ink_id,
       .catalog = closed_vault::embedded_catalog_texts(),
   });
 }

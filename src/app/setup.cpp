@@ -7,8 +7,8 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/vault_commands.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/brush_vault/vault_commands.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 

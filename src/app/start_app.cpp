@@ -13,10 +13,10 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray_commands.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/ink_rules.hpp"
-#include "economy/typing_counter.hpp"
-#include "economy/vault_commands.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
+#include "economy/brush_vault/vault_commands.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
@@ -100,7 +100,7 @@ int start_app(const std::vector<std::string>& args) {
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());
   builder.manage(std::make_unique<desktop::State>());
-  builder.manage(closed_vault::make_closed_vault(platform::vault_env_root()));
+  builder.manage(closed_vault::make_closed_vault(platform::vault_env_root(), brush_vault::catalog_ink_id));
 
   const shell::ShellOptions options = shell_options(args);
   builder.manage(make_monitors(options.kind));

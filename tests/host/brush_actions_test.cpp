@@ -1,4 +1,4 @@
-#include "economy/brush_actions.hpp"
+#include "economy/brush_vault/brush_actions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 
 #include "commands/args.hpp"
-#include "economy/utc_day.hpp"
+#include "economy/closed_vault/utc_day.hpp"
 #include "platform/random_bytes.hpp"
 #include "vault_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/embedded_text.hpp"
-#include "economy/ink_rules.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
 
 namespace test_support {
 

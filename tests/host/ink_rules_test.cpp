@@ -1,4 +1,4 @@
-#include "economy/ink_rules.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,16 @@
-#include "economy/inventory.hpp"
+#include "economy/closed_vault/inventory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
-#include "economy/random_below.hpp"
-#include "economy/sealed_catalog.hpp"
-#include "economy/utc_day.hpp"
-#include "economy/vault_file.hpp"
-#include "economy/vault_state_view.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/brush_vault/random_below.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/utc_day.hpp"
+#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_state_view.hpp"
 #include "vault_fixture.hpp"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(VaultInventory, NormalisationKeysEverythingByCatalogIds) {
                    {"prism", std::numeric_limits<double>::infinity()}, {"free_red", 9}};
   inv.ink_consumed = {{"starlight", 0}, {"t3_starlight_gold", 20}, {"soulflame", -0.0}, {"t6_ice", -5},
                       {"t7_nebula", std::numeric_limits<double>::quiet_NaN()}, {"unknown", 3}};
-  closed_vault::normalize_inventory(inv);
+  closed_vault::normalize_inventory(inv, brush_vault::catalog_ink_id);
   EXPECT_EQ(inv.unlocked_inks,
             (std::vector<std::string>{"t1_pearl_aqua", "t2_neon_cyan", "t3_star_pink", "t7_nebula"}));
   EXPECT_EQ(inv.brush_ink, (std::map<std::string, double>{{"t2_neon_cyan", 150}}));
@@ -60,7 +61,7 @@ TEST(VaultInventory, NormalisationOwnsWhatTheBagHoldsOnly) {
   // A -0 bottle counts as held; a negative or infinite one unlocks nothing.
   LocalInventory inv;
   inv.brush_ink = {{"t1_mist_blue", -0.0}, {"t5_sakura", -1}, {"t7_prism", std::numeric_limits<double>::infinity()}};
-  closed_vault::normalize_inventory(inv);
+  closed_vault::normalize_inventory(inv, brush_vault::catalog_ink_id);
   EXPECT_EQ(inv.unlocked_inks, (std::vector<std::string>{"t1_mist_blue"}));
   EXPECT_TRUE(inv.brush_ink.empty());
 }
@@ -76,7 +77,7 @@ TEST(VaultInventory, NormalisationOfTheStarterStep) {
     LocalInventory inv;
     inv.starter_claimed = c.claimed;
     inv.starter_step = c.step;
-    closed_vault::normalize_inventory(inv);
+    closed_vault::normalize_inventory(inv, brush_vault::catalog_ink_id);
     EXPECT_EQ(inv.starter_step, c.expected) << int(c.step) << " claimed " << c.claimed;
     EXPECT_EQ(inv.starter_claimed, c.claimed);
   }

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "economy/closed_vault.hpp"
-#include "economy/typing_counter.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(KnownFolders, VaultRootAndTheClosedVaultFolder) {
   set("LOCALAPPDATA", "/w/local");
   EXPECT_EQ(platform::vault_env_root(), fs::path("/w/local"));
 
-  auto vault = closed_vault::make_closed_vault(platform::vault_env_root());
+  auto vault = closed_vault::make_closed_vault(platform::vault_env_root(), brush_vault::catalog_ink_id);
   ASSERT_TRUE(vault->directory.ok());
   EXPECT_EQ(vault->directory.value(), fs::path("/w/local/Marevo/closed-vault"));
   auto session = vault->session.snapshot();
@@ -126,7 +127,7 @@ TEST_F(KnownFolders, VaultRootAndTheClosedVaultFolder) {
   ASSERT_TRUE(vault->secret_folder.ok());
   EXPECT_EQ(vault->secret_folder.value(), fs::path("/h/.config/Marevo/local-secret"));
 
-  auto closed = closed_vault::make_closed_vault(std::nullopt);
+  auto closed = closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id);
   ASSERT_FALSE(closed->directory.ok());
   EXPECT_EQ(closed->directory.error(), "vault_directory_unavailable");
 }

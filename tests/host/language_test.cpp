@@ -10,7 +10,8 @@
 #include <string>
 
 #include "app/setup.hpp"
-#include "economy/closed_vault.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 #include "tank_fixture.hpp"
 
 namespace {
@@ -174,7 +175,7 @@ TEST_F(Language, SetUpReadsTheStoredChoice) {
   auto states = std::make_shared<shell::ManagedStates>();
   desktop::State& desk = states->manage(std::make_unique<desktop::State>());
   states->manage<platform::Monitors>(platform::sim::make_default_monitors());
-  states->manage(closed_vault::make_closed_vault(std::nullopt));
+  states->manage(closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id));
   test_support::TestApp started(shell::CommandHandler{}, test_support::test_context(), states);
 
   env.set("LANG", "ko_KR.UTF-8");

@@ -1,5 +1,5 @@
 // The species catalog's seal and lookups.
-#include "economy/sealed_catalog.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "economy/vault_crypto.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(SpeciesCatalog, EmbeddedTextsMatchTheirSeal) {
   EXPECT_EQ(closed_vault::catalog_seal_digest(), "f93147374252f9a1cda97b52a8293640f5129f5af8a4016749f01e7a47a55bf9");
 
   // The embedded texts are the checked-in files, byte for byte.
-  const auto folder = std::filesystem::path(__FILE__).parent_path() / "../../src/economy/sealed-catalog";
+  const auto folder = std::filesystem::path(__FILE__).parent_path() / "../../src/economy/closed_vault/sealed-catalog";
   for (const auto& [name, text] : {std::pair{"digests.json", texts.digests}, {"metadata.json", texts.metadata}}) {
     std::ifstream in(folder / name, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

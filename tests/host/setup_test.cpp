@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop/state.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/vault_file.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/vault_file.hpp"
 #include "tank_fixture.hpp"
 #include "vault_fixture.hpp"
 

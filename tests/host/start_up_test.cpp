@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "base/hex.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/typing_counter.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
 #include "shell/managed_state.hpp"
 
 namespace {
@@ -36,14 +37,14 @@ TEST(HexLower, TwoLowerCaseDigitsPerByteHighFirst) {
 }
 
 TEST(ClosedVaultRecord, FolderUnderTheRootOrTheStoredError) {
-  auto with_root = closed_vault::make_closed_vault(std::filesystem::path("/data/local"));
+  auto with_root = closed_vault::make_closed_vault(std::filesystem::path("/data/local"), brush_vault::catalog_ink_id);
   ASSERT_TRUE(with_root->directory.ok());
   EXPECT_EQ(with_root->directory.value(), std::filesystem::path("/data/local/Marevo/closed-vault"));
   auto session = with_root->session.snapshot();
   EXPECT_FALSE(with_root->account.has_value());
   EXPECT_FALSE(session.last_revision.has_value());
 
-  auto without = closed_vault::make_closed_vault(std::nullopt);
+  auto without = closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id);
   ASSERT_FALSE(without->directory.ok());
   EXPECT_EQ(without->directory.error(), "vault_directory_unavailable");
 }

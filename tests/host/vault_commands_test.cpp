@@ -1,4 +1,4 @@
-#include "economy/vault_commands.hpp"
+#include "economy/brush_vault/vault_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "commands/args.hpp"
-#include "economy/brush_actions.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/utc_day.hpp"
+#include "economy/brush_vault/brush_actions.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/utc_day.hpp"
 #include "test_app.hpp"
 #include "vault_fixture.hpp"
 

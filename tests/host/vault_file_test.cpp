@@ -1,7 +1,7 @@
 // The vault file: its layout against a reference made independently, its
 // integrity and replay rules, the snapshot checks of a bound vault, and the
 // file helpers and primitives it stands on.
-#include "economy/vault_file.hpp"
+#include "economy/closed_vault/vault_file.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "economy/vault_crypto.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
 #include "platform/files.hpp"
 #include "platform/machine_id.hpp"
 
@@ -82,7 +83,7 @@ class VaultFile : public ::testing::Test {
   // A vault as the program makes it, pointed at this test's folders, with
   // the machine identity and the generator under the test's control.
   std::unique_ptr<ClosedVault> fresh_vault() {
-    auto vault = make_closed_vault(root_ / "local");
+    auto vault = make_closed_vault(root_ / "local", brush_vault::catalog_ink_id);
     vault->secret_folder = root_ / "secret";
     vault->machine_id = [this] { return base::Result<std::string>(machine_id_); };
     return vault;
@@ -396,7 +397,7 @@ TEST_F(VaultFile, PathsByMode) {
             "cloud-acct-7-ab" + std::string(60, '0') + "01.vault");
   vault_->account->account_id = "../escape";
   EXPECT_FALSE(vault_file_path(*vault_).ok());
-  auto no_folder = make_closed_vault(std::nullopt);
+  auto no_folder = make_closed_vault(std::nullopt, brush_vault::catalog_ink_id);
   EXPECT_EQ(vault_file_path(*no_folder).error(), "vault_directory_unavailable");
 }
 

@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "economy/closed_vault.hpp"
-#include "economy/sealed_catalog.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
 #include "platform/random_bytes.hpp"
 
 namespace test_support {
@@ -36,6 +37,7 @@ inline std::unique_ptr<closed_vault::ClosedVault> make_test_vault(std::optional<
       .secret_folder = secret_folder,
       .machine_id = [] { return base::Result<std::string>(std::string("5f1c0e2a9b7d4e6f8a3b2c1d0e9f8a7b")); },
       .random = platform::fill_random_bytes,
+      .ink_id = brush_vault::catalog_ink_id,
       .catalog = closed_vault::embedded_catalog_texts(),
   });
 }

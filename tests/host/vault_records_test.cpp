@@ -1,5 +1,5 @@
 // The vault's records in their JSON forms.
-#include "economy/vault_records.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "economy/vault_records.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 
 #include <cmath>
 #include <limits>

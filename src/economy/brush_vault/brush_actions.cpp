@@ -1,4 +1,4 @@
-#include "economy/brush_actions.hpp"
+#include "economy/brush_vault/brush_actions.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "commands/args.hpp"
-#include "economy/inventory.hpp"
-#include "economy/random_below.hpp"
-#include "economy/sealed_catalog.hpp"
-#include "economy/utc_day.hpp"
-#include "economy/vault_file.hpp"
-#include "economy/vault_state_view.hpp"
+#include "economy/closed_vault/inventory.hpp"
+#include "economy/brush_vault/random_below.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/utc_day.hpp"
+#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_state_view.hpp"
 
 namespace brush_vault {
 namespace {
@@ -191,7 +191,7 @@ void migrate_bag(const InkRules& rules, const MigrateBag& action, LocalInventory
     if (!ink || !std::isfinite(amount) || !(amount > 0)) continue;
     inv.brush_ink[ink->id] += std::min(amount, kMigratedEntryCap);
   }
-  closed_vault::normalize_inventory(inv);
+  closed_vault::normalize_inventory(inv, catalog_ink_id);
   inv.brush_bag_migrated = true;
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "economy/closed_vault.hpp"
-#include "economy/ink_rules.hpp"
-#include "economy/vault_records.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 

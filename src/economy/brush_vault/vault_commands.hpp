@@ -2,7 +2,7 @@
 // The vault commands of both pages: the state view, the sealed catalog packs,
 // the brush actions and the daily brush pack.
 #include "commands/dispatcher.hpp"
-#include "economy/closed_vault.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 #include "base/result.hpp"
 
 namespace brush_vault {

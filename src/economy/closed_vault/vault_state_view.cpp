@@ -1,10 +1,10 @@
-#include "economy/vault_state_view.hpp"
+#include "economy/closed_vault/vault_state_view.hpp"
 
 #include <utility>
 
-#include "economy/inventory.hpp"
-#include "economy/utc_day.hpp"
-#include "economy/vault_file.hpp"
+#include "economy/closed_vault/inventory.hpp"
+#include "economy/closed_vault/utc_day.hpp"
+#include "economy/closed_vault/vault_file.hpp"
 
 namespace closed_vault {
 namespace {

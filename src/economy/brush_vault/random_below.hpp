@@ -2,7 +2,7 @@
 // Uniform draws from the system's cryptographic generator.
 #include <cstdint>
 
-#include "economy/closed_vault.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 #include "base/result.hpp"
 
 namespace brush_vault {

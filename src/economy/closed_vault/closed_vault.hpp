@@ -9,9 +9,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "economy/sealed_catalog.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
 #include "base/guarded.hpp"
 #include "base/result.hpp"
 
@@ -28,6 +29,10 @@ struct AccountBinding {
 // Fills the span from the system's cryptographic generator; false when it
 // failed (answered as "os_rng_failed").
 using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
+// The catalog id an ink name stands for (the id itself or an earlier name
+// of the ink), or nullptr for no ink; the inks are the brush vault's, handed
+// over at start-up.
+using InkIdLookup = std::function<const std::string*(std::string_view name)>;
 // The machine's identity text (the machine GUID), or the reason it cannot be
 // read.
 using MachineIdSource = std::function<base::Result<std::string>()>;
@@ -51,6 +56,7 @@ struct ClosedVault {
   base::Result<std::filesystem::path> secret_folder;
   MachineIdSource machine_id;
   RandomSource random;
+  InkIdLookup ink_id;
   CatalogTexts catalog;
   base::Guarded<VaultSession> session{"closed vault"};
 };
@@ -59,6 +65,6 @@ struct ClosedVault {
 // (platform::vault_env_root); none leaves the vault without a folder. The
 // machine, the generator, the per-user key folder and the catalog texts are
 // the real ones.
-std::unique_ptr<ClosedVault> make_closed_vault(std::optional<std::filesystem::path> root);
+std::unique_ptr<ClosedVault> make_closed_vault(std::optional<std::filesystem::path> root, InkIdLookup ink_id);
 
 }  // namespace closed_vault

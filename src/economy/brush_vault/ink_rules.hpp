@@ -69,6 +69,10 @@ std::uint8_t effective_max_tier(const InkRules& rules);
 const Ink* canonical_ink_id(const InkRules& rules, std::string_view name);
 const Ink* canonical_ink_id(std::string_view name);
 
+// The catalog id of an ink id or an earlier name, or nullptr: the lookup the
+// vault's inventory normalisation is handed.
+const std::string* catalog_ink_id(std::string_view name);
+
 struct TierInk {
   const Ink* ink = nullptr;
   bool is_new = false;        // not among the owned inks

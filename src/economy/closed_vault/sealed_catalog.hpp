@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "economy/vault_records.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 #include "base/result.hpp"
 
 namespace closed_vault {

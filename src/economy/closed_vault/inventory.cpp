@@ -1,11 +1,10 @@
-#include "economy/inventory.hpp"
+#include "economy/closed_vault/inventory.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
-#include "economy/ink_rules.hpp"
 
 namespace closed_vault {
 namespace {
@@ -15,27 +14,27 @@ bool is_usable_amount(double amount) { return amount == 0 || (std::isfinite(amou
 
 }  // namespace
 
-void normalize_inventory(LocalInventory& inventory) {
+void normalize_inventory(LocalInventory& inventory, const InkIdLookup& ink_id) {
   inventory.starter_step = inventory.starter_claimed ? 2 : std::min<std::uint8_t>(inventory.starter_step, 2);
 
   std::set<std::string> owned;
   for (const std::string& name : inventory.unlocked_inks)
-    if (const brush_vault::Ink* ink = brush_vault::canonical_ink_id(name)) owned.insert(ink->id);
+    if (const std::string* id = ink_id(name)) owned.insert(*id);
 
   // Holding an ink, even an empty bottle of it, means owning it.
   std::map<std::string, double> bag;
   for (const auto& [name, amount] : inventory.brush_ink) {
-    const brush_vault::Ink* ink = brush_vault::canonical_ink_id(name);
-    if (!ink || !is_usable_amount(amount)) continue;
-    owned.insert(ink->id);
-    if (amount > 0) bag[ink->id] += amount;
+    const std::string* id = ink_id(name);
+    if (!id || !is_usable_amount(amount)) continue;
+    owned.insert(*id);
+    if (amount > 0) bag[*id] += amount;
   }
 
   std::map<std::string, double> consumed;
   for (const auto& [name, amount] : inventory.ink_consumed) {
-    const brush_vault::Ink* ink = brush_vault::canonical_ink_id(name);
-    if (!ink || !is_usable_amount(amount)) continue;
-    consumed[ink->id] += amount;
+    const std::string* id = ink_id(name);
+    if (!id || !is_usable_amount(amount)) continue;
+    consumed[*id] += amount;
   }
 
   inventory.unlocked_inks.assign(owned.begin(), owned.end());

@@ -1,15 +1,15 @@
-#include "economy/vault_commands.hpp"
+#include "economy/brush_vault/vault_commands.hpp"
 
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "economy/brush_actions.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/inventory.hpp"
-#include "economy/vault_file.hpp"
-#include "economy/vault_records.hpp"
-#include "economy/vault_state_view.hpp"
+#include "economy/brush_vault/brush_actions.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/inventory.hpp"
+#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_records.hpp"
+#include "economy/closed_vault/vault_state_view.hpp"
 
 namespace brush_vault {
 namespace {

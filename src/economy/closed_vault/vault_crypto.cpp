@@ -1,4 +1,4 @@
-#include "economy/vault_crypto.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
 
 #include <sodium.h>
 

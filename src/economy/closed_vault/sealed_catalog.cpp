@@ -1,8 +1,8 @@
-#include "economy/sealed_catalog.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
 
 #include <array>
 
-#include "economy/vault_crypto.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
 #include "base/strict_json.hpp"
 
 namespace closed_vault {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "economy/closed_vault.hpp"
-#include "economy/sealed_catalog.hpp"
-#include "economy/vault_records.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 #include "base/result.hpp"
 
 namespace closed_vault {

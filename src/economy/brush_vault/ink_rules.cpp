@@ -1,4 +1,4 @@
-#include "economy/ink_rules.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -216,6 +216,11 @@ const Ink* canonical_ink_id(const InkRules& rules, std::string_view name) {
 }
 
 const Ink* canonical_ink_id(std::string_view name) { return canonical_ink_id(ink_rules(), name); }
+
+const std::string* catalog_ink_id(std::string_view name) {
+  const Ink* ink = canonical_ink_id(name);
+  return ink ? &ink->id : nullptr;
+}
 
 std::vector<TierInk> next_ink_of_tier(const InkRules& rules, std::uint8_t tier, const std::vector<std::string>& owned) {
   std::vector<TierInk> out;

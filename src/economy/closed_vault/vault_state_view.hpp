@@ -1,8 +1,8 @@
 #pragma once
 // The view of the vault the pages receive, and the command body that reads it.
-#include "economy/closed_vault.hpp"
-#include "economy/sealed_catalog.hpp"
-#include "economy/vault_records.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 #include "base/result.hpp"
 
 namespace closed_vault {

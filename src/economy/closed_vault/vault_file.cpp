@@ -1,4 +1,4 @@
-#include "economy/vault_file.hpp"
+#include "economy/closed_vault/vault_file.hpp"
 
 #include <sodium.h>
 
@@ -7,9 +7,9 @@
 #include <set>
 
 #include "base/hex.hpp"
-#include "economy/inventory.hpp"
-#include "economy/vault_crypto.hpp"
-#include "economy/vault_state_view.hpp"
+#include "economy/closed_vault/inventory.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
+#include "economy/closed_vault/vault_state_view.hpp"
 #include "platform/files.hpp"
 #include "platform/local_secret.hpp"
 
@@ -307,7 +307,7 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSessi
   auto parsed = parse_cache_json(json);
   if (!parsed) return tampered<Cache>();
   Cache cache = std::move(parsed.value());
-  if (cache.offline) normalize_inventory(*cache.offline);
+  if (cache.offline) normalize_inventory(*cache.offline, vault.ink_id);
 
   const base::Status mode = vault.account ? check_snapshot(vault, session, catalog, cache)
                                            : check_offline(session, cache);

@@ -1,4 +1,4 @@
-#include "economy/utc_day.hpp"
+#include "economy/closed_vault/utc_day.hpp"
 
 #include <atomic>
 #include <cstdio>

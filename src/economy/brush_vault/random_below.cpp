@@ -1,4 +1,4 @@
-#include "economy/random_below.hpp"
+#include "economy/brush_vault/random_below.hpp"
 
 #include <array>
 
