@@ -16,7 +16,7 @@ std::string quoted(const std::string& text) {
     shown.resize(cut);
     shown += "…";
   }
-  return base::Json(shown).dump(-1, ' ', false, base::Json::error_handler_t::replace);
+  return base::compact_json(base::Json(shown));
 }
 
 template <class T>

@@ -17,14 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "commands/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/context.hpp"
-#include "base/fatal.hpp"
 #include "shell/invoke.hpp"
-#include "base/json.hpp"
 #include "shell/managed_state.hpp"
-#include "base/result.hpp"
+#include "shell/record_window.hpp"
 #include "shell/window.hpp"
 
 namespace test_support {
@@ -33,67 +34,16 @@ namespace test_support {
 // `fail_with` makes every operation fail with that text; `fail_next` makes
 // the next calls of one operation fail. Every change asked for is logged
 // in `calls` by its operation name, failed ones too.
-class TestWindow final : public shell::Window {
+class TestWindow final : public shell::RecordWindow {
  public:
-  explicit TestWindow(const shell::WindowRecord& r)
-      : shell::Window(r.label),
-        record(r),
-        title(r.title),
-        rect{r.x.value_or(0), r.y.value_or(0), r.width, r.height},
-        visible(r.visible),
-        always_on_top(r.always_on_top),
-        decorations(r.decorations),
-        shadow(r.shadow),
-        skip_taskbar(r.skip_taskbar),
-        maximized(r.maximized) {}
+  TestWindow(const shell::WindowRecord& r, std::uintptr_t native)
+      : shell::RecordWindow(r, native, "test://localhost/" + r.page) {}
 
-  base::Status show() override { return change("show", [&] { visible = true; }); }
-  base::Status hide() override { return change("hide", [&] { visible = false; }); }
-  bool is_visible() const override { return visible; }
-  base::Status set_focus() override { return change("set_focus", [&] { ++focus_requests; }); }
-  base::Status set_title(const std::string& t) override { return change("set_title", [&] { title = t; }); }
   base::Result<shell::Rect> outer_rect() const override {
     if (!fail_with.empty()) return base::Result<shell::Rect>::failure(fail_with);
-    return rect;
+    return shell::RecordWindow::outer_rect();
   }
-  base::Status set_rect(const shell::Rect& r) override { return change("set_rect", [&] { rect = r; }); }
-  double scale_factor() const override { return scale; }
-  base::Status set_always_on_top(bool on) override { return change("set_always_on_top", [&] { always_on_top = on; }); }
-  base::Status set_decorations(bool on) override { return change("set_decorations", [&] { decorations = on; }); }
-  base::Status set_shadow(bool on) override { return change("set_shadow", [&] { shadow = on; }); }
-  base::Status set_skip_taskbar(bool skip) override {
-    return change("set_skip_taskbar", [&] { skip_taskbar = skip; });
-  }
-  base::Status set_background(shell::Rgba c) override { return change("set_background", [&] { background = c; }); }
-  base::Status set_ignore_cursor(bool ignore) override {
-    return change("set_ignore_cursor", [&] { ignore_cursor = ignore; });
-  }
-  base::Status minimize() override { return change("minimize", [&] { minimized = true; }); }
-  base::Status unminimize() override { return change("unminimize", [&] { minimized = false; }); }
-  base::Status maximize() override { return change("maximize", [&] { maximized = true; }); }
-  base::Status unmaximize() override { return change("unmaximize", [&] { maximized = false; }); }
-  bool is_minimized() const override { return minimized; }
-  bool is_maximized() const override { return maximized; }
-  base::Status start_dragging() override { return change("start_dragging", [&] { ++drags; }); }
-  base::Result<std::uintptr_t> native_handle() const override { return handle; }
-  std::string url() const override { return "test://localhost/" + record.page; }
 
-  shell::WindowRecord record;
-  std::string title;
-  shell::Rect rect;
-  bool visible;
-  bool always_on_top;
-  bool decorations;
-  bool shadow;
-  bool skip_taskbar;
-  bool maximized;
-  bool minimized = false;
-  bool ignore_cursor = false;
-  shell::Rgba background{};
-  double scale = 1.0;
-  int focus_requests = 0;
-  int drags = 0;
-  std::uintptr_t handle = 0;
   std::string fail_with;
   std::vector<std::string> calls;
 
@@ -102,9 +52,8 @@ class TestWindow final : public shell::Window {
     scripted_[operation] = {std::move(error), times};
   }
 
- private:
-  template <class F>
-  base::Status change(const char* operation, F&& f) {
+ protected:
+  base::Status check(const char* operation) override {
     calls.emplace_back(operation);
     if (!fail_with.empty()) return base::Status::failure(fail_with);
     if (auto it = scripted_.find(operation); it != scripted_.end()) {
@@ -112,9 +61,10 @@ class TestWindow final : public shell::Window {
       if (--it->second.second <= 0) scripted_.erase(it);
       return base::Status::failure(std::move(error));
     }
-    f();
     return base::Status::success();
   }
+
+ private:
   std::map<std::string, std::pair<std::string, int>> scripted_;
 };
 
@@ -203,8 +153,7 @@ class TestApp final : public shell::App {
 
  protected:
   base::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
-    auto w = std::make_unique<TestWindow>(record);
-    w->handle = ++next_handle_;
+    auto w = std::make_unique<TestWindow>(record, ++next_handle_);
     return base::Result<std::unique_ptr<shell::Window>>(std::move(w));
   }
 

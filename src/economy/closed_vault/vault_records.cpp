@@ -268,17 +268,13 @@ Json inventory_json(const LocalInventory& i) {
   return out;
 }
 
-// Compact, UTF-8 as it is; a stray invalid byte is replaced rather than
-// thrown on.
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 }  // namespace
 
 std::string write_cache_json(const Cache& cache) {
   Json out = Json::object();
   out["snapshot"] = cache.snapshot ? snapshot_json(*cache.snapshot) : Json(nullptr);
   if (cache.offline) out["offline"] = inventory_json(*cache.offline);
-  return compact(out);
+  return base::compact_json(out);
 }
 
 base::Result<Cache> parse_cache_json(std::string_view text) {

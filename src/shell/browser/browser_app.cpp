@@ -12,11 +12,11 @@
 #include <optional>
 #include <thread>
 
-#include "base/fatal.hpp"
 #include "base/hex.hpp"
-#include "base/strict_json.hpp"
 #include "platform/random_bytes.hpp"
 #include "shell/assets.hpp"
+#include "shell/call_messages.hpp"
+#include "shell/record_window.hpp"
 
 namespace shell {
 namespace {
@@ -95,56 +95,6 @@ struct Mailbox {
   int readers = 0;
 };
 
-class BrowserWindow final : public Window {
- public:
-  BrowserWindow(const WindowRecord& r, std::string token, std::string url, std::uintptr_t handle)
-      : Window(r.label), token_(std::move(token)), url_(std::move(url)), handle_(handle), title_(r.title),
-        rect_{r.x.value_or(0), r.y.value_or(0), r.width, r.height}, visible_(r.visible),
-        always_on_top_(r.always_on_top), decorations_(r.decorations), skip_taskbar_(r.skip_taskbar) {}
-
-  const std::string& token() const { return token_; }
-
-  base::Status show() override { visible_ = true; minimized_ = false; return base::Status::success(); }
-  base::Status hide() override { visible_ = false; return base::Status::success(); }
-  bool is_visible() const override { return visible_; }
-  base::Status set_focus() override { return base::Status::success(); }
-  base::Status set_title(const std::string& t) override { title_ = t; return base::Status::success(); }
-  base::Result<Rect> outer_rect() const override { return rect_; }
-  base::Status set_rect(const Rect& r) override { rect_ = r; return base::Status::success(); }
-  double scale_factor() const override { return 1.0; }
-  base::Status set_always_on_top(bool on) override { always_on_top_ = on; return base::Status::success(); }
-  base::Status set_decorations(bool on) override { decorations_ = on; return base::Status::success(); }
-  base::Status set_shadow(bool on) override { shadow_ = on; return base::Status::success(); }
-  base::Status set_skip_taskbar(bool s) override { skip_taskbar_ = s; return base::Status::success(); }
-  base::Status set_background(Rgba c) override { background_ = c; return base::Status::success(); }
-  base::Status set_ignore_cursor(bool i) override { ignore_cursor_ = i; return base::Status::success(); }
-  base::Status minimize() override { minimized_ = true; return base::Status::success(); }
-  base::Status unminimize() override { minimized_ = false; return base::Status::success(); }
-  base::Status maximize() override { maximized_ = true; return base::Status::success(); }
-  base::Status unmaximize() override { maximized_ = false; return base::Status::success(); }
-  bool is_minimized() const override { return minimized_; }
-  bool is_maximized() const override { return maximized_; }
-  base::Status start_dragging() override { return base::Status::success(); }
-  base::Result<std::uintptr_t> native_handle() const override { return handle_; }
-  std::string url() const override { return url_; }
-
- private:
-  std::string token_;
-  std::string url_;
-  std::uintptr_t handle_;
-  std::string title_;
-  Rect rect_;
-  bool visible_;
-  bool always_on_top_;
-  bool decorations_;
-  bool shadow_ = false;
-  bool skip_taskbar_;
-  Rgba background_{};
-  bool ignore_cursor_ = false;
-  bool minimized_ = false;
-  bool maximized_ = false;
-};
-
 class BrowserApp final : public App {
  public:
   BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args)
@@ -184,7 +134,7 @@ class BrowserApp final : public App {
     if (!drawn) return base::Result<std::unique_ptr<Window>>::failure("cannot draw a secret token for window `" + record.label + "`");
     const std::string token = std::move(*drawn);
     std::string url = origin_ + "/" + record.page + "?marevo-window=" + token;
-    auto w = std::make_unique<BrowserWindow>(record, token, url, ++next_handle_);
+    auto w = std::make_unique<RecordWindow>(record, ++next_handle_, url);
     {
       std::lock_guard<std::mutex> g(mail_mutex_);
       tokens_[token] = record.label;
@@ -227,7 +177,7 @@ class BrowserApp final : public App {
   }
 
   void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override {
-    std::string data = "[" + base::Json(event).dump() + "," + payload_json + "]";
+    std::string data = "[" + event_name_json(event) + "," + payload_json + "]";
     std::lock_guard<std::mutex> g(mail_mutex_);
     auto& box = mailboxes_[window.label()];
     if (box.events.size() >= kMaxQueuedEvents) box.events.pop_front();
@@ -246,12 +196,9 @@ class BrowserApp final : public App {
   }
 
   static void answer(httplib::Response& res, int status, bool ok, const base::Json& value) {
-    base::Json body = base::Json::object();
-    body["ok"] = ok;
-    body[ok ? "value" : "error"] = value;
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(body.dump(), "application/json");
+    res.set_content(reply_envelope(ok, value), "application/json");
   }
 
   void on_invoke(const httplib::Request& req, httplib::Response& res) {
@@ -260,13 +207,12 @@ class BrowserApp final : public App {
     if (!label) return answer(res, 403, false, "the call carries no valid window token");
     // Only pages served by this server may call; anything else is remote content.
     const bool trusted = req.get_header_value("Origin") == origin_;
-    std::string error;
-    auto message = base::parse_strict_json(req.body, &error);
-    if (!message) return answer(res, 400, false, "malformed command message: " + error);
+    auto message = read_call_message(req.body);
+    if (!message) return answer(res, 400, false, message.error());
     auto promise = std::make_shared<std::promise<std::pair<bool, base::Json>>>();
     auto future = promise->get_future();
     Reply reply([promise](bool ok, const base::Json& value) { promise->set_value({ok, value}); });
-    post([this, label = *label, trusted, message = std::move(*message), reply]() mutable {
+    post([this, label = *label, trusted, message = std::move(message.value()), reply]() mutable {
       handle_call(label, trusted, message, reply);
     });
     auto [ok, value] = future.get();
@@ -311,10 +257,8 @@ class BrowserApp final : public App {
     }
     AssetResponse asset = serve_asset(context(), req.path);
     res.status = asset.status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : asset_headers(asset)) res.set_header(name, value);
     if (!asset.content_security_policy.empty()) {
-      res.set_header("Content-Security-Policy", asset.content_security_policy);
       res.set_content(with_bridge(asset.body), asset.content_type.c_str());
     } else {
       res.set_content(asset.body, asset.content_type.c_str());

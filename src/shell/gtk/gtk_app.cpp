@@ -18,9 +18,9 @@
 
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
+#include "shell/call_messages.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
-#include "base/strict_json.hpp"
 
 namespace shell {
 namespace {
@@ -71,8 +71,6 @@ bool navigation_allowed(std::string_view uri) {
   return is_app_url(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-std::string dump_lenient(const base::Json& value) { return value.dump(-1, ' ', false, base::Json::error_handler_t::replace); }
-
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
 // Runs `closure` on the main loop, in the order posted.
@@ -102,10 +100,7 @@ class PendingReply {
   ~PendingReply() { release(reply_, context_); }
 
   static void send(const std::shared_ptr<PendingReply>& self, bool ok, const base::Json& value) {
-    base::Json answer = base::Json::object();
-    answer["ok"] = ok;
-    answer[ok ? "value" : "error"] = value;
-    std::string text = dump_lenient(answer);
+    std::string text = reply_envelope(ok, value);
     if (on_main_thread()) {
       self->deliver(text);
       return;
@@ -141,19 +136,17 @@ class PendingReply {
   JSCContext* context_;
 };
 
-void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, const std::string& body,
-             const std::string& policy) {
-  const gsize size = body.size();
+void respond(WebKitURISchemeRequest* request, const AssetResponse& asset) {
+  const gsize size = asset.body.size();
   // The stream must own its bytes: the body goes away before WebKit reads them.
-  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), size), static_cast<gssize>(size), g_free);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(g_memdup2(asset.body.data(), size), static_cast<gssize>(size), g_free);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
+  for (const auto& [name, value] : asset_headers(asset)) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -161,7 +154,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
 }
 
 void respond_plain(WebKitURISchemeRequest* request, int status, const char* text) {
-  respond(request, status, "text/plain; charset=utf-8", text, "");
+  respond(request, AssetResponse{status, "text/plain; charset=utf-8", text, ""});
 }
 
 class GtkShellWindow;
@@ -522,15 +515,14 @@ gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* 
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  std::string error;
-  std::optional<base::Json> message = base::parse_strict_json(text ? text : "", &error);
+  base::Result<base::Json> message = read_call_message(text ? text : "");
   g_free(text);
   if (!message) {
-    answer.reject("malformed command message: " + error);
+    answer.reject(message.error());
     return TRUE;
   }
   // May destroy the window.
-  self->app_.handle_call(label, trusted, *message, answer);
+  self->app_.handle_call(label, trusted, message.value(), answer);
   return TRUE;
 }
 
@@ -626,7 +618,7 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   if (!path) return respond_plain(request, 404, "not found");
   AssetResponse asset = serve_asset(context(), path);
   g_free(path);
-  respond(request, asset.status, asset.content_type, asset.body, asset.content_security_policy);
+  respond(request, asset);
 }
 
 base::Result<std::unique_ptr<Window>> GtkApp::make_window(const WindowRecord& record) {
@@ -668,7 +660,7 @@ void GtkApp::quit_loop(int code) {
 
 void GtkApp::deliver_event(Window& window, const std::string& event, const std::string& payload_json) {
   static_cast<GtkShellWindow&>(window).evaluate("void (window.__marevoEvent && window.__marevoEvent(" +
-                                                dump_lenient(base::Json(event)) + ", " + payload_json + "));");
+                                                event_name_json(event) + ", " + payload_json + "));");
 }
 
 void GtkApp::close_requested(std::string label) {
