@@ -3,15 +3,18 @@
 // the command asks for them. The first argument that cannot be read ends
 // the reading: every later read answers nothing without looking at its key,
 // and the command returns `error()` before it checks or changes anything.
+// The arguments are a record in object form, read by the host's one record
+// reader with its member kinds.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "shell/invoke.hpp"
 #include "base/json.hpp"
+#include "base/json_record.hpp"
 #include "base/result.hpp"
+#include "shell/invoke.hpp"
 
 namespace commands {
 
@@ -20,21 +23,9 @@ std::string missing_argument_error(std::string_view command, std::string_view ke
 std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason);
 std::string byte_body_error(std::string_view command);
 
-// A short account of a value for a refusal ("256", "\"true\"", "an array").
-std::string describe_json(const base::Json& value);
-
-// The argument kinds, on one value. Integers must be JSON integers: a
-// fractional number is refused even when it is whole (1.0), since the pages
-// write whole numbers without a fraction.
-base::Result<std::string> read_string(const base::Json& value);
-base::Result<bool> read_boolean(const base::Json& value);             // true or false only
-base::Result<std::uint8_t> read_uint8(const base::Json& value);       // 0..255
-base::Result<std::uint64_t> read_uint64(const base::Json& value);     // 0..UINT64_MAX
-base::Result<double> read_number(const base::Json& value);            // any number; 1 reads as 1.0
-
 class ArgReader {
  public:
-  explicit ArgReader(const shell::Invoke& invoke) : invoke_(&invoke) {}
+  explicit ArgReader(const shell::Invoke& invoke);
 
   bool failed() const { return error_.has_value(); }
   // The first failure; only meaningful when failed().
@@ -43,11 +34,13 @@ class ArgReader {
 
   // Required kinds: nothing when the key is missing, the value is not of the
   // kind, or an earlier read failed.
-  std::optional<std::string> string(std::string_view key) { return read<std::string>(key, true, read_string); }
-  std::optional<bool> boolean(std::string_view key) { return read<bool>(key, true, read_boolean); }
-  std::optional<std::uint8_t> uint8(std::string_view key) { return read<std::uint8_t>(key, true, read_uint8); }
-  std::optional<std::uint64_t> uint64(std::string_view key) { return read<std::uint64_t>(key, true, read_uint64); }
-  std::optional<double> number(std::string_view key) { return read<double>(key, true, read_number); }
+  std::optional<std::string> string(std::string_view key) { return read<std::string>(key, true, base::read_string); }
+  std::optional<bool> boolean(std::string_view key) { return read<bool>(key, true, base::read_boolean); }
+  std::optional<std::uint8_t> uint8(std::string_view key) { return read<std::uint8_t>(key, true, base::read_uint8); }
+  std::optional<std::uint64_t> uint64(std::string_view key) {
+    return read<std::uint64_t>(key, true, base::read_uint64);
+  }
+  std::optional<double> number(std::string_view key) { return read<double>(key, true, base::read_number); }
 
   // A string naming one value of an enumeration; `parse` answers the value
   // or nothing, `expected` says what was wanted ("a tier name").
@@ -64,13 +57,17 @@ class ArgReader {
 
   // Optional kinds: nothing when the key is absent or null; any other value
   // is read, and refused, as the kind. Check failed() to tell the two apart.
-  std::optional<std::string> optional_string(std::string_view key) { return read<std::string>(key, false, read_string); }
-  std::optional<bool> optional_boolean(std::string_view key) { return read<bool>(key, false, read_boolean); }
-  std::optional<std::uint8_t> optional_uint8(std::string_view key) { return read<std::uint8_t>(key, false, read_uint8); }
-  std::optional<std::uint64_t> optional_uint64(std::string_view key) {
-    return read<std::uint64_t>(key, false, read_uint64);
+  std::optional<std::string> optional_string(std::string_view key) {
+    return read<std::string>(key, false, base::read_string);
   }
-  std::optional<double> optional_number(std::string_view key) { return read<double>(key, false, read_number); }
+  std::optional<bool> optional_boolean(std::string_view key) { return read<bool>(key, false, base::read_boolean); }
+  std::optional<std::uint8_t> optional_uint8(std::string_view key) {
+    return read<std::uint8_t>(key, false, base::read_uint8);
+  }
+  std::optional<std::uint64_t> optional_uint64(std::string_view key) {
+    return read<std::uint64_t>(key, false, base::read_uint64);
+  }
+  std::optional<double> optional_number(std::string_view key) { return read<double>(key, false, base::read_number); }
   template <class T, class Parse>
   std::optional<T> optional_enumeration(std::string_view key, Parse&& parse, std::string_view expected) {
     return read<T>(key, false, enumeration_reader<T>(parse, expected));
@@ -81,21 +78,19 @@ class ArgReader {
   }
 
  private:
-  // The value to read as the kind, or nullptr: failed now or earlier, or an
-  // optional key absent or null.
-  const base::Json* find(std::string_view key, bool required);
-  void refuse(std::string_view key, std::string_view reason);
+  // False, with the failure kept, when no argument can be read at all: an
+  // earlier read failed, the call carries bytes, or its arguments are not
+  // an object.
+  bool readable(std::string_view key);
+  // Words the record's refusal as the shell's own.
+  void keep_refusal();
 
-  template <class T, class Convert>
-  std::optional<T> read(std::string_view key, bool required, Convert&& convert) {
-    const base::Json* value = find(key, required);
-    if (!value) return std::nullopt;
-    base::Result<T> result = convert(*value);
-    if (!result) {
-      refuse(key, result.error());
-      return std::nullopt;
-    }
-    return std::move(result.value());
+  template <class T, class Kind>
+  std::optional<T> read(std::string_view key, bool required, Kind&& kind) {
+    if (!readable(key)) return std::nullopt;
+    std::optional<T> value = required ? record_->required<T>(key, kind) : record_->optional<T>(key, kind);
+    if (record_->failed()) keep_refusal();
+    return value;
   }
 
   template <class T, class Parse>
@@ -105,11 +100,12 @@ class ArgReader {
         std::optional<T> parsed = parse(std::string_view(value.get_ref<const std::string&>()));
         if (parsed) return std::move(*parsed);
       }
-      return base::Result<T>::failure("expected " + std::string(expected) + ", got " + describe_json(value));
+      return base::Result<T>::failure("expected " + std::string(expected) + ", got " + base::describe_json(value));
     };
   }
 
   const shell::Invoke* invoke_;
+  std::optional<base::JsonRecord> record_;  // when the arguments are an object
   std::optional<std::string> error_;
 };
 

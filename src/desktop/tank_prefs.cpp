@@ -6,6 +6,7 @@
 
 #include "desktop/water_tuning.hpp"
 #include "platform/files.hpp"
+#include "base/json_record.hpp"
 #include "base/strict_json.hpp"
 
 namespace desktop {
@@ -18,38 +19,23 @@ const std::string kSaveFailed = "无法保存鱼缸设置：";
 
 PrefsResult refuse(std::string reason) { return PrefsResult::failure("tank-prefs.json: " + std::move(reason)); }
 
-// Field readers; each answers nothing when the value has the wrong shape.
-std::optional<PowerMode> read_power_mode(const base::Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  return parse_power_mode(value.get_ref<const std::string&>());
+base::Result<PowerMode> read_power_mode(const base::Json& value) {
+  if (value.is_string()) {
+    if (auto mode = parse_power_mode(value.get_ref<const std::string&>())) return *mode;
+  }
+  return base::Result<PowerMode>::failure("expected a power mode name, got " + base::describe_json(value));
 }
 
-std::optional<std::map<std::string, double>> read_tuning(const base::Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  std::map<std::string, double> entries;
+// Every numeric entry; any other entry is dropped alone, as a bad range
+// would be.
+base::Result<std::map<std::string, double>> read_tuning(const base::Json& value) {
+  using Tuning = std::map<std::string, double>;
+  if (!value.is_object()) return base::Result<Tuning>::failure("expected an object, got " + base::describe_json(value));
+  Tuning entries;
   for (const auto& [key, entry] : value.items()) {
-    if (!entry.is_number()) continue;  // dropped alone, as a bad range would be
-    entries.emplace(key, entry.get<double>());
+    if (entry.is_number()) entries.emplace(key, entry.get<double>());
   }
   return entries;
-}
-
-PrefsResult read_fields(const base::Json* power, const base::Json& light, const base::Json& centered,
-                        const base::Json& tuning) {
-  TankPrefs prefs;
-  if (power) {
-    auto mode = read_power_mode(*power);
-    if (!mode) return refuse("\"power_mode\" is not a power mode");
-    prefs.power_mode = *mode;
-  }
-  if (!light.is_string()) return refuse("\"light_mode\" is not a string");
-  prefs.light_mode = light.get<std::string>();
-  if (!centered.is_boolean()) return refuse("\"centered\" is not a boolean");
-  prefs.centered = centered.get<bool>();
-  auto entries = read_tuning(tuning);
-  if (!entries) return refuse("\"tuning\" is not an object");
-  prefs.tuning = std::move(*entries);
-  return prefs;
 }
 
 }  // namespace
@@ -74,24 +60,18 @@ PrefsResult parse_tank_prefs(std::string_view text) {
   auto parsed = base::parse_strict_json(text, &reason);
   if (!parsed) return refuse(reason);
   const base::Json& json = *parsed;
+  if (json.is_array() && json.size() != 4)
+    return refuse("the array form has " + std::to_string(json.size()) + " elements, not 4");
+  auto record = base::JsonRecord::open(json, 4);
+  if (!record) return refuse(record.error());
 
-  if (json.is_array()) {
-    if (json.size() != 4) return refuse("the array form has " + std::to_string(json.size()) + " elements, not 4");
-    return read_fields(&json[0], json[1], json[2], json[3]);
-  }
-  if (!json.is_object()) return refuse("neither an object nor an array");
-
-  auto field = [&](const char* key) -> const base::Json* {
-    auto it = json.find(key);
-    return it == json.end() ? nullptr : &*it;
-  };
-  const base::Json* light = field("light_mode");
-  const base::Json* centered = field("centered");
-  const base::Json* tuning = field("tuning");
-  if (!light) return refuse("\"light_mode\" is missing");
-  if (!centered) return refuse("\"centered\" is missing");
-  if (!tuning) return refuse("\"tuning\" is missing");
-  return read_fields(field("power_mode"), *light, *centered, *tuning);
+  TankPrefs prefs;
+  record->defaulted(0, "power_mode", read_power_mode, prefs.power_mode);
+  record->required(1, "light_mode", base::read_string, prefs.light_mode);
+  record->required(2, "centered", base::read_boolean, prefs.centered);
+  record->required(3, "tuning", read_tuning, prefs.tuning);
+  if (record->failed()) return refuse(record->error());
+  return prefs;
 }
 
 void apply_tank_prefs(const TankPrefs& prefs, TankState& state) {

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <utility>
 
-#include "commands/args.hpp"
+#include "base/json_record.hpp"
 #include "economy/closed_vault/inventory.hpp"
 #include "economy/brush_vault/random_below.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
@@ -33,29 +33,6 @@ constexpr std::uint64_t kPoolBonusLimit = 900;
 constexpr double kMigratedEntryCap = 1000000;
 
 // ---- the action argument ----
-
-base::Result<std::map<std::string, double>> read_ink_map(const Json& object) {
-  using Map = std::map<std::string, double>;
-  auto it = object.find("ink");
-  if (it == object.end()) return fail<Map>("missing field `ink`");
-  if (!it->is_object()) return fail<Map>("`ink`: expected a map of ink names to numbers, got " + commands::describe_json(*it));
-  Map ink;
-  for (const auto& [name, amount] : it->items()) {
-    if (!amount.is_number())
-      return fail<Map>("`ink." + name + "`: expected a number, got " + commands::describe_json(amount));
-    ink[name] = amount.get<double>();
-  }
-  return ink;
-}
-
-template <class Read>
-auto required_member(const Json& object, const char* key, Read read) -> decltype(read(object)) {
-  auto it = object.find(key);
-  if (it == object.end()) return decltype(read(object))::failure(std::string("missing field `") + key + "`");
-  auto value = read(*it);
-  if (!value) return decltype(read(object))::failure(std::string("`") + key + "`: " + value.error());
-  return value;
-}
 
 // ---- draws ----
 
@@ -269,29 +246,26 @@ base::Json optional_json(const auto& value) { return value ? Json(*value) : Json
 }  // namespace
 
 base::Result<BrushAction> parse_brush_action(const Json& value) {
-  if (!value.is_object()) return fail<BrushAction>("expected a brush action object, got " + commands::describe_json(value));
-  auto kind_it = value.find("kind");
-  if (kind_it == value.end()) return fail<BrushAction>("missing field `kind`");
-  if (!kind_it->is_string()) return fail<BrushAction>("`kind`: expected a string, got " + commands::describe_json(*kind_it));
-  const std::string& kind = kind_it->get_ref<const std::string&>();
-  if (kind == "open") {
-    auto starter = required_member(value, "starter", commands::read_boolean);
-    if (!starter) return fail<BrushAction>(starter.error());
-    return BrushAction{OpenPack{starter.value()}};
+  if (!value.is_object()) return fail<BrushAction>("expected a brush action object, got " + base::describe_json(value));
+  auto record = base::JsonRecord::of_object(value);
+  const std::optional<std::string> kind = record.required<std::string>("kind", base::read_string);
+  if (!kind) return fail<BrushAction>(record.error());
+  if (*kind == "open") {
+    auto starter = record.required<bool>("starter", base::read_boolean);
+    return base::finish_record(record, BrushAction{OpenPack{starter.value_or(false)}});
   }
-  if (kind == "migrate" || kind == "spend") {
-    auto ink = read_ink_map(value);
-    if (!ink) return fail<BrushAction>(ink.error());
-    if (kind == "migrate") return BrushAction{MigrateBag{std::move(ink.value())}};
-    return BrushAction{SpendInk{std::move(ink.value())}};
+  if (*kind == "migrate" || *kind == "spend") {
+    auto ink = record.required<std::map<std::string, double>>("ink", base::read_number_map);
+    if (!ink) return fail<BrushAction>(record.error());
+    if (*kind == "migrate") return BrushAction{MigrateBag{std::move(*ink)}};
+    return BrushAction{SpendInk{std::move(*ink)}};
   }
-  if (kind == "claim_daily") return BrushAction{ClaimDaily{}};
-  if (kind == "pool_bonus") {
-    auto keys = required_member(value, "keys", commands::read_uint64);
-    if (!keys) return fail<BrushAction>(keys.error());
-    return BrushAction{PoolBonus{keys.value()}};
+  if (*kind == "claim_daily") return BrushAction{ClaimDaily{}};
+  if (*kind == "pool_bonus") {
+    auto keys = record.required<std::uint64_t>("keys", base::read_uint64);
+    return base::finish_record(record, BrushAction{PoolBonus{keys.value_or(0)}});
   }
-  return fail<BrushAction>("unknown brush action kind " + commands::describe_json(*kind_it) +
+  return fail<BrushAction>("unknown brush action kind " + base::describe_json(Json(*kind)) +
                            ", expected one of open, migrate, spend, claim_daily, pool_bonus");
 }
 

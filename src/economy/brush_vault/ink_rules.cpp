@@ -1,12 +1,12 @@
 #include "economy/brush_vault/ink_rules.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <utility>
 
 #include "base/fatal.hpp"
 #include "base/json.hpp"
+#include "base/json_record.hpp"
 #include "base/strict_json.hpp"
 
 namespace brush_vault {
@@ -22,89 +22,58 @@ Result<T> fail(const std::string& error) {
   return Result<T>::failure(error);
 }
 
-const Json* member(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-// A JSON integer within 0..max; fractions (even 1.0) are refused.
-Result<std::uint64_t> unsigned_of(const Json* value, const std::string& what, std::uint64_t max) {
-  if (!value) return fail<std::uint64_t>("missing " + what);
-  if (!value->is_number_integer()) return fail<std::uint64_t>(what + " is not an unsigned integer");
-  if (value->is_number_unsigned()) {
-    const auto v = value->get<std::uint64_t>();
-    if (v <= max) return v;
-  }
-  return fail<std::uint64_t>(what + " is out of range");
-}
-
-template <class T>
-Result<T> unsigned_member(const Json& object, const char* key, const std::string& where = "") {
-  auto v = unsigned_of(member(object, key), where + key, std::numeric_limits<T>::max());
-  if (!v) return fail<T>(v.error());
-  return static_cast<T>(v.value());
-}
-
-template <std::size_t N, class T>
-Result<std::array<T, N>> unsigned_list(const Json& object, const char* key) {
-  const Json* list = member(object, key);
-  if (!list || !list->is_array()) return fail<std::array<T, N>>(std::string(key) + " is not a list");
-  if (list->size() != N) return fail<std::array<T, N>>(std::string(key) + " must hold " + std::to_string(N) + " values");
+// A list of exactly N items of one kind.
+template <std::size_t N, class T, class Kind>
+Result<std::array<T, N>> fixed_list(const Json& value, Kind&& kind) {
+  auto list = base::read_list<T>(value, kind);
+  if (!list) return fail<std::array<T, N>>(list.error());
+  if (list->size() != N)
+    return fail<std::array<T, N>>("expected " + std::to_string(N) + " values, got " + std::to_string(list->size()));
   std::array<T, N> out{};
-  for (std::size_t i = 0; i < N; ++i) {
-    auto v = unsigned_of(&(*list)[i], std::string(key) + "[" + std::to_string(i) + "]", std::numeric_limits<T>::max());
-    if (!v) return fail<std::array<T, N>>(v.error());
-    out[i] = static_cast<T>(v.value());
-  }
+  std::copy(list->begin(), list->end(), out.begin());
   return out;
 }
 
-// Reads one unsigned member into `out`; false leaves the reason in `error`.
-template <class T>
-bool read_into(const Json& object, const char* key, T& out, std::string& error, const std::string& where = "") {
-  auto v = unsigned_member<T>(object, key, where);
-  if (!v) {
-    error = v.error();
-    return false;
-  }
-  out = v.value();
-  return true;
+Result<std::array<std::uint32_t, 7>> read_tier_weights(const Json& value) {
+  return fixed_list<7, std::uint32_t>(value, base::read_uint32);
 }
 
-Result<PityRules> parse_pity(const Json* pity) {
-  if (!pity || !pity->is_object()) return fail<PityRules>("pity is not an object");
+Result<std::array<std::uint8_t, 2>> read_starter_tiers(const Json& value) {
+  return fixed_list<2, std::uint8_t>(value, base::read_uint8);
+}
+
+Result<PityRules> read_pity(const Json& value) {
+  if (!value.is_object()) return fail<PityRules>("expected an object, got " + base::describe_json(value));
+  auto record = base::JsonRecord::of_object(value);
   PityRules p;
-  std::string error;
-  const bool ok = read_into(*pity, "t3", p.t3, error, "pity.") && read_into(*pity, "t5", p.t5, error, "pity.") &&
-                  read_into(*pity, "t6", p.t6, error, "pity.") &&
-                  read_into(*pity, "t6SoftStart", p.t6_soft_start, error, "pity.") &&
-                  read_into(*pity, "t6SoftStepBps", p.t6_soft_step_bps, error, "pity.") &&
-                  read_into(*pity, "t7", p.t7, error, "pity.");
-  if (!ok) return fail<PityRules>(error);
-  return p;
+  record.required("t3", base::read_uint8, p.t3);
+  record.required("t5", base::read_uint8, p.t5);
+  record.required("t6", base::read_uint8, p.t6);
+  record.required("t6SoftStart", base::read_uint8, p.t6_soft_start);
+  record.required("t6SoftStepBps", base::read_uint32, p.t6_soft_step_bps);
+  record.required("t7", base::read_uint8, p.t7);
+  return base::finish_record(record, p);
 }
 
-Result<std::vector<Ink>> parse_inks(const Json* inks) {
-  if (!inks || !inks->is_array()) return fail<std::vector<Ink>>("inks is not a list");
-  std::vector<Ink> out;
-  for (const Json& entry : *inks) {
-    if (!entry.is_object()) return fail<std::vector<Ink>>("an ink is not an object");
-    const Json* id = member(entry, "id");
-    if (!id || !id->is_string()) return fail<std::vector<Ink>>("an ink has no string id");
-    auto tier = unsigned_member<std::uint8_t>(entry, "tier", id->get<std::string>() + ".");
-    if (!tier) return fail<std::vector<Ink>>(tier.error());
-    out.push_back({id->get<std::string>(), tier.value()});
-  }
-  return out;
+Result<Ink> read_ink(const Json& value) {
+  if (!value.is_object()) return fail<Ink>("expected an ink object, got " + base::describe_json(value));
+  auto record = base::JsonRecord::of_object(value);
+  Ink ink;
+  record.required("id", base::read_string, ink.id);
+  record.required("tier", base::read_uint8, ink.tier);
+  return base::finish_record(record, std::move(ink));
 }
 
-Result<std::map<std::string, std::string>> parse_legacy_map(const Json* map) {
+Result<std::vector<Ink>> read_inks(const Json& value) { return base::read_list<Ink>(value, read_ink); }
+
+Result<std::map<std::string, std::string>> read_legacy_map(const Json& value) {
   using Map = std::map<std::string, std::string>;
-  if (!map || !map->is_object()) return fail<Map>("legacyMap is not an object");
+  if (!value.is_object()) return fail<Map>("expected an object, got " + base::describe_json(value));
   Map out;
-  for (const auto& [name, id] : map->items()) {
-    if (!id.is_string()) return fail<Map>("legacyMap." + name + " is not a string");
-    out.emplace(name, id.get<std::string>());
+  for (const auto& [name, id] : value.items()) {
+    auto text = base::read_string(id);
+    if (!text) return fail<Map>("`" + name + "`: " + text.error());
+    out.emplace(name, std::move(text.value()));
   }
   return out;
 }
@@ -116,35 +85,17 @@ Result<InkRules> parse_block(std::string_view block) {
   const Json& json = *parsed;
   if (!json.is_object()) return fail<InkRules>("the ink rules are not an object");
 
+  auto record = base::JsonRecord::of_object(json);
   InkRules rules;
-  const Json* capacity = member(json, "bottleCapacity");
-  if (!capacity || !capacity->is_number()) return fail<InkRules>("bottleCapacity is not a number");
-  rules.bottle_capacity = capacity->get<double>();
-  // null reads as absent, like a missing member.
-  if (const Json* max_tier = member(json, "maxActiveTier"); max_tier && !max_tier->is_null()) {
-    auto max = unsigned_member<std::uint8_t>(json, "maxActiveTier");
-    if (!max) return fail<InkRules>(max.error());
-    rules.max_active_tier = max.value();
-  }
-  auto weights = unsigned_list<7, std::uint32_t>(json, "tierWeights");
-  if (!weights) return fail<InkRules>(weights.error());
-  rules.tier_weights = weights.value();
-  auto pity = parse_pity(member(json, "pity"));
-  if (!pity) return fail<InkRules>(pity.error());
-  rules.pity = pity.value();
-  auto starters = unsigned_list<2, std::uint8_t>(json, "starterTiers");
-  if (!starters) return fail<InkRules>(starters.error());
-  rules.starter_tiers = starters.value();
-  auto multiplier = unsigned_member<std::uint32_t>(json, "unownedWeightMultiplier");
-  if (!multiplier) return fail<InkRules>(multiplier.error());
-  rules.unowned_weight_multiplier = multiplier.value();
-  auto legacy = parse_legacy_map(member(json, "legacyMap"));
-  if (!legacy) return fail<InkRules>(legacy.error());
-  rules.legacy_map = std::move(legacy.value());
-  auto inks = parse_inks(member(json, "inks"));
-  if (!inks) return fail<InkRules>(inks.error());
-  rules.inks = std::move(inks.value());
-  return rules;
+  record.required("bottleCapacity", base::read_number, rules.bottle_capacity);
+  rules.max_active_tier = record.optional<std::uint8_t>("maxActiveTier", base::read_uint8);  // null: every tier
+  record.required("tierWeights", read_tier_weights, rules.tier_weights);
+  record.required("pity", read_pity, rules.pity);
+  record.required("starterTiers", read_starter_tiers, rules.starter_tiers);
+  record.required("unownedWeightMultiplier", base::read_uint32, rules.unowned_weight_multiplier);
+  record.required("legacyMap", read_legacy_map, rules.legacy_map);
+  record.required("inks", read_inks, rules.inks);
+  return base::finish_record(record, std::move(rules));
 }
 
 struct ProvidedModule {
