@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -300,6 +301,16 @@ TEST(CommandRegistryDeathTest, RegistrationFaultsEndTheProcess) {
         r.add("Quit_app", body);
       },
       "no routed command");
+}
+
+// The tests' reply capture: reading a call nobody answered is a failure,
+// never an empty refusal a test could pass on.
+TEST(ReplyCapture, ReadingAnUnansweredCallFailsTheTest) {
+  static const ReplyCapture unanswered;
+  EXPECT_NONFATAL_FAILURE((void)unanswered.ok(), "the call was never answered");
+  EXPECT_NONFATAL_FAILURE((void)unanswered.error(), "the call was never answered");
+  EXPECT_NONFATAL_FAILURE((void)unanswered.value(), "the call was never answered");
+  EXPECT_FALSE(unanswered.answered());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // closures posted to the UI thread wait until the test runs them, and
 // events handed to pages are recorded. Replies of calls can be captured
 // and waited for.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -223,6 +225,7 @@ class ReplyCapture {
     return state_->changed.wait_for(lk, std::chrono::seconds(30), [&] { return state_->answer.has_value(); });
   }
 
+  // Each of these fails the test when the call was never answered.
   bool ok() const { return get().ok; }
   base::Json value() const { return get().value; }
   std::string error() const {
@@ -242,9 +245,15 @@ class ReplyCapture {
     std::condition_variable changed;
     std::optional<Answer> answer;
   };
+  // Reading the answer of a call nobody answered fails the test: an
+  // unanswered call is a fault, not an empty refusal.
   Answer get() const {
     std::lock_guard<std::mutex> g(state_->mutex);
-    return state_->answer.value_or(Answer{});
+    if (!state_->answer) {
+      ADD_FAILURE() << "the call was never answered";
+      return Answer{};
+    }
+    return *state_->answer;
   }
   std::shared_ptr<State> state_;
 };
