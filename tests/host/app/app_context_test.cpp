@@ -84,31 +84,14 @@ TEST(AppContext, ManifestAndPermissionNames) {
   for (const std::string& p : permissions) EXPECT_EQ(p.find('_'), std::string::npos) << p;
 }
 
-TEST(AppContext, GrantsFollowTheCommandTable) {
-  const auto& grants = context().grants;
-  ASSERT_EQ(grants.size(), 2u);
-  ASSERT_TRUE(grants.contains("main"));
-  ASSERT_TRUE(grants.contains("studio"));
-  std::set<std::string> main_expected = {"plugin:event|listen", "plugin:event|unlisten"};
-  std::set<std::string> studio_expected = {"plugin:event|listen", "plugin:event|unlisten", "plugin:window|start_dragging"};
-  for (const commands::CommandInfo& c : commands::command_table()) {
-    if (c.windows != commands::Windows::kStudioOnly) main_expected.emplace(c.name);
-    if (c.windows != commands::Windows::kMainOnly) studio_expected.emplace(c.name);
-  }
-  EXPECT_EQ(as_set(grants.at("main")), main_expected);
-  EXPECT_EQ(as_set(grants.at("studio")), studio_expected);
-  EXPECT_EQ(as_set(grants.at("main")).size(), grants.at("main").size()) << "no command twice";
-  EXPECT_EQ(as_set(grants.at("studio")).size(), grants.at("studio").size()) << "no command twice";
-}
-
-TEST(AppContext, GrantsMatchTheWindowsOfEachCommand) {
-  // The command table is the source of the grants; this pins its windows.
+// The grants written out: what each window may call, command by command.
+TEST(AppContext, GrantsOfEachWindow) {
   const std::set<std::string> main_only = {"get_render_budget", "set_tray_fish_count", "take_update_notice"};
   const std::set<std::string> studio_only = {
       "cloud_available",      "cloud_claim_daily",  "cloud_request",     "finish_onboarding",
       "get_cat_connection",   "highlight_onboarding_tank", "onboarding_autostart", "open_external_url",
       "set_language",         "set_power_mode",     "take_rhythm_batch", "vault_brush_action",
-      "vault_claim_daily",    "wallet_fish_ink_draw"};
+      "vault_claim_daily",    "wallet_fish_ink_draw", "plugin:window|start_dragging"};
   const std::set<std::string> both = {
       "enter_wallpaper_mode", "exit_wallpaper_mode", "get_language", "get_mini_wallpaper_backing",
       "get_tank_state", "get_wallpaper_mode", "hide_studio", "is_studio_maximized", "minimize_studio",
@@ -116,17 +99,19 @@ TEST(AppContext, GrantsMatchTheWindowsOfEachCommand) {
       "set_click_through", "set_giant_fullscreen", "set_light_mode", "set_light_theme", "set_tank_dock",
       "set_tank_tier", "set_tank_view_mode", "set_wallpaper_attachment", "set_wallpaper_backing",
       "set_water_tuning", "studio_sync", "take_studio_selection", "toggle_studio", "toggle_studio_maximize",
-      "vault_get_state", "vault_open_pack", "wallet_get_state"};
-  std::set<std::string> main_cmds, studio_cmds;
-  for (const std::string& g : context().grants.at("main"))
-    if (!g.starts_with("plugin:")) main_cmds.insert(g);
-  for (const std::string& g : context().grants.at("studio"))
-    if (!g.starts_with("plugin:")) studio_cmds.insert(g);
+      "vault_get_state", "vault_open_pack", "wallet_get_state", "plugin:event|listen", "plugin:event|unlisten"};
   std::set<std::string> main_expected = main_only, studio_expected = studio_only;
   main_expected.insert(both.begin(), both.end());
   studio_expected.insert(both.begin(), both.end());
-  EXPECT_EQ(main_cmds, main_expected);
-  EXPECT_EQ(studio_cmds, studio_expected);
+
+  const auto& grants = context().grants;
+  ASSERT_EQ(grants.size(), 2u);
+  ASSERT_TRUE(grants.contains("main"));
+  ASSERT_TRUE(grants.contains("studio"));
+  EXPECT_EQ(as_set(grants.at("main")), main_expected);
+  EXPECT_EQ(as_set(grants.at("studio")), studio_expected);
+  EXPECT_EQ(grants.at("main").size(), main_expected.size()) << "no command twice";
+  EXPECT_EQ(grants.at("studio").size(), studio_expected.size()) << "no command twice";
 }
 
 TEST(AppContext, PolicyDirectivesInOrder) {
