@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/context.hpp"
 #include "base/result.hpp"
+#include "shell/context.hpp"
 
 namespace app {
 

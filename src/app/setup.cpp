@@ -2,15 +2,15 @@
 
 #include <filesystem>
 
+#include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
-#include "economy/closed_vault/closed_vault.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
-#include "base/fatal.hpp"
-#include "base/report.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 
 namespace app {
 namespace {

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/invoke.hpp"
-#include "base/json.hpp"
-#include "base/result.hpp"
 
 namespace commands {
 

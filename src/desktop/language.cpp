@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/strict_json.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
-#include "base/strict_json.hpp"
 
 namespace desktop {
 namespace {

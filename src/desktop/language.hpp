@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 #include "shell/app.hpp"
-#include "base/json.hpp"
-#include "base/result.hpp"
 
 namespace desktop {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/guarded.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
-#include "base/guarded.hpp"
 #include "wallpaper/wallpaper_session.hpp"
 
 namespace desktop {

@@ -4,10 +4,10 @@
 // revision by 1 and ends in refresh_tray_and_emit.
 #include <string>
 
+#include "base/result.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/tank_state.hpp"
 #include "shell/app.hpp"
-#include "base/result.hpp"
 
 namespace desktop {
 

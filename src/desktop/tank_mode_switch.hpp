@@ -4,8 +4,8 @@
 #include <atomic>
 #include <optional>
 
-#include "desktop/state.hpp"
 #include "base/result.hpp"
+#include "desktop/state.hpp"
 
 namespace desktop {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "desktop/water_tuning.hpp"
-#include "platform/files.hpp"
 #include "base/json_record.hpp"
 #include "base/strict_json.hpp"
+#include "desktop/water_tuning.hpp"
+#include "platform/files.hpp"
 
 namespace desktop {
 

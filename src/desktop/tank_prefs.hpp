@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/tank_state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "desktop/tank_state.hpp"
 
 namespace desktop {
 

@@ -2,10 +2,10 @@
 // The tank window ("main"): its rectangle on the primary monitor, which
 // follows from the tier, the dock side and the coverage alone, and the
 // window settings of each tier.
+#include "base/result.hpp"
 #include "desktop/tank_state.hpp"
 #include "platform/screen_rect.hpp"
 #include "shell/app.hpp"
-#include "base/result.hpp"
 #include "shell/window.hpp"
 
 namespace desktop {

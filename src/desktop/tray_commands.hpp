@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/app.hpp"
-#include "base/result.hpp"
 
 namespace desktop {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen_rect.hpp"
 #include "base/result.hpp"
+#include "platform/screen_rect.hpp"
 
 namespace platform {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/known_folders.hpp"
-#include "shell/bridge_script.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "platform/known_folders.hpp"
+#include "shell/bridge_script.hpp"
 
 namespace shell {
 

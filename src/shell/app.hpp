@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "shell/context.hpp"
 #include "shell/invoke.hpp"
-#include "base/json.hpp"
 #include "shell/managed_state.hpp"
-#include "base/result.hpp"
 #include "shell/task_runtime.hpp"
 #include "shell/window.hpp"
 

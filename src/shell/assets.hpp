@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.hpp"
 #include "base/result.hpp"
+#include "shell/context.hpp"
 
 namespace shell {
 

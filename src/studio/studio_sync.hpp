@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/app.hpp"
-#include "base/result.hpp"
 #include "studio/decor_drag_preview.hpp"
 
 namespace studio {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/monitors.hpp"
 #include "platform/screen_rect.hpp"
-#include "base/result.hpp"
 
 namespace wallpaper_geometry {
 

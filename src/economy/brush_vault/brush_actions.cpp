@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/json_record.hpp"
-#include "economy/closed_vault/inventory.hpp"
 #include "economy/brush_vault/random_below.hpp"
+#include "economy/closed_vault/inventory.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
 #include "economy/closed_vault/utc_day.hpp"
 #include "economy/closed_vault/vault_file.hpp"

@@ -8,11 +8,11 @@
 #include <string>
 #include <variant>
 
-#include "economy/closed_vault/closed_vault.hpp"
-#include "economy/brush_vault/ink_rules.hpp"
-#include "economy/closed_vault/vault_records.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 
 namespace brush_vault {
 

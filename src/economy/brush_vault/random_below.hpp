@@ -2,8 +2,8 @@
 // Uniform draws from the system's cryptographic generator.
 #include <cstdint>
 
-#include "economy/closed_vault/closed_vault.hpp"
 #include "base/result.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 
 namespace brush_vault {
 

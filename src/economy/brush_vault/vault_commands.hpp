@@ -1,9 +1,9 @@
 #pragma once
 // The vault commands of both pages: the state view, the sealed catalog packs,
 // the brush actions and the daily brush pack.
+#include "base/result.hpp"
 #include "commands/dispatcher.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
-#include "base/result.hpp"
 
 namespace brush_vault {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "economy/closed_vault/sealed_catalog.hpp"
 #include "base/guarded.hpp"
 #include "base/result.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
 
 namespace closed_vault {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "economy/closed_vault/vault_crypto.hpp"
 #include "base/strict_json.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
 
 namespace closed_vault {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "economy/closed_vault/vault_records.hpp"
 #include "base/result.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 
 namespace closed_vault {
 

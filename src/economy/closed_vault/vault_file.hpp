@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
 #include "economy/closed_vault/vault_records.hpp"
-#include "base/result.hpp"
 
 namespace closed_vault {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The view of the vault the pages receive, and the command body that reads it.
+#include "base/result.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
 #include "economy/closed_vault/vault_records.hpp"
-#include "base/result.hpp"
 
 namespace closed_vault {
 

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
 #include "shell/call_messages.hpp"
-#include "base/fatal.hpp"
-#include "base/report.hpp"
 
 namespace shell {
 namespace {

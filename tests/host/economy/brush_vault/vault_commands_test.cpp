@@ -11,8 +11,8 @@
 #include "economy/brush_vault/brush_actions.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/utc_day.hpp"
-#include "support/test_app.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/test_app.hpp"
 #include "support/vault_fixture.hpp"
 
 namespace {
