@@ -1,34 +1,19 @@
 // One vault operation as the pages cause it: load and verify the vault file,
-// apply a brush action, save it again, in a temporary folder.
+// apply a brush action, save it again, in a scratch folder.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "economy/brush_actions.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/sealed_catalog.hpp"
-#include "platform/random_bytes.hpp"
+#include "economy/brush_vault/brush_actions.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "support/ink_catalog.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/vault_fixture.hpp"
 
 namespace {
 
-std::unique_ptr<closed_vault::ClosedVault> temp_vault(const std::filesystem::path& home) {
-  return std::unique_ptr<closed_vault::ClosedVault>(new closed_vault::ClosedVault{
-      .directory = home / "local" / closed_vault::kVaultFolder,
-      .account = std::nullopt,
-      .secret_folder = home / "secret",
-      .machine_id = [] { return shell::Result<std::string>(std::string("bench-machine-identity")); },
-      .random = platform::fill_random_bytes,
-      .catalog = closed_vault::embedded_catalog_texts(),
-  });
-}
-
 void BM_VaultOperation(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "marevo-vault-bench-XXXXXX").string();
-  const std::filesystem::path home = ::mkdtemp(pattern.data());
-  auto vault = temp_vault(home);
+  test_support::provide_embedded_ink_catalog();
+  const test_support::ScratchFolder home("marevo-vault-bench");
+  auto vault = test_support::make_test_vault(home / "local", home / "secret");
   // A bag of every ink, so the file is the size of a well-used vault.
   brush_vault::MigrateBag bag;
   for (const auto& ink : brush_vault::ink_rules().inks) bag.ink[ink.id] = 500000;
@@ -43,7 +28,6 @@ void BM_VaultOperation(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(result);
   }
-  std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_VaultOperation)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@ suite() {
     echo "== passed: $name ($((SECONDS - start)) s)"
   fi
 }
+suite "host layers" node tools/check-layers.mjs
 # A build configured without the host tests has none: that fails too.
 suite "host (ctest)" ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2
 suite "front end (node --test)" node --test tests/web/

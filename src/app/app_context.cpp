@@ -1,12 +1,10 @@
 #include "app/app_context.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
-#include <cstring>
-#include <memory>
+#include <utility>
 
 #include "app/asset_table.hpp"
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
+#include "platform/png_image.hpp"
 #include "shell/assets.hpp"
 
 namespace app {
@@ -56,80 +54,30 @@ std::vector<std::string> policy_directives(const shell::AssetTable& assets) {
   };
 }
 
-std::map<std::string, std::vector<std::string>> capability_grants() {
-  std::vector<std::string> main_window;
-  std::vector<std::string> studio;
-  for (const CommandInfo& c : command_table()) {
-    if (c.windows != Windows::kStudioOnly) main_window.emplace_back(c.name);
-    if (c.windows != Windows::kMainOnly) studio.emplace_back(c.name);
-  }
-  for (auto* grants : {&main_window, &studio}) {
-    grants->emplace_back("plugin:event|listen");
-    grants->emplace_back("plugin:event|unlisten");
-  }
-  studio.emplace_back("plugin:window|start_dragging");
-  return {{"main", std::move(main_window)}, {"studio", std::move(studio)}};
-}
-
-struct GObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-
 }  // namespace
 
-shell::Result<shell::Icon> decode_icon(const shell::Asset& asset) {
-  using Fail = shell::Result<shell::Icon>;
-  shell::Result<std::string> png = shell::decompress_asset(asset);
+base::Result<shell::Icon> decode_icon(const shell::Asset& asset) {
+  using Fail = base::Result<shell::Icon>;
+  base::Result<std::string> png = shell::decompress_asset(asset);
   if (!png) return Fail::failure("default window icon: " + png.error());
-  GError* error = nullptr;
-  std::unique_ptr<GdkPixbufLoader, GObjectDeleter> loader(gdk_pixbuf_loader_new_with_type("png", &error));
-  const auto failed = [&](const char* step) {
-    std::string message = std::string("default window icon: ") + step;
-    if (error) {
-      message += ": ";
-      message += error->message;
-      g_error_free(error);
-    }
-    return Fail::failure(message);
-  };
-  if (!loader) return failed("no PNG loader");
-  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(), &error);
-  // Closing is needed even after a failed write.
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
-  if (!written || !closed) return failed("not a readable PNG");
-  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
-  if (!decoded) return failed("not a readable PNG");
-  std::unique_ptr<GdkPixbuf, GObjectDeleter> rgba(gdk_pixbuf_add_alpha(decoded, false, 0, 0, 0));
-  if (!rgba || gdk_pixbuf_get_bits_per_sample(rgba.get()) != 8 || gdk_pixbuf_get_n_channels(rgba.get()) != 4) {
-    return failed("unsupported pixel format");
-  }
-  shell::Icon icon;
-  icon.width = gdk_pixbuf_get_width(rgba.get());
-  icon.height = gdk_pixbuf_get_height(rgba.get());
-  if (icon.width <= 0 || icon.height <= 0) return failed("empty image");
-  const int stride = gdk_pixbuf_get_rowstride(rgba.get());
-  const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
-  const std::size_t row = static_cast<std::size_t>(icon.width) * 4;
-  icon.rgba.resize(row * static_cast<std::size_t>(icon.height));
-  for (int y = 0; y < icon.height; ++y) {
-    std::memcpy(icon.rgba.data() + row * static_cast<std::size_t>(y), pixels + static_cast<std::ptrdiff_t>(stride) * y, row);
-  }
-  return icon;
+  base::Result<platform::RgbaImage> image = platform::decode_png(png.value());
+  if (!image) return Fail::failure("default window icon: " + image.error());
+  return shell::Icon{image->width, image->height, std::move(image->rgba)};
 }
 
 std::vector<std::string> permission_names() {
   std::vector<std::string> names;
-  for (const CommandInfo& c : command_table()) {
-    const std::string kebab = kebab_case(c.name);
+  for (const commands::CommandInfo& c : commands::command_table()) {
+    const std::string kebab = commands::kebab_case(c.name);
     names.push_back("allow-" + kebab);
     names.push_back("deny-" + kebab);
   }
   return names;
 }
 
-shell::Result<shell::Context> generate_app_context() {
-  shell::Result<shell::Icon> icon = decode_icon(generated_default_icon());
-  if (!icon) return shell::Result<shell::Context>::failure(icon.error());
+base::Result<shell::Context> generate_app_context() {
+  base::Result<shell::Icon> icon = decode_icon(generated_default_icon());
+  if (!icon) return base::Result<shell::Context>::failure(icon.error());
   shell::Context context;
   context.product_name = "Marevo";
   context.version = "0.1.2";
@@ -139,8 +87,8 @@ shell::Result<shell::Context> generate_app_context() {
   context.windows = {tank_window()};
   context.assets = generated_asset_table();
   context.csp_directives = policy_directives(context.assets);
-  for (const CommandInfo& c : command_table()) context.commands.emplace_back(c.name);
-  context.grants = capability_grants();
+  for (const commands::CommandInfo& c : commands::command_table()) context.commands.emplace_back(c.name);
+  context.grants = commands::window_grants();
   context.default_icon = std::move(icon.value());
   return context;
 }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shell/context.hpp"
-#include "shell/result.hpp"
 
 namespace app {
 
@@ -16,10 +16,10 @@ namespace app {
 inline constexpr std::string_view kAppIdentifier = "app.marevo.aquarium";
 
 // Fails only when the embedded icon cannot be decoded (a build fault).
-shell::Result<shell::Context> generate_app_context();
+base::Result<shell::Context> generate_app_context();
 
 // A Brotli-compressed PNG as RGBA pixels (rows top to bottom, no padding).
-shell::Result<shell::Icon> decode_icon(const shell::Asset& png);
+base::Result<shell::Icon> decode_icon(const shell::Asset& png);
 
 // "allow-…" and "deny-…" for every routed command, in table order.
 std::vector<std::string> permission_names();

@@ -1,16 +1,16 @@
 #include "app/setup.hpp"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/vault_commands.hpp"
-#include "shell/fatal.hpp"
+#include "economy/brush_vault/vault_commands.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 
 namespace app {
 namespace {
@@ -27,67 +27,67 @@ struct Setup {
   shell::Window* tank = nullptr;
 };
 
-using Step = shell::Status (*)(Setup&);
+using Step = base::Status (*)(Setup&);
 
-shell::Status resolve_folders(Setup& s) {
+base::Status resolve_folders(Setup& s) {
   auto local = s.app.local_data_dir();
-  if (!local) return shell::Status::failure(local.error());
+  if (!local) return base::Status::failure(local.error());
   auto roaming = s.app.roaming_data_dir();
-  if (!roaming) return shell::Status::failure(roaming.error());
+  if (!roaming) return base::Status::failure(roaming.error());
   s.folders = {local.value(), roaming.value()};
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 // A vault that cannot be read or saved leaves the tank running; the vault
 // commands answer the same failure later.
-shell::Status grant_starter(Setup& s) {
-  shell::Status granted = brush_vault::grant_starter(s.app.state<closed_vault::ClosedVault>());
-  if (!granted) std::fprintf(stderr, "Marevo: %s\n", granted.error().c_str());
-  return shell::Status::success();
+base::Status grant_starter(Setup& s) {
+  base::Status granted = brush_vault::grant_starter(s.app.state<closed_vault::ClosedVault>());
+  if (!granted) base::report_error(granted.error());
+  return base::Status::success();
 }
 
 // The tier is not stored between runs: every start is the mini tank,
 // windowed, orbiting; the stored preferences then apply on top.
-shell::Status restore_tank_state(Setup& s) {
+base::Status restore_tank_state(Setup& s) {
   auto tank = desktop::tank_state_guard(s.app.state<desktop::State>());
   tank->tier = desktop::TankTier::mini;
   tank->coverage = desktop::Coverage::windowed;
   tank->view_mode = desktop::ViewMode::orbit3d;
   desktop::apply_tank_prefs_file(s.folders.local, *tank);
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 // A missing or unreadable choice means following the system; nothing is
 // reported.
-shell::Status read_language(Setup& s) {
+base::Status read_language(Setup& s) {
   desktop::load_language_pref(s.app);
-  return shell::Status::success();
+  return base::Status::success();
 }
 
-shell::Status create_tank_window(Setup& s) {
+base::Status create_tank_window(Setup& s) {
   const auto& windows = s.app.context().windows;
-  if (windows.empty()) shell::fatal("the application configuration has no window");
+  if (windows.empty()) base::fatal("the application configuration has no window");
   auto created = s.app.create_window(windows.front());
-  if (!created) return shell::Status::failure(created.error());
+  if (!created) return base::Status::failure(created.error());
   s.tank = created.value();
-  return shell::Status::success();
+  return base::Status::success();
 }
 
-shell::Status get_tank_handle(Setup& s) {
+base::Status get_tank_handle(Setup& s) {
   auto handle = s.tank->native_handle();
-  if (!handle) return shell::Status::failure(handle.error());
-  return shell::Status::success();
+  if (!handle) return base::Status::failure(handle.error());
+  return base::Status::success();
 }
 
 // Created hidden, placed for the start tier, then shown.
-shell::Status apply_tank_mode(Setup& s) {
+base::Status apply_tank_mode(Setup& s) {
   const desktop::TankState tank = desktop::tank_state_snapshot(s.app.state<desktop::State>());
   return desktop::apply_tank_window_mode(s.app, *s.tank, tank.tier, tank.centered, tank.coverage);
 }
 
-shell::Status emit_first_state(Setup& s) {
+base::Status emit_first_state(Setup& s) {
   (void)desktop::refresh_tray_and_emit(s.app);
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 // In the order they run; each returns a failure only when set-up must end.
@@ -104,11 +104,11 @@ constexpr Step kSteps[] = {
 
 }  // namespace
 
-shell::Status setup_app(shell::App& app) {
+base::Status setup_app(shell::App& app) {
   Setup s{app, {}, nullptr};
   for (Step step : kSteps)
-    if (shell::Status status = step(s); !status) return status;
-  return shell::Status::success();
+    if (base::Status status = step(s); !status) return status;
+  return base::Status::success();
 }
 
 }  // namespace app

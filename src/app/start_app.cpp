@@ -1,28 +1,29 @@
 #include "app/start_app.hpp"
 
-#include <pthread.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "app/app_context.hpp"
-#include "app/dispatcher.hpp"
+#include "app/embedded_text.hpp"
 #include "app/setup.hpp"
+#include "base/fatal.hpp"
+#include "base/report.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray_commands.hpp"
-#include "economy/closed_vault.hpp"
-#include "economy/typing_counter.hpp"
-#include "economy/vault_commands.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/brush_vault/vault_commands.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
-#include "platform/sim/sim_monitors.hpp"
-#include "render_budget.hpp"
+#include "platform/threads.hpp"
+#include "platform/virtual_desktop/virtual_desktop.hpp"
+#include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
-#include "shell/fatal.hpp"
 #include "studio/studio_sync.hpp"
 
 namespace app {
@@ -30,38 +31,22 @@ namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
-struct ContextJob {
-  std::optional<shell::Result<shell::Context>> result;
-};
-
-void* build_context_thread(void* raw) {
-  auto* job = static_cast<ContextJob*>(raw);
-  job->result.emplace(generate_app_context());
-  return nullptr;
-}
-
 // The configuration is large (the asset table, the policy hashes); it is
 // built on a thread of its own with a generous stack.
 shell::Context build_context() {
-  ContextJob job;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextStackBytes);
-  pthread_t thread;
-  const int rc = pthread_create(&thread, &attr, build_context_thread, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) shell::fatal("unable to create thread with 8MiB stack");
-  pthread_join(thread, nullptr);
-  if (!job.result || !job.result->ok()) {
-    std::fprintf(stderr, "Marevo: building the application configuration failed: %s\n",
-                 job.result ? job.result->error().c_str() : "no result");
+  std::optional<base::Result<shell::Context>> result;
+  if (!platform::run_with_stack(kContextStackBytes, [&] { result.emplace(generate_app_context()); }))
+    base::fatal("unable to create thread with 8MiB stack");
+  if (!result || !result->ok()) {
+    base::report_error("building the application configuration failed: " +
+                       (result ? result->error() : std::string("no result")));
     std::exit(101);
   }
-  return std::move(job.result->value());
+  return std::move(result->value());
 }
 
-CommandRegistry build_command_registry() {
-  CommandRegistry registry;
+commands::CommandRegistry build_command_registry() {
+  commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
   desktop::register_language_commands(registry);
   desktop::register_tray_commands(registry);
@@ -81,55 +66,56 @@ shell::ShellOptions shell_options(const std::vector<std::string>& args) {
   return options;
 }
 
-// Development windows for checks and measurement (`--dev-window=label=page`);
-// never opened unless asked for on the command line.
 // The gtk shell places real windows on the X display's monitors; the
-// browser shell's windows are records, placed on a simulated desktop.
+// browser shell's windows are records, placed on a virtual desktop.
 std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
-  if (kind == shell::ShellKind::Browser) return platform::sim::make_default_monitors();
+  if (kind == shell::ShellKind::Browser) return platform::virtual_desktop::make_monitors();
   return platform::linux_x11::make_x11_monitors();
 }
 
-shell::Status open_dev_windows(shell::App& app) {
+// Development windows for checks and measurement (`--dev-window=label=page`);
+// never opened unless asked for on the command line.
+base::Status open_dev_windows(shell::App& app) {
   for (const auto& a : app.args()) {
     const std::string prefix = "--dev-window=";
     if (!a.starts_with(prefix)) continue;
     const std::string spec = a.substr(prefix.size());
     const auto eq = spec.find('=');
-    if (eq == std::string::npos || eq == 0) return shell::Status::failure("--dev-window needs label=page");
+    if (eq == std::string::npos || eq == 0) return base::Status::failure("--dev-window needs label=page");
     shell::WindowRecord record;
     record.label = spec.substr(0, eq);
     record.page = spec.substr(eq + 1);
     record.title = "Marevo · " + record.label;
     auto created = app.create_window(record);
-    if (!created) return shell::Status::failure(created.error());
+    if (!created) return base::Status::failure(created.error());
   }
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 }  // namespace
 
 int start_app(const std::vector<std::string>& args) {
-  shell::install_fatal_handler();
+  base::install_fatal_handler();
+  brush_vault::provide_ink_catalog_module(embedded_text(brush_vault::kInkCatalogAsset));
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());
   builder.manage(std::make_unique<desktop::State>());
-  builder.manage(closed_vault::make_closed_vault(platform::vault_env_root()));
+  builder.manage(closed_vault::make_closed_vault(platform::vault_env_root(), brush_vault::catalog_ink_id));
 
   const shell::ShellOptions options = shell_options(args);
   builder.manage(make_monitors(options.kind));
 
   shell::Context context = build_context();
 
-  builder.invoke_handler(make_command_handler(build_command_registry()));
+  builder.invoke_handler(commands::make_command_handler(build_command_registry()));
   auto app = builder.build(std::move(context), options);
   if (!app) {
-    std::fprintf(stderr, "Marevo startup: %s\n", app.error().c_str());
+    base::report_startup_failure(app.error());
     return 101;
   }
   return app.value()->run(
       [](shell::App& a) {
-        shell::Status s = setup_app(a);
+        base::Status s = setup_app(a);
         if (!s) return s;
         return open_dev_windows(a);
       },

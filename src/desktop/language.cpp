@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/strict_json.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
-#include "shell/strict_json.hpp"
 
 namespace desktop {
 namespace {
@@ -106,14 +106,14 @@ std::uint8_t effective_language(std::uint8_t stored) {
 
 std::uint8_t ui_language(State& state) { return effective_language(*state.language.lock()); }
 
-shell::Result<std::filesystem::path> language_file_path(const shell::App& app) {
+base::Result<std::filesystem::path> language_file_path(const shell::App& app) {
   auto folder = app.local_data_dir();
-  if (!folder) return shell::Result<std::filesystem::path>::failure(folder.error());
+  if (!folder) return base::Result<std::filesystem::path>::failure(folder.error());
   return folder.value() / "language.json";
 }
 
 std::uint8_t language_pref_from_text(std::string_view text) {
-  const std::optional<shell::Json> value = shell::parse_strict_json(text);
+  const std::optional<base::Json> value = base::parse_strict_json(text);
   if (!value || !value->is_string()) return kFollowSystemLanguage;
   return parse_language_code(value->get_ref<const std::string&>());
 }
@@ -126,14 +126,14 @@ void load_language_pref(shell::App& app) {
   *app.state<State>().language.lock() = choice;
 }
 
-shell::Json language_answer(State& state) {
+base::Json language_answer(State& state) {
   // One read, so the code and the flag always describe the same choice.
   const std::uint8_t stored = *state.language.lock();
-  return shell::Json::array({std::string(language_code(effective_language(stored))), stored != kFollowSystemLanguage});
+  return base::Json::array({std::string(language_code(effective_language(stored))), stored != kFollowSystemLanguage});
 }
 
-void register_language_commands(app::CommandRegistry& registry) {
-  registry.add("get_language", [](app::CommandCall& call) -> shell::Result<shell::Json> {
+void register_language_commands(commands::CommandRegistry& registry) {
+  registry.add("get_language", [](commands::CommandCall& call) -> base::Result<base::Json> {
     return language_answer(call.app.state<State>());
   });
 }

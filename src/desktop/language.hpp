@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 #include "shell/app.hpp"
-#include "shell/json.hpp"
-#include "shell/result.hpp"
 
 namespace desktop {
 
@@ -35,7 +35,7 @@ std::uint8_t system_ui_language();
 std::uint8_t ui_language(State& state);
 
 // "language.json" in the local application-data folder.
-shell::Result<std::filesystem::path> language_file_path(const shell::App& app);
+base::Result<std::filesystem::path> language_file_path(const shell::App& app);
 
 // The stored choice a file's text holds: a JSON string with one of the six
 // codes; null, a parse failure or any other value means none.
@@ -46,8 +46,8 @@ std::uint8_t language_pref_from_text(std::string_view text);
 void load_language_pref(shell::App& app);
 
 // [code, explicit]: the effective language and whether a choice is stored.
-shell::Json language_answer(State& state);
+base::Json language_answer(State& state);
 
-void register_language_commands(app::CommandRegistry& registry);
+void register_language_commands(commands::CommandRegistry& registry);
 
 }  // namespace desktop

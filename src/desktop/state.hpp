@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/guarded.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
-#include "shell/guarded.hpp"
 #include "wallpaper/wallpaper_session.hpp"
 
 namespace desktop {
@@ -18,20 +18,20 @@ namespace desktop {
 inline constexpr std::uint8_t kFollowSystemLanguage = 255;
 
 struct State {
-  shell::Guarded<TankState> tank{"tank state"};
-  shell::Guarded<std::optional<TrayMenu>> tray{"tray"};
-  shell::Guarded<std::optional<wallpaper::WallpaperSession>> wallpaper_session{"wallpaper session"};
+  base::Guarded<TankState> tank{"tank state"};
+  base::Guarded<std::optional<TrayMenu>> tray{"tray"};
+  wallpaper::SessionSlot wallpaper_session{"wallpaper session"};
   // Set while a tank-mode switch is under way.
   std::atomic<bool> busy{false};
   // 0..5 for a chosen language, or kFollowSystemLanguage.
-  shell::Guarded<std::uint8_t> language{"language", kFollowSystemLanguage};
+  base::Guarded<std::uint8_t> language{"language", kFollowSystemLanguage};
   // The render budget plus one; 0 until it has been computed once.
   std::atomic<std::uint8_t> render_budget{0};
   // The fish count the tray's tooltip shows.
   std::atomic<std::uint8_t> tray_fish_count{0};
-  shell::Guarded<std::optional<std::string>> studio_selection{"studio selection"};
+  base::Guarded<std::optional<std::string>> studio_selection{"studio selection"};
   // The cat-glass lock, guarding the cached peck sequence.
-  shell::Guarded<std::uint64_t> cat_glass{"cat glass", 0};
+  base::Guarded<std::uint64_t> cat_glass{"cat glass", 0};
 };
 
 // A copy of the tank record taken under its lock; work that goes on to
@@ -39,6 +39,6 @@ struct State {
 inline TankState tank_state_snapshot(State& state) { return state.tank.snapshot(); }
 
 // The lock for an in-place change of the tank record.
-inline shell::Guarded<TankState>::Lock tank_state_guard(State& state) { return state.tank.lock(); }
+inline base::Guarded<TankState>::Lock tank_state_guard(State& state) { return state.tank.lock(); }
 
 }  // namespace desktop

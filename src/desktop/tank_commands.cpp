@@ -1,9 +1,11 @@
 #include "desktop/tank_commands.hpp"
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 
-#include "app/caller_checks.hpp"
+#include "commands/caller_checks.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_prefs.hpp"
@@ -15,7 +17,7 @@ namespace desktop {
 
 namespace {
 
-using JsonResult = shell::Result<shell::Json>;
+using JsonResult = base::Result<base::Json>;
 
 // Nothing in this build presses the tank into the desktop layer, so no
 // operation here can take it out again or put it back.
@@ -34,7 +36,7 @@ TankResult change_persisted(shell::App& app, Change&& change) {
     TankState copy = clone_tank_state(*tank);
     change(copy);
     if (prefs_equal(copy, *tank)) return clone_tank_state(*tank);
-    if (shell::Status saved = save_tank_prefs(folder.value(), copy); !saved) return fail(saved.error());
+    if (base::Status saved = save_tank_prefs(folder.value(), copy); !saved) return fail(saved.error());
     copy.revision += 1;
     *tank = std::move(copy);
   }
@@ -58,9 +60,9 @@ Coverage coverage_of_tier(TankTier tier) { return tier == TankTier::wallpaper ? 
 // switch failed with `error`; the answer names both failures when this
 // fails too.
 std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const TankState& before, std::string error) {
-  shell::Status restore = shell::Status::success();
+  base::Status restore = base::Status::success();
   if (before.attached) {
-    if (!app.state<State>().wallpaper_session.snapshot()) restore = shell::Status::failure(kDesktopLayerUnavailable);
+    if (!app.state<State>().wallpaper_session.snapshot()) restore = base::Status::failure(kDesktopLayerUnavailable);
   } else {
     restore = apply_tank_window_mode(app, window, before.tier, before.centered, before.coverage);
   }
@@ -72,16 +74,6 @@ std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const 
 JsonResult answer(const TankResult& result) {
   if (!result) return JsonResult::failure(result.error());
   return tank_state_json(result.value());
-}
-
-// The body of a command: reads its arguments, then runs `operation`.
-template <class Read, class Operation>
-app::CommandRegistry::Body body(Read read, Operation operation) {
-  return [read, operation](app::CommandCall& call) -> JsonResult {
-    auto args = read(call.args);
-    if (call.args.failed()) return JsonResult::failure(call.args.error());
-    return operation(call, *args);
-  };
 }
 
 }  // namespace
@@ -105,7 +97,7 @@ TankResult set_tank_tier(shell::App& app, TankTier tier) {
   if (!window) return fail(window.error());
 
   const Coverage coverage = coverage_of_tier(tier);
-  shell::Status step = wallpaper::close_wallpaper_session(app, false);
+  base::Status step = wallpaper::close_wallpaper_session(app, app.state<State>().wallpaper_session, false);
   if (step) step = window.value()->set_ignore_cursor(false);
   if (step) step = apply_tank_window_mode(app, *window.value(), tier, before.centered, coverage);
   if (!step) return fail(roll_back_tier_switch(app, *window.value(), before, step.error()));
@@ -131,7 +123,7 @@ TankResult set_tank_dock(shell::App& app, bool centered) {
     auto found = main_window(app);
     if (!found) return fail(found.error());
     window = found.value();
-    if (shell::Status placed = place_tank_window(app, *window, before.tier, centered, before.coverage); !placed)
+    if (base::Status placed = place_tank_window(app, *window, before.tier, centered, before.coverage); !placed)
       return fail(placed.error());
     follow_tank_with_studio(app, before.tier);
   }
@@ -158,7 +150,7 @@ TankResult set_giant_fullscreen(shell::App& app, bool enabled) {
   if (!window) return fail(window.error());
   // Only the rectangle changes; the other window settings stay as the last
   // tier switch left them.
-  if (shell::Status placed = place_tank_window(app, *window.value(), TankTier::wallpaper, before.centered, wanted);
+  if (base::Status placed = place_tank_window(app, *window.value(), TankTier::wallpaper, before.centered, wanted);
       !placed)
     return fail(placed.error());
   return change_record(app, [&](TankState& tank) {
@@ -189,7 +181,7 @@ TankResult set_click_through(shell::App& app, bool enabled) {
   if (enabled && before.tier == TankTier::wallpaper) return fail(kClickThroughOnGiant);
   auto window = main_window(app);
   if (!window) return fail(window.error());
-  if (shell::Status ignored = window.value()->set_ignore_cursor(enabled); !ignored) return fail(ignored.error());
+  if (base::Status ignored = window.value()->set_ignore_cursor(enabled); !ignored) return fail(ignored.error());
   // Raised and announced even when the value is the one it had.
   return change_record(app, [&](TankState& tank) { tank.click_through = enabled; });
 }
@@ -203,52 +195,63 @@ TankResult set_power_mode(shell::App& app, PowerMode mode) {
   return change_persisted(app, [&](TankState& tank) { tank.power_mode = mode; });
 }
 
-void register_tank_state_commands(app::CommandRegistry& registry) {
-  using app::ArgReader;
-  using app::CommandCall;
+void register_tank_state_commands(commands::CommandRegistry& registry) {
+  using commands::ArgReader;
+  using commands::CommandCall;
+  using commands::read_then_run;
   registry.add("get_tank_state", [](CommandCall& call) -> JsonResult {
     return tank_state_json(tank_state_snapshot(call.app.state<State>()));
   });
   registry.add("get_wallpaper_mode", [](CommandCall& call) -> JsonResult {
-    return shell::Json(tank_state_snapshot(call.app.state<State>()).attached);
+    return base::Json(tank_state_snapshot(call.app.state<State>()).attached);
   });
   registry.add("set_tank_tier",
-               body([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
-                    [](CommandCall& call, TankTier tier) { return answer(set_tank_tier(call.app, tier)); }));
-  registry.add("set_tank_dock", body([](ArgReader& a) { return a.boolean("centered"); },
-                                     [](CommandCall& call, bool centered) { return answer(set_tank_dock(call.app, centered)); }));
-  registry.add("set_giant_fullscreen",
-               body([](ArgReader& a) { return a.boolean("enabled"); },
-                    [](CommandCall& call, bool enabled) { return answer(set_giant_fullscreen(call.app, enabled)); }));
+               read_then_run([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
+                             [](CommandCall& call, std::optional<TankTier> tier) {
+                               return answer(set_tank_tier(call.app, *tier));
+                             }));
+  registry.add("set_tank_dock", read_then_run([](ArgReader& a) { return a.boolean("centered"); },
+                                              [](CommandCall& call, std::optional<bool> centered) {
+                                                return answer(set_tank_dock(call.app, *centered));
+                                              }));
+  registry.add("set_giant_fullscreen", read_then_run([](ArgReader& a) { return a.boolean("enabled"); },
+                                                     [](CommandCall& call, std::optional<bool> enabled) {
+                                                       return answer(set_giant_fullscreen(call.app, *enabled));
+                                                     }));
   registry.add("set_tank_view_mode",
-               body([](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
-                    [](CommandCall& call, ViewMode mode) { return answer(set_tank_view_mode(call.app, mode)); }));
-  registry.add("set_water_tuning", [](CommandCall& call) -> JsonResult {
-    auto key = call.args.string("key");
-    auto value = call.args.number("value");
-    if (call.args.failed()) return JsonResult::failure(call.args.error());
-    return answer(set_water_tuning(call.app, *key, *value));
-  });
-  registry.add("set_click_through",
-               body([](ArgReader& a) { return a.boolean("enabled"); },
-                    [](CommandCall& call, bool enabled) { return answer(set_click_through(call.app, enabled)); }));
-  registry.add("set_light_mode", body([](ArgReader& a) { return a.string("mode"); },
-                                      [](CommandCall& call, const std::string& mode) {
-                                        return answer(set_light_mode(call.app, mode));
-                                      }));
-  registry.add("set_light_theme", body([](ArgReader& a) { return a.string("theme"); },
-                                       [](CommandCall& call, const std::string& theme) -> JsonResult {
-                                         TankResult result = set_light_mode(call.app, theme);
-                                         if (!result) return JsonResult::failure(result.error());
-                                         return shell::Json(nullptr);
-                                       }));
+               read_then_run(
+                   [](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
+                   [](CommandCall& call, std::optional<ViewMode> mode) {
+                     return answer(set_tank_view_mode(call.app, *mode));
+                   }));
+  registry.add("set_water_tuning",
+               read_then_run([](ArgReader& a) { return std::tuple{a.string("key"), a.number("value")}; },
+                             [](CommandCall& call, const auto& args) {
+                               const auto& [key, value] = args;
+                               return answer(set_water_tuning(call.app, *key, *value));
+                             }));
+  registry.add("set_click_through", read_then_run([](ArgReader& a) { return a.boolean("enabled"); },
+                                                  [](CommandCall& call, std::optional<bool> enabled) {
+                                                    return answer(set_click_through(call.app, *enabled));
+                                                  }));
+  registry.add("set_light_mode", read_then_run([](ArgReader& a) { return a.string("mode"); },
+                                               [](CommandCall& call, const std::optional<std::string>& mode) {
+                                                 return answer(set_light_mode(call.app, *mode));
+                                               }));
+  registry.add("set_light_theme", read_then_run([](ArgReader& a) { return a.string("theme"); },
+                                                [](CommandCall& call, const std::optional<std::string>& theme) -> JsonResult {
+                                                  TankResult result = set_light_mode(call.app, *theme);
+                                                  if (!result) return JsonResult::failure(result.error());
+                                                  return base::Json(nullptr);
+                                                }));
   registry.add("set_power_mode",
-               body([](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
-                    [](CommandCall& call, PowerMode mode) -> JsonResult {
-                      if (shell::Status caller = app::require_studio(call.window); !caller)
-                        return JsonResult::failure(caller.error());
-                      return answer(set_power_mode(call.app, mode));
-                    }));
+               read_then_run(
+                   [](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
+                   [](CommandCall& call, std::optional<PowerMode> mode) -> JsonResult {
+                     if (base::Status caller = commands::require_studio(call.window); !caller)
+                       return JsonResult::failure(caller.error());
+                     return answer(set_power_mode(call.app, *mode));
+                   }));
 }
 
 }  // namespace desktop

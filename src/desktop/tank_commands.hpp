@@ -4,10 +4,10 @@
 // revision by 1 and ends in refresh_tray_and_emit.
 #include <string>
 
-#include "app/dispatcher.hpp"
+#include "base/result.hpp"
+#include "commands/dispatcher.hpp"
 #include "desktop/tank_state.hpp"
 #include "shell/app.hpp"
-#include "shell/result.hpp"
 
 namespace desktop {
 
@@ -19,14 +19,14 @@ inline constexpr const char* kClickThroughOnGiant = "全屏赏鱼保留交互；
 inline constexpr const char* kUnknownLightScene = "未知灯光场景";
 inline constexpr const char* kRestoreJoin = "; restore: ";
 
-void register_tank_state_commands(app::CommandRegistry& registry);
+void register_tank_state_commands(commands::CommandRegistry& registry);
 
 // After every change of the tank state, with the "tank state" lock
 // released: a fresh snapshot goes to every window as "tank-state-changed"
 // and is the answer.
 TankState refresh_tray_and_emit(shell::App& app);
 
-using TankResult = shell::Result<TankState>;
+using TankResult = base::Result<TankState>;
 
 TankResult set_tank_tier(shell::App& app, TankTier tier);
 TankResult set_tank_dock(shell::App& app, bool centered);

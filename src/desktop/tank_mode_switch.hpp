@@ -4,8 +4,8 @@
 #include <atomic>
 #include <optional>
 
+#include "base/result.hpp"
 #include "desktop/state.hpp"
-#include "shell/result.hpp"
 
 namespace desktop {
 
@@ -23,8 +23,8 @@ class TankModeSwitch {
 
   // Takes the flag, or fails with "正在切换鱼缸模式" and leaves it to its
   // holder.
-  static shell::Result<TankModeSwitch> begin(State& state) {
-    if (state.busy.exchange(true)) return shell::Result<TankModeSwitch>::failure(kModeSwitchBusy);
+  static base::Result<TankModeSwitch> begin(State& state) {
+    if (state.busy.exchange(true)) return base::Result<TankModeSwitch>::failure(kModeSwitchBusy);
     return TankModeSwitch(&state.busy);
   }
 

@@ -4,52 +4,38 @@
 #include <string>
 #include <utility>
 
+#include "base/json_record.hpp"
+#include "base/strict_json.hpp"
 #include "desktop/water_tuning.hpp"
 #include "platform/files.hpp"
-#include "shell/strict_json.hpp"
 
 namespace desktop {
 
 namespace {
 
-using PrefsResult = shell::Result<TankPrefs>;
+using PrefsResult = base::Result<TankPrefs>;
 
 const std::string kSaveFailed = "无法保存鱼缸设置：";
 
 PrefsResult refuse(std::string reason) { return PrefsResult::failure("tank-prefs.json: " + std::move(reason)); }
 
-// Field readers; each answers nothing when the value has the wrong shape.
-std::optional<PowerMode> read_power_mode(const shell::Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  return parse_power_mode(value.get_ref<const std::string&>());
+base::Result<PowerMode> read_power_mode(const base::Json& value) {
+  if (value.is_string()) {
+    if (auto mode = parse_power_mode(value.get_ref<const std::string&>())) return *mode;
+  }
+  return base::Result<PowerMode>::failure("expected a power mode name, got " + base::describe_json(value));
 }
 
-std::optional<std::map<std::string, double>> read_tuning(const shell::Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  std::map<std::string, double> entries;
+// Every numeric entry; any other entry is dropped alone, as a bad range
+// would be.
+base::Result<std::map<std::string, double>> read_tuning(const base::Json& value) {
+  using Tuning = std::map<std::string, double>;
+  if (!value.is_object()) return base::Result<Tuning>::failure("expected an object, got " + base::describe_json(value));
+  Tuning entries;
   for (const auto& [key, entry] : value.items()) {
-    if (!entry.is_number()) continue;  // dropped alone, as a bad range would be
-    entries.emplace(key, entry.get<double>());
+    if (entry.is_number()) entries.emplace(key, entry.get<double>());
   }
   return entries;
-}
-
-PrefsResult read_fields(const shell::Json* power, const shell::Json& light, const shell::Json& centered,
-                        const shell::Json& tuning) {
-  TankPrefs prefs;
-  if (power) {
-    auto mode = read_power_mode(*power);
-    if (!mode) return refuse("\"power_mode\" is not a power mode");
-    prefs.power_mode = *mode;
-  }
-  if (!light.is_string()) return refuse("\"light_mode\" is not a string");
-  prefs.light_mode = light.get<std::string>();
-  if (!centered.is_boolean()) return refuse("\"centered\" is not a boolean");
-  prefs.centered = centered.get<bool>();
-  auto entries = read_tuning(tuning);
-  if (!entries) return refuse("\"tuning\" is not an object");
-  prefs.tuning = std::move(*entries);
-  return prefs;
 }
 
 }  // namespace
@@ -58,10 +44,10 @@ TankPrefs tank_prefs_from_state(const TankState& state) {
   return TankPrefs{state.power_mode, state.light_mode, state.centered, state.tuning};
 }
 
-shell::Json tank_prefs_json(const TankPrefs& prefs) {
-  shell::Json tuning = shell::Json::object();
+base::Json tank_prefs_json(const TankPrefs& prefs) {
+  base::Json tuning = base::Json::object();
   for (const auto& [key, value] : prefs.tuning) tuning[key] = value;
-  shell::Json json = shell::Json::object();
+  base::Json json = base::Json::object();
   json["power_mode"] = power_mode_name(prefs.power_mode);
   json["light_mode"] = prefs.light_mode;
   json["centered"] = prefs.centered;
@@ -71,27 +57,21 @@ shell::Json tank_prefs_json(const TankPrefs& prefs) {
 
 PrefsResult parse_tank_prefs(std::string_view text) {
   std::string reason;
-  auto parsed = shell::parse_strict_json(text, &reason);
+  auto parsed = base::parse_strict_json(text, &reason);
   if (!parsed) return refuse(reason);
-  const shell::Json& json = *parsed;
+  const base::Json& json = *parsed;
+  if (json.is_array() && json.size() != 4)
+    return refuse("the array form has " + std::to_string(json.size()) + " elements, not 4");
+  auto record = base::JsonRecord::open(json, 4);
+  if (!record) return refuse(record.error());
 
-  if (json.is_array()) {
-    if (json.size() != 4) return refuse("the array form has " + std::to_string(json.size()) + " elements, not 4");
-    return read_fields(&json[0], json[1], json[2], json[3]);
-  }
-  if (!json.is_object()) return refuse("neither an object nor an array");
-
-  auto field = [&](const char* key) -> const shell::Json* {
-    auto it = json.find(key);
-    return it == json.end() ? nullptr : &*it;
-  };
-  const shell::Json* light = field("light_mode");
-  const shell::Json* centered = field("centered");
-  const shell::Json* tuning = field("tuning");
-  if (!light) return refuse("\"light_mode\" is missing");
-  if (!centered) return refuse("\"centered\" is missing");
-  if (!tuning) return refuse("\"tuning\" is missing");
-  return read_fields(field("power_mode"), *light, *centered, *tuning);
+  TankPrefs prefs;
+  record->defaulted(0, "power_mode", read_power_mode, prefs.power_mode);
+  record->required(1, "light_mode", base::read_string, prefs.light_mode);
+  record->required(2, "centered", base::read_boolean, prefs.centered);
+  record->required(3, "tuning", read_tuning, prefs.tuning);
+  if (record->failed()) return refuse(record->error());
+  return prefs;
 }
 
 void apply_tank_prefs(const TankPrefs& prefs, TankState& state) {
@@ -110,21 +90,21 @@ bool apply_tank_prefs_file(const std::filesystem::path& folder, TankState& state
   return true;
 }
 
-shell::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state) {
+base::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state) {
   std::string bytes;
   try {
     bytes = tank_prefs_json(tank_prefs_from_state(state)).dump();
   } catch (const std::exception& e) {
     // A light mode that is not valid UTF-8 cannot be written as JSON.
-    return shell::Status::failure(e.what());
+    return base::Status::failure(e.what());
   }
 
   if (auto made = platform::create_directories(folder); !made) return made;
 
   const auto temp = folder / ("tank-prefs." + std::to_string(platform::current_process_id()) + ".tmp");
   auto written = platform::replace_through_temp(temp, folder / kTankPrefsFileName, bytes);
-  if (!written) return shell::Status::failure(kSaveFailed + written.error());
-  return shell::Status::success();
+  if (!written) return base::Status::failure(kSaveFailed + written.error());
+  return base::Status::success();
 }
 
 }  // namespace desktop

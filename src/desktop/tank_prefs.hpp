@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "desktop/tank_state.hpp"
-#include "shell/json.hpp"
-#include "shell/result.hpp"
 
 namespace desktop {
 
@@ -24,7 +24,7 @@ struct TankPrefs {
 TankPrefs tank_prefs_from_state(const TankState& state);
 
 // Keys "power_mode", "light_mode", "centered", "tuning" in this order.
-shell::Json tank_prefs_json(const TankPrefs& prefs);
+base::Json tank_prefs_json(const TankPrefs& prefs);
 
 // Reads the object form or the four-element array form (power mode, light
 // mode, centred, tuning). A missing "power_mode" is `auto`; a null or
@@ -32,7 +32,7 @@ shell::Json tank_prefs_json(const TankPrefs& prefs);
 // trailing data or anything that is not JSON refuses the whole file.
 // Unknown keys are skipped; a tuning entry whose value is not a number is
 // dropped on its own, like any other bad tuning entry.
-shell::Result<TankPrefs> parse_tank_prefs(std::string_view text);
+base::Result<TankPrefs> parse_tank_prefs(std::string_view text);
 
 // Puts stored preferences into the record: the light mode only when it is
 // one of the four scenes, the centred flag, the power mode and the tuning
@@ -47,6 +47,6 @@ bool apply_tank_prefs_file(const std::filesystem::path& folder, TankState& state
 // Writes the persisted fields of `state` to folder/"tank-prefs.json" through
 // a temporary file in the same folder, so the previous file survives a
 // failed save whole.
-shell::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state);
+base::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state);
 
 }  // namespace desktop

@@ -83,12 +83,12 @@ bool is_light_scene(std::string_view name) {
   return std::find(kLightScenes.begin(), kLightScenes.end(), name) != kLightScenes.end();
 }
 
-shell::Json tank_state_json(const TankState& state) {
+base::Json tank_state_json(const TankState& state) {
   // std::map orders std::string keys by unsigned byte value.
-  shell::Json tuning = shell::Json::object();
+  base::Json tuning = base::Json::object();
   for (const auto& [key, value] : state.tuning) tuning[key] = value;
 
-  shell::Json json = shell::Json::object();
+  base::Json json = base::Json::object();
   json["tier"] = tank_tier_name(state.tier);
   json["clickThrough"] = state.click_through;
   json["lightMode"] = state.light_mode;

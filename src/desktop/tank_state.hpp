@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/json.hpp"
+#include "base/json.hpp"
 
 namespace desktop {
 
@@ -53,7 +53,7 @@ struct TankState {
 
 // The record as the pages receive it, keys in their fixed order and the
 // tuning keys sorted.
-shell::Json tank_state_json(const TankState& state);
+base::Json tank_state_json(const TankState& state);
 
 TankState clone_tank_state(const TankState& state);
 

@@ -25,13 +25,13 @@ bool placed_on_full_monitor(TankTier tier, Coverage coverage) {
   return tier == TankTier::wallpaper && coverage == Coverage::fullscreen;
 }
 
-shell::Result<shell::Rect> tank_window_rect(TankTier tier, bool centered, const platform::ScreenRect& area) {
+base::Result<shell::Rect> tank_window_rect(TankTier tier, bool centered, const platform::ScreenRect& area) {
   const std::int64_t w = area.width();
   const std::int64_t h = area.height();
   if (tier == TankTier::wallpaper) return shell::Rect{area.left, area.top, saturate_i32(w), saturate_i32(h)};
 
   const std::int64_t usable_h = h - kBottomGap;
-  if (w <= 0 || usable_h <= 0) return shell::Result<shell::Rect>::failure(kWorkAreaTooSmall);
+  if (w <= 0 || usable_h <= 0) return base::Result<shell::Rect>::failure(kWorkAreaTooSmall);
   const bool mini = tier == TankTier::mini;
   const std::int64_t width =
       std::clamp<std::int64_t>(round_i32(static_cast<double>(w) * (mini ? kMiniWidthShare : kLargeWidthShare)), 1, w);
@@ -42,36 +42,36 @@ shell::Result<shell::Rect> tank_window_rect(TankTier tier, bool centered, const 
   return shell::Rect{saturate_i32(x), saturate_i32(y), saturate_i32(width), saturate_i32(height)};
 }
 
-shell::Result<shell::Window*> main_window(shell::App& app) {
+base::Result<shell::Window*> main_window(shell::App& app) {
   shell::Window* window = app.window("main");
-  if (!window) return shell::Result<shell::Window*>::failure(kNoMainWindow);
+  if (!window) return base::Result<shell::Window*>::failure(kNoMainWindow);
   return window;
 }
 
-shell::Status place_tank_window(shell::App& app, shell::Window& window, TankTier tier, bool centered, Coverage coverage) {
+base::Status place_tank_window(shell::App& app, shell::Window& window, TankTier tier, bool centered, Coverage coverage) {
   auto area = wallpaper_geometry::primary_monitor_area(app.state<platform::Monitors>(),
                                                        placed_on_full_monitor(tier, coverage));
-  if (!area) return shell::Status::failure(area.error());
+  if (!area) return base::Status::failure(area.error());
   auto rect = tank_window_rect(tier, centered, area.value());
-  if (!rect) return shell::Status::failure(rect.error());
-  if (shell::Status moved = window.set_rect(rect.value()); !moved)
-    return shell::Status::failure(std::string(kPlaceFailed) + ": " + moved.error());
-  return shell::Status::success();
+  if (!rect) return base::Status::failure(rect.error());
+  if (base::Status moved = window.set_rect(rect.value()); !moved)
+    return base::Status::failure(std::string(kPlaceFailed) + ": " + moved.error());
+  return base::Status::success();
 }
 
-shell::Status apply_tank_window_mode(shell::App& app, shell::Window& window, TankTier tier, bool centered,
+base::Status apply_tank_window_mode(shell::App& app, shell::Window& window, TankTier tier, bool centered,
                                      Coverage coverage) {
   const bool mini = tier == TankTier::mini;
-  if (shell::Status s = window.unminimize(); !s) return s;
+  if (base::Status s = window.unminimize(); !s) return s;
   if (window.is_maximized()) {
-    if (shell::Status s = window.unmaximize(); !s) return s;
+    if (base::Status s = window.unmaximize(); !s) return s;
   }
-  if (shell::Status s = window.set_always_on_top(mini || coverage == Coverage::fullscreen); !s) return s;
-  if (shell::Status s = window.set_decorations(false); !s) return s;
-  if (shell::Status s = window.set_skip_taskbar(mini); !s) return s;
-  if (shell::Status s = window.set_shadow(false); !s) return s;
-  if (shell::Status s = window.set_background(mini ? kMiniBackground : kTankBackground); !s) return s;
-  if (shell::Status s = place_tank_window(app, window, tier, centered, coverage); !s) return s;
+  if (base::Status s = window.set_always_on_top(mini || coverage == Coverage::fullscreen); !s) return s;
+  if (base::Status s = window.set_decorations(false); !s) return s;
+  if (base::Status s = window.set_skip_taskbar(mini); !s) return s;
+  if (base::Status s = window.set_shadow(false); !s) return s;
+  if (base::Status s = window.set_background(mini ? kMiniBackground : kTankBackground); !s) return s;
+  if (base::Status s = place_tank_window(app, window, tier, centered, coverage); !s) return s;
   return window.show();
 }
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "base/result.hpp"
+#include "commands/dispatcher.hpp"
 #include "shell/app.hpp"
-#include "shell/result.hpp"
 
 namespace desktop {
 
@@ -16,12 +16,12 @@ inline constexpr std::uint8_t kMaxTrayFishCount = 50;
 
 // The tank window tells the tray how many fish swim; a larger count or
 // another caller fails with "invalid_fish_count".
-shell::Status set_tray_fish_count(shell::App& app, std::string_view caller, std::uint8_t count);
+base::Status set_tray_fish_count(shell::App& app, std::string_view caller, std::uint8_t count);
 
 // Takes the tank out of the desktop layer, then asks the shell to exit with
 // code 0 once the current call has been answered.
-shell::Status quit_app(shell::App& app);
+base::Status quit_app(shell::App& app);
 
-void register_tray_commands(app::CommandRegistry& registry);
+void register_tray_commands(commands::CommandRegistry& registry);
 
 }  // namespace desktop

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace platform {
 
@@ -18,10 +18,10 @@ long current_process_id();
 
 // Reads the whole file. When `error_number` is given it receives the
 // failing call's errno (0 on success), so callers can tell ENOENT apart.
-shell::Result<std::string> read_file(const std::filesystem::path& path, int* error_number = nullptr);
+base::Result<std::string> read_file(const std::filesystem::path& path, int* error_number = nullptr);
 
 // Creates the folder and every missing parent.
-shell::Status create_directories(const std::filesystem::path& folder);
+base::Status create_directories(const std::filesystem::path& folder);
 
 struct TempFileOptions {
   // Refuse a temporary file that already exists (EEXIST) instead of
@@ -36,7 +36,7 @@ struct TempFileOptions {
 // file is closed and the temporary file deleted (a failed delete is ignored)
 // and the answer is the system's error text; `error_number` gets its errno.
 // The folder must already exist.
-shell::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
+base::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
                                    std::string_view bytes, const TempFileOptions& options = {},
                                    int* error_number = nullptr);
 
@@ -46,11 +46,11 @@ shell::Status replace_through_temp(const std::filesystem::path& temp, const std:
 // target. Each writer has its own temporary name, so concurrent writers of
 // one target never mix their bytes; the last rename wins. The file is
 // readable by its owner only.
-shell::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole file; none when it does not exist; "Tampered" when it is longer
 // than `limit` bytes (nothing beyond the limit is read); else the system's
 // error text.
-shell::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit);
+base::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace platform {
 
@@ -17,15 +17,15 @@ std::optional<std::string> environment_variable(const std::string& name);
 
 // LOCALAPPDATA, else $XDG_DATA_HOME, else ~/.local/share, where ~ is HOME
 // or, without it, the account's home folder.
-shell::Result<std::filesystem::path> local_app_data_root();
+base::Result<std::filesystem::path> local_app_data_root();
 // APPDATA, else $XDG_CONFIG_HOME, else ~/.config (~ as above).
-shell::Result<std::filesystem::path> roaming_app_data_root();
+base::Result<std::filesystem::path> roaming_app_data_root();
 // TEMP, else TMP, else $TMPDIR, else /tmp.
-shell::Result<std::filesystem::path> temp_dir();
+base::Result<std::filesystem::path> temp_dir();
 
 // The application's own folders: the root joined with its identifier.
-shell::Result<std::filesystem::path> app_local_data_dir(std::string_view identifier);
-shell::Result<std::filesystem::path> app_roaming_data_dir(std::string_view identifier);
+base::Result<std::filesystem::path> app_local_data_dir(std::string_view identifier);
+base::Result<std::filesystem::path> app_roaming_data_dir(std::string_view identifier);
 
 // The root the vault folder hangs from, read from the environment only, as
 // the vault reads LOCALAPPDATA on Windows: LOCALAPPDATA, else the XDG local

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace platform {
 
@@ -22,12 +22,12 @@ enum class SecretDirection { protect, unprotect };
 // Protect: the sealed form of `bytes` (the user key is created on first use),
 // or "os_key_protection_failed". Unprotect: the original bytes, or "Tampered"
 // for a wrong entropy, another user's key, damaged input or a missing key.
-shell::Result<std::string> protect_local_secret(const std::filesystem::path& secret_folder, std::string_view bytes,
+base::Result<std::string> protect_local_secret(const std::filesystem::path& secret_folder, std::string_view bytes,
                                                 std::span<const std::uint8_t, 32> entropy,
                                                 SecretDirection direction);
 
 // The roaming application-data root joined with "Marevo/local-secret":
 // outside the vault folder, so copying that folder carries no key along.
-shell::Result<std::filesystem::path> default_local_secret_folder();
+base::Result<std::filesystem::path> default_local_secret_folder();
 
 }  // namespace platform

@@ -5,15 +5,15 @@
 #include <span>
 #include <string>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace platform {
 
 // The first of the files that can be read, without its trailing line feed:
 // /etc/machine-id, else /var/lib/dbus/machine-id.
-shell::Result<std::string> read_machine_id();
+base::Result<std::string> read_machine_id();
 
 // The same from the given files in order, so tests can point elsewhere.
-shell::Result<std::string> read_machine_id_from(std::span<const std::filesystem::path> candidates);
+base::Result<std::string> read_machine_id_from(std::span<const std::filesystem::path> candidates);
 
 }  // namespace platform

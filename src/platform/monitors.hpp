@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/screen_rect.hpp"
-#include "shell/result.hpp"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ class Monitors {
  public:
   virtual ~Monitors() = default;
   // The primary monitor, or the system's reason it cannot be read.
-  virtual shell::Result<MonitorAreas> primary() = 0;
+  virtual base::Result<MonitorAreas> primary() = 0;
   // Each monitor's work rectangle in the system's enumeration order; a
   // monitor that cannot be read is left out.
   virtual std::vector<ScreenRect> work_areas() = 0;

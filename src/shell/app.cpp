@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/bridge_script.hpp"
-#include "shell/fatal.hpp"
 
 namespace shell {
 
@@ -28,13 +29,13 @@ App::App(Context context, std::shared_ptr<ManagedStates> states, CommandHandler 
 
 App::~App() { stop_tasks(); }
 
-Result<Window*> App::create_window(const WindowRecord& record) {
+base::Result<Window*> App::create_window(const WindowRecord& record) {
   {
     std::lock_guard<std::mutex> g(windows_mutex_);
-    if (windows_.count(record.label)) return Result<Window*>::failure("a window with the label `" + record.label + "` already exists");
+    if (windows_.count(record.label)) return base::Result<Window*>::failure("a window with the label `" + record.label + "` already exists");
   }
   auto made = make_window(record);
-  if (!made) return Result<Window*>::failure(made.error());
+  if (!made) return base::Result<Window*>::failure(made.error());
   Window* raw = made.value().get();
   std::lock_guard<std::mutex> g(windows_mutex_);
   windows_.emplace(record.label, std::move(made.value()));
@@ -60,12 +61,12 @@ void App::forget_window(const std::string& label) {
   windows_.erase(label);
 }
 
-Status App::emit(std::string_view event, const Json& payload, const EmitTarget& target) {
+base::Status App::emit(std::string_view event, const base::Json& payload, const EmitTarget& target) {
   std::string text;
   try {
     text = payload.dump();
   } catch (const std::exception& e) {
-    return Status::failure(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
+    return base::Status::failure(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
   }
   post([this, event = std::string(event), text = std::move(text), target] {
     std::vector<Window*> targets;
@@ -80,7 +81,7 @@ Status App::emit(std::string_view event, const Json& payload, const EmitTarget& 
     }
     for (Window* w : targets) deliver_event(*w, event, text);
   });
-  return Status::success();
+  return base::Status::success();
 }
 
 void App::post(std::function<void()> closure) { post_to_loop(std::move(closure)); }
@@ -107,15 +108,15 @@ bool App::fire_run_event(RunEvent event) {
   return event.prevented;
 }
 
-Result<std::filesystem::path> App::local_data_dir() const {
+base::Result<std::filesystem::path> App::local_data_dir() const {
   return platform::app_local_data_dir(context_.identifier);
 }
 
-Result<std::filesystem::path> App::roaming_data_dir() const {
+base::Result<std::filesystem::path> App::roaming_data_dir() const {
   return platform::app_roaming_data_dir(context_.identifier);
 }
 
-Result<std::filesystem::path> App::webview_data_dir() const {
+base::Result<std::filesystem::path> App::webview_data_dir() const {
   auto local = local_data_dir();
   if (!local) return local;
   return local.value() / "M2WebView";
@@ -126,10 +127,9 @@ int App::run(SetupCallback setup, RunEventCallback on_event) {
   ui_thread_ = std::this_thread::get_id();
   int setup_failed = 0;
   int code = run_loop([&] {
-    Status s = setup ? setup(*this) : Status::success();
+    base::Status s = setup ? setup(*this) : base::Status::success();
     if (!s) {
-      std::fprintf(stderr, "Marevo: %s\n", s.error().c_str());
-      std::fflush(stderr);
+      base::report_error(s.error());
       setup_failed = 1;
       quit_loop(1);
     }
@@ -143,7 +143,7 @@ bool App::permitted(const std::string& label, const std::string& command) const 
   return std::find(it->second.begin(), it->second.end(), command) != it->second.end();
 }
 
-void App::handle_call(const std::string& window_label, bool origin_trusted, const Json& message, Reply reply) {
+void App::handle_call(const std::string& window_label, bool origin_trusted, const base::Json& message, Reply reply) {
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     reply.reject("malformed command message");
     return;
@@ -177,7 +177,7 @@ void App::handle_call(const std::string& window_label, bool origin_trusted, cons
   if (!handler_ || !handler_(*this, call)) call.reply.reject("command " + call.command + " not found");
 }
 
-void App::dispatch_shell_command(const std::string& label, const std::string& command, const Json& args, const Reply& reply) {
+void App::dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args, const Reply& reply) {
   if (command == kListen || command == kUnlisten) {
     if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
       reply.reject("invalid argument `event` for command " + command + ": expected a string");
@@ -198,7 +198,7 @@ void App::dispatch_shell_command(const std::string& label, const std::string& co
       reply.reject("window `" + label + "` not found");
       return;
     }
-    Status s = w->start_dragging();
+    base::Status s = w->start_dragging();
     if (s)
       reply.resolve(nullptr);
     else

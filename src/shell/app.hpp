@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "shell/context.hpp"
 #include "shell/invoke.hpp"
-#include "shell/json.hpp"
 #include "shell/managed_state.hpp"
-#include "shell/result.hpp"
 #include "shell/task_runtime.hpp"
 #include "shell/window.hpp"
 
@@ -43,7 +43,7 @@ struct RunEvent {
 };
 
 using CommandHandler = std::function<bool(App&, Invoke&)>;  // false: not a command it knows
-using SetupCallback = std::function<Status(App&)>;
+using SetupCallback = std::function<base::Status(App&)>;
 using RunEventCallback = std::function<void(App&, RunEvent&)>;
 
 enum class ShellKind { Gtk, Browser };
@@ -75,12 +75,12 @@ class App {
   }
 
   // Windows, on the UI thread. Creating a label that exists fails.
-  Result<Window*> create_window(const WindowRecord& record);
+  base::Result<Window*> create_window(const WindowRecord& record);
   Window* window(std::string_view label);
   std::vector<std::string> window_labels();
 
   // From any thread.
-  Status emit(std::string_view event, const Json& payload, const EmitTarget& target);
+  base::Status emit(std::string_view event, const base::Json& payload, const EmitTarget& target);
   void post(std::function<void()> closure);
   void spawn(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
@@ -88,10 +88,10 @@ class App {
   void request_exit(int code);
 
   // The local and roaming application-data folders of the identifier.
-  Result<std::filesystem::path> local_data_dir() const;
-  Result<std::filesystem::path> roaming_data_dir() const;
+  base::Result<std::filesystem::path> local_data_dir() const;
+  base::Result<std::filesystem::path> roaming_data_dir() const;
   // Where both windows keep their page storage.
-  Result<std::filesystem::path> webview_data_dir() const;
+  base::Result<std::filesystem::path> webview_data_dir() const;
 
   // Runs the event loop: calls `setup` once when the loop is ready, then
   // feeds run events to `on_event`. Returns the exit code.
@@ -99,7 +99,7 @@ class App {
 
   // Page → host entry for the backends: `origin_trusted` is the backend's
   // verdict that the sending page is one of ours.
-  void handle_call(const std::string& window_label, bool origin_trusted, const Json& message, Reply reply);
+  void handle_call(const std::string& window_label, bool origin_trusted, const base::Json& message, Reply reply);
 
   // The script every page gets before its own code runs.
   std::string bridge_script() const;
@@ -108,7 +108,7 @@ class App {
   App(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args);
 
   // ---- backend primitives ----
-  virtual Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) = 0;
+  virtual base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) = 0;
   // Runs until quit_loop; `ready` is called on the UI thread first.
   virtual int run_loop(const std::function<void()>& ready) = 0;
   virtual void quit_loop(int code) = 0;
@@ -128,7 +128,7 @@ class App {
 
  private:
   friend class Builder;
-  void dispatch_shell_command(const std::string& label, const std::string& command, const Json& args, const Reply& reply);
+  void dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args, const Reply& reply);
   bool permitted(const std::string& label, const std::string& command) const;
 
   Context context_;
@@ -154,7 +154,7 @@ class Builder {
     return states_->manage(std::move(value));
   }
   void invoke_handler(CommandHandler handler) { handler_ = std::move(handler); }
-  Result<std::unique_ptr<App>> build(Context context, const ShellOptions& options);
+  base::Result<std::unique_ptr<App>> build(Context context, const ShellOptions& options);
 
  private:
   std::shared_ptr<ManagedStates> states_;

@@ -71,9 +71,9 @@ const Asset* find_asset(const AssetTable& table, std::string_view path) {
   return find_exact(table, kTankPage);
 }
 
-Result<std::string> decompress_asset(const Asset& asset) {
+base::Result<std::string> decompress_asset(const Asset& asset) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!state) return Result<std::string>::failure("out of memory decompressing " + std::string(asset.path));
+  if (!state) return base::Result<std::string>::failure("out of memory decompressing " + std::string(asset.path));
   std::string out(asset.raw_size, '\0');
   std::size_t avail_in = asset.size;
   const std::uint8_t* next_in = asset.data;
@@ -84,17 +84,17 @@ Result<std::string> decompress_asset(const Asset& asset) {
   const std::string what = "embedded asset " + std::string(asset.path);
   switch (result) {
     case BROTLI_DECODER_RESULT_SUCCESS:
-      if (avail_out != 0) return Result<std::string>::failure(what + " is shorter than recorded");
-      if (avail_in != 0) return Result<std::string>::failure(what + " has data after its end");
+      if (avail_out != 0) return base::Result<std::string>::failure(what + " is shorter than recorded");
+      if (avail_in != 0) return base::Result<std::string>::failure(what + " has data after its end");
       return out;
     case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-      return Result<std::string>::failure(what + " is longer than recorded");
+      return base::Result<std::string>::failure(what + " is longer than recorded");
     case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-      return Result<std::string>::failure(what + " is truncated");
+      return base::Result<std::string>::failure(what + " is truncated");
     case BROTLI_DECODER_RESULT_ERROR:
       break;
   }
-  return Result<std::string>::failure(what + " is corrupt: " +
+  return base::Result<std::string>::failure(what + " is corrupt: " +
                                       BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
 }
 
@@ -151,7 +151,7 @@ std::string page_policy(const Context& context, const Asset& page) {
 AssetResponse serve_asset(const Context& context, std::string_view path) {
   const Asset* asset = find_asset(context.assets, path);
   if (!asset) return {404, "text/plain; charset=utf-8", "not found", ""};
-  Result<std::string> body = decompress_asset(*asset);
+  base::Result<std::string> body = decompress_asset(*asset);
   if (!body) return {500, "text/plain; charset=utf-8", body.error(), ""};
   AssetResponse response{200, content_type_for(asset->path), std::move(body.value()), ""};
   if (response.content_type.starts_with("text/html")) response.content_security_policy = page_policy(context, *asset);

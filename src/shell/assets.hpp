@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "shell/context.hpp"
-#include "shell/result.hpp"
 
 namespace shell {
 
@@ -22,7 +22,7 @@ const Asset* find_exact(const AssetTable& table, std::string_view key);
 
 // The asset's bytes; fails on a corrupt entry or one whose size differs
 // from the recorded raw size.
-Result<std::string> decompress_asset(const Asset& asset);
+base::Result<std::string> decompress_asset(const Asset& asset);
 
 // MIME type by extension (case-insensitive); text types carry
 // "; charset=utf-8"; unknown is "application/octet-stream".

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/json.hpp"
+#include "base/json.hpp"
 
 namespace shell {
 
@@ -14,13 +14,13 @@ class Reply {
  public:
   // ok: `value` resolves the call; otherwise `value` is the JSON string it
   // is rejected with.
-  using Sink = std::function<void(bool ok, const Json& value)>;
+  using Sink = std::function<void(bool ok, const base::Json& value)>;
 
   Reply() = default;
   explicit Reply(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
 
-  void resolve(const Json& value) const { answer(true, value); }
-  void reject(const std::string& error) const { answer(false, Json(error)); }
+  void resolve(const base::Json& value) const { answer(true, value); }
+  void reject(const std::string& error) const { answer(false, base::Json(error)); }
   bool answered() const { return !state_ || state_->done.load(); }
 
  private:
@@ -28,7 +28,7 @@ class Reply {
     std::atomic<bool> done{false};
     Sink sink;
   };
-  void answer(bool ok, const Json& value) const {
+  void answer(bool ok, const base::Json& value) const {
     if (!state_ || state_->done.exchange(true)) return;
     state_->sink(ok, value);
   }
@@ -38,7 +38,7 @@ class Reply {
 struct Invoke {
   std::string command;
   // The arguments object, or a raw byte body in its place.
-  Json args = Json::object();
+  base::Json args = base::Json::object();
   bool byte_body = false;
   std::string bytes;
   std::string window;  // label of the sending window, decided by the shell

@@ -7,7 +7,7 @@
 #include <string>
 #include <typeindex>
 
-#include "shell/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace shell {
 
@@ -17,7 +17,7 @@ class ManagedStates {
   T& manage(std::unique_ptr<T> value) {
     std::lock_guard<std::mutex> g(mutex_);
     auto [it, inserted] = states_.try_emplace(std::type_index(typeid(T)));
-    if (!inserted) fatal(std::string("managed state registered twice: ") + typeid(T).name());
+    if (!inserted) base::fatal(std::string("managed state registered twice: ") + typeid(T).name());
     T& ref = *value;
     it->second = std::shared_ptr<void>(std::move(value));
     return ref;
@@ -27,7 +27,7 @@ class ManagedStates {
   T& get() {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = states_.find(std::type_index(typeid(T)));
-    if (it == states_.end()) fatal(std::string("managed state read before it was registered: ") + typeid(T).name());
+    if (it == states_.end()) base::fatal(std::string("managed state read before it was registered: ") + typeid(T).name());
     return *static_cast<T*>(it->second.get());
   }
 

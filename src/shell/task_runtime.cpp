@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/thread_name.hpp"
+#include "platform/threads.hpp"
 
 namespace shell {
 
@@ -31,7 +31,7 @@ void TaskRuntime::spawn(std::function<void()> task) {
     if (threads_.empty()) {
       for (unsigned i = 0; i < size_; ++i)
         threads_.emplace_back([this, i] {
-          set_thread_name("marevo-task-" + std::to_string(i));
+          platform::set_thread_name("marevo-task-" + std::to_string(i));
           work();
         });
     }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace shell {
 
@@ -29,30 +29,30 @@ class Window {
 
   const std::string& label() const { return label_; }
 
-  virtual Status show() = 0;
-  virtual Status hide() = 0;
+  virtual base::Status show() = 0;
+  virtual base::Status hide() = 0;
   virtual bool is_visible() const = 0;
-  virtual Status set_focus() = 0;
-  virtual Status set_title(const std::string& title) = 0;
+  virtual base::Status set_focus() = 0;
+  virtual base::Status set_title(const std::string& title) = 0;
   // Outer rectangle in physical pixels of the virtual screen.
-  virtual Result<Rect> outer_rect() const = 0;
-  virtual Status set_rect(const Rect& rect) = 0;
+  virtual base::Result<Rect> outer_rect() const = 0;
+  virtual base::Status set_rect(const Rect& rect) = 0;
   virtual double scale_factor() const = 0;
-  virtual Status set_always_on_top(bool on) = 0;
-  virtual Status set_decorations(bool on) = 0;
-  virtual Status set_shadow(bool on) = 0;
-  virtual Status set_skip_taskbar(bool skip) = 0;
-  virtual Status set_background(Rgba color) = 0;
-  virtual Status set_ignore_cursor(bool ignore) = 0;
-  virtual Status minimize() = 0;
-  virtual Status unminimize() = 0;
-  virtual Status maximize() = 0;
-  virtual Status unmaximize() = 0;
+  virtual base::Status set_always_on_top(bool on) = 0;
+  virtual base::Status set_decorations(bool on) = 0;
+  virtual base::Status set_shadow(bool on) = 0;
+  virtual base::Status set_skip_taskbar(bool skip) = 0;
+  virtual base::Status set_background(Rgba color) = 0;
+  virtual base::Status set_ignore_cursor(bool ignore) = 0;
+  virtual base::Status minimize() = 0;
+  virtual base::Status unminimize() = 0;
+  virtual base::Status maximize() = 0;
+  virtual base::Status unmaximize() = 0;
   virtual bool is_minimized() const = 0;
   virtual bool is_maximized() const = 0;
-  virtual Status start_dragging() = 0;
+  virtual base::Status start_dragging() = 0;
   // The platform's handle of the top-level window (an X11 window id here).
-  virtual Result<std::uintptr_t> native_handle() const = 0;
+  virtual base::Result<std::uintptr_t> native_handle() const = 0;
   // The address the page was loaded from.
   virtual std::string url() const = 0;
 

@@ -2,41 +2,26 @@
 
 #include <string>
 
-#include "app/args.hpp"
+#include "base/json_record.hpp"
 
 namespace studio {
 namespace {
 
-using Read = shell::Result<DecorDragPreview>;
-
-shell::Result<double> coordinate(const shell::Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end()) return shell::Result<double>::failure(std::string("`") + key + "` is missing");
-  if (!it->is_number())
-    return shell::Result<double>::failure(std::string("`") + key + "` must be a number, got " + app::describe_json(*it));
-  return it->get<double>();
-}
+using Read = base::Result<DecorDragPreview>;
 
 }  // namespace
 
-shell::Result<DecorDragPreview> read_decor_drag_preview(const shell::Json& value) {
-  if (value.is_object()) {
-    auto x = coordinate(value, "x");
-    if (!x) return Read::failure(x.error());
-    auto z = coordinate(value, "z");
-    if (!z) return Read::failure(z.error());
-    return DecorDragPreview{*x, *z};
-  }
-  if (value.is_array()) {
-    if (value.size() != 2 || !value[0].is_number() || !value[1].is_number())
-      return Read::failure("expected an array of exactly two numbers [x, z]");
-    return DecorDragPreview{value[0].get<double>(), value[1].get<double>()};
-  }
-  return Read::failure("expected an object {x, z} or an array [x, z], got " + app::describe_json(value));
+base::Result<DecorDragPreview> read_decor_drag_preview(const base::Json& value) {
+  if (value.is_array() && value.size() != 2) return Read::failure("expected an array of exactly two numbers [x, z]");
+  auto record = base::JsonRecord::open(value, 2);
+  if (!record) return Read::failure("expected an object {x, z} or an array [x, z], got " + base::describe_json(value));
+  auto x = record->required<double>(0, "x", base::read_number);
+  auto z = record->required<double>(1, "z", base::read_number);
+  return base::finish_record(*record, DecorDragPreview{x.value_or(0), z.value_or(0)});
 }
 
-shell::Json write_decor_drag_preview(const DecorDragPreview& preview) {
-  shell::Json out = shell::Json::object();
+base::Json write_decor_drag_preview(const DecorDragPreview& preview) {
+  base::Json out = base::Json::object();
   out["x"] = preview.x;
   out["z"] = preview.z;
   return out;

@@ -1,8 +1,8 @@
 #pragma once
 // The dragged decor item's position on the tank floor, relayed from the
 // studio to the tank while a pin is dragged.
-#include "shell/json.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace studio {
 
@@ -15,9 +15,9 @@ struct DecorDragPreview {
 // Accepts {"x": number, "z": number} (other keys ignored) or [x, z].
 // The call's arguments come through the strict reader, so a repeated `x`
 // or `z` has already been refused before this sees the object.
-shell::Result<DecorDragPreview> read_decor_drag_preview(const shell::Json& value);
+base::Result<DecorDragPreview> read_decor_drag_preview(const base::Json& value);
 
 // {"x": number, "z": number}, the form the tank page receives.
-shell::Json write_decor_drag_preview(const DecorDragPreview& preview);
+base::Json write_decor_drag_preview(const DecorDragPreview& preview);
 
 }  // namespace studio

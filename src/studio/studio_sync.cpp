@@ -1,13 +1,12 @@
 #include "studio/studio_sync.hpp"
 
 #include <array>
+#include <tuple>
 
-#include "app/caller_checks.hpp"
+#include "commands/caller_checks.hpp"
 
 namespace studio {
 namespace {
-
-using JsonResult = shell::Result<shell::Json>;
 
 constexpr std::array<SyncTopic, 10> kTopics{{
     {"decor", false, false},
@@ -22,17 +21,12 @@ constexpr std::array<SyncTopic, 10> kTopics{{
     {"decor-preview", true, true},
 }};
 
-shell::Json place_json(const std::optional<std::string>& place) {
-  return place ? shell::Json(*place) : shell::Json(nullptr);
+base::Json place_json(const std::optional<std::string>& place) {
+  return place ? base::Json(*place) : base::Json(nullptr);
 }
 
-shell::Status emit_to(shell::App& app, std::string_view target, const char* event, const shell::Json& payload) {
+base::Status emit_to(shell::App& app, std::string_view target, const char* event, const base::Json& payload) {
   return app.emit(event, payload, shell::EmitTarget::window(std::string(target)));
-}
-
-JsonResult reply_null(const shell::Status& status) {
-  if (!status) return JsonResult::failure(status.error());
-  return shell::Json(nullptr);
 }
 
 }  // namespace
@@ -43,43 +37,45 @@ const SyncTopic* find_sync_topic(std::string_view name) {
   return nullptr;
 }
 
-shell::Result<std::string> sync_target(std::string_view sender) {
+base::Result<std::string> sync_target(std::string_view sender) {
   if (sender == "main") return std::string("studio");
   if (sender == "studio") return std::string("main");
-  return shell::Result<std::string>::failure(kUnknownWindow);
+  return base::Result<std::string>::failure(kUnknownWindow);
 }
 
-shell::Status emit_studio_sync(shell::App& app, std::string_view target, std::string_view topic,
+base::Status emit_studio_sync(shell::App& app, std::string_view target, std::string_view topic,
                                const std::optional<std::string>& place) {
-  return emit_to(app, target, "studio-sync", shell::Json::array({std::string(topic), place_json(place)}));
+  return emit_to(app, target, "studio-sync", base::Json::array({std::string(topic), place_json(place)}));
 }
 
-shell::Status studio_sync(shell::App& app, std::string_view sender, std::string_view topic,
+base::Status studio_sync(shell::App& app, std::string_view sender, std::string_view topic,
                           const std::optional<std::string>& place, const std::optional<DecorDragPreview>& preview) {
   auto target = sync_target(sender);
-  if (!target) return shell::Status::failure(target.error());
+  if (!target) return base::Status::failure(target.error());
   const SyncTopic* found = find_sync_topic(topic);
-  if (!found || (found->studio_only && sender != "studio")) return shell::Status::failure(kUnknownTopic);
+  if (!found || (found->studio_only && sender != "studio")) return base::Status::failure(kUnknownTopic);
   if (!found->with_preview) return emit_studio_sync(app, target.value(), topic, place);
-  const shell::Json third = preview ? write_decor_drag_preview(*preview) : shell::Json(nullptr);
-  return emit_to(app, target.value(), "studio-sync", shell::Json::array({std::string(topic), place_json(place), third}));
+  const base::Json third = preview ? write_decor_drag_preview(*preview) : base::Json(nullptr);
+  return emit_to(app, target.value(), "studio-sync", base::Json::array({std::string(topic), place_json(place), third}));
 }
 
-shell::Status highlight_onboarding_tank(shell::App& app, std::string_view caller) {
-  if (shell::Status studio = app::require_studio(caller); !studio) return studio;
-  return emit_to(app, "main", "onboarding-highlight-tank", shell::Json(nullptr));
+base::Status highlight_onboarding_tank(shell::App& app, std::string_view caller) {
+  if (base::Status studio = commands::require_studio(caller); !studio) return studio;
+  return emit_to(app, "main", "onboarding-highlight-tank", base::Json(nullptr));
 }
 
-void register_studio_sync_commands(app::CommandRegistry& registry) {
-  registry.add("studio_sync", [](app::CommandCall& call) -> JsonResult {
-    auto topic = call.args.string("topic");
-    auto place = call.args.optional_string("place");
-    auto preview = call.args.optional_record<DecorDragPreview>("preview", read_decor_drag_preview);
-    if (call.args.failed()) return JsonResult::failure(call.args.error());
-    return reply_null(studio_sync(call.app, call.window, *topic, place, preview));
-  });
-  registry.add("highlight_onboarding_tank", [](app::CommandCall& call) -> JsonResult {
-    return reply_null(highlight_onboarding_tank(call.app, call.window));
+void register_studio_sync_commands(commands::CommandRegistry& registry) {
+  registry.add("studio_sync", commands::read_then_run(
+                                  [](commands::ArgReader& a) {
+                                    return std::tuple{a.string("topic"), a.optional_string("place"),
+                                                      a.optional_record<DecorDragPreview>("preview", read_decor_drag_preview)};
+                                  },
+                                  [](commands::CommandCall& call, const auto& args) {
+                                    const auto& [topic, place, preview] = args;
+                                    return commands::reply_null(studio_sync(call.app, call.window, *topic, place, preview));
+                                  }));
+  registry.add("highlight_onboarding_tank", [](commands::CommandCall& call) {
+    return commands::reply_null(highlight_onboarding_tank(call.app, call.window));
   });
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "base/result.hpp"
+#include "commands/dispatcher.hpp"
 #include "shell/app.hpp"
-#include "shell/result.hpp"
 #include "studio/decor_drag_preview.hpp"
 
 namespace studio {
@@ -28,20 +28,20 @@ const SyncTopic* find_sync_topic(std::string_view name);
 
 // The window a sender's signals go to: "main" and "studio" talk to each
 // other; anyone else gets "未知窗口".
-shell::Result<std::string> sync_target(std::string_view sender);
+base::Result<std::string> sync_target(std::string_view sender);
 
 // Emits "studio-sync" with [topic, place] to `target` only.
-shell::Status emit_studio_sync(shell::App& app, std::string_view target, std::string_view topic,
+base::Status emit_studio_sync(shell::App& app, std::string_view target, std::string_view topic,
                                const std::optional<std::string>& place);
 
 // The body of `studio_sync` once its arguments were read.
-shell::Status studio_sync(shell::App& app, std::string_view sender, std::string_view topic,
+base::Status studio_sync(shell::App& app, std::string_view sender, std::string_view topic,
                           const std::optional<std::string>& place, const std::optional<DecorDragPreview>& preview);
 
 // Asks the tank window to light up its frame during onboarding; the studio
 // only ("studio_only").
-shell::Status highlight_onboarding_tank(shell::App& app, std::string_view caller);
+base::Status highlight_onboarding_tank(shell::App& app, std::string_view caller);
 
-void register_studio_sync_commands(app::CommandRegistry& registry);
+void register_studio_sync_commands(commands::CommandRegistry& registry);
 
 }  // namespace studio

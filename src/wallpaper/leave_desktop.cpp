@@ -1,15 +1,13 @@
 #include "wallpaper/leave_desktop.hpp"
 
-#include "desktop/state.hpp"
-
 namespace wallpaper {
 
-shell::Status close_wallpaper_session(shell::App& app, bool) {
-  auto session = app.state<desktop::State>().wallpaper_session.lock();
+base::Status close_wallpaper_session(shell::App&, SessionSlot& slot, bool) {
+  auto session = slot.lock();
   // The session record holds nothing of the window to give back, so
   // ending it is all there is to do.
   session->reset();
-  return shell::Status::success();
+  return base::Status::success();
 }
 
 }  // namespace wallpaper

@@ -55,8 +55,8 @@ ScreenRect mini_glass_rect(const ScreenRect& window) {
                     ceil_i32(cx + kGlassRight * h), sat_add(window.top, ceil_i32(kGlassBottom * h))};
 }
 
-shell::Result<ScreenRect> corner_tank_rect(const CornerInput& in) {
-  using Rect = shell::Result<ScreenRect>;
+base::Result<ScreenRect> corner_tank_rect(const CornerInput& in) {
+  using Rect = base::Result<ScreenRect>;
   const double s = std::max(in.dpi, 96u) / 96.0;
   ScreenRect area = in.primary_work;
 
@@ -107,15 +107,15 @@ shell::Result<ScreenRect> corner_tank_rect(const CornerInput& in) {
   return ScreenRect{x, y, sat_add(x, tank_w), sat_add(y, tank_h)};
 }
 
-shell::Result<ScreenRect> primary_monitor_area(platform::Monitors& monitors, bool full) {
+base::Result<ScreenRect> primary_monitor_area(platform::Monitors& monitors, bool full) {
   auto areas = monitors.primary();
-  if (!areas) return shell::Result<ScreenRect>::failure(std::string(kMonitorReadFailed) + ": " + areas.error());
+  if (!areas) return base::Result<ScreenRect>::failure(std::string(kMonitorReadFailed) + ": " + areas.error());
   return full ? areas->full : areas->work;
 }
 
-shell::Result<ScreenRect> primary_work_area(platform::Monitors& monitors) { return primary_monitor_area(monitors, false); }
+base::Result<ScreenRect> primary_work_area(platform::Monitors& monitors) { return primary_monitor_area(monitors, false); }
 
-shell::Result<ScreenRect> mini_tank_rect(platform::Monitors& monitors, const shell::Result<ScreenRect>& workerw_client,
+base::Result<ScreenRect> mini_tank_rect(platform::Monitors& monitors, const base::Result<ScreenRect>& workerw_client,
                                          const std::optional<ScreenRect>& cat_box) {
   auto work = primary_work_area(monitors);
   if (!work) return work;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/monitors.hpp"
 #include "platform/screen_rect.hpp"
-#include "shell/result.hpp"
 
 namespace wallpaper_geometry {
 
@@ -41,18 +41,18 @@ struct CornerInput {
 
 // The mini tank's window rectangle in the cat corner, or
 // "WorkerW 无法容纳猫角迷你缸。" when the WorkerW cannot hold it.
-shell::Result<ScreenRect> corner_tank_rect(const CornerInput& input);
+base::Result<ScreenRect> corner_tank_rect(const CornerInput& input);
 
 // ---- reads ----
 
 // The primary monitor's full rectangle when `full`, else its work rectangle;
 // a failed read is "读取主显示器失败: " and the system's text.
-shell::Result<ScreenRect> primary_monitor_area(platform::Monitors& monitors, bool full);
-shell::Result<ScreenRect> primary_work_area(platform::Monitors& monitors);
+base::Result<ScreenRect> primary_monitor_area(platform::Monitors& monitors, bool full);
+base::Result<ScreenRect> primary_work_area(platform::Monitors& monitors);
 
 // Reads the monitors, then places the tank for the WorkerW's client
 // rectangle (or its read failure, passed through) and the cat box.
-shell::Result<ScreenRect> mini_tank_rect(platform::Monitors& monitors, const shell::Result<ScreenRect>& workerw_client,
+base::Result<ScreenRect> mini_tank_rect(platform::Monitors& monitors, const base::Result<ScreenRect>& workerw_client,
                                          const std::optional<ScreenRect>& cat_box);
 
 }  // namespace wallpaper_geometry

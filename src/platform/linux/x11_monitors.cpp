@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
-// Xlib names a type `Status` with a macro; ours is shell::Status.
+// Xlib names a type `Status` with a macro; ours is base::Status.
 #undef Status
 
 #include <algorithm>
@@ -82,14 +82,14 @@ ScreenRect work_of(const ScreenRect& full, const std::optional<ScreenRect>& work
 
 class X11Monitors final : public Monitors {
  public:
-  shell::Result<MonitorAreas> primary() override {
+  base::Result<MonitorAreas> primary() override {
     GdkDisplay* display = gdk_display_get_default();
-    if (!display) return shell::Result<MonitorAreas>::failure("no display is open");
+    if (!display) return base::Result<MonitorAreas>::failure("no display is open");
     // The primary output when the display names one; else the monitor at
     // the origin, where Windows keeps its primary monitor.
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
     if (!monitor) monitor = gdk_display_get_monitor_at_point(display, 0, 0);
-    if (!monitor) return shell::Result<MonitorAreas>::failure("the display has no monitor");
+    if (!monitor) return base::Result<MonitorAreas>::failure("the display has no monitor");
     const ScreenRect full = physical_geometry(monitor);
     return MonitorAreas{full, work_of(full, net_workarea(display))};
   }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/virtual_desktop/virtual_desktop.hpp"
+
 namespace platform::sim {
 
 SimMonitors::SimMonitors(std::vector<SimMonitor> monitors, unsigned dpi) : monitors_(std::move(monitors)), dpi_(dpi) {}
@@ -15,15 +17,13 @@ std::optional<SimMonitors::Failure> SimMonitors::take_failure(const std::string&
   return failure;
 }
 
-shell::Result<MonitorAreas> SimMonitors::primary() {
+base::Result<MonitorAreas> SimMonitors::primary() {
   std::lock_guard<std::mutex> g(mutex_);
   if (auto failure = take_failure("GetMonitorInfoW"))
-    return shell::Result<MonitorAreas>::failure(os_error_text(failure->text, failure->code));
-  if (monitors_.empty()) return shell::Result<MonitorAreas>::failure(os_error_text("There is no monitor.", 1461));
-  for (const SimMonitor& m : monitors_) {
-    if (m.full.left <= 0 && 0 < m.full.right && m.full.top <= 0 && 0 < m.full.bottom) return MonitorAreas{m.full, m.work};
-  }
-  return MonitorAreas{monitors_.front().full, monitors_.front().work};
+    return base::Result<MonitorAreas>::failure(os_error_text(failure->text, failure->code));
+  const MonitorAreas* primary = virtual_desktop::primary_of(monitors_);
+  if (!primary) return base::Result<MonitorAreas>::failure(os_error_text("There is no monitor.", 1461));
+  return *primary;
 }
 
 std::vector<ScreenRect> SimMonitors::work_areas() {
@@ -68,7 +68,7 @@ int SimMonitors::calls(const std::string& call) const {
 }
 
 std::unique_ptr<SimMonitors> make_default_monitors() {
-  return std::make_unique<SimMonitors>(std::vector<SimMonitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+  return std::make_unique<SimMonitors>(virtual_desktop::layout(), virtual_desktop::kDpi);
 }
 
 }  // namespace platform::sim

@@ -1,7 +1,8 @@
 #pragma once
-// The simulated desktop's monitors: a list of monitors with their work
-// areas and the system DPI, as Windows reports them, with scripted failures
-// of the two monitor calls ("GetMonitorInfoW", "EnumDisplayMonitors").
+// The simulated desktop's monitors for tests: a list of monitors with their
+// work areas and the system DPI, as Windows reports them, with scripted
+// failures of the two monitor calls ("GetMonitorInfoW",
+// "EnumDisplayMonitors").
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,10 +14,7 @@
 
 namespace platform::sim {
 
-struct SimMonitor {
-  ScreenRect full;
-  ScreenRect work;
-};
+using SimMonitor = MonitorAreas;
 
 class SimMonitors final : public Monitors {
  public:
@@ -24,7 +22,7 @@ class SimMonitors final : public Monitors {
   // Windows; without one, the first.
   explicit SimMonitors(std::vector<SimMonitor> monitors, unsigned dpi = 96);
 
-  shell::Result<MonitorAreas> primary() override;
+  base::Result<MonitorAreas> primary() override;
   std::vector<ScreenRect> work_areas() override;
   unsigned system_dpi() override;
 
@@ -52,7 +50,8 @@ class SimMonitors final : public Monitors {
   std::map<std::string, int> calls_;
 };
 
-// One 1920 x 1080 monitor with a 40-pixel taskbar along its bottom, at 96 DPI.
+// The virtual desktop's layout: one 1920 x 1080 monitor with a 40-pixel
+// taskbar along its bottom, at 96 DPI.
 std::unique_ptr<SimMonitors> make_default_monitors();
 
 }  // namespace platform::sim

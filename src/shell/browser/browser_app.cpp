@@ -1,20 +1,22 @@
 #include "shell/browser/browser_app.hpp"
 
 #include <httplib.h>
-#include <sodium.h>
 
+#include <array>
 #include <chrono>
-#include <thread>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <future>
 #include <map>
+#include <optional>
+#include <thread>
 
-#include "app/hex.hpp"
+#include "base/hex.hpp"
+#include "platform/random_bytes.hpp"
 #include "shell/assets.hpp"
-#include "shell/fatal.hpp"
-#include "shell/strict_json.hpp"
+#include "shell/call_messages.hpp"
+#include "shell/record_window.hpp"
 
 namespace shell {
 namespace {
@@ -61,10 +63,12 @@ constexpr const char* kTransport = R"JS(() => {
   };
 })JS";
 
-std::string random_token() {
-  unsigned char bytes[32];
-  randombytes_buf(bytes, sizeof bytes);
-  return app::hex_lower(bytes);
+// Nothing when the system's generator fails: a window without a secret
+// token is never made.
+std::optional<std::string> random_token() {
+  std::array<std::uint8_t, 32> bytes{};
+  if (!platform::fill_random_bytes(bytes)) return std::nullopt;
+  return base::hex_lower(bytes);
 }
 
 // Inserts the bridge right after <head> so it runs before the page's modules.
@@ -91,56 +95,6 @@ struct Mailbox {
   int readers = 0;
 };
 
-class BrowserWindow final : public Window {
- public:
-  BrowserWindow(const WindowRecord& r, std::string token, std::string url, std::uintptr_t handle)
-      : Window(r.label), token_(std::move(token)), url_(std::move(url)), handle_(handle), title_(r.title),
-        rect_{r.x.value_or(0), r.y.value_or(0), r.width, r.height}, visible_(r.visible),
-        always_on_top_(r.always_on_top), decorations_(r.decorations), skip_taskbar_(r.skip_taskbar) {}
-
-  const std::string& token() const { return token_; }
-
-  Status show() override { visible_ = true; minimized_ = false; return Status::success(); }
-  Status hide() override { visible_ = false; return Status::success(); }
-  bool is_visible() const override { return visible_; }
-  Status set_focus() override { return Status::success(); }
-  Status set_title(const std::string& t) override { title_ = t; return Status::success(); }
-  Result<Rect> outer_rect() const override { return rect_; }
-  Status set_rect(const Rect& r) override { rect_ = r; return Status::success(); }
-  double scale_factor() const override { return 1.0; }
-  Status set_always_on_top(bool on) override { always_on_top_ = on; return Status::success(); }
-  Status set_decorations(bool on) override { decorations_ = on; return Status::success(); }
-  Status set_shadow(bool on) override { shadow_ = on; return Status::success(); }
-  Status set_skip_taskbar(bool s) override { skip_taskbar_ = s; return Status::success(); }
-  Status set_background(Rgba c) override { background_ = c; return Status::success(); }
-  Status set_ignore_cursor(bool i) override { ignore_cursor_ = i; return Status::success(); }
-  Status minimize() override { minimized_ = true; return Status::success(); }
-  Status unminimize() override { minimized_ = false; return Status::success(); }
-  Status maximize() override { maximized_ = true; return Status::success(); }
-  Status unmaximize() override { maximized_ = false; return Status::success(); }
-  bool is_minimized() const override { return minimized_; }
-  bool is_maximized() const override { return maximized_; }
-  Status start_dragging() override { return Status::success(); }
-  Result<std::uintptr_t> native_handle() const override { return handle_; }
-  std::string url() const override { return url_; }
-
- private:
-  std::string token_;
-  std::string url_;
-  std::uintptr_t handle_;
-  std::string title_;
-  Rect rect_;
-  bool visible_;
-  bool always_on_top_;
-  bool decorations_;
-  bool shadow_ = false;
-  bool skip_taskbar_;
-  Rgba background_{};
-  bool ignore_cursor_ = false;
-  bool minimized_ = false;
-  bool maximized_ = false;
-};
-
 class BrowserApp final : public App {
  public:
   BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args)
@@ -151,7 +105,7 @@ class BrowserApp final : public App {
     stop_server();
   }
 
-  Status start_server() {
+  base::Status start_server() {
     server_.set_payload_max_length(kMaxInvokeBody);
     // Small request/answer pairs: without this, delayed acknowledgements add
     // tens of milliseconds to every call.
@@ -167,18 +121,20 @@ class BrowserApp final : public App {
     server_.Get("/__native/events", [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { on_asset(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return Status::failure("cannot listen on 127.0.0.1");
+    if (port_ <= 0) return base::Status::failure("cannot listen on 127.0.0.1");
     origin_ = "http://127.0.0.1:" + std::to_string(port_);
     host_ = "127.0.0.1:" + std::to_string(port_);
     listener_ = std::thread([this] { server_.listen_after_bind(); });
-    return Status::success();
+    return base::Status::success();
   }
 
  protected:
-  Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
-    std::string token = random_token();
+  base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
+    std::optional<std::string> drawn = random_token();
+    if (!drawn) return base::Result<std::unique_ptr<Window>>::failure("cannot draw a secret token for window `" + record.label + "`");
+    const std::string token = std::move(*drawn);
     std::string url = origin_ + "/" + record.page + "?marevo-window=" + token;
-    auto w = std::make_unique<BrowserWindow>(record, token, url, ++next_handle_);
+    auto w = std::make_unique<RecordWindow>(record, ++next_handle_, url);
     {
       std::lock_guard<std::mutex> g(mail_mutex_);
       tokens_[token] = record.label;
@@ -186,7 +142,7 @@ class BrowserApp final : public App {
     }
     std::printf("window %s %s\n", record.label.c_str(), url.c_str());
     std::fflush(stdout);
-    return Result<std::unique_ptr<Window>>(std::move(w));
+    return base::Result<std::unique_ptr<Window>>(std::move(w));
   }
 
   int run_loop(const std::function<void()>& ready) override {
@@ -221,7 +177,7 @@ class BrowserApp final : public App {
   }
 
   void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override {
-    std::string data = "[" + Json(event).dump() + "," + payload_json + "]";
+    std::string data = "[" + event_name_json(event) + "," + payload_json + "]";
     std::lock_guard<std::mutex> g(mail_mutex_);
     auto& box = mailboxes_[window.label()];
     if (box.events.size() >= kMaxQueuedEvents) box.events.pop_front();
@@ -239,13 +195,10 @@ class BrowserApp final : public App {
     return it->second;
   }
 
-  static void answer(httplib::Response& res, int status, bool ok, const Json& value) {
-    Json body = Json::object();
-    body["ok"] = ok;
-    body[ok ? "value" : "error"] = value;
+  static void answer(httplib::Response& res, int status, bool ok, const base::Json& value) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(body.dump(), "application/json");
+    res.set_content(reply_envelope(ok, value), "application/json");
   }
 
   void on_invoke(const httplib::Request& req, httplib::Response& res) {
@@ -254,13 +207,12 @@ class BrowserApp final : public App {
     if (!label) return answer(res, 403, false, "the call carries no valid window token");
     // Only pages served by this server may call; anything else is remote content.
     const bool trusted = req.get_header_value("Origin") == origin_;
-    std::string error;
-    auto message = parse_strict_json(req.body, &error);
-    if (!message) return answer(res, 400, false, "malformed command message: " + error);
-    auto promise = std::make_shared<std::promise<std::pair<bool, Json>>>();
+    auto message = read_call_message(req.body);
+    if (!message) return answer(res, 400, false, message.error());
+    auto promise = std::make_shared<std::promise<std::pair<bool, base::Json>>>();
     auto future = promise->get_future();
-    Reply reply([promise](bool ok, const Json& value) { promise->set_value({ok, value}); });
-    post([this, label = *label, trusted, message = std::move(*message), reply]() mutable {
+    Reply reply([promise](bool ok, const base::Json& value) { promise->set_value({ok, value}); });
+    post([this, label = *label, trusted, message = std::move(message.value()), reply]() mutable {
       handle_call(label, trusted, message, reply);
     });
     auto [ok, value] = future.get();
@@ -305,10 +257,8 @@ class BrowserApp final : public App {
     }
     AssetResponse asset = serve_asset(context(), req.path);
     res.status = asset.status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : asset_headers(asset)) res.set_header(name, value);
     if (!asset.content_security_policy.empty()) {
-      res.set_header("Content-Security-Policy", asset.content_security_policy);
       res.set_content(with_bridge(asset.body), asset.content_type.c_str());
     } else {
       res.set_content(asset.body, asset.content_type.c_str());
@@ -353,11 +303,11 @@ class BrowserApp final : public App {
 
 }  // namespace
 
-Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
+base::Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
                                               CommandHandler handler, std::vector<std::string> args) {
   auto app = std::make_unique<BrowserApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
-  if (Status s = app->start_server(); !s) return Result<std::unique_ptr<App>>::failure(s.error());
-  return Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
+  if (base::Status s = app->start_server(); !s) return base::Result<std::unique_ptr<App>>::failure(s.error());
+  return base::Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
 }
 
 }  // namespace shell

@@ -8,7 +8,7 @@
 
 namespace shell {
 
-Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
+base::Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
                                               std::vector<std::string> args);
 
 }  // namespace shell

@@ -3,7 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-// Xlib names a type `Status` with a macro; ours is shell::Status.
+// Xlib names a type `Status` with a macro; ours is base::Status.
 #undef Status
 
 #include <algorithm>
@@ -16,10 +16,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/fatal.hpp"
+#include "base/report.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
-#include "shell/fatal.hpp"
-#include "shell/strict_json.hpp"
+#include "shell/call_messages.hpp"
 
 namespace shell {
 namespace {
@@ -70,8 +71,6 @@ bool navigation_allowed(std::string_view uri) {
   return is_app_url(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-std::string dump_lenient(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
 // Runs `closure` on the main loop, in the order posted.
@@ -83,7 +82,7 @@ void post_main(std::function<void()> closure) {
         try {
           (*static_cast<std::function<void()>*>(data))();
         } catch (const std::exception& e) {
-          fatal(std::string("uncaught exception on the UI thread: ") + e.what());
+          base::fatal(std::string("uncaught exception on the UI thread: ") + e.what());
         }
         return G_SOURCE_REMOVE;
       },
@@ -100,11 +99,8 @@ class PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() { release(reply_, context_); }
 
-  static void send(const std::shared_ptr<PendingReply>& self, bool ok, const Json& value) {
-    Json answer = Json::object();
-    answer["ok"] = ok;
-    answer[ok ? "value" : "error"] = value;
-    std::string text = dump_lenient(answer);
+  static void send(const std::shared_ptr<PendingReply>& self, bool ok, const base::Json& value) {
+    std::string text = reply_envelope(ok, value);
     if (on_main_thread()) {
       self->deliver(text);
       return;
@@ -140,19 +136,17 @@ class PendingReply {
   JSCContext* context_;
 };
 
-void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, const std::string& body,
-             const std::string& policy) {
-  const gsize size = body.size();
+void respond(WebKitURISchemeRequest* request, const AssetResponse& asset) {
+  const gsize size = asset.body.size();
   // The stream must own its bytes: the body goes away before WebKit reads them.
-  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), size), static_cast<gssize>(size), g_free);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(g_memdup2(asset.body.data(), size), static_cast<gssize>(size), g_free);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
+  for (const auto& [name, value] : asset_headers(asset)) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -160,7 +154,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
 }
 
 void respond_plain(WebKitURISchemeRequest* request, int status, const char* text) {
-  respond(request, status, "text/plain; charset=utf-8", text, "");
+  respond(request, AssetResponse{status, "text/plain; charset=utf-8", text, ""});
 }
 
 class GtkShellWindow;
@@ -177,7 +171,7 @@ class GtkApp final : public App {
     if (web_context_) g_object_unref(web_context_);
   }
 
-  Status init();
+  base::Status init();
 
   // A window's own events, raised on the UI thread. The labels are copies:
   // the callback may close the window that raised them.
@@ -193,7 +187,7 @@ class GtkApp final : public App {
   bool page_console() const { return console_; }
 
  protected:
-  Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
+  base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
   int run_loop(const std::function<void()>& ready) override;
   void quit_loop(int code) override;
   void post_to_loop(std::function<void()> closure) override { post_main(std::move(closure)); }
@@ -216,68 +210,68 @@ class GtkShellWindow final : public Window {
   GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWebContext* context, const std::string& script);
   ~GtkShellWindow() override;
 
-  Status show() override {
+  base::Status show() override {
     gtk_widget_show(widget());
-    return Status::success();
+    return base::Status::success();
   }
-  Status hide() override {
+  base::Status hide() override {
     gtk_widget_hide(widget());
-    return Status::success();
+    return base::Status::success();
   }
   bool is_visible() const override { return gtk_widget_get_visible(widget()); }
   // Focus only: a hidden window stays hidden.
-  Status set_focus() override {
+  base::Status set_focus() override {
     if (gtk_widget_get_visible(widget())) gtk_window_present(window_);
-    return Status::success();
+    return base::Status::success();
   }
-  Status set_title(const std::string& title) override {
+  base::Status set_title(const std::string& title) override {
     gtk_window_set_title(window_, title.c_str());
-    return Status::success();
+    return base::Status::success();
   }
-  Result<Rect> outer_rect() const override;
-  Status set_rect(const Rect& rect) override;
+  base::Result<Rect> outer_rect() const override;
+  base::Status set_rect(const Rect& rect) override;
   double scale_factor() const override { return gtk_widget_get_scale_factor(widget()); }
-  Status set_always_on_top(bool on) override {
+  base::Status set_always_on_top(bool on) override {
     gtk_window_set_keep_above(window_, on);
-    return Status::success();
+    return base::Status::success();
   }
-  Status set_decorations(bool on) override {
+  base::Status set_decorations(bool on) override {
     gtk_window_set_decorated(window_, on);
-    return Status::success();
+    return base::Status::success();
   }
   // X11 without a compositor draws no shadow beyond the decorations.
-  Status set_shadow(bool) override { return Status::success(); }
-  Status set_skip_taskbar(bool skip) override {
+  base::Status set_shadow(bool) override { return base::Status::success(); }
+  base::Status set_skip_taskbar(bool skip) override {
     gtk_window_set_skip_taskbar_hint(window_, skip);
     gtk_window_set_skip_pager_hint(window_, skip);
-    return Status::success();
+    return base::Status::success();
   }
-  Status set_background(Rgba color) override {
+  base::Status set_background(Rgba color) override {
     const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
-    return Status::success();
+    return base::Status::success();
   }
-  Status set_ignore_cursor(bool ignore) override;
-  Status minimize() override {
+  base::Status set_ignore_cursor(bool ignore) override;
+  base::Status minimize() override {
     gtk_window_iconify(window_);
-    return Status::success();
+    return base::Status::success();
   }
-  Status unminimize() override {
+  base::Status unminimize() override {
     gtk_window_deiconify(window_);
-    return Status::success();
+    return base::Status::success();
   }
-  Status maximize() override {
+  base::Status maximize() override {
     gtk_window_maximize(window_);
-    return Status::success();
+    return base::Status::success();
   }
-  Status unmaximize() override {
+  base::Status unmaximize() override {
     gtk_window_unmaximize(window_);
-    return Status::success();
+    return base::Status::success();
   }
   bool is_minimized() const override { return minimized_; }
   bool is_maximized() const override { return maximized_; }
-  Status start_dragging() override;
-  Result<std::uintptr_t> native_handle() const override;
+  base::Status start_dragging() override;
+  base::Result<std::uintptr_t> native_handle() const override;
   std::string url() const override {
     const char* uri = webkit_web_view_get_uri(view_);
     return uri ? uri : "";
@@ -400,7 +394,7 @@ GtkShellWindow::~GtkShellWindow() {
   g_object_unref(manager_);
 }
 
-Result<Rect> GtkShellWindow::outer_rect() const {
+base::Result<Rect> GtkShellWindow::outer_rect() const {
   const int s = scale();
   GdkWindow* gdk = gtk_widget_get_window(widget());
   if (gdk && gtk_widget_get_mapped(widget())) {
@@ -415,8 +409,8 @@ Result<Rect> GtkShellWindow::outer_rect() const {
   return Rect{x * s, y * s, width * s, height * s};
 }
 
-Status GtkShellWindow::set_rect(const Rect& rect) {
-  if (rect.width <= 0 || rect.height <= 0) return Status::failure("a window needs a positive size");
+base::Status GtkShellWindow::set_rect(const Rect& rect) {
+  if (rect.width <= 0 || rect.height <= 0) return base::Status::failure("a window needs a positive size");
   const double s = scale();
   int width = static_cast<int>(std::lround(rect.width / s));
   int height = static_cast<int>(std::lround(rect.height / s));
@@ -437,10 +431,10 @@ Status GtkShellWindow::set_rect(const Rect& rect) {
   gtk_window_move(window_, static_cast<int>(std::floor(rect.x / s)), static_cast<int>(std::floor(rect.y / s)));
   if (!resizable_) fix_size(width, height);
   gtk_window_resize(window_, width, height);
-  return Status::success();
+  return base::Status::success();
 }
 
-Status GtkShellWindow::set_ignore_cursor(bool ignore) {
+base::Status GtkShellWindow::set_ignore_cursor(bool ignore) {
   // An empty input shape lets every pointer event through to what lies
   // below; GTK keeps the shape and applies it again if the window is
   // realised anew.
@@ -451,24 +445,24 @@ Status GtkShellWindow::set_ignore_cursor(bool ignore) {
   } else {
     gtk_widget_input_shape_combine_region(widget(), nullptr);
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Status GtkShellWindow::start_dragging() {
-  if (!gtk_widget_get_mapped(widget())) return Status::failure("window `" + label() + "` is not shown");
+base::Status GtkShellWindow::start_dragging() {
+  if (!gtk_widget_get_mapped(widget())) return base::Status::failure("window `" + label() + "` is not shown");
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget()));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return Status::failure("there is no pointer to drag with");
+  if (!pointer) return base::Status::failure("there is no pointer to drag with");
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
-  return Status::success();
+  return base::Status::success();
 }
 
-Result<std::uintptr_t> GtkShellWindow::native_handle() const {
+base::Result<std::uintptr_t> GtkShellWindow::native_handle() const {
   gtk_widget_realize(widget());
   GdkWindow* gdk = gtk_widget_get_window(widget());
-  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return Result<std::uintptr_t>::failure("window `" + label() + "` has no X11 window");
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return base::Result<std::uintptr_t>::failure("window `" + label() + "` has no X11 window");
   return static_cast<std::uintptr_t>(GDK_WINDOW_XID(gdk));
 }
 
@@ -515,21 +509,20 @@ gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* 
   const std::string label = self->label();
   const bool trusted = is_app_url(self->url());
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  Reply answer([pending](bool ok, const Json& result) { PendingReply::send(pending, ok, result); });
+  Reply answer([pending](bool ok, const base::Json& result) { PendingReply::send(pending, ok, result); });
   if (!jsc_value_is_string(value)) {
     answer.reject("malformed command message");
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  std::string error;
-  std::optional<Json> message = parse_strict_json(text ? text : "", &error);
+  base::Result<base::Json> message = read_call_message(text ? text : "");
   g_free(text);
   if (!message) {
-    answer.reject("malformed command message: " + error);
+    answer.reject(message.error());
     return TRUE;
   }
   // May destroy the window.
-  self->app_.handle_call(label, trusted, *message, answer);
+  self->app_.handle_call(label, trusted, message.value(), answer);
   return TRUE;
 }
 
@@ -545,9 +538,9 @@ gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
       if (navigation_allowed(target)) {
         webkit_policy_decision_use(decision);
       } else {
-        std::fprintf(stderr, "Marevo: window `%s` refused to leave the app for %.200s\n", self->label().c_str(),
-                     std::string(target).c_str());
-        std::fflush(stderr);
+        // The address is the page's to choose: only its start is shown.
+        base::report_error("window `" + self->label() + "` refused to leave the app for " +
+                           std::string(target.substr(0, 200)));
         webkit_policy_decision_ignore(decision);
       }
       return TRUE;
@@ -572,18 +565,17 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessT
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was ended";
-  std::fprintf(stderr, "Marevo: the page of window `%s` %s\n", self->label().c_str(), why);
-  std::fflush(stderr);
+  base::report_error("the page of window `" + self->label() + "` " + why);
 }
 
 // ---- the application ----
 
-Status GtkApp::init() {
+base::Status GtkApp::init() {
   auto dir = webview_data_dir();
-  if (!dir) return Status::failure(dir.error());
+  if (!dir) return base::Status::failure(dir.error());
   std::error_code ec;
   std::filesystem::create_directories(dir.value(), ec);
-  if (ec) return Status::failure("cannot create " + dir.value().string() + ": " + ec.message());
+  if (ec) return base::Status::failure("cannot create " + dir.value().string() + ": " + ec.message());
   const std::string path = dir.value().string();
 
   console_ = platform::environment_variable("MAREVO_WEBVIEW_CONSOLE").value_or("") == "1";
@@ -609,7 +601,7 @@ Status GtkApp::init() {
     g_object_unref(pixbuf);
     g_bytes_unref(bytes);
   }
-  return Status::success();
+  return base::Status::success();
 }
 
 void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }
@@ -626,11 +618,11 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   if (!path) return respond_plain(request, 404, "not found");
   AssetResponse asset = serve_asset(context(), path);
   g_free(path);
-  respond(request, asset.status, asset.content_type, asset.body, asset.content_security_policy);
+  respond(request, asset);
 }
 
-Result<std::unique_ptr<Window>> GtkApp::make_window(const WindowRecord& record) {
-  return Result<std::unique_ptr<Window>>(std::make_unique<GtkShellWindow>(*this, record, web_context_, script_));
+base::Result<std::unique_ptr<Window>> GtkApp::make_window(const WindowRecord& record) {
+  return base::Result<std::unique_ptr<Window>>(std::make_unique<GtkShellWindow>(*this, record, web_context_, script_));
 }
 
 int GtkApp::run_loop(const std::function<void()>& ready) {
@@ -648,7 +640,7 @@ int GtkApp::run_loop(const std::function<void()>& ready) {
         try {
           (*start->ready)();
         } catch (const std::exception& e) {
-          fatal(std::string("uncaught exception in set-up: ") + e.what());
+          base::fatal(std::string("uncaught exception in set-up: ") + e.what());
         }
         return G_SOURCE_REMOVE;
       },
@@ -668,7 +660,7 @@ void GtkApp::quit_loop(int code) {
 
 void GtkApp::deliver_event(Window& window, const std::string& event, const std::string& payload_json) {
   static_cast<GtkShellWindow&>(window).evaluate("void (window.__marevoEvent && window.__marevoEvent(" +
-                                                dump_lenient(Json(event)) + ", " + payload_json + "));");
+                                                event_name_json(event) + ", " + payload_json + "));");
 }
 
 void GtkApp::close_requested(std::string label) {
@@ -682,14 +674,14 @@ void GtkApp::close_requested(std::string label) {
 
 }  // namespace
 
-Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
+base::Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
                                           std::vector<std::string> args) {
   // Window handles, placement and input shapes are X11 facilities.
   gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return Result<std::unique_ptr<App>>::failure("cannot open an X11 display");
+  if (!gtk_init_check(nullptr, nullptr)) return base::Result<std::unique_ptr<App>>::failure("cannot open an X11 display");
   auto app = std::make_unique<GtkApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
-  if (Status s = app->init(); !s) return Result<std::unique_ptr<App>>::failure(s.error());
-  return Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
+  if (base::Status s = app->init(); !s) return base::Result<std::unique_ptr<App>>::failure(s.error());
+  return base::Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));
 }
 
 }  // namespace shell

@@ -1,0 +1,70 @@
+#pragma once
+// The protected vault's managed record: where its files live, what it reads
+// from the machine, and what the process remembers between vault operations.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/guarded.hpp"
+#include "base/result.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
+
+namespace closed_vault {
+
+inline constexpr const char* kVaultDirectoryUnavailable = "vault_directory_unavailable";
+inline constexpr const char* kVaultFolder = "Marevo/closed-vault";
+
+struct AccountBinding {
+  std::string account_id;
+  std::array<std::uint8_t, 32> server_verifying_key{};
+};
+
+// Fills the span from the system's cryptographic generator; false when it
+// failed (answered as "os_rng_failed").
+using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
+// The catalog id an ink name stands for (the id itself or an earlier name
+// of the ink), or nullptr for no ink; the inks are the brush vault's, handed
+// over at start-up.
+using InkIdLookup = std::function<const std::string*(std::string_view name)>;
+// The machine's identity text (the machine GUID), or the reason it cannot be
+// read.
+using MachineIdSource = std::function<base::Result<std::string>()>;
+
+// What the vault lock guards. Every vault operation holds it for its whole
+// load-change-save cycle.
+struct VaultSession {
+  // The revision last loaded by a state read or written by a save in this
+  // process; none at start.
+  std::optional<std::uint64_t> last_revision;
+};
+
+struct ClosedVault {
+  // The vault folder, or "vault_directory_unavailable", which every vault
+  // operation then answers.
+  base::Result<std::filesystem::path> directory;
+  // Nothing binds an account in this build: the vault runs offline.
+  std::optional<AccountBinding> account;
+  // The folder of the per-user key that protects the master key, or the
+  // reason it cannot be resolved.
+  base::Result<std::filesystem::path> secret_folder;
+  MachineIdSource machine_id;
+  RandomSource random;
+  InkIdLookup ink_id;
+  CatalogTexts catalog;
+  base::Guarded<VaultSession> session{"closed vault"};
+};
+
+// `root` is the local application-data root read at start-up
+// (platform::vault_env_root); none leaves the vault without a folder. The
+// machine, the generator, the per-user key folder and the catalog texts are
+// the real ones.
+std::unique_ptr<ClosedVault> make_closed_vault(std::optional<std::filesystem::path> root, InkIdLookup ink_id);
+
+}  // namespace closed_vault

@@ -1,0 +1,318 @@
+#include "economy/closed_vault/vault_file.hpp"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "base/hex.hpp"
+#include "economy/closed_vault/inventory.hpp"
+#include "economy/closed_vault/vault_crypto.hpp"
+#include "economy/closed_vault/vault_state_view.hpp"
+#include "platform/files.hpp"
+#include "platform/local_secret.hpp"
+
+namespace closed_vault {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Authenticity constants, fixed for the product: changing any of them makes
+// every existing vault unreadable.
+constexpr std::string_view kDeviceIdentityLabel = "Marevo closed vault device identity v01";
+constexpr std::string_view kSubkeyPrefix = "marevo-vault-key/1";
+constexpr std::string_view kMacLabel = "mac";
+constexpr std::string_view kStreamLabel = "stream";
+constexpr std::string_view kSigningLabel = "signature";
+// First line of the text the server signs; the server holds the same.
+constexpr std::string_view kSnapshotTextHeader = "marevo-snapshot-v1.0";
+static_assert(kDeviceIdentityLabel.size() == 39);
+static_assert(kSubkeyPrefix.size() == 18);
+static_assert(kMacLabel.size() == 3 && kStreamLabel.size() == 6 && kSigningLabel.size() == 9);
+static_assert(kSnapshotTextHeader.size() == 20);
+
+constexpr std::string_view kMagic = "MRV1";
+constexpr std::size_t kNonceBytes = 16;
+constexpr std::size_t kHeaderBytes = 4 + kNonceBytes;
+constexpr std::size_t kSignatureBytes = 64;
+constexpr std::size_t kTagBytes = 32;
+constexpr std::size_t kMinVaultFileBytes = kHeaderBytes + kSignatureBytes + 1 + kTagBytes;
+static_assert(kMinVaultFileBytes == 117);
+static_assert(kHeaderBytes + kSignatureBytes + kMaxVaultJsonBytes + kTagBytes == kMaxVaultFileBytes);
+constexpr std::size_t kMaxKeyFileBytes = 4096;
+
+constexpr const char* kKeyFileName = "key";
+constexpr const char* kOfflineFileName = "offline.vault";
+constexpr const char* kMachineIdentityUnavailable = "machine_identity_unavailable";
+constexpr const char* kRevisionLimit = "revision_limit";
+constexpr const char* kVaultTooLarge = "vault_too_large";
+constexpr const char* kRngFailed = "os_rng_failed";
+
+constexpr std::uint64_t kMaxUsedKeys = 5000;
+constexpr std::uint64_t kMaxProgress = 4999;
+constexpr std::size_t kMaxSnapshotFish = 1024;
+constexpr std::uint64_t kSnapshotIntegerLimit = std::uint64_t{1} << 53;
+
+using Nonce = std::array<std::uint8_t, kNonceBytes>;
+
+std::span<std::uint8_t> writable(std::string& bytes) {
+  return {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+template <class T>
+base::Result<T> tampered() {
+  return base::Result<T>::failure(kTampered);
+}
+
+bool is_lower_hex_digest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void append_line(std::string& text, std::string_view line) {
+  text.append(line);
+  text.push_back('\n');
+}
+
+// In the order the server's snapshots are checked; every failure is the same
+// "Tampered", so the pages learn nothing about which check refused.
+base::Status check_snapshot(const ClosedVault& vault, const VaultSession& session, const SpeciesCatalog& catalog,
+                             const Cache& cache) {
+  const auto fail = base::Status::failure(kTampered);
+  const AccountBinding& account = *vault.account;
+  if (!cache.snapshot || cache.snapshot->account_id != account.account_id) return fail;
+  const Snapshot& s = *cache.snapshot;
+  if (!is_valid_identifier(s.account_id) || !is_valid_identifier(s.tank_id)) return fail;
+  if (!is_lower_hex_digest(s.manifest_hash)) return fail;
+  if (s.fish.size() > kMaxSnapshotFish) return fail;
+  for (const std::uint64_t n : {s.revision, s.issued_at, s.coins, s.free_packs}) {
+    if (n >= kSnapshotIntegerLimit) return fail;
+  }
+  if (s.typing_progress > kMaxProgress) return fail;
+
+  // What the server signs: the header line, the scalar members one a line,
+  // one line per fish, and an empty line.
+  std::string text;
+  append_line(text, kSnapshotTextHeader);
+  append_line(text, s.account_id);
+  append_line(text, std::to_string(s.revision));
+  append_line(text, std::to_string(s.issued_at));
+  append_line(text, s.manifest_hash);
+  append_line(text, s.tank_id);
+  append_line(text, std::to_string(s.coins));
+  append_line(text, std::to_string(s.free_packs));
+  append_line(text, std::to_string(s.typing_progress));
+  std::set<std::string_view> ids;
+  for (const Fish& f : s.fish) {
+    if (!ids.insert(f.id).second) return fail;
+    if (!is_valid_identifier(f.id) || !is_valid_identifier(f.species_id) || !is_valid_identifier(f.variant_id))
+      return fail;
+    append_line(text, f.id + " " + f.species_id + " " + f.variant_id);
+  }
+  text.push_back('\n');
+
+  auto signature = decode_signature_base64(s.signature);
+  if (!signature) return fail;
+  if (!ed25519_verify(account.server_verifying_key, *signature, as_bytes(text))) return fail;
+  if (session.last_revision && *session.last_revision > s.revision) return fail;
+  if (s.manifest_hash != catalog_seal_digest()) return fail;
+  if (!catalog_has_entry(catalog, "tank", s.tank_id)) return fail;
+  for (const Fish& f : s.fish) {
+    if (!catalog_has_entry(catalog, "species", f.species_id) || !catalog_has_entry(catalog, "variant", f.variant_id))
+      return fail;
+  }
+  if (cache.offline) return fail;
+  return base::Status::success();
+}
+
+base::Status check_offline(const VaultSession& session, const Cache& cache) {
+  const auto fail = base::Status::failure(kTampered);
+  if (cache.snapshot || !cache.offline) return fail;
+  const LocalInventory& inventory = *cache.offline;
+  // An older copy put back while this process runs.
+  if (session.last_revision && *session.last_revision > inventory.revision) return fail;
+  if (inventory.used_keys > kMaxUsedKeys || inventory.progress > kMaxProgress) return fail;
+  return base::Status::success();
+}
+
+}  // namespace
+
+base::Result<fs::path> vault_file_path(const ClosedVault& vault) {
+  if (!vault.directory) return vault.directory;
+  if (!vault.account) return vault.directory.value() / kOfflineFileName;
+  // The account id becomes part of a file name: only an identifier may,
+  // and no other could pass the snapshot checks anyway.
+  if (!is_valid_identifier(vault.account->account_id)) return base::Result<fs::path>::failure(kTampered);
+  return vault.directory.value() /
+         ("cloud-" + vault.account->account_id + "-" + base::hex_lower_32(vault.account->server_verifying_key) +
+          ".vault");
+}
+
+base::Result<Key32> machine_device_id(const ClosedVault& vault) {
+  auto machine = vault.machine_id ? vault.machine_id() : base::Result<std::string>::failure("no machine id source");
+  if (!machine || machine->size() < 3) return base::Result<Key32>::failure(kMachineIdentityUnavailable);
+  std::string message(kDeviceIdentityLabel);
+  message.push_back('\0');
+  message += machine.value();
+  return sha256(as_bytes(message));
+}
+
+base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
+                                                          const Key32& identity) {
+  using Answer = base::Result<std::optional<Key32>>;
+  auto stored = platform::read_file_limited(folder / kKeyFileName, kMaxKeyFileBytes);
+  if (!stored) return Answer::failure(stored.error());
+  if (!stored->has_value()) return std::optional<Key32>();
+  if (!vault.secret_folder) return Answer::failure(kTampered);
+  auto master = platform::protect_local_secret(vault.secret_folder.value(), **stored, identity,
+                                               platform::SecretDirection::unprotect);
+  if (!master || master->size() != sizeof(Key32)) return Answer::failure(kTampered);
+  Key32 key{};
+  std::memcpy(key.data(), master->data(), key.size());
+  sodium_memzero(master->data(), master->size());
+  return std::optional<Key32>(key);
+}
+
+Key32 derive_vault_subkey(const Key32& master, Subkey which, const Key32& identity) {
+  const std::string_view label = which == Subkey::mac      ? kMacLabel
+                                 : which == Subkey::stream ? kStreamLabel
+                                                           : kSigningLabel;
+  std::string message;
+  message.reserve(kSubkeyPrefix.size() + label.size() + identity.size());
+  message.append(kSubkeyPrefix).append(label);
+  message.append(reinterpret_cast<const char*>(identity.data()), identity.size());
+  return hmac_sha256(master, as_bytes(message));
+}
+
+void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key,
+                           std::span<const std::uint8_t, 16> nonce) {
+  std::array<std::uint8_t, 32 + 16 + 8> input{};
+  std::memcpy(input.data(), stream_key.data(), 32);
+  std::memcpy(input.data() + 32, nonce.data(), 16);
+  for (std::size_t offset = 0, block = 0; offset < data.size(); offset += 32, ++block) {
+    for (int b = 0; b < 8; ++b) input[48 + b] = static_cast<std::uint8_t>(std::uint64_t{block} >> (56 - 8 * b));
+    const Bytes32 stream = sha256(input);
+    const std::size_t n = std::min<std::size_t>(32, data.size() - offset);
+    for (std::size_t k = 0; k < n; ++k) data[offset + k] ^= stream[k];
+  }
+  sodium_memzero(input.data(), input.size());
+}
+
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
+                                                const fs::path& path, const SpeciesCatalog& catalog,
+                                                const std::optional<Snapshot>& snapshot,
+                                                std::optional<LocalInventory> inventory) {
+  using Answer = base::Result<VaultStateView>;
+  // The revision this file carries: the raised inventory's, or the
+  // snapshot's when only a snapshot is kept.
+  std::optional<std::uint64_t> revision = snapshot ? std::optional<std::uint64_t>(snapshot->revision) : std::nullopt;
+  if (inventory) {
+    if (inventory->revision == std::numeric_limits<std::uint64_t>::max()) return Answer::failure(kRevisionLimit);
+    revision = ++inventory->revision;
+  }
+  Cache cache{snapshot, std::move(inventory)};
+  auto view = build_vault_state_view(catalog, cache);
+  if (!view) return view;
+
+  auto identity = machine_device_id(vault);
+  if (!identity) return Answer::failure(identity.error());
+  const fs::path folder = path.parent_path();
+  auto stored_master = read_vault_master_key(vault, folder, identity.value());
+  if (!stored_master) return Answer::failure(stored_master.error());
+  Key32 master{};
+  if (stored_master->has_value()) {
+    master = **stored_master;
+  } else {
+    // The key file goes first: a vault file is never written without it.
+    if (!vault.random || !vault.random(master)) return Answer::failure(kRngFailed);
+    if (!vault.secret_folder) return Answer::failure(platform::kProtectionFailed);
+    auto sealed = platform::protect_local_secret(vault.secret_folder.value(),
+                                                 std::string_view(reinterpret_cast<const char*>(master.data()), 32),
+                                                 identity.value(), platform::SecretDirection::protect);
+    if (!sealed) return Answer::failure(sealed.error());
+    if (auto written = platform::write_file_atomically(folder / kKeyFileName, sealed.value()); !written)
+      return Answer::failure(written.error());
+  }
+
+  Nonce nonce{};
+  if (!vault.random || !vault.random(nonce)) return Answer::failure(kRngFailed);
+  const std::string json = write_cache_json(cache);
+  if (json.size() > kMaxVaultJsonBytes) return Answer::failure(kVaultTooLarge);
+
+  Ed25519KeyPair signer = ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
+  const Bytes64 signature = ed25519_sign(signer, as_bytes(json));
+  sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
+
+  std::string file;
+  file.reserve(kHeaderBytes + kSignatureBytes + json.size() + kTagBytes);
+  file.append(kMagic);
+  file.append(reinterpret_cast<const char*>(nonce.data()), nonce.size());
+  file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
+  file.append(json);
+  apply_vault_keystream(writable(file).subspan(kHeaderBytes), derive_vault_subkey(master, Subkey::stream, identity.value()),
+                        nonce);
+  const Bytes32 tag = hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()), as_bytes(file));
+  file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
+  sodium_memzero(master.data(), master.size());
+
+  if (auto written = platform::write_file_atomically(path, file); !written) return Answer::failure(written.error());
+  if (revision) session.last_revision = revision;
+  return view;
+}
+
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session, const fs::path& path,
+                                       const SpeciesCatalog& catalog) {
+  using Answer = base::Result<Cache>;
+  auto read = platform::read_file_limited(path, kMaxVaultFileBytes);
+  if (!read) return Answer::failure(read.error());
+  if (!read->has_value()) {
+    // The file went away after this process saw it.
+    if (session.last_revision) return tampered<Cache>();
+    return Cache{};
+  }
+  std::string& file = **read;
+
+  auto identity = machine_device_id(vault);
+  if (!identity) return Answer::failure(identity.error());
+  auto stored_master = read_vault_master_key(vault, path.parent_path(), identity.value());
+  if (!stored_master) return Answer::failure(stored_master.error());
+  if (!stored_master->has_value()) return tampered<Cache>();
+  Key32 master = **stored_master;
+
+  if (file.size() < kMinVaultFileBytes || std::string_view(file).substr(0, kMagic.size()) != kMagic)
+    return tampered<Cache>();
+  const std::size_t body_end = file.size() - kTagBytes;
+  const Bytes32 tag = hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()),
+                                  as_bytes(std::string_view(file).substr(0, body_end)));
+  if (!equal_constant_time(tag, std::span<const std::uint8_t, 32>(writable(file).subspan(body_end, kTagBytes))))
+    return tampered<Cache>();
+
+  Nonce nonce{};
+  std::memcpy(nonce.data(), file.data() + 4, nonce.size());
+  auto body = writable(file).subspan(kHeaderBytes, body_end - kHeaderBytes);
+  apply_vault_keystream(body, derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
+  Ed25519KeyPair signer = ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
+  sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
+  sodium_memzero(master.data(), master.size());
+  const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
+  if (!ed25519_verify(signer.public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
+                      as_bytes(json)))
+    return tampered<Cache>();
+
+  auto parsed = parse_cache_json(json);
+  if (!parsed) return tampered<Cache>();
+  Cache cache = std::move(parsed.value());
+  if (cache.offline) normalize_inventory(*cache.offline, vault.ink_id);
+
+  const base::Status mode = vault.account ? check_snapshot(vault, session, catalog, cache)
+                                           : check_offline(session, cache);
+  if (!mode) return Answer::failure(mode.error());
+  return cache;
+}
+
+}  // namespace closed_vault

@@ -1,0 +1,56 @@
+#pragma once
+// The vault file: its keys, its layout, saving and loading with the integrity
+// and replay rules. Everything here runs with the vault lock held.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/vault_records.hpp"
+
+namespace closed_vault {
+
+using Key32 = std::array<std::uint8_t, 32>;
+
+inline constexpr const char* kTampered = "Tampered";
+inline constexpr std::size_t kMaxVaultFileBytes = 524288;
+inline constexpr std::size_t kMaxVaultJsonBytes = 524172;
+
+// The current mode's file: "offline.vault", or the bound account's cloud
+// file; "vault_directory_unavailable" when the vault has no folder.
+base::Result<std::filesystem::path> vault_file_path(const ClosedVault& vault);
+
+// SHA-256 of the identity label and the machine id text, or
+// "machine_identity_unavailable".
+base::Result<Key32> machine_device_id(const ClosedVault& vault);
+
+// None when there is no key file; "Tampered" when it cannot be unprotected.
+base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const std::filesystem::path& folder,
+                                                          const Key32& identity);
+
+enum class Subkey { mac, stream, signing };
+Key32 derive_vault_subkey(const Key32& master, Subkey which, const Key32& identity);
+
+// XORs `data` with the keystream of (stream key, nonce); twice restores it.
+void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key,
+                           std::span<const std::uint8_t, 16> nonce);
+
+// Raises the inventory's revision, writes the file (and the key file first
+// when there is none) and answers the view of what was written.
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
+                                                const std::filesystem::path& path, const SpeciesCatalog& catalog,
+                                                const std::optional<Snapshot>& snapshot,
+                                                std::optional<LocalInventory> inventory);
+
+// The verified, normalised contents (both members absent when there is no
+// file yet), or "Tampered" / the system's error text.
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session,
+                                       const std::filesystem::path& path, const SpeciesCatalog& catalog);
+
+}  // namespace closed_vault

@@ -1,0 +1,42 @@
+#include "platform/machine_id.hpp"
+
+#include <array>
+
+#include "platform/files.hpp"
+
+namespace platform {
+
+namespace {
+
+// The Windows value is read into a 256-byte buffer with its terminating NUL;
+// anything longer cannot be the identity there, nor here.
+constexpr std::size_t kMaxIdentityBytes = 255;
+
+}  // namespace
+
+base::Result<std::string> read_machine_id_from(std::span<const std::filesystem::path> candidates) {
+  std::string reasons;
+  for (const auto& path : candidates) {
+    auto text = read_file(path);
+    if (!text) {
+      reasons += (reasons.empty() ? "" : "; ") + path.string() + ": " + text.error();
+      continue;
+    }
+    std::string value = std::move(text.value());
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    if (value.size() > kMaxIdentityBytes) {
+      reasons += (reasons.empty() ? "" : "; ") + path.string() + ": longer than " +
+                 std::to_string(kMaxIdentityBytes) + " bytes";
+      continue;
+    }
+    return value;
+  }
+  return base::Result<std::string>::failure("cannot read the machine identity: " + reasons);
+}
+
+base::Result<std::string> read_machine_id() {
+  static const std::array<std::filesystem::path, 2> kFiles = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+  return read_machine_id_from(kFiles);
+}
+
+}  // namespace platform

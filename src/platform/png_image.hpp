@@ -1,0 +1,23 @@
+#pragma once
+// Decoding the PNG pictures the host draws itself (the window icon).
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace platform {
+
+// 8-bit RGBA pixels, rows top to bottom, no padding.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// The pixels of a PNG file, or what stopped the decoding: "no PNG loader",
+// "not a readable PNG", "unsupported pixel format" or "empty image", with the
+// decoder's own reason after ": " when it gives one.
+base::Result<RgbaImage> decode_png(std::string_view bytes);
+
+}  // namespace platform

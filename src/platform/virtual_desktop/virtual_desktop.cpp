@@ -1,0 +1,33 @@
+#include "platform/virtual_desktop/virtual_desktop.hpp"
+
+namespace platform::virtual_desktop {
+namespace {
+
+class VirtualMonitors final : public Monitors {
+ public:
+  base::Result<MonitorAreas> primary() override { return *primary_of(monitors_); }
+  std::vector<ScreenRect> work_areas() override {
+    std::vector<ScreenRect> areas;
+    for (const MonitorAreas& m : monitors_) areas.push_back(m.work);
+    return areas;
+  }
+  unsigned system_dpi() override { return kDpi; }
+
+ private:
+  const std::vector<MonitorAreas> monitors_ = layout();
+};
+
+}  // namespace
+
+std::vector<MonitorAreas> layout() { return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}}; }
+
+const MonitorAreas* primary_of(std::span<const MonitorAreas> monitors) {
+  for (const MonitorAreas& m : monitors) {
+    if (m.full.left <= 0 && 0 < m.full.right && m.full.top <= 0 && 0 < m.full.bottom) return &m;
+  }
+  return monitors.empty() ? nullptr : &monitors.front();
+}
+
+std::unique_ptr<Monitors> make_monitors() { return std::make_unique<VirtualMonitors>(); }
+
+}  // namespace platform::virtual_desktop

@@ -1,8 +1,0 @@
-#pragma once
-// One JSON type for the whole host: insertion-ordered, so records keep the
-// key order their owners write them in.
-#include <nlohmann/json.hpp>
-
-namespace shell {
-using Json = nlohmann::ordered_json;
-}

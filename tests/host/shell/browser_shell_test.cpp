@@ -1,0 +1,158 @@
+// The browser shell in-process: a real loopback server, driven with an HTTP
+// client in place of a browser.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_context.hpp"
+#include "shell/app.hpp"
+
+namespace {
+
+struct Running {
+  std::unique_ptr<shell::App> app;
+  std::thread loop;
+  std::string origin;
+  std::map<std::string, std::string> tokens;
+
+  ~Running() {
+    if (app) app->request_exit(0);
+    if (loop.joinable()) loop.join();
+  }
+};
+
+std::string token_of(const std::string& url) { return url.substr(url.find("marevo-window=") + 14); }
+
+// Starts the shell with a "main" and a "studio" window; `handler` answers
+// routed commands. `main_grants` are granted to main on top of the table's.
+std::unique_ptr<Running> start(shell::CommandHandler handler, const std::vector<std::string>& main_grants = {}) {
+  auto context = app::generate_app_context();
+  EXPECT_TRUE(context.ok());
+  for (const std::string& name : main_grants) context.value().grants["main"].push_back(name);
+  shell::Builder builder;
+  builder.invoke_handler(std::move(handler));
+  shell::ShellOptions options;
+  options.kind = shell::ShellKind::Browser;
+  auto built = builder.build(std::move(context.value()), options);
+  EXPECT_TRUE(built.ok());
+  auto r = std::make_unique<Running>();
+  r->app = std::move(built.value());
+  std::promise<void> ready;
+  r->loop = std::thread([&r = *r, &ready] {
+    r.app->run(
+        [&](shell::App& a) {
+          for (const char* label : {"main", "studio"}) {
+            shell::WindowRecord w;
+            w.label = label;
+            w.page = "index.html";
+            auto created = a.create_window(w);
+            if (!created) return base::Status::failure(created.error());
+            r.tokens[label] = token_of(created.value()->url());
+            std::string url = created.value()->url();
+            r.origin = url.substr(0, url.find('/', 7));
+          }
+          ready.set_value();
+          return base::Status::success();
+        },
+        [](shell::App&, shell::RunEvent&) {});
+  });
+  ready.get_future().wait();
+  return r;
+}
+
+base::Json invoke(Running& r, const std::string& label, const base::Json& message) {
+  httplib::Client client(r.origin);
+  httplib::Headers headers{{"Origin", r.origin}, {"X-Marevo-Window", r.tokens[label]}};
+  auto res = client.Post("/__native/invoke", headers, message.dump(), "application/json");
+  if (!res) return nullptr;
+  return base::Json::parse(res->body);
+}
+
+TEST(BrowserShell, CallsCarryTheWindowOfTheirToken) {
+  auto r = start([](shell::App&, shell::Invoke& call) {
+    if (call.command != "get_tank_state") return false;
+    call.reply.resolve(call.window);
+    return true;
+  });
+  EXPECT_EQ(invoke(*r, "main", {{"cmd", "get_tank_state"}}), (base::Json{{"ok", true}, {"value", "main"}}));
+  EXPECT_EQ(invoke(*r, "studio", {{"cmd", "get_tank_state"}}), (base::Json{{"ok", true}, {"value", "studio"}}));
+}
+
+// A permitted name that no handler takes is answered as not found; a name
+// that will never be a command keeps the rule's check apart from which
+// commands are built.
+TEST(BrowserShell, APermittedCallNoHandlerTakesIsNotFound) {
+  auto r = start([](shell::App&, shell::Invoke&) { return false; }, {"no_such_command"});
+  EXPECT_EQ(invoke(*r, "main", {{"cmd", "no_such_command"}, {"args", {{"enabled", true}}}}),
+            (shell::Json{{"ok", false}, {"error", "command no_such_command not found"}}));
+  // Without the grant the same name is refused before any handler.
+  EXPECT_EQ(invoke(*r, "studio", {{"cmd", "no_such_command"}})["error"],
+            "command no_such_command not allowed for window `studio`");
+}
+
+TEST(BrowserShell, DuplicateKeysInTheMessageAreRefused) {
+  auto r = start([](shell::App&, shell::Invoke& call) {
+    call.reply.resolve(call.args);
+    return true;
+  });
+  httplib::Client client(r->origin);
+  httplib::Headers headers{{"Origin", r->origin}, {"X-Marevo-Window", r->tokens["main"]}};
+  auto res = client.Post("/__native/invoke", headers, R"({"cmd":"get_tank_state","cmd":"quit_app"})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+}
+
+TEST(BrowserShell, EventsReachTheirTargetWindowsWhileListening) {
+  auto r = start([](shell::App&, shell::Invoke&) { return false; });
+  ASSERT_EQ(invoke(*r, "main", {{"cmd", "plugin:event|listen"}, {"args", {{"event", "ping"}}}})["ok"], true);
+
+  std::promise<std::string> received;
+  std::atomic<bool> got{false};
+  std::thread reader([&] {
+    httplib::Client client(r->origin);
+    std::string data;
+    client.Get(("/__native/events?window=" + r->tokens["main"]).c_str(), [&](const char* bytes, size_t n) {
+      data.append(bytes, n);
+      if (data.find("\n\n") != std::string::npos && !got.exchange(true)) {
+        received.set_value(data);
+        return false;
+      }
+      return true;
+    });
+  });
+  // Not for main: to the studio only, and an event main does not listen to.
+  ASSERT_TRUE(r->app->emit("ping", 1, shell::EmitTarget::window("studio")));
+  ASSERT_TRUE(r->app->emit("pong", 2, shell::EmitTarget::all()));
+  ASSERT_TRUE(r->app->emit("ping", base::Json{{"n", 3}}, shell::EmitTarget::all()));
+  auto future = received.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(future.get(), "data: [\"ping\",{\"n\":3}]\n\n");
+  reader.join();
+}
+
+}  // namespace
+
+// Set-up can fail right after the server has been bound; the shell must still
+// end instead of listening on.
+TEST(BrowserShell, AFailedSetUpEndsTheProgram) {
+  for (int round = 0; round < 20; ++round) {
+    auto context = app::generate_app_context();
+    ASSERT_TRUE(context.ok());
+    shell::Builder builder;
+    shell::ShellOptions options;
+    options.kind = shell::ShellKind::Browser;
+    auto built = builder.build(std::move(context.value()), options);
+    ASSERT_TRUE(built.ok());
+    auto ended = std::async(std::launch::async, [&] {
+      return built.value()->run([](shell::App&) { return base::Status::failure("set-up refused"); },
+                                [](shell::App&, shell::RunEvent&) {});
+    });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "round " << round;
+    EXPECT_EQ(ended.get(), 1);
+  }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// An application with the desktop state, a simulated monitor (1920 x 1080,
+// work area 1920 x 1040) and the tank state commands, its local data folder
+// (LOCALAPPDATA) in a scratch folder of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+#include "desktop/state.hpp"
+#include "desktop/tank_commands.hpp"
+#include "platform/monitors.hpp"
+#include "platform/sim/sim_monitors.hpp"
+#include "support/environment_guard.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/test_app.hpp"
+
+namespace test_support {
+
+class TankHarness {
+  // First, so they outlast the application.
+  ScratchFolder home_{"marevo-tank"};
+  EnvironmentGuard environment_;
+
+ public:
+  TankHarness() {
+    environment_.set("LOCALAPPDATA", (home_ / "local").c_str());
+
+    auto states = std::make_shared<shell::ManagedStates>();
+    states->manage(std::make_unique<desktop::State>());
+    monitors = &static_cast<platform::sim::SimMonitors&>(
+        states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
+    desktop::register_tank_state_commands(registry);
+    app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
+  }
+  TankHarness(const TankHarness&) = delete;
+  TankHarness& operator=(const TankHarness&) = delete;
+  virtual ~TankHarness() { app.reset(); }
+
+  // Where "tank-prefs.json" goes.
+  std::filesystem::path data_folder() const { return home_ / "local" / "test.marevo"; }
+  desktop::State& state() { return app->state<desktop::State>(); }
+  desktop::TankState tank() { return desktop::tank_state_snapshot(state()); }
+
+  // Opens the tank window, its page listening to the tank state.
+  TestWindow& open_tank() {
+    TestWindow& w = app->open("main");
+    app->listen("main", "tank-state-changed");
+    return w;
+  }
+
+  // Runs a command's body as the dispatcher would, from `window`.
+  ReplyCapture call(const std::string& command, base::Json args = base::Json::object(), const std::string& window = "main") {
+    ReplyCapture reply;
+    shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
+    EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;
+    EXPECT_TRUE(reply.answered()) << command;
+    return reply;
+  }
+
+  // The tank states delivered to the pages since the last look.
+  std::vector<base::Json> take_events() {
+    app->run_posted();
+    std::vector<base::Json> found;
+    const auto all = app->delivered();
+    for (std::size_t i = seen_; i < all.size(); ++i)
+      if (all[i].event == "tank-state-changed") found.push_back(all[i].payload);
+    seen_ = all.size();
+    return found;
+  }
+
+  std::unique_ptr<TestApp> app;
+  commands::CommandRegistry registry;
+  platform::sim::SimMonitors* monitors = nullptr;
+
+ private:
+  std::size_t seen_ = 0;
+};
+
+class TankFixture : public ::testing::Test, public TankHarness {};
+
+}  // namespace test_support

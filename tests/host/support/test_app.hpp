@@ -1,0 +1,270 @@
+#pragma once
+// An in-memory application for host tests: windows are plain records,
+// closures posted to the UI thread wait until the test runs them, and
+// events handed to pages are recorded. Replies of calls can be captured
+// and waited for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "commands/command_table.hpp"
+#include "shell/app.hpp"
+#include "shell/context.hpp"
+#include "shell/invoke.hpp"
+#include "shell/managed_state.hpp"
+#include "shell/record_window.hpp"
+#include "shell/window.hpp"
+
+namespace test_support {
+
+// A window that only remembers what was asked of it. A non-empty
+// `fail_with` makes every operation fail with that text; `fail_next` makes
+// the next calls of one operation fail. Every change asked for is logged
+// in `calls` by its operation name, failed ones too.
+class TestWindow final : public shell::RecordWindow {
+ public:
+  TestWindow(const shell::WindowRecord& r, std::uintptr_t native)
+      : shell::RecordWindow(r, native, "test://localhost/" + r.page) {}
+
+  base::Result<shell::Rect> outer_rect() const override {
+    if (!fail_with.empty()) return base::Result<shell::Rect>::failure(fail_with);
+    return shell::RecordWindow::outer_rect();
+  }
+
+  std::string fail_with;
+  std::vector<std::string> calls;
+
+  // The next `times` calls of `operation` fail with `error`.
+  void fail_next(const std::string& operation, std::string error, int times = 1) {
+    scripted_[operation] = {std::move(error), times};
+  }
+
+ protected:
+  base::Status check(const char* operation) override {
+    calls.emplace_back(operation);
+    if (!fail_with.empty()) return base::Status::failure(fail_with);
+    if (auto it = scripted_.find(operation); it != scripted_.end()) {
+      std::string error = it->second.first;
+      if (--it->second.second <= 0) scripted_.erase(it);
+      return base::Status::failure(std::move(error));
+    }
+    return base::Status::success();
+  }
+
+ private:
+  std::map<std::string, std::pair<std::string, int>> scripted_;
+};
+
+// Both windows, with the grants the program gives them.
+inline shell::Context test_context() {
+  shell::Context c;
+  c.product_name = "Marevo";
+  c.version = "0.0.0-test";
+  c.identifier = "test.marevo";
+  auto record = [](std::string label, std::string page, std::string title) {
+    shell::WindowRecord r;
+    r.label = std::move(label);
+    r.page = std::move(page);
+    r.title = std::move(title);
+    return r;
+  };
+  c.windows = {record("main", "index.html", "Marevo"), record("studio", "studio.html", "Studio")};
+  for (const commands::CommandInfo& row : commands::command_table()) c.commands.emplace_back(row.name);
+  c.grants = commands::window_grants();
+  return c;
+}
+
+class TestApp final : public shell::App {
+ public:
+  explicit TestApp(shell::CommandHandler handler = {}, shell::Context context = test_context(),
+                   std::shared_ptr<shell::ManagedStates> states = std::make_shared<shell::ManagedStates>())
+      : shell::App(std::move(context), std::move(states), std::move(handler), {}) {}
+
+  // Opens the window of the context's record with this label.
+  TestWindow& open(const std::string& label) {
+    for (const shell::WindowRecord& r : context().windows)
+      if (r.label == label) return open(r);
+    shell::WindowRecord r;
+    r.label = label;
+    return open(r);
+  }
+  TestWindow& open(const shell::WindowRecord& record) {
+    auto made = create_window(record);
+    if (!made) base::fatal("test window not created: " + made.error());
+    return static_cast<TestWindow&>(*made.value());
+  }
+  TestWindow* test_window(std::string_view label) { return static_cast<TestWindow*>(window(label)); }
+  void close(const std::string& label) { forget_window(label); }
+
+  // Runs posted closures, including those they post, until none is left.
+  // Answers how many ran.
+  std::size_t run_posted() {
+    std::size_t ran = 0;
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (posted_.empty()) return ran;
+        next = std::move(posted_.front());
+        posted_.pop_front();
+      }
+      next();
+      ++ran;
+    }
+  }
+  std::size_t posted_count() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return posted_.size();
+  }
+
+  struct Delivered {
+    std::string window;
+    std::string event;
+    base::Json payload;
+  };
+  std::vector<Delivered> delivered() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return delivered_;
+  }
+
+  // Makes the window's page listen to `event`, as its bridge would.
+  void listen(const std::string& label, const std::string& event) {
+    handle_call(label, true, base::Json{{"cmd", "plugin:event|listen"}, {"args", {{"event", event}}}}, shell::Reply());
+  }
+
+  bool fire(shell::RunEvent event) { return fire_run_event(std::move(event)); }
+  std::optional<int> quit_code() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return quit_code_;
+  }
+
+ protected:
+  base::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
+    auto w = std::make_unique<TestWindow>(record, ++next_handle_);
+    return base::Result<std::unique_ptr<shell::Window>>(std::move(w));
+  }
+
+  int run_loop(const std::function<void()>& ready) override {
+    ready();
+    std::unique_lock<std::mutex> lk(mutex_);
+    for (;;) {
+      wake_.wait(lk, [this] { return quit_code_.has_value() || !posted_.empty(); });
+      if (posted_.empty()) return *quit_code_;
+      auto next = std::move(posted_.front());
+      posted_.pop_front();
+      lk.unlock();
+      next();
+      lk.lock();
+    }
+  }
+
+  void quit_loop(int code) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    quit_code_ = code;
+    wake_.notify_all();
+  }
+
+  void post_to_loop(std::function<void()> closure) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    posted_.push_back(std::move(closure));
+    wake_.notify_all();
+  }
+
+  void deliver_event(shell::Window& window, const std::string& event, const std::string& payload_json) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    delivered_.push_back({window.label(), event, base::Json::parse(payload_json)});
+  }
+
+  std::string bridge_transport() const override { return "(() => ({ send() {}, onEvent() {} }))"; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> posted_;
+  std::vector<Delivered> delivered_;
+  std::optional<int> quit_code_;
+  std::uintptr_t next_handle_ = 0;
+};
+
+// Catches the answer of one call, from whichever thread gives it.
+class ReplyCapture {
+ public:
+  ReplyCapture() : state_(std::make_shared<State>()) {}
+
+  shell::Reply reply() const {
+    return shell::Reply([s = state_](bool ok, const base::Json& value) {
+      std::lock_guard<std::mutex> g(s->mutex);
+      s->answer = Answer{ok, value, std::this_thread::get_id()};
+      s->changed.notify_all();
+    });
+  }
+
+  bool answered() const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    return state_->answer.has_value();
+  }
+  // Waits for the answer; false only if none came for a long while, so a
+  // broken test fails instead of hanging.
+  bool wait() const {
+    std::unique_lock<std::mutex> lk(state_->mutex);
+    return state_->changed.wait_for(lk, std::chrono::seconds(30), [&] { return state_->answer.has_value(); });
+  }
+
+  // Each of these fails the test when the call was never answered.
+  bool ok() const { return get().ok; }
+  base::Json value() const { return get().value; }
+  std::string error() const {
+    const Answer a = get();
+    return !a.ok && a.value.is_string() ? a.value.get<std::string>() : std::string();
+  }
+  std::thread::id thread() const { return get().thread; }
+
+ private:
+  struct Answer {
+    bool ok = false;
+    base::Json value;
+    std::thread::id thread;
+  };
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Answer> answer;
+  };
+  // Reading the answer of a call nobody answered fails the test: an
+  // unanswered call is a fault, not an empty refusal.
+  Answer get() const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    if (!state_->answer) {
+      ADD_FAILURE() << "the call was never answered";
+      return Answer{};
+    }
+    return *state_->answer;
+  }
+  std::shared_ptr<State> state_;
+};
+
+inline shell::Invoke make_invoke(std::string command, base::Json args, std::string window, shell::Reply reply) {
+  shell::Invoke call;
+  call.command = std::move(command);
+  call.args = std::move(args);
+  call.window = std::move(window);
+  call.reply = std::move(reply);
+  return call;
+}
+
+}  // namespace test_support

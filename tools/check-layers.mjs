@@ -1,0 +1,131 @@
+// Checks that the host's folders depend on each other in one direction:
+//   base <- platform <- shell <- commands <- subsystems <- app
+// A file may include its own layer or a lower one, never a higher one, and
+// the modules may not include each other in a cycle, inside a layer either.
+//
+// A module is a top-level folder of src/ with files of its own; its
+// subfolders (backends, implementations) belong to it. A top-level folder
+// with no files of its own only groups modules, one per subfolder
+// (economy/closed_vault, economy/brush_vault, ...). Files at the root of
+// src/ (the program's entry) belong to the top layer.
+//
+//   node tools/check-layers.mjs [source folder]
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+
+const LAYERS = ['base', 'platform', 'shell', 'commands', 'subsystems', 'app'];
+const NAMED = new Map([
+  ['base', 'base'],
+  ['platform', 'platform'],
+  ['shell', 'shell'],
+  ['commands', 'commands'],
+  ['app', 'app'],
+]);
+const ROOT_MODULE = '(entry)';
+
+const src = path.resolve(process.argv[2] ?? path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'src'));
+
+function walk(folder, found = []) {
+  for (const name of readdirSync(folder).sort()) {
+    const full = path.join(folder, name);
+    if (statSync(full).isDirectory()) walk(full, found);
+    else if (/\.(c|cc|cpp|h|hpp)$/.test(name)) found.push(full);
+  }
+  return found;
+}
+
+const files = walk(src).map((full) => path.relative(src, full).split(path.sep).join('/'));
+const hasOwnFiles = new Set(files.filter((f) => f.split('/').length === 2).map((f) => f.split('/')[0]));
+
+function moduleOf(relative) {
+  const parts = relative.split('/');
+  if (parts.length === 1) return ROOT_MODULE;
+  if (hasOwnFiles.has(parts[0]) || parts.length === 2) return parts[0];
+  return `${parts[0]}/${parts[1]}`;
+}
+
+function layerOf(module) {
+  if (module === ROOT_MODULE) return LAYERS.length - 1;
+  const top = module.split('/')[0];
+  return LAYERS.indexOf(NAMED.get(top) ?? 'subsystems');
+}
+
+const problems = [];
+const edges = new Map(); // module -> Map(module -> first "file:line")
+const known = new Set(files);
+
+for (const file of files) {
+  const from = moduleOf(file);
+  const lines = readFileSync(path.join(src, file), 'utf8').split('\n');
+  lines.forEach((line, index) => {
+    const match = /^\s*#\s*include\s+"([^"]+)"/.exec(line);
+    if (!match) return;
+    const target = match[1];
+    const where = `src/${file}:${index + 1}`;
+    if (!known.has(target)) {
+      problems.push(`${where}: includes "${target}", which is not a file under src/`);
+      return;
+    }
+    const to = moduleOf(target);
+    if (to === from) return;
+    if (layerOf(to) > layerOf(from)) {
+      problems.push(`${where}: ${from} (${LAYERS[layerOf(from)]}) includes ${target} of the higher layer ${LAYERS[layerOf(to)]}`);
+    }
+    if (!edges.has(from)) edges.set(from, new Map());
+    if (!edges.get(from).has(to)) edges.get(from).set(to, where);
+  });
+}
+
+// Strongly connected components (Tarjan): any with more than one module is
+// a cycle.
+const modules = [...new Set(files.map(moduleOf))].sort();
+const index = new Map();
+const low = new Map();
+const stack = [];
+const onStack = new Set();
+let counter = 0;
+const cycles = [];
+
+function visit(module) {
+  index.set(module, counter);
+  low.set(module, counter);
+  counter += 1;
+  stack.push(module);
+  onStack.add(module);
+  for (const next of (edges.get(module) ?? new Map()).keys()) {
+    if (!index.has(next)) {
+      visit(next);
+      low.set(module, Math.min(low.get(module), low.get(next)));
+    } else if (onStack.has(next)) {
+      low.set(module, Math.min(low.get(module), index.get(next)));
+    }
+  }
+  if (low.get(module) !== index.get(module)) return;
+  const component = [];
+  let member;
+  do {
+    member = stack.pop();
+    onStack.delete(member);
+    component.push(member);
+  } while (member !== module);
+  if (component.length > 1) cycles.push(component.sort());
+}
+
+for (const module of modules) if (!index.has(module)) visit(module);
+
+for (const component of cycles) {
+  const inside = new Set(component);
+  const shown = [];
+  for (const from of component) {
+    for (const [to, where] of edges.get(from) ?? []) if (inside.has(to)) shown.push(`    ${from} -> ${to}  (${where})`);
+  }
+  problems.push(`cycle between ${component.join(', ')}:\n${shown.join('\n')}`);
+}
+
+if (problems.length > 0) {
+  for (const problem of problems) console.error(problem);
+  console.error(`check-layers: ${problems.length} problem(s)`);
+  process.exit(1);
+}
+const edgeCount = [...edges.values()].reduce((n, targets) => n + targets.size, 0);
+console.log(`check-layers: ${modules.length} modules, ${edgeCount} dependencies, one direction, no cycle`);
