@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { launchBrowser, startHost } from '../tests/e2e/harness.mjs';
+import { launchBrowser, startHost } from '../tests/support/harness.mjs';
 
 const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../build');
 

@@ -15,8 +15,8 @@ import {
   renderViewModeControls,
 } from './studio-session.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
-import { readStorage, writeStorage } from './page-storage.js';
-import { DRAW_FISH_KEY, DRAW_PLANT_KEY, drawnFishInTank, drawnPlantsInTank, isObject } from './tank-works.js';
+import { readStorage, writeStorage } from './lib/page-storage.js';
+import { DRAW_FISH_KEY, DRAW_PLANT_KEY, drawnFishInTank, drawnPlantsInTank, isObject } from './tank-page/works.js';
 
 const hasHost = typeof globalThis.native?.invoke === 'function';
 const qa = new URLSearchParams(location.search).has('qa');

@@ -1,15 +1,14 @@
 // The three-dimensional tank and the handle the tank page drives it with.
-// The maths lives in the tank-* modules and frame-pacer / render-size; this
-// module owns the three.js objects, the frame loop and the pointer.
+// The maths lives in the modules of aquarium/; this module owns the three.js objects, the frame loop and the pointer.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { buildEnvironment } from './tank-environment.js';
-import { createFramePacer, mirrorsFor, redrawShadows } from './frame-pacer.js';
-import { fishLight, isScene, presets, themeSettings } from './light-presets.js';
-import { pixelRatioFor, renderSizes } from './render-size.js';
-import { plantDecor, spawnSlot, wantedFish } from './tank-fish-plan.js';
-import { MINI_CAT_CORNER, TRANSITION_DONE, catCornerPose, frameView, framingKind, transitionFactor } from './tank-framing.js';
-import { applyTheme, buildLights, fitShadowBox, keyLightDirection } from './tank-lights.js';
+import { buildEnvironment } from './aquarium/environment.js';
+import { createFramePacer, mirrorsFor, redrawShadows } from './aquarium/frame-pacer.js';
+import { fishLight, isScene, presets, themeSettings } from './aquarium/light-presets.js';
+import { pixelRatioFor, renderSizes } from './aquarium/render-size.js';
+import { plantDecor, spawnSlot, wantedFish } from './aquarium/fish-plan.js';
+import { MINI_CAT_CORNER, TRANSITION_DONE, catCornerPose, frameView, framingKind, transitionFactor } from './aquarium/framing.js';
+import { applyTheme, buildLights, fitShadowBox, keyLightDirection } from './aquarium/lights.js';
 import {
   DESKTOP_INTERVAL,
   DESKTOP_MIN_MOVE,
@@ -21,9 +20,9 @@ import {
   pickPlaneZ,
   pickWater,
   rippleDrop,
-} from './tank-pointer.js';
-import { buildComposer, supportsHalfFloat, VIGNETTE_STRENGTH } from './tank-post.js';
-import { LAYER_OPTICS, buildShell } from './tank-shell.js';
+} from './aquarium/pointer.js';
+import { buildComposer, supportsHalfFloat, VIGNETTE_STRENGTH } from './aquarium/post.js';
+import { LAYER_OPTICS, buildShell } from './aquarium/shell.js';
 import {
   INITIAL_BOUNDS,
   clearColor,
@@ -36,11 +35,11 @@ import {
   tankVolume,
   viewFor,
   visibility,
-} from './tank-tiers.js';
+} from './aquarium/tiers.js';
 import { setEnvironment, sharedUniforms } from './shaders.js';
-import { inkWaterRecord, uniformValues } from './tank-uniforms.js';
-import { createTankSchool } from './tank-school.js';
-import { buildWaterFx } from './tank-water-fx.js';
+import { inkWaterRecord, uniformValues } from './aquarium/uniforms.js';
+import { createTankSchool } from './aquarium/school.js';
+import { buildWaterFx } from './aquarium/water-fx.js';
 import { createWaterSim } from './water-sim.js';
 
 export { MINI_CAT_CORNER, presets };

@@ -11,7 +11,7 @@ import {
   tierNameRows,
   variantNameRows,
   variantNoteRows,
-} from './locale-catalog.js';
+} from './locale/catalog.js';
 
 export const languages = Object.freeze(['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es']);
 

@@ -7,7 +7,7 @@
 // Globals (`native`, `localStorage`, `window`, `BroadcastChannel`) are read
 // when used, never at import, so node can import this module.
 
-import { readStoredJson, writeStoredJson } from './page-storage.js';
+import { readStoredJson, writeStoredJson } from './lib/page-storage.js';
 
 export const CHANNEL_NAME = 'marevo.m4.studio';
 

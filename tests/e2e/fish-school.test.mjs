@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startHost } from './harness.mjs';
+import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng } from './png.mjs';
 
 const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startHost } from './harness.mjs';
+import { launchBrowser, startHost } from '../support/harness.mjs';
 
 const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
 const shots = join(build, 'screenshots', 'fish-inks');
@@ -24,7 +24,7 @@ import * as THREE from 'three';
 import { fishFragmentShader, INK_STYLE_CODES } from '/fish-lab/fish-fragment.js';
 import { fishVertexShader } from '/fish-lab/fish-vertex.js';
 import { INK_CATALOG, INK_BY_INDEX } from '/fish-lab/ink-catalog.js';
-import { BLOOM } from '/tank-post.js';
+import { BLOOM } from '/aquarium/post.js';
 
 const W = 128, H = 64;          // skin size
 const RW = 256, RH = 128;       // render size: two pixels per texel

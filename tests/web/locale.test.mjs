@@ -26,7 +26,7 @@ import {
   tierNameRows,
   variantNameRows,
   variantNoteRows,
-} from '../../web/locale-catalog.js';
+} from '../../web/locale/catalog.js';
 import { CLOUD_LOCALE, cloudText } from '../../web/locale-cloud.js';
 
 const list = (csv) => csv.split(',').map((key) => key.trim()).filter(Boolean);

@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as THREE from 'three';
-import { poseIsSafe, ribbonPose } from '../../web/fish-lab/ecology.js';
-import { contactNormal, navigationTarget, nudgeTowardsCentre, startEscape, stuckGuard } from '../../web/fish-lab/fish-step.js';
-import { spawnSlot, wantedFish } from '../../web/tank-fish-plan.js';
-import { createTankSchool } from '../../web/tank-school.js';
+import { poseIsSafe, ribbonPose } from '../../../web/fish-lab/ecology.js';
+import { contactNormal, navigationTarget, nudgeTowardsCentre, startEscape, stuckGuard } from '../../../web/fish-lab/fish-step.js';
+import { spawnSlot, wantedFish } from '../../../web/aquarium/fish-plan.js';
+import { createTankSchool } from '../../../web/aquarium/school.js';
 import {
   BUBBLE_LIMIT,
   advanceBeat,
@@ -17,7 +17,7 @@ import {
   installFeedingPace,
   squadCount,
   squadSlices,
-} from '../../web/fish-lab/spine-fish-system.js';
+} from '../../../web/fish-lab/spine-fish-system.js';
 
 const BOUNDS = () => ({ minX: -2.12, maxX: 2.12, minY: 0.98, maxY: 7.74, minZ: -2.12, maxZ: 2.12 });
 const texture = () => new THREE.Texture();

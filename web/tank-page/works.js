@@ -1,7 +1,7 @@
 // The drawn fish and drawn plants the tank shows, read from the records the
 // studio writes. A later format may carry more; anything unreadable counts as
 // no work, and one bad entry never hides the others.
-import { readStoredJson } from './page-storage.js';
+import { readStoredJson } from '../lib/page-storage.js';
 
 export const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
 export const DRAW_PLANT_KEY = 'marevo.m24.draw-plant.v1';

@@ -2,10 +2,10 @@
 // drifting motes. All on the optics layer, drawn only in the final pass.
 // Built in base-tank units inside the shell.
 import * as THREE from 'three';
-import { random } from './art.js';
-import { shaft, surface } from './shaders.js';
-import { LAYER_OPTICS } from './tank-shell.js';
-import { BASE } from './tank-tiers.js';
+import { random } from '../art.js';
+import { shaft, surface } from '../shaders.js';
+import { LAYER_OPTICS } from './shell.js';
+import { BASE } from './tiers.js';
 
 // x, z, tilt, width
 export const SHAFTS = Object.freeze([

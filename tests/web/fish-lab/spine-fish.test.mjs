@@ -7,17 +7,17 @@ import { describe, test } from 'node:test';
 
 import * as THREE from 'three';
 
-import { random } from '../../web/art.js';
-import { fishFragmentShader, fishFragmentUniformNames } from '../../web/fish-lab/fish-fragment.js';
-import { FISH_VERTEX_SHADER } from '../../web/fish-lab/fish-vertex.js';
-import { MOTION, SPECIES_PRESETS, ZONES, drawnPreset, mergedPreset } from '../../web/fish-lab/fish-presets.js';
+import { random } from '../../../web/art.js';
+import { fishFragmentShader, fishFragmentUniformNames } from '../../../web/fish-lab/fish-fragment.js';
+import { FISH_VERTEX_SHADER } from '../../../web/fish-lab/fish-vertex.js';
+import { MOTION, SPECIES_PRESETS, ZONES, drawnPreset, mergedPreset } from '../../../web/fish-lab/fish-presets.js';
 import {
   SpineFish,
   buildFlatFishGeometry,
   fishFlags,
   sizeHash,
   surfaceOnlyInk,
-} from '../../web/fish-lab/spine-fish.js';
+} from '../../../web/fish-lab/spine-fish.js';
 
 const BOUNDS = { minX: -2.12, maxX: 2.12, minY: 0.98, maxY: 7.74, minZ: -2.12, maxZ: 2.12 };
 const TAU = Math.PI * 2;

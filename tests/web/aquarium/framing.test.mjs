@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { MINI_CAT_CORNER, catCornerPose, frameView, framingKind, sphericalOffset, transitionFactor } from '../../web/tank-framing.js';
-import { orbitDistanceLimits, tankVolume } from '../../web/tank-tiers.js';
+import { MINI_CAT_CORNER, catCornerPose, frameView, framingKind, sphericalOffset, transitionFactor } from '../../../web/aquarium/framing.js';
+import { orbitDistanceLimits, tankVolume } from '../../../web/aquarium/tiers.js';
 
 const close = (actual, expected, eps = 1e-3) => assert.ok(Math.abs(actual - expected) < eps, `${actual} is not ${expected}`);
 const DEG = Math.PI / 180;

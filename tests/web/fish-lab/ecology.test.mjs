@@ -14,9 +14,9 @@ import {
   spacing,
   updateCruise,
   waveEnvelope,
-} from '../../web/fish-lab/ecology.js';
-import { mergedPreset } from '../../web/fish-lab/fish-presets.js';
-import { random } from '../../web/art.js';
+} from '../../../web/fish-lab/ecology.js';
+import { mergedPreset } from '../../../web/fish-lab/fish-presets.js';
+import { random } from '../../../web/art.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} != ${b} (±${eps})`);
 const finiteVec = (v) => Number.isFinite(v.x) && Number.isFinite(v.y) && Number.isFinite(v.z);

@@ -4,9 +4,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
-import { random } from '../../web/art.js';
-import { poseIsSafe } from '../../web/fish-lab/ecology.js';
-import { drawnSchool } from './drawn-school.mjs';
+import { random } from '../../../web/art.js';
+import { poseIsSafe } from '../../../web/fish-lab/ecology.js';
+import { drawnSchool } from '../../support/drawn-school.mjs';
 
 const FRAMES = 10_000;
 const FISH = 20;

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fishKey, plantDecor, spawnSlot, wantedFish } from '../../web/tank-fish-plan.js';
-import { INITIAL_BOUNDS } from '../../web/tank-tiers.js';
+import { fishKey, plantDecor, spawnSlot, wantedFish } from '../../../web/aquarium/fish-plan.js';
+import { INITIAL_BOUNDS } from '../../../web/aquarium/tiers.js';
 
 const fish = (id, extra = {}) => ({ id, inTank: true, png: `data:${id}`, size: 'medium', eyes: 2, inkMap: 'm', inkStats: { a: 1 }, ...extra });
 

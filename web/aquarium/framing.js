@@ -1,6 +1,6 @@
 // Camera goals for the tank's views and the fixed cat-corner pose. Pure
 // vector maths on [x, y, z] arrays.
-import { IMMERSIVE } from './tank-tiers.js';
+import { IMMERSIVE } from './tiers.js';
 
 const DEG = Math.PI / 180;
 

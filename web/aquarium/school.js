@@ -1,8 +1,8 @@
 // The school as the tank handle sees it: drawn fish in, one update per
 // frame, the swim bounds, obstacles, light and night flag passed through.
 import * as THREE from 'three';
-import { drawnPreset } from './fish-lab/fish-presets.js';
-import { HybridFishSystem } from './fish-lab/spine-fish-system.js';
+import { drawnPreset } from '../fish-lab/fish-presets.js';
+import { HybridFishSystem } from '../fish-lab/spine-fish-system.js';
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 

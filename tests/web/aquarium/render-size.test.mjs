@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { pixelRatioFor, renderSizes } from '../../web/render-size.js';
+import { pixelRatioFor, renderSizes } from '../../../web/aquarium/render-size.js';
 
 test('pixel ratio: at most 2 and about 2.5 megapixels', () => {
   const rows = [

@@ -4,7 +4,7 @@ import * as THREE from 'three';
 import {
   cameraBasis, chooseObserver, fitPaper, makePaperPose, orient, paperPoint, paperSafety, prepareTurn,
   triangleMeetsBox, updatePaper, updatePointer,
-} from '../../web/fish-lab/paper-motion.js';
+} from '../../../web/fish-lab/paper-motion.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} vs ${b}`);
 const WIDE = Object.freeze({ minX: -5, maxX: 5, minY: 0.5, maxY: 7.5, minZ: -3, maxZ: 3 });

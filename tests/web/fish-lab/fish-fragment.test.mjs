@@ -9,8 +9,8 @@ import {
   fishFragmentUniformNames,
   INK_STYLE_CODES,
   LEGACY_CHANNELS,
-} from '../../web/fish-lab/fish-fragment.js';
-import { INK_CATALOG } from '../../web/fish-lab/ink-catalog.js';
+} from '../../../web/fish-lab/fish-fragment.js';
+import { INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
 
 const FLAG_NAMES = ['paper', 'ink', 'tankWater', 'legacyOverlap', 'legacyFx'];
 const ALL_FLAGS = Array.from({ length: 1 << FLAG_NAMES.length }, (_, bits) =>

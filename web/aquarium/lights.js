@@ -40,7 +40,7 @@ export function fitShadowBox(key, box) {
   c.updateProjectionMatrix();
 }
 
-// Applies theme settings (light-presets `themeSettings`) to the lights, the
+// Applies theme settings (light-presets.js `themeSettings`) to the lights, the
 // shared uniforms, the emitters and the renderer.
 export function applyTheme(s, { lights, U, scene, renderer, railEmitter, tableEmitter, bloom }) {
   U.lightTint.value.setHex(s.lightTint).multiplyScalar(s.lightTintScale);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { createFramePacer, mirrorsFor, redrawShadows } from '../../web/frame-pacer.js';
+import { createFramePacer, mirrorsFor, redrawShadows } from '../../../web/aquarium/frame-pacer.js';
 
 // Animation frames every `interval` ms for `span` ms; returns the times drawn.
 function run(pacer, start, span, interval) {

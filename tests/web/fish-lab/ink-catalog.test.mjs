@@ -1,14 +1,14 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import * as catalog from '../../web/fish-lab/ink-catalog.js';
+import * as catalog from '../../../web/fish-lab/ink-catalog.js';
 
 const {
   ACTIVE_MAX_TIER, FREE_PALETTE, INK_BY_ID, INK_BY_INDEX, INK_CATALOG, INKS_BY_TIER, TIER_META,
   classifyCoverage, isTierComingSoon, migrateInkBag, normalizeInkId,
 } = catalog;
 
-const moduleUrl = new URL('../../web/fish-lab/ink-catalog.js', import.meta.url);
+const moduleUrl = new URL('../../../web/fish-lab/ink-catalog.js', import.meta.url);
 const moduleText = readFileSync(moduleUrl, 'utf8');
 
 // The host's cut: first begin marker, then the first end marker after it.

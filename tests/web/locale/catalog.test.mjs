@@ -9,9 +9,9 @@ import {
   tierNameRows,
   variantNameRows,
   variantNoteRows,
-} from '../../web/locale-catalog.js';
-import { INK_CATALOG } from '../../web/fish-lab/ink-catalog.js';
-import { moreRows } from '../../web/locale-rows-more.js';
+} from '../../../web/locale/catalog.js';
+import { INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
+import { moreRows } from '../../../web/locale-rows-more.js';
 
 const EN = 0;
 const ZH_CN = 1;

@@ -3,9 +3,9 @@
 // which is scaled per tier; parts under the tank (slab, desk, overhead lamp)
 // are sized in world units whenever the volume changes.
 import * as THREE from 'three';
-import { groundPeak, hardscape, textureSet } from './art.js';
-import { glass, panel } from './shaders.js';
-import { BASE } from './tank-tiers.js';
+import { groundPeak, hardscape, textureSet } from '../art.js';
+import { glass, panel } from '../shaders.js';
+import { BASE } from './tiers.js';
 
 const W = BASE.width;
 const D = BASE.depth;

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { arriveSpeed, clamp, damp, lerp, smooth01, smoothstep, spring, wrapAngle } from '../../web/fish-lab/kinematics.js';
+import { arriveSpeed, clamp, damp, lerp, smooth01, smoothstep, spring, wrapAngle } from '../../../web/fish-lab/kinematics.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} vs ${b}`);
 

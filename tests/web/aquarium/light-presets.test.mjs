@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fishLight, presets, themeSettings } from '../../web/light-presets.js';
+import { fishLight, presets, themeSettings } from '../../../web/aquarium/light-presets.js';
 
 test('presets hold the three scenes', () => {
   assert.deepEqual(Object.keys(presets), ['day', 'sunset', 'night']);

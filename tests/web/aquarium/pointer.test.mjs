@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fishWake, fractionToPointer, hoverRippleDue, pickMiddle, pickPlaneZ, pickWater, rippleDrop } from '../../web/tank-pointer.js';
+import { fishWake, fractionToPointer, hoverRippleDue, pickMiddle, pickPlaneZ, pickWater, rippleDrop } from '../../../web/aquarium/pointer.js';
 
 const towards = (from, to) => {
   const d = to.map((v, i) => v - from[i]);

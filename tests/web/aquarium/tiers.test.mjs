@@ -13,7 +13,7 @@ import {
   tankVolume,
   viewFor,
   visibility,
-} from '../../web/tank-tiers.js';
+} from '../../../web/aquarium/tiers.js';
 
 const close = (actual, expected, eps = 1e-3) => assert.ok(Math.abs(actual - expected) < eps, `${actual} is not ${expected}`);
 
