@@ -4,13 +4,13 @@
 // the handle keeps its rules.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openAquariumPage, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance, pixel } from './png.mjs';
+import { buildDir } from '../support/build.mjs';
 
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const shots = join(build, 'screenshots', 'aquarium');
+const shots = join(buildDir, 'screenshots', 'aquarium');
 
 let host;
 let browser;

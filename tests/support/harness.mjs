@@ -3,11 +3,10 @@
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
-
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
+import { buildDir } from './build.mjs';
 
 export const CHROMIUM_ARGS = Object.freeze([
   '--no-sandbox',
@@ -33,7 +32,7 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
     ...changes,
   };
   for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
-  const child = spawn(join(build, 'marevo'), ['--shell=browser', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(join(buildDir, 'marevo'), ['--shell=browser', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
