@@ -1,5 +1,6 @@
 // What the tank wants to show of the drawn fish, and where a new fish
 // starts. Pure; the school and the skins do the drawing.
+import { clamp, lerp } from '../lib/math.js';
 
 export function fishKey(id) {
   return JSON.stringify(['m22', id]);
@@ -32,9 +33,6 @@ export function wantedFish(list) {
   }
   return out;
 }
-
-const lerp = (a, b, t) => a + (b - a) * t;
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 // Start pose of the wanted entry in slot i (counting every wanted entry).
 export function spawnSlot(i, small, tier, bounds, level) {

@@ -1,5 +1,6 @@
 // The tank's light scenes and everything a scene sets. Pure: colours are
 // 24-bit RGB numbers, a tint that is dimmed carries its factor beside it.
+import { deepFreeze } from '../lib/freeze.js';
 
 const row = (room, low, high, led, sun, fill, hue, caustic, key, ambient, env, energy, exp, bloom) =>
   Object.freeze({ room, low, high, led, sun, fill, hue, caustic, key, ambient, env, energy, exp, bloom });
@@ -65,9 +66,4 @@ export function themeSettings(scene) {
     });
   }
   return deepFreeze(s);
-}
-
-function deepFreeze(o) {
-  for (const v of Object.values(o)) if (v && typeof v === 'object') deepFreeze(v);
-  return Object.freeze(o);
 }

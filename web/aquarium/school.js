@@ -3,8 +3,7 @@
 import * as THREE from 'three';
 import { drawnPreset } from '../fish-lab/fish-presets.js';
 import { HybridFishSystem } from '../fish-lab/spine-fish-system.js';
-
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+import { clamp } from '../lib/math.js';
 
 // A point of the old span moved to the same fraction of the new one.
 function carry(v, oldLo, oldHi, newLo, newHi) {

@@ -1,19 +1,10 @@
 // Catalog texts of the pages: ink colour names, catalog fish names, rarity,
 // variant and tank tier wording. Every row holds six texts in the order
 // en, zh-CN, zh-TW, ja, ko, es.
-
-function freezeTable(table) {
-  for (const row of Object.values(table)) {
-    if (Array.isArray(row)) {
-      for (const cell of row) if (Array.isArray(cell)) Object.freeze(cell);
-      Object.freeze(row);
-    }
-  }
-  return Object.freeze(table);
-}
+import { deepFreeze } from '../lib/freeze.js';
 
 // Names of the collectible ink colours, keyed by ink id in catalog order.
-export const inkNameRows = freezeTable({
+export const inkNameRows = deepFreeze({
   t1_pearl_aqua: ['Mermaid Pearl Aqua', '人鱼珠光青', '人魚珠光青', '人魚のパールアクア', '인어 펄 아쿠아', 'Aguamarina de sirena'],
   t1_obsidian_gold: ['Obsidian Gold Dust', '黑耀金砂', '黑曜金砂', '黒曜の金砂', '흑요석 금모래', 'Obsidiana con oro'],
   t1_obsidian_silver: ['Midnight Silver Dust', '玄夜银尘', '玄夜銀塵', '玄夜の銀塵', '한밤의 은가루', 'Plata de medianoche'],
@@ -56,7 +47,7 @@ export const inkNameRows = freezeTable({
 });
 
 // Names of the catalog doodle fish, keyed by catalog fish id.
-export const fishNameRows = freezeTable({
+export const fishNameRows = deepFreeze({
   'neon-tetra': ['Overtime Eye-Bag Fish', '加班黑眼圈鱼', '加班黑眼圈魚', '残業クマ目フィッシュ', '야근 다크서클 물고기', 'Pez ojeroso de horas extra'],
   'zebra-danio': ['Eye-Rolling Question Fish', '问号翻白眼鱼', '問號翻白眼魚', 'はてな白目フィッシュ', '물음표 눈흘김 물고기', 'Pez interrogante ojiblanco'],
   'ember-tetra': ['Slacker Salted Fish', '摸鱼咸鱼干', '摸魚鹹魚乾', 'サボり干物フィッシュ', '농땡이 말린 생선', 'Pez seco holgazán'],
@@ -97,21 +88,21 @@ export const fishNameRows = freezeTable({
 
 // Rarity words as they sit inside a sentence ("a hand-drawn rare specimen"),
 // hence lower case where the language needs it.
-export const rarityRows = freezeTable({
+export const rarityRows = deepFreeze({
   common: ['common', '普通', '普通', 'コモン', '일반', 'común'],
   rare: ['rare', '稀有', '稀有', 'レア', '희귀', 'raro'],
   epic: ['epic', '史诗', '史詩', 'エピック', '에픽', 'épico'],
   legendary: ['legendary', '传说', '傳說', 'レジェンド', '전설', 'legendario'],
 });
 
-export const variantNameRows = freezeTable({
+export const variantNameRows = deepFreeze({
   standard: ['Standard', '标准', '標準', 'スタンダード', '스탠다드', 'Estándar'],
   heterochromatic: ['Heterochrome', '异色', '異色', '異色', '이색', 'Heterocromo'],
   gilded: ['Gilded', '镀金', '鍍金', '金彩', '도금', 'Dorado'],
   rainbow: ['Prismatic Shimmer', '棱彩流光', '稜彩流光', 'プリズムの流光', '프리즘 광채', 'Destello prismático'],
 });
 
-export const variantNoteRows = freezeTable({
+export const variantNoteRows = deepFreeze({
   standard: [
     'The species’ own colours, just as it was first sketched.',
     '物种原本的配色，保留最初的笔触。',
@@ -147,14 +138,14 @@ export const variantNoteRows = freezeTable({
 });
 
 // Catalog tank tiers; worded like the host's tray names of the same tanks.
-export const tierNameRows = freezeTable({
+export const tierNameRows = deepFreeze({
   mini: ['Mini tank', '立式小缸', '直立小缸', 'ミニ水槽', '미니 어항', 'Acuario mini'],
   pro: ['Large tank', '半屏大缸', '半屏大缸', '大型水槽', '대형 어항', 'Acuario grande'],
   ultra: ['Giant tank', '全屏生态巨缸', '全螢幕生態巨缸', '巨大水槽', '초대형 어항', 'Acuario gigante'],
 });
 
 // Two feature lines per tier and language.
-export const tierFeatureRows = freezeTable({
+export const tierFeatureRows = deepFreeze({
   mini: [
     ['Holds up to 10 fish', 'Stands in a corner of your desktop'],
     ['最多容纳 10 条鱼', '立在桌面一角'],
@@ -182,7 +173,7 @@ export const tierFeatureRows = freezeTable({
 });
 
 // Short tag under a catalog fish, by rarity.
-export const catalogTagRows = freezeTable({
+export const catalogTagRows = deepFreeze({
   common: ['Doodle oddity', '涂鸦怪鱼', '塗鴉怪魚', '落書きの珍魚', '낙서 괴짜 물고기', 'Rareza garabateada'],
   rare: ['Display specimen', '观赏标本', '觀賞標本', '観賞標本', '관상용 표본', 'Ejemplar de exhibición'],
   epic: ['Luminous specimen', '发光标本', '發光標本', '発光標本', '발광 표본', 'Ejemplar luminoso'],

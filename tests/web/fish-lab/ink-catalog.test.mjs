@@ -19,8 +19,11 @@ function cutBlock(text) {
   return text.slice(begin + 21, end);
 }
 
+// A variant runs from a data address, where relative imports do not
+// resolve: they are pointed at the module's own folder first.
 async function importVariant(text) {
-  return import(`data:text/javascript;base64,${Buffer.from(text).toString('base64')}`);
+  const rooted = text.replace(/from '(\.\.?\/[^']+)'/g, (_, specifier) => `from '${new URL(specifier, moduleUrl)}'`);
+  return import(`data:text/javascript;base64,${Buffer.from(rooted).toString('base64')}`);
 }
 
 test('the rules block is strict JSON equal to INK_CATALOG, members in order', () => {
