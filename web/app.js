@@ -16,14 +16,12 @@ import {
 } from './studio-session.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
 import { readStorage, writeStorage } from './lib/page-storage.js';
-import { DRAW_FISH_KEY, DRAW_PLANT_KEY, drawnFishInTank, drawnPlantsInTank, isObject } from './tank-page/works.js';
+import { STORAGE_KEYS } from './lib/storage-keys.js';
+import { isTextEntry } from './lib/text-entry.js';
+import { drawnFishInTank, drawnPlantsInTank, isObject } from './tank-page/works.js';
 
 const hasHost = typeof globalThis.native?.invoke === 'function';
 const qa = new URLSearchParams(location.search).has('qa');
-
-const FEED_KEY = 'marevo:feed';
-const FX_KEY = 'marevo:fx-brightness';
-const LANGUAGE_KEY = 'marevo.language';
 
 const CAPACITY = Object.freeze({ mini: 10, large: 25, wallpaper: 50 });
 const TIER_LEVEL = Object.freeze({ mini: 1, large: 2, wallpaper: 3 });
@@ -253,7 +251,7 @@ function feed(id = null) {
   else if (queuedFeeds < FEED_QUEUE) queuedFeeds += 1;
 }
 
-const storedBrightness = () => readStorage(FX_KEY);
+const storedBrightness = () => readStorage(STORAGE_KEYS.fxBrightness);
 
 function setBrightness(mode) {
   if (!FX_MODES.includes(mode)) return;
@@ -359,7 +357,7 @@ function onSignal(topic, place = null, preview = null) {
 function setHintCopy(code) {
   lang = code;
   document.documentElement.lang = code;
-  writeStorage(LANGUAGE_KEY, code);
+  writeStorage(STORAGE_KEYS.language, code);
   document.title = `Marevo · ${text('tankViewport', code)}`;
   applyCopy(document, code);
   els.hint.textContent = text('firstFishHint', code);
@@ -555,11 +553,6 @@ function closeApp() {
   });
 }
 
-function isTextEntry(target) {
-  if (!(target instanceof Element)) return false;
-  return target.closest('input, textarea, select, [role="textbox"]') !== null || target.isContentEditable;
-}
-
 function isFeedKey(event) {
   return (
     (event.key === 'f' || event.key === 'F') &&
@@ -584,11 +577,11 @@ function onKeyDown(event) {
 }
 
 function onStorage(event) {
-  if (event.key === FEED_KEY) {
+  if (event.key === STORAGE_KEYS.feed) {
     if (event.newValue !== null) feed(event.newValue);
-  } else if (event.key === FX_KEY) {
+  } else if (event.key === STORAGE_KEYS.fxBrightness) {
     setBrightness(event.newValue);
-  } else if (event.key === DRAW_FISH_KEY || event.key === null) {
+  } else if (event.key === STORAGE_KEYS.drawFish || event.key === null) {
     syncDrawFish();
   }
 }

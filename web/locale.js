@@ -12,10 +12,9 @@ import {
   variantNameRows,
   variantNoteRows,
 } from './locale/catalog.js';
+import { STORAGE_KEYS } from './lib/storage-keys.js';
 
 export const languages = Object.freeze(['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es']);
-
-const STORAGE_KEY = 'marevo.language';
 
 function assemble() {
   // The second block wins for keys defined in both.
@@ -61,7 +60,7 @@ function queryLanguage(query) {
 function storedLanguage(storage) {
   try {
     const store = storage === undefined ? globalThis.localStorage : storage;
-    const value = store ? store.getItem(STORAGE_KEY) : null;
+    const value = store ? store.getItem(STORAGE_KEYS.language) : null;
     return typeof value === 'string' && value ? value : null;
   } catch {
     return null;

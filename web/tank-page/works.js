@@ -2,9 +2,8 @@
 // studio writes. A later format may carry more; anything unreadable counts as
 // no work, and one bad entry never hides the others.
 import { readStoredJson } from '../lib/page-storage.js';
+import { STORAGE_KEYS } from '../lib/storage-keys.js';
 
-export const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
-export const DRAW_PLANT_KEY = 'marevo.m24.draw-plant.v1';
 const MAX_WORKS = 20;
 
 export const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -51,7 +50,7 @@ function readDrawnFish(entry) {
 
 // The drawn fish that swim in the tank (the legacy ink bag is not read).
 export function drawnFishInTank() {
-  const record = readStoredJson(DRAW_FISH_KEY);
+  const record = readStoredJson(STORAGE_KEYS.drawFish);
   const entries = isObject(record) && Array.isArray(record.fish) ? record.fish : [];
   const seen = new Set();
   const kept = [];
@@ -73,7 +72,7 @@ function readPose(value) {
 
 // The drawn plants in the tank that have a picture, read leniently.
 export function drawnPlantsInTank() {
-  const record = readStoredJson(DRAW_PLANT_KEY);
+  const record = readStoredJson(STORAGE_KEYS.drawPlant);
   const entries = isObject(record) && Array.isArray(record.items) ? record.items : [];
   const seen = new Set();
   const kept = [];
