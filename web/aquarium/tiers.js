@@ -1,11 +1,12 @@
 // Tank tiers and the volume, visibility and swim bounds that follow from a
 // tier and view. Pure: no three.js, no DOM, so node tests it directly.
 
-// The mini tank is the base box every shader works in.
+// The mini tank is the base box every shader works in: the one place its
+// size is written.
 export const BASE = Object.freeze({ width: 4.6, depth: 4.6, height: 8.74, level: 7.96 });
 
 export const TIERS = Object.freeze({
-  mini: Object.freeze({ width: 4.6, depth: 4.6, height: 8.74 }),
+  mini: Object.freeze({ width: BASE.width, depth: BASE.depth, height: BASE.height }),
   large: Object.freeze({ width: 7.6, depth: 4.6, height: 6.8 }),
   wallpaper: Object.freeze({ width: 17.8, depth: 7.6, height: 6.6 }),
 });
