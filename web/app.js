@@ -68,11 +68,9 @@ let pendingRoster = null;
 const feedIds = [];
 let queuedFeeds = 0;
 
-// The renderer module and its handle, once loaded; `rendererReady` settles
-// either way so waiting callers never hang on a failed load.
-let tankModule = null;
+// The renderer's handle, once loaded; `rendererReady` settles either way so
+// waiting callers never hang on a failed load.
 let tank = null;
-let waterDefaults = {};
 let rendererReady = Promise.resolve(null);
 let catGlass = null;
 
@@ -179,16 +177,8 @@ function renderBody() {
   body.classList.toggle('browser-preview', !hasHost && !qa);
 }
 
-// Known tuning keys with finite values; a missing key is the renderer's default.
-function waterParams(tuning) {
-  const out = { ...waterDefaults };
-  if (!isObject(tuning)) return out;
-  for (const key of Object.keys(waterDefaults)) if (Number.isFinite(tuning[key])) out[key] = tuning[key];
-  return out;
-}
-
 function presentToRenderer() {
-  Object.assign(tankModule.params, waterParams(state.tuning));
+  tank.setWaterTuning(state.tuning);
   tank.setPresentation(state.tier, state.coverage, state.viewMode);
   tank.setMiniAttached(isMiniAttached(state));
   tank.setTheme(state.lightMode);
@@ -447,8 +437,6 @@ async function loadRenderer() {
   try {
     const module = await import('./aquarium.js');
     tank = module.buildAquarium(els.viewport, relayRipple, (id) => openStudio(id), { text: (key) => text(key, lang) });
-    tankModule = module;
-    waterDefaults = { ...module.params };
   } catch (error) {
     tank = null;
     fail(error);

@@ -248,6 +248,29 @@ describe('tank handle', () => {
     }
   });
 
+  test('dispose stops the loop, frees the GPU objects and takes the canvas away', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=large', { width: 320, height: 240 });
+    try {
+      await waitFrames(page, 2);
+      const before = (await inspect(page)).renderer;
+      assert.ok(before.geometries > 0 && before.textures > 0);
+      const after = await check(page, async () => {
+        const c = window.aquariumCheck;
+        c.tank.dispose();
+        const frame = c.inspect().frame;
+        await new Promise((done) => setTimeout(done, 300));
+        const s = c.inspect();
+        return { frame, later: s.frame, memory: s.renderer, canvases: document.querySelectorAll('canvas').length };
+      });
+      assert.equal(after.later, after.frame, 'no frames after dispose');
+      assert.equal(after.canvases, 0);
+      assert.deepEqual([after.memory.geometries, after.memory.textures], [0, 0]);
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('a click on the water ripples and feeds; a click beside the tank does nothing', async () => {
     const page = await openAquariumPage(browser, host, 'tier=wallpaper', { width: 480, height: 270 });
     try {

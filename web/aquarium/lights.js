@@ -22,7 +22,16 @@ export function buildLights() {
   const group = new THREE.Group();
   group.name = 'lights';
   group.add(hemisphere, key, key.target, fill, fill.target, lamp);
-  return { group, hemisphere, key, fill, lamp };
+  return {
+    group,
+    hemisphere,
+    key,
+    fill,
+    lamp,
+    dispose() {
+      for (const light of [hemisphere, key, fill, lamp]) light.dispose();
+    },
+  };
 }
 
 // Unit vector from the key light's target to the key light.

@@ -46,5 +46,14 @@ export function buildComposer(renderer, scene, camera) {
   composer.addPass(bloom);
   composer.addPass(new OutputPass());
   composer.addPass(vignette);
-  return { composer, bloom, vignette };
+  return {
+    composer,
+    bloom,
+    vignette,
+    dispose() {
+      for (const pass of composer.passes) pass.dispose();
+      // The composer's two targets: the one given here and its copy.
+      composer.dispose();
+    },
+  };
 }

@@ -5,6 +5,7 @@
 import * as THREE from 'three';
 import { groundPeak, hardscape, textureSet } from '../art.js';
 import { glass, panel } from '../shaders.js';
+import { disposeTree } from './dispose.js';
 import { BASE } from './tiers.js';
 
 const W = BASE.width;
@@ -281,6 +282,10 @@ export function buildShell(U, cube, mirrors) {
     },
     setLeftOptics(visible) {
       for (const o of panes.leftOptics) o.visible = visible;
+    },
+    dispose() {
+      disposeTree(shell);
+      disposeTree(world);
     },
   };
 }

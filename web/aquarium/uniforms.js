@@ -1,7 +1,7 @@
 // The shared uniform record U itself comes from the materials' module
 // (`sharedUniforms`): every tank material holds its entries by reference, so
 // a light scene or a tuning change reaches them all. Here: what the scene
-// derives from it.
+// derives from it, and the setting of a material's own uniforms.
 
 // Plain values of U for diagnostics: numbers, colours as hex, vectors as arrays.
 export function uniformValues(U) {
@@ -26,4 +26,13 @@ export function inkWaterRecord(U, lightDir) {
     uT1Led: U.ledStrength,
     uT1LightDir: { value: lightDir },
   });
+}
+
+// Sets a uniform of a material's own when the material has it; a matrix is
+// copied into the one the material holds.
+export function setUniform(material, name, value) {
+  const u = material?.uniforms?.[name];
+  if (!u) return;
+  if (u.value?.isMatrix4 && value?.isMatrix4) u.value.copy(value);
+  else u.value = value;
 }

@@ -4,6 +4,7 @@
 import * as THREE from 'three';
 import { random } from '../art.js';
 import { shaft, surface } from '../shaders.js';
+import { disposeTree } from './dispose.js';
 import { LAYER_OPTICS } from './shell.js';
 import { BASE } from './tiers.js';
 
@@ -143,6 +144,9 @@ export function buildWaterFx(U, cube, refraction) {
         dust.positions[i * 3 + 2] = z + dz;
       });
       dust.attribute.needsUpdate = true;
+    },
+    dispose() {
+      disposeTree(group);
     },
   };
 }
