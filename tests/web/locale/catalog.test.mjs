@@ -11,7 +11,7 @@ import {
   variantNoteRows,
 } from '../../../web/locale/catalog.js';
 import { INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
-import { moreRows } from '../../../web/locale-rows-more.js';
+import { rows } from '../../../web/locale.js';
 
 const EN = 0;
 const ZH_CN = 1;
@@ -123,7 +123,7 @@ describe('catalog tables', () => {
   });
 
   test('tables cannot be changed by a page', () => {
-    for (const table of [inkNameRows, fishNameRows, tierFeatureRows, moreRows]) {
+    for (const table of [inkNameRows, fishNameRows, tierFeatureRows, rows]) {
       assert.ok(Object.isFrozen(table));
       assert.ok(Object.values(table).every(Object.isFrozen));
     }
@@ -131,9 +131,9 @@ describe('catalog tables', () => {
   });
 });
 
-describe('second block of general rows', () => {
+describe('general rows', () => {
   test('every row is six clean texts with matching placeholders', () => {
-    for (const [key, row] of Object.entries(moreRows)) checkRow(key, row);
+    for (const [key, row] of Object.entries(rows)) checkRow(key, row);
   });
 
   test('rows whose wording is fixed', () => {
@@ -144,13 +144,13 @@ describe('second block of general rows', () => {
       ['packNote', ['One pack per 5,000 keystrokes · three fish per pack · {n} pending', '每键入 5,000 次获得一包 · 每包 3 条鱼 · 当前待拆 {n} 包']],
       ['catInkBuff', ['🐱 +30%', '🐱 +30%']],
     ];
-    for (const [key, expected] of cases) assert.deepEqual(moreRows[key].slice(0, expected.length), expected, key);
+    for (const [key, expected] of cases) assert.deepEqual(rows[key].slice(0, expected.length), expected, key);
   });
 
   test('product names stay as written in every language', () => {
     for (const key of ['browserCloseHint', 'catInkBuffHint', 'worldPoolAuthor']) {
-      const name = moreRows[key][EN].includes('Brambel') ? 'Brambel' : 'Marevo';
-      for (const cell of moreRows[key]) assert.ok(cell.includes(name), `${key}: ${cell}`);
+      const name = rows[key][EN].includes('Brambel') ? 'Brambel' : 'Marevo';
+      for (const cell of rows[key]) assert.ok(cell.includes(name), `${key}: ${cell}`);
     }
   });
 });
