@@ -209,6 +209,33 @@ export const VENDOR_PACKAGES = ['three', 'three.quarks', 'quarks.core'];
 // Bare names the vendored modules may import: each has an import-map entry.
 export const IMPORT_MAP_NAMES = ['three', 'quarks.core'];
 
+// The pages' import map, written once: the build puts it into every page
+// at the marker below, so the pages and the policy header agree on it.
+export const IMPORT_MAP = Object.freeze({
+  imports: Object.freeze({
+    three: '/vendor/three/three.module.js',
+    'three/addons/': '/vendor/three/examples/jsm/',
+    'three.quarks': '/vendor/three-quarks/three.quarks.esm.js',
+    'quarks.core': '/vendor/three-quarks/quarks.core.esm.js',
+  }),
+});
+
+export const IMPORT_MAP_MARKER = '<!-- import map -->';
+
+// The page with the import map in place of its marker; a page without the
+// marker is returned as it is. Throws when a page writes a map of its own
+// or holds the marker more than once.
+export function insertImportMap(html) {
+  if (inlineScripts(html).some((s) => s.type === 'importmap')) {
+    throw new Error(`writes its own import map: put ${IMPORT_MAP_MARKER} there instead`);
+  }
+  const at = html.indexOf(IMPORT_MAP_MARKER);
+  if (at < 0) return html;
+  if (html.indexOf(IMPORT_MAP_MARKER, at + 1) >= 0) throw new Error(`holds ${IMPORT_MAP_MARKER} more than once`);
+  const element = `<script type="importmap">\n${JSON.stringify(IMPORT_MAP, null, 2)}\n</script>`;
+  return html.slice(0, at) + element + html.slice(at + IMPORT_MAP_MARKER.length);
+}
+
 // Which vendored files go into the table: [{ key, file }] with `file`
 // relative to node_modules. `readFile(relativeToNodeModules)` returns text
 // or null.
