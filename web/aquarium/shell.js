@@ -267,7 +267,7 @@ export function buildShell(U, cube, mirrors) {
       desk.fit(w, d, volume.height);
       back.position.set(0, volume.height * 0.5, 0);
     },
-    // Shows the parts of a visibility record (tank-tiers `visibility`).
+    // Shows the parts of a visibility record (tiers.js `visibility`).
     show(vis, sandScale) {
       back.visible = vis.backdrop;
       base.visible = vis.base;
