@@ -3,7 +3,7 @@
 // viewport. Software rendering: the figures compare tiers and changes, they
 // say nothing about frame rates on a real GPU.
 //   node bench/aquarium-frame.mjs [seconds per tier]
-import { launchBrowser, openAquariumPage, startHost } from '../tests/e2e/harness.mjs';
+import { launchBrowser, openAquariumPage, startHost } from '../tests/support/harness.mjs';
 
 const seconds = Number(process.argv[2] ?? 4);
 const viewport = { width: 320, height: 480 };

@@ -3,7 +3,7 @@
 // decor obstacles. Pure simulation in node; no drawing.
 //   node bench/fish-school.mjs [frames per row]
 import * as THREE from 'three';
-import { drawnSchool } from '../tests/web/drawn-school.mjs';
+import { drawnSchool } from '../tests/support/drawn-school.mjs';
 
 const frames = Number(process.argv[2] ?? 400);
 const warmup = 60;

@@ -3,11 +3,10 @@
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { launchBrowser, startHost } from '../tests/e2e/harness.mjs';
-
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../build');
+import { launchBrowser, startHost } from '../tests/support/harness.mjs';
+import { buildDir } from '../tests/support/build.mjs';
 
 async function browserShell() {
   const host = await startHost();
@@ -26,7 +25,7 @@ async function browserShell() {
 async function gtkShell() {
   const home = mkdtempSync(join(tmpdir(), 'marevo-bench-'));
   const env = { ...process.env, LOCALAPPDATA: join(home, 'l'), APPDATA: join(home, 'r'), MAREVO_WEBVIEW_CONSOLE: '1' };
-  const child = spawn(join(build, 'marevo'), ['--dev-window=studio=dev/bench.html'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(join(buildDir, 'marevo'), ['--dev-window=studio=dev/bench.html'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   try {
     return await new Promise((done, fail) => {
       const timer = setTimeout(() => fail(new Error('no result from the gtk shell')), 120000);

@@ -4,6 +4,9 @@
 // node --test; tools/gen-assets.mjs does the I/O.
 import { createHash } from 'node:crypto';
 import path from 'node:path';
+import { init as lexerReady, parse as parseModule } from 'es-module-lexer';
+
+await lexerReady;
 
 // ---------------------------------------------------------------- keys
 
@@ -141,151 +144,15 @@ export function scriptFileHashes(entries) {
 
 // ---------------------------------------------------------------- imports
 
-const REGEX_PRECEDERS = new Set('(,=:[!&|?{};+-*%<>~^'.split(''));
-const REGEX_KEYWORDS = new Set([
-  'return', 'typeof', 'case', 'do', 'else', 'in', 'of', 'new', 'delete', 'void', 'throw', 'instanceof', 'yield', 'await',
-]);
-
-function isWordCode(k) {
-  return (k >= 48 && k <= 57) || (k >= 65 && k <= 90) || (k >= 97 && k <= 122) || k === 95 || k === 36 || k > 127;
-}
-
-function isSpaceCode(k) {
-  return k === 32 || k === 9 || k === 10 || k === 13 || k === 11 || k === 12 || k === 0xa0 || k === 0xfeff;
-}
-
-// The module source with comments and the text of template literals and
-// regular expressions blanked out (newlines kept, quoted strings kept), so
-// import statements can be matched.
-export function stripComments(source) {
-  const parts = [];
-  let flushed = 0; // source before this index is in `parts`
-  let i = 0;
-  const n = source.length;
-  let last = ''; // last significant character of code, or WORD
-  let wordStart = -1; // start of the word being read, if any
-  let lastWord = [0, 0]; // where the last word was
-  const WORD = 'w';
-  const braces = []; // for each open "${": the brace depth inside it
-  let depth = 0;
-  const blank = (from, to) => {
-    parts.push(source.slice(flushed, from), source.slice(from, to).replace(/[^\n]/g, ' '));
-    flushed = to;
-  };
-  const readTemplate = () => {
-    // From just after a backtick or "}" closing a substitution; stops after
-    // the closing backtick or after "${", blanking the text between.
-    const from = i;
-    const end = (to) => blank(from, to);
-    while (i < n) {
-      const c = source[i];
-      if (c === '\\') {
-        i += 2;
-      } else if (c === '`') {
-        end(i);
-        i++;
-        return;
-      } else if (c === '$' && source[i + 1] === '{') {
-        end(i);
-        i += 2;
-        braces.push(depth);
-        depth = 0;
-        return;
-      } else {
-        i++;
-      }
-    }
-    end(n);
-  };
-  while (i < n) {
-    const c = source[i];
-    const next = source[i + 1];
-    const code = source.charCodeAt(i);
-    if (!isWordCode(code)) wordStart = -1;
-    if (c === '/' && next === '/') {
-      const end = source.indexOf('\n', i);
-      parts.push(source.slice(flushed, i), ' ');
-      i = flushed = end < 0 ? n : end;
-      continue;
-    }
-    if (c === '/' && next === '*') {
-      const end = source.indexOf('*/', i + 2);
-      const stop = end < 0 ? n : end + 2;
-      blank(i, stop);
-      i = stop;
-      continue;
-    }
-    if (c === '"' || c === "'") {
-      let j = i + 1;
-      while (j < n && source[j] !== c && source[j] !== '\n') j += source[j] === '\\' ? 2 : 1;
-      i = j + 1;
-      last = c;
-      continue;
-    }
-    if (c === '`') {
-      i++;
-      readTemplate();
-      last = '`';
-      continue;
-    }
-    if (c === '/') {
-      const keyword = last === WORD && REGEX_KEYWORDS.has(source.slice(lastWord[0], lastWord[1]));
-      if (last === '' || keyword || (last !== WORD && REGEX_PRECEDERS.has(last))) {
-        let j = i + 1;
-        let inClass = false;
-        while (j < n && source[j] !== '\n') {
-          const d = source[j];
-          if (d === '\\') {
-            j += 2;
-            continue;
-          }
-          if (d === '[') inClass = true;
-          else if (d === ']') inClass = false;
-          else if (d === '/' && !inClass) break;
-          j++;
-        }
-        blank(i + 1, Math.min(j, n));
-        i = j + 1;
-        last = ')';
-        continue;
-      }
-    }
-    if (c === '{') depth++;
-    if (c === '}') {
-      if (depth === 0 && braces.length > 0) {
-        depth = braces.pop();
-        i++;
-        readTemplate();
-        last = '`';
-        continue;
-      }
-      depth--;
-    }
-    i++;
-    if (isWordCode(code)) {
-      if (wordStart < 0) wordStart = i - 1;
-      lastWord = [wordStart, i];
-      last = WORD;
-    } else if (!isSpaceCode(code)) {
-      last = c;
-    }
-  }
-  parts.push(source.slice(flushed));
-  return parts.join('');
-}
-
 // Module specifiers of a module's static imports and re-exports and of
-// its dynamic imports of a literal string.
+// its dynamic imports of a literal string, as es-module-lexer reads them
+// (comments, strings, templates and regular expressions are its concern).
 export function importSpecifiers(source) {
-  const code = stripComments(source);
+  const [imports] = parseModule(source);
   const found = [];
-  const patterns = [
-    /(?:^|[;}\n])\s*import\s*(?:[\w$*{},\s]*?\s*from\s*)?(['"])([^'"\n]+)\1/g,
-    /(?:^|[;}\n])\s*export\s*(?:\*(?:\s*as\s+[\w$]+)?|\{[^}]*\})\s*from\s*(['"])([^'"\n]+)\1/g,
-    /(?<![\w$.])import\s*\(\s*(['"])([^'"\n]+)\1\s*\)/g,
-  ];
-  for (const re of patterns) {
-    for (const m of code.matchAll(re)) found.push(m[2]);
+  for (const entry of imports) {
+    if (entry.type === 'static' || entry.type === 'reexport-star') found.push(entry.specifier);
+    else if (entry.type === 'dynamic' && entry.specifier !== undefined && !entry.glob) found.push(entry.specifier);
   }
   return unique(found);
 }
@@ -341,6 +208,33 @@ export const VENDOR_PACKAGES = ['three', 'three.quarks', 'quarks.core'];
 
 // Bare names the vendored modules may import: each has an import-map entry.
 export const IMPORT_MAP_NAMES = ['three', 'quarks.core'];
+
+// The pages' import map, written once: the build puts it into every page
+// at the marker below, so the pages and the policy header agree on it.
+export const IMPORT_MAP = Object.freeze({
+  imports: Object.freeze({
+    three: '/vendor/three/three.module.js',
+    'three/addons/': '/vendor/three/examples/jsm/',
+    'three.quarks': '/vendor/three-quarks/three.quarks.esm.js',
+    'quarks.core': '/vendor/three-quarks/quarks.core.esm.js',
+  }),
+});
+
+export const IMPORT_MAP_MARKER = '<!-- import map -->';
+
+// The page with the import map in place of its marker; a page without the
+// marker is returned as it is. Throws when a page writes a map of its own
+// or holds the marker more than once.
+export function insertImportMap(html) {
+  if (inlineScripts(html).some((s) => s.type === 'importmap')) {
+    throw new Error(`writes its own import map: put ${IMPORT_MAP_MARKER} there instead`);
+  }
+  const at = html.indexOf(IMPORT_MAP_MARKER);
+  if (at < 0) return html;
+  if (html.indexOf(IMPORT_MAP_MARKER, at + 1) >= 0) throw new Error(`holds ${IMPORT_MAP_MARKER} more than once`);
+  const element = `<script type="importmap">\n${JSON.stringify(IMPORT_MAP, null, 2)}\n</script>`;
+  return html.slice(0, at) + element + html.slice(at + IMPORT_MAP_MARKER.length);
+}
 
 // Which vendored files go into the table: [{ key, file }] with `file`
 // relative to node_modules. `readFile(relativeToNodeModules)` returns text

@@ -16,6 +16,7 @@ import {
   checkInstalled,
   importMapHash,
   inlineScriptHashes,
+  insertImportMap,
   isHtmlPath,
   isTextPath,
   layoutBlob,
@@ -117,7 +118,16 @@ async function main() {
   const cacheDir = path.join(outDir, 'brotli-cache');
   fs.mkdirSync(cacheDir, { recursive: true });
 
-  const entries = listFiles(webDir).map((rel) => ({ key: assetKey(rel), raw: fs.readFileSync(path.join(webDir, rel)) }));
+  const entries = listFiles(webDir).map((rel) => {
+    const key = assetKey(rel);
+    const raw = fs.readFileSync(path.join(webDir, rel));
+    if (!isHtmlPath(key)) return { key, raw };
+    try {
+      return { key, raw: Buffer.from(insertImportMap(raw.toString('utf8'))) };
+    } catch (e) {
+      fail(`web${key} ${e.message}`);
+    }
+  });
   const vendor = collectVendor(sourceDir);
   const webKeys = new Set(entries.map((e) => e.key));
   for (const v of vendor) {

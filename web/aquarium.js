@@ -1,65 +1,46 @@
 // The three-dimensional tank and the handle the tank page drives it with.
-// The maths lives in the tank-* modules and frame-pacer / render-size; this
-// module owns the three.js objects, the frame loop and the pointer.
+// The tank is a record of parts, each a module of aquarium/ that builds its
+// objects, steps them in the frame and frees them; this module assembles
+// the record in construction order and answers the handle's calls.
 import * as THREE from 'three';
-import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { buildEnvironment } from './tank-environment.js';
-import { createFramePacer, mirrorsFor, redrawShadows } from './frame-pacer.js';
-import { fishLight, isScene, presets, themeSettings } from './light-presets.js';
-import { pixelRatioFor, renderSizes } from './render-size.js';
-import { plantDecor, spawnSlot, wantedFish } from './tank-fish-plan.js';
-import { MINI_CAT_CORNER, TRANSITION_DONE, catCornerPose, frameView, framingKind, transitionFactor } from './tank-framing.js';
-import { applyTheme, buildLights, fitShadowBox, keyLightDirection } from './tank-lights.js';
-import {
-  DESKTOP_INTERVAL,
-  DESKTOP_MIN_MOVE,
-  DRAG_PIXELS,
-  fishWake,
-  fractionToPointer,
-  hoverRippleDue,
-  pickMiddle,
-  pickPlaneZ,
-  pickWater,
-  rippleDrop,
-} from './tank-pointer.js';
-import { buildComposer, supportsHalfFloat, VIGNETTE_STRENGTH } from './tank-post.js';
-import { LAYER_OPTICS, buildShell } from './tank-shell.js';
-import {
-  INITIAL_BOUNDS,
-  clearColor,
-  isTier,
-  orbitDistanceLimits,
-  orbitOptics,
-  sandScale,
-  shadowBox,
-  swimBounds,
-  tankVolume,
-  viewFor,
-  visibility,
-} from './tank-tiers.js';
-import { setEnvironment, sharedUniforms } from './shaders.js';
-import { inkWaterRecord, uniformValues } from './tank-uniforms.js';
-import { createTankSchool } from './tank-school.js';
-import { buildWaterFx } from './tank-water-fx.js';
-import { createWaterSim } from './water-sim.js';
+import { createCameraRig } from './aquarium/camera-rig.js';
+import { createCatGlassPort } from './aquarium/cat-glass-port.js';
+import { watchContext } from './aquarium/context.js';
+import { buildEnvironment } from './aquarium/environment.js';
+import { createDrawnFish } from './aquarium/fish.js';
+import { plantDecor } from './aquarium/fish-plan.js';
+import { MINI_CAT_CORNER } from './aquarium/framing.js';
+import { renderFrame } from './aquarium/frame.js';
+import { inspectTank } from './aquarium/inspect.js';
+import { isScene, presets } from './aquarium/light-presets.js';
+import { buildLights, keyLightDirection } from './aquarium/lights.js';
+import { createFrameLoop } from './aquarium/loop.js';
+import { createMirrors } from './aquarium/mirrors.js';
+import { rippleDrop } from './aquarium/pointer.js';
+import { createPointerInput } from './aquarium/pointer-input.js';
+import { buildComposer } from './aquarium/post.js';
+import { setCatCorner, setPresentation, setTheme } from './aquarium/presentation.js';
+import { createTankSchool } from './aquarium/school.js';
+import { buildShell } from './aquarium/shell.js';
+import { resize, watchSize } from './aquarium/sizing.js';
+import { createStage } from './aquarium/stage.js';
+import { createTankState } from './aquarium/state.js';
+import { inkWaterRecord } from './aquarium/uniforms.js';
+import { rebuildObstacles } from './aquarium/volume.js';
+import { WATER_DEFAULTS, createWater } from './aquarium/water.js';
+import { buildWaterFx } from './aquarium/water-fx.js';
+import { sharedUniforms } from './shaders.js';
 
 export { MINI_CAT_CORNER, presets };
 
-// Water tuning, read every frame; the page copies the tank state's tuning in.
-export const params = { wave: 0.33, speed: 0.3, caustic: 2, reflection: 2, rays: 2 };
+// The water tuning's defaults; a handle takes the tank state's tuning over
+// them with setWaterTuning.
+export const params = WATER_DEFAULTS;
 
 const FX_GLOW = Object.freeze({ soft: 0.65, standard: 1, vivid: 1.25 });
 const DEFAULT_TEXT = Object.freeze({ tankInteraction: 'Aquarium: drag to look around, click the water to feed' });
 
 const noop = () => {};
-
-// Sets a uniform on a material when the material has it.
-function setUniform(material, name, value) {
-  const u = material?.uniforms?.[name];
-  if (!u) return;
-  if (u.value?.isMatrix4 && value?.isMatrix4) u.value.copy(value);
-  else u.value = value;
-}
 
 // host: the element the canvas fills. options.text(key) gives the page's
 // localized texts (the canvas label); without it an English label is used.
@@ -69,120 +50,58 @@ function setUniform(material, name, value) {
 export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options = {}) {
   const text = typeof options.text === 'function' ? options.text : (key) => DEFAULT_TEXT[key] ?? key;
 
-  // ---------------------------------------------------------------- renderer
-  const renderer = new THREE.WebGLRenderer({ alpha: true, antialias: true, powerPreference: 'high-performance' });
-  renderer.toneMapping = THREE.ACESFilmicToneMapping;
-  renderer.shadowMap.enabled = true;
-  renderer.shadowMap.type = THREE.PCFShadowMap;
-  renderer.shadowMap.autoUpdate = false;
-  // Counted over the whole frame (refraction, mirrors, final pass).
-  renderer.info.autoReset = false;
-  const canvas = renderer.domElement;
-  Object.assign(canvas.style, { display: 'block', width: '100%', height: '100%', touchAction: 'none' });
-  canvas.setAttribute('role', 'img');
-  canvas.setAttribute('aria-label', text('tankInteraction'));
-  host.appendChild(canvas);
-
-  const scene = new THREE.Scene();
-  const hostAspect = host.clientWidth > 0 && host.clientHeight > 0 ? host.clientWidth / host.clientHeight : 1;
-  const camera = new THREE.PerspectiveCamera(31, hostAspect, 0.08, 95);
-  camera.position.set(0, 5, 22);
-
-  const controls = new OrbitControls(camera, canvas);
-  Object.assign(controls, {
-    enableDamping: true,
-    dampingFactor: 0.09,
-    enablePan: false,
-    minDistance: 5.2,
-    maxDistance: 25,
-    minPolarAngle: 0.39,
-    maxPolarAngle: 1.56,
-    minAzimuthAngle: -1.2,
-    maxAzimuthAngle: 1.2,
-    rotateSpeed: 0.48,
-    zoomSpeed: 0.72,
-  });
-  controls.mouseButtons.RIGHT = null;
-  controls.target.set(0, 4.37, 0);
-
-  const halfFloat = supportsHalfFloat(renderer);
-  let environment = buildEnvironment(renderer, halfFloat);
+  const stage = createStage(host, text('tankInteraction'));
+  const { renderer, scene, camera, halfFloat } = stage;
+  const environment = buildEnvironment(renderer, halfFloat);
   scene.environment = environment.pmrem.texture;
-
-  const sim = createWaterSim(renderer);
-  const post = halfFloat ? buildComposer(renderer, scene, camera) : null;
-  const refraction = new THREE.WebGLRenderTarget(1, 1, {
-    type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType,
-    depthTexture: new THREE.DepthTexture(1, 1, THREE.FloatType),
-  });
-
   const U = sharedUniforms();
-  U.waterSimTex.value = sim.waterTexture;
-  U.causticsTex.value = sim.causticsTexture;
-  const inkWater = inkWaterRecord(U, keyLightDirection());
-
+  const water = createWater(renderer, halfFloat, U);
+  const post = halfFloat ? buildComposer(renderer, scene, camera) : null;
   const lights = buildLights();
   scene.add(lights.group);
-
-  // Side mirrors: index 0 the left pane, 1 the right.
-  const mirrors = [0, 1].map((k) => {
-    const target = new THREE.WebGLRenderTarget(1, 1, { type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType });
-    return { target, texture: target.texture, matrix: new THREE.Matrix4(), x: k === 0 ? -2.3 : 2.3, camera: new THREE.PerspectiveCamera() };
-  });
-
-  const shell = buildShell(U, environment.cube.texture, mirrors);
+  const mirrors = createMirrors(halfFloat);
+  const shell = buildShell(U, environment.cube.texture, mirrors.list);
   scene.add(shell.world, shell.shell);
-  const fx = buildWaterFx(U, environment.cube.texture, refraction);
+  const fx = buildWaterFx(U, environment.cube.texture, water.refraction);
   shell.shell.add(fx.group);
-  const opticsMaterials = () => [...shell.glassMaterials, fx.surfaceMaterial];
+  const state = createTankState(camera.aspect);
 
-  // Later parts of the tank plug in here: the decor scene, the school, the
-  // drawn-fish skins and ink effects, food and the cat glass. Until they
-  // exist the handle keeps what it is given and the tank swims empty.
-  const parts = { decor: null, school: null, skins: null, ink: null, food: null, catGlass: null };
-
-  // ---------------------------------------------------------------- state
-  const state = {
-    tier: null,
-    view: 'orbit3d',
-    coverage: null,
-    viewMode: null,
-    scene: 'day',
-    sleeping: false,
-    contextLost: false,
-    frame: 0,
-    ripples: 0,
-    fxBrightness: 'standard',
-    drawFish: [],
-    roster: [],
-    decorItems: [],
-    decorPuff: null,
-    plants: [],
-    dragPreview: null,
-    fishPointer: null,
-    desktopPointer: null,
-    foodDrops: 0,
-    wanted: 0,
+  // The record of parts. Later parts of the tank plug in where they are
+  // null: the decor scene, the drawn-fish skins and ink effects, food and
+  // the cat glass. Until they exist the tank swims empty.
+  const tank = {
+    text,
+    state,
+    U,
+    inkWater: inkWaterRecord(U, keyLightDirection()),
+    stage,
+    environment,
+    water,
+    post,
+    lights,
+    mirrors,
+    shell,
+    fx,
+    school: createTankSchool({ scene, camera, bounds: state.bounds }),
+    skins: options.skins && typeof options.skins.prepare === 'function' ? options.skins : null,
+    decor: null,
+    ink: null,
+    food: null,
+    catGlass: null,
+    // What the cat glass controller is built on, once it exists.
+    catGlassPort: null,
+    rig: null,
+    fish: null,
+    pointer: null,
+    loop: null,
   };
-  let volume = tankVolume('mini', 'orbit3d', camera.aspect);
-  let bounds = INITIAL_BOUNDS;
-  parts.school = createTankSchool({ scene, camera, bounds });
-  if (options.skins && typeof options.skins.prepare === 'function') parts.skins = options.skins;
-  if (typeof options.onSchool === 'function') options.onSchool(parts.school);
-  let limits = orbitDistanceLimits(volume, 'orbit3d');
-  let viewKind = 'mini';
-  let transition = null;
-  let catLock = null;
-  let forceShadows = true;
-  const live = new Map();
-  const pacer = createFramePacer(60, performance.now());
-  let pending = 0;
+  if (typeof options.onSchool === 'function') options.onSchool(tank.school);
 
-  // ---------------------------------------------------------------- ripples
   function ripple(point, strong, source) {
     if (!point || !Number.isFinite(point.x) || !Number.isFinite(point.z)) return false;
     const { strength, radius } = rippleDrop(strong);
-    if (!sim.drop(point.x / volume.scale.x, point.z / volume.scale.z, radius, strength)) return false;
+    const { scale } = state.volume;
+    if (!water.drop(point.x / scale.x, point.z / scale.z, radius, strength)) return false;
     state.ripples++;
     onRipple(Object.freeze({ source, x: point.x, z: point.z, strength, tier: state.tier, time: U.clockTime.value }));
     return true;
@@ -191,547 +110,49 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   // Food in world x, z (the feeder works in base-tank units).
   function feed(x, z) {
     state.foodDrops++;
-    if (!parts.food) return 0;
-    return parts.food.drop(x === undefined ? undefined : x / volume.scale.x, z === undefined ? undefined : z / volume.scale.z);
+    if (!tank.food) return 0;
+    const { scale } = state.volume;
+    return tank.food.drop(x === undefined ? undefined : x / scale.x, z === undefined ? undefined : z / scale.z);
   }
 
-  // ---------------------------------------------------------------- camera
-  function setWaterPlanes() {
-    setUniform(fx.surfaceMaterial, 'cameraNear', camera.near);
-    setUniform(fx.surfaceMaterial, 'cameraFar', camera.far);
-  }
+  tank.rig = createCameraRig(stage, fx.surfaceMaterial, state);
+  tank.fish = createDrawnFish(tank, ripple);
+  tank.pointer = createPointerInput(tank, { ripple, feed, onDecorPick });
+  tank.loop = createFrameLoop(state, (dt) => renderFrame(tank, dt));
+  tank.catGlassPort = createCatGlassPort(tank);
+  const contextWatch = watchContext(tank);
 
-  function placeCamera(goal) {
-    camera.position.set(...goal.position);
-    controls.target.set(...goal.target);
-    camera.fov = goal.fov;
-    camera.updateProjectionMatrix();
-    controls.update();
-    setWaterPlanes();
-  }
-
-  function applyCatCorner() {
-    transition = null;
-    camera.zoom = 1;
-    placeCamera(catCornerPose());
-  }
-
-  function setView(mode, instant) {
-    if (catLock) {
-      applyCatCorner();
-      return;
-    }
-    let kind = mode;
-    if (state.view === 'immersive') {
-      kind = 'wallpaper';
-      instant = true;
-    } else if (state.tier === 'mini') {
-      kind = 'mini';
-      instant = true;
-    }
-    viewKind = kind;
-    const goal = frameView(kind, volume, camera.aspect, limits.min);
-    if (goal.orbitMax !== null) controls.maxDistance = goal.orbitMax;
-    camera.far = goal.far ?? 95;
-    if (instant) {
-      transition = null;
-      placeCamera(goal);
-    } else {
-      transition = goal;
-    }
-  }
-
-  const goalPosition = new THREE.Vector3();
-  const goalTarget = new THREE.Vector3();
-  function stepTransition(dt) {
-    if (!transition) return;
-    const f = transitionFactor(dt);
-    goalPosition.set(...transition.position);
-    goalTarget.set(...transition.target);
-    camera.position.lerp(goalPosition, f);
-    controls.target.lerp(goalTarget, f);
-    camera.fov += (transition.fov - camera.fov) * f;
-    camera.updateProjectionMatrix();
-    if (camera.position.distanceTo(goalPosition) < TRANSITION_DONE) {
-      placeCamera(transition);
-      transition = null;
-    }
-  }
-  controls.addEventListener('start', () => {
-    transition = null;
-  });
-
-  // ---------------------------------------------------------------- volume
-  function applyVolume() {
-    const before = bounds;
-    volume = tankVolume(state.tier, state.view, camera.aspect);
-    U.tankScale.value.set(volume.scale.x, volume.scale.y, volume.scale.z);
-    U.tankWidth.value = volume.width;
-    U.tankDepth.value = volume.depth;
-    U.tankLevel.value = volume.level;
-    U.lampY.value = volume.lampY;
-    U.lampZ.value = volume.lampZ;
-    lights.lamp.position.set(0, volume.lampY - 0.2, volume.lampZ);
-    shell.fit(volume);
-    fitShadowBox(lights.key, shadowBox(volume));
-    forceShadows = true;
-    mirrors[0].x = -volume.mirrorX;
-    mirrors[1].x = volume.mirrorX;
-    bounds = swimBounds(volume, state.tier, state.view, camera.aspect, shell.sandPeak);
-    parts.school?.setBounds(bounds, before);
-    parts.decor?.setScale(volume.scale);
-    rebuildObstacles();
-  }
-
-  function rebuildObstacles() {
-    if (!parts.decor || !parts.school) return;
-    parts.school.setObstacles(parts.decor.obstacles({ giantOrbit: state.tier === 'wallpaper' && state.view !== 'immersive', volume }));
-  }
-
-  // ---------------------------------------------------------------- presentation
-  function setPresentation(tier, coverage, viewMode) {
-    if (!isTier(tier)) return;
-    const view = viewFor(tier, viewMode);
-    state.coverage = coverage;
-    state.viewMode = viewMode;
-    if (tier === state.tier && view === state.view) return;
-    const tierChanged = tier !== state.tier;
-    if (state.tier === 'mini' && tier !== 'mini') setMiniAttached(false);
-    controls.enableDamping = false;
-    controls.update();
-
-    state.tier = tier;
-    state.view = view;
-    const immersive = view === 'immersive';
-    controls.enableRotate = !immersive;
-    controls.enableZoom = !immersive;
-    controls.enabled = !immersive;
-    shell.show(visibility(tier, view), sandScale(view));
-    for (const m of opticsMaterials()) setUniform(m, 'orbitOptics', orbitOptics(tier, view));
-    const cc = clearColor(tier, view);
-    renderer.setClearColor(cc.color, cc.alpha);
-    if (post) post.vignette.uniforms.strength.value = immersive ? 0 : VIGNETTE_STRENGTH;
-    canvas.setAttribute('aria-label', text('tankInteraction'));
-    state.desktopPointer = null;
-    state.fishPointer = null;
-    if (!immersive) setSleepingState(false);
-
-    applyVolume();
-    limits = orbitDistanceLimits(volume, view);
-    controls.minDistance = limits.min;
-    controls.maxDistance = limits.max;
-
-    if (tierChanged) reconcile().catch(noop);
-    resizeTargets();
-    setView(framingKind(tier, view), true);
-    controls.enableDamping = !immersive;
-  }
-
-  // ---------------------------------------------------------------- theme
-  function setTheme(sceneName) {
-    const s = themeSettings(sceneName);
-    if (!s) return;
-    state.scene = sceneName;
-    applyTheme(s, {
-      lights,
-      U,
-      scene,
-      renderer,
-      railEmitter: shell.railEmitter,
-      tableEmitter: shell.tableEmitter,
-      bloom: post?.bloom,
-    });
-    parts.school?.setLight(s.fishLight, U.waterHue.value);
-  }
-
-  // ---------------------------------------------------------------- cat corner
-  function setMiniAttached(on) {
-    const want = Boolean(on);
-    if (want === Boolean(catLock)) return;
-    if (want && state.tier !== 'mini') return;
-    if (want) {
-      catLock = {
-        position: camera.position.clone(),
-        target: controls.target.clone(),
-        zoom: camera.zoom,
-        fov: camera.fov,
-        enabled: controls.enabled,
-        damping: controls.enableDamping,
-      };
-      controls.enabled = false;
-      shell.setLeftOptics(false);
-      applyCatCorner();
-    } else {
-      const saved = catLock;
-      catLock = null;
-      shell.setLeftOptics(true);
-      camera.position.copy(saved.position);
-      controls.target.copy(saved.target);
-      camera.zoom = saved.zoom;
-      camera.fov = saved.fov;
-      camera.updateProjectionMatrix();
-      controls.enabled = saved.enabled;
-      controls.enableDamping = saved.damping;
-      controls.update();
-    }
-  }
-
-  // ---------------------------------------------------------------- sizes
-  let hostWidth = 0;
-  let hostHeight = 0;
-  function resizeTargets() {
-    if (!hostWidth || !hostHeight) return;
-    const ratio = renderer.getPixelRatio();
-    const sizes = renderSizes(hostWidth, hostHeight, ratio, { composer: state.tier === 'large' && post !== null, immersive: state.view === 'immersive' });
-    if (post) {
-      post.composer.setPixelRatio(sizes.composer.pixelRatio);
-      post.composer.setSize(sizes.composer.width, sizes.composer.height);
-    }
-    for (const m of mirrors) m.target.setSize(sizes.mirror.width, sizes.mirror.height);
-    refraction.setSize(sizes.refraction.width, sizes.refraction.height);
-    fx.setBufferHeight(sizes.bufferHeight);
-    parts.food?.setBufferHeight(sizes.bufferHeight);
-  }
-
-  function resize() {
-    const width = host.clientWidth;
-    const height = host.clientHeight;
-    if (!width || !height) return;
-    hostWidth = width;
-    hostHeight = height;
-    renderer.setPixelRatio(pixelRatioFor(window.devicePixelRatio, width, height));
-    renderer.setSize(width, height, false);
-    resizeTargets();
-    const aspect = width / height;
-    const changed = aspect !== camera.aspect;
-    camera.aspect = aspect;
-    camera.updateProjectionMatrix();
-    if (state.view === 'immersive' && changed) applyVolume();
-    if (catLock) applyCatCorner();
-    else if (state.tier !== 'mini') setView(viewKind, transition === null);
-  }
-
-  let resizeQueued = 0;
-  const observer = new ResizeObserver(() => {
-    if (resizeQueued) return;
-    resizeQueued = requestAnimationFrame(() => {
-      resizeQueued = 0;
-      resize();
-    });
-  });
-
-  // ---------------------------------------------------------------- pointer
-  const raycaster = new THREE.Raycaster();
-  const ndc = new THREE.Vector2();
-  function rayAt(x, y) {
-    ndc.set(x, y);
-    raycaster.setFromCamera(ndc, camera);
-    const { origin, direction } = raycaster.ray;
-    return { origin: origin.toArray(), dir: direction.toArray() };
-  }
-  function pointerNdc(event) {
-    const r = canvas.getBoundingClientRect();
-    return { x: ((event.clientX - r.left) / r.width) * 2 - 1, y: 1 - ((event.clientY - r.top) / r.height) * 2 };
-  }
-  const pick = (p) => pickWater(rayAt(p.x, p.y), volume.level, volume.halfWidth, volume.halfDepth);
-
-  let press = null;
-  let lastHover = null;
-  canvas.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0) return;
-    state.fishPointer = null;
-    press = { x: event.clientX, y: event.clientY, dragged: false };
-  });
-  canvas.addEventListener('pointermove', (event) => {
-    if (press && event.buttons) {
-      if (Math.hypot(event.clientX - press.x, event.clientY - press.y) > DRAG_PIXELS) press.dragged = true;
-      return;
-    }
-    if (event.pointerType !== 'mouse' || event.buttons) return;
-    const p = pointerNdc(event);
-    state.fishPointer = p;
-    const hit = pick(p);
-    const now = U.clockTime.value;
-    if (hit && hoverRippleDue(now, hit, lastHover) && ripple(hit, false, 'hover')) lastHover = { time: now, x: hit.x, z: hit.z };
-  });
-  canvas.addEventListener('pointerup', (event) => {
-    const down = press;
-    press = null;
-    if (!down || event.button !== 0 || down.dragged) return;
-    if (Math.hypot(event.clientX - down.x, event.clientY - down.y) > DRAG_PIXELS) return;
-    const p = pointerNdc(event);
-    const decorId = parts.decor?.pick(rayAt(p.x, p.y), raycaster) ?? null;
-    if (decorId !== null) {
-      onDecorPick(decorId);
-      return;
-    }
-    const water = pick(p);
-    if (water) {
-      ripple(water, true, 'click');
-      feed(water.x, water.z);
-      return;
-    }
-    const front = pickMiddle(rayAt(p.x, p.y), volume.level, volume.halfWidth);
-    if (front) {
-      ripple({ x: front.x, z: 0 }, false, 'click');
-      feed(front.x, 0);
-    }
-  });
-  for (const type of ['pointercancel', 'pointerleave']) {
-    canvas.addEventListener(type, () => {
-      state.fishPointer = null;
-    });
-  }
-
-  let lastDesktop = null;
-  function desktopPointer(f) {
-    if (state.view !== 'immersive' || state.sleeping) return;
-    const p = fractionToPointer(f, false);
-    if (!p) {
-      state.fishPointer = null;
-      state.desktopPointer = null;
-      return;
-    }
-    const last = state.desktopPointer;
-    if (last && Math.hypot(f.x - last.x, f.y - last.y) < DESKTOP_MIN_MOVE) return;
-    state.desktopPointer = { x: f.x, y: f.y };
-    state.fishPointer = p;
-    const now = U.clockTime.value;
-    if (lastDesktop !== null && now - lastDesktop < DESKTOP_INTERVAL) return;
-    const hit = pick(p);
-    if (hit && ripple(hit, false, 'desktop')) lastDesktop = now;
-  }
-
-  function miniWallpaperPointer(f) {
-    if (state.tier !== 'mini') return;
-    state.fishPointer = fractionToPointer(f, true);
-  }
-
-  // ---------------------------------------------------------------- fish
-  let jobs = Promise.resolve();
-  const wakes = new Map();
-  const nextFrame = () => new Promise((done) => requestAnimationFrame(() => done()));
-
-  async function reconcileNow() {
-    const wanted = wantedFish(state.drawFish);
-    state.wanted = wanted.length;
-    const { skins, school } = parts;
-    if (!skins || !school) return live.size;
-    const changed = wanted.filter((e) => live.get(e.key)?.signature !== e.signature);
-    const results = await Promise.allSettled(changed.map((e) => skins.prepare(e.record)));
-    const failed = results.find((r) => r.status === 'rejected');
-    if (failed) {
-      for (const r of results) if (r.status === 'fulfilled') skins.dispose(r.value);
-      throw failed.reason;
-    }
-    const prepared = new Map(changed.map((e, k) => [e.key, results[k].value]));
-    const wantedByKey = new Map(wanted.map((e) => [e.key, e]));
-    for (const [key, entry] of live) {
-      if (wantedByKey.get(key)?.signature === entry.signature) continue;
-      parts.ink?.remove(entry.fish);
-      school.remove(entry.fish);
-      wakes.delete(entry.fish);
-      skins.dispose(entry.texture);
-      live.delete(key);
-    }
-    for (let i = 0; i < wanted.length; i++) {
-      const e = wanted[i];
-      if (live.has(e.key)) continue;
-      const skin = prepared.get(e.key);
-      const slot = spawnSlot(i, e.small, state.tier, bounds, volume.level);
-      const fish = school.add({ entry: e, skin, slot, inkWater, light: fishLight(state.scene), waterHue: U.waterHue.value });
-      live.set(e.key, { fish, texture: skin, signature: e.signature });
-      parts.ink?.register(fish, skin);
-      if (i % 4 === 3) await nextFrame();
-    }
-    return live.size;
-  }
-
-  // Jobs run one after another; a failed job does not stop later ones.
-  function reconcile() {
-    const job = jobs.then(reconcileNow);
-    jobs = job.catch(noop);
-    return job;
-  }
-
-  // Weak ripples where fish break the surface or brush a side wall.
-  function fishWakes() {
-    const school = parts.school;
-    if (!school) return;
-    const now = U.clockTime.value;
-    for (const { fish } of live.values()) {
-      const head = school.head(fish);
-      const { source, memo } = fishWake(head, wakes.get(fish) ?? null, volume.level, volume.halfWidth, now, school.atCatGlass(fish));
-      wakes.set(fish, memo);
-      if (source) ripple(head, false, source);
-    }
-  }
-
-  // What the cat glass controller needs of the scene: the tank's geometry,
-  // a world point as page fractions, and a page fraction back onto the
-  // front glass.
-  const catGlassPort = Object.freeze({
-    geometry: () => ({
-      halfWidth: volume.halfWidth,
-      halfDepth: volume.halfDepth,
-      bounds,
-      atCatCorner: catLock !== null,
-      aspect: camera.aspect,
-    }),
-    toPage(p) {
-      const v = new THREE.Vector3(p[0], p[1], p[2]).project(camera);
-      return { x: (v.x + 1) / 2, y: (1 - v.y) / 2 };
-    },
-    fromPage(f) {
-      if (!hostWidth || !hostHeight) return null;
-      return pickPlaneZ(rayAt(2 * f.x - 1, 1 - 2 * f.y), volume.halfDepth);
-    },
-  });
-
-  // ---------------------------------------------------------------- frame
-  const mirrorTarget = new THREE.Vector3();
-  function renderMirror(k) {
-    const m = mirrors[k];
-    const c = m.camera;
-    c.copy(camera);
-    c.position.set(2 * m.x - camera.position.x, camera.position.y, camera.position.z);
-    mirrorTarget.set(2 * m.x - controls.target.x, controls.target.y, controls.target.z);
-    c.lookAt(mirrorTarget);
-    c.updateMatrixWorld();
-    c.layers.set(0);
-    m.matrix.multiplyMatrices(c.projectionMatrix, c.matrixWorldInverse);
-    renderer.setRenderTarget(m.target);
-    renderer.render(scene, c);
-  }
-
-  function advance(dt) {
-    U.clockTime.value += dt;
-    U.flow.value += dt * params.speed;
-    U.amplitude.value = params.wave;
-    U.caustic.value = params.caustic;
-    U.rays.value = params.rays;
-    U.wetReflect.value = params.reflection;
-    parts.decor?.update(dt, scene);
-    parts.catGlass?.step(dt);
-    parts.food?.update(dt);
-    parts.school?.pointer(state.fishPointer);
-    parts.school?.update(dt, scene);
-    fishWakes();
-    parts.school?.setNight(state.scene === 'night' || state.scene === 'off' ? 1 : 0);
-    parts.ink?.update(dt, renderer.getDrawingBufferSize(new THREE.Vector2()).y, Math.min(volume.scale.x, volume.scale.y));
-  }
-
-  function renderFrame(dt) {
-    renderer.info.reset();
-    stepTransition(dt);
-    controls.update();
-    if (dt > 0) advance(dt);
-    else parts.school?.fitSheets(camera);
-    sim.step(U.clockTime.value, U.flow.value, params.wave);
-    U.waterSimTex.value = sim.waterTexture;
-    U.causticsTex.value = sim.causticsTexture;
-    fx.update(U.clockTime.value, U.flow.value);
-
-    renderer.shadowMap.needsUpdate = forceShadows || redrawShadows(state.frame);
-    forceShadows = false;
-    camera.layers.set(0);
-    renderer.setRenderTarget(refraction);
-    renderer.render(scene, camera);
-    for (const k of mirrorsFor(state.frame, state.view === 'immersive')) renderMirror(k);
-    camera.layers.enable(LAYER_OPTICS);
-    renderer.setRenderTarget(null);
-    if (state.tier === 'large' && post) post.composer.render(dt);
-    else renderer.render(scene, camera);
-    state.frame++;
-  }
-
-  function schedule() {
-    if (state.sleeping || state.contextLost || !pacer.running || pending) return;
-    pending = requestAnimationFrame(onFrame);
-  }
-  function cancelFrame() {
-    if (pending) cancelAnimationFrame(pending);
-    pending = 0;
-  }
-  function onFrame(now) {
-    pending = 0;
-    if (state.sleeping || state.contextLost || !pacer.running) return;
-    const dt = pacer.tick(now);
-    if (dt === null) {
-      pending = requestAnimationFrame(onFrame);
-      return;
-    }
-    renderFrame(dt);
-    schedule();
-  }
-
-  function setRenderBudget(fps) {
-    if (!pacer.setBudget(fps, performance.now())) return;
-    if (fps === 0) cancelFrame();
-    else schedule();
-  }
-
-  function setSleepingState(on) {
-    const sleeping = state.view === 'immersive' && Boolean(on);
-    if (sleeping === state.sleeping) return;
-    state.sleeping = sleeping;
-    if (sleeping) cancelFrame();
-    else {
-      pacer.reset(performance.now());
-      schedule();
-    }
-  }
-
-  // ---------------------------------------------------------------- context
-  canvas.addEventListener('webglcontextlost', (event) => {
-    event.preventDefault();
-    state.contextLost = true;
-    cancelFrame();
-  });
-  canvas.addEventListener('webglcontextrestored', () => {
-    const old = environment;
-    environment = buildEnvironment(renderer, halfFloat);
-    scene.environment = environment.pmrem.texture;
-    for (const m of opticsMaterials()) setEnvironment(m, environment.cube);
-    old.dispose();
-    state.frame = 0;
-    state.contextLost = false;
-    renderer.shadowMap.needsUpdate = true;
-    forceShadows = true;
-    resize();
-    pacer.reset(performance.now());
-    schedule();
-  });
-
-  // ---------------------------------------------------------------- handle
   function setDecor(items, puff) {
     state.decorItems = Array.isArray(items) ? items : [];
     state.decorPuff = puff ?? null;
-    parts.decor?.set([...state.decorItems, ...state.plants], state.decorPuff);
-    rebuildObstacles();
+    tank.decor?.set([...state.decorItems, ...state.plants], state.decorPuff);
+    rebuildObstacles(tank);
   }
 
+  let sizeWatch = null;
+
   const handle = {
-    // Null until the cat glass controller exists; it is built on catGlassPort.
     get catGlass() {
-      return parts.catGlass;
+      return tank.catGlass;
     },
-    setPresentation,
+    setPresentation: (tier, coverage, viewMode) => setPresentation(tank, tier, coverage, viewMode),
     setTheme(sceneName) {
-      if (isScene(sceneName)) setTheme(sceneName);
+      if (isScene(sceneName)) setTheme(tank, sceneName);
     },
-    setMiniAttached,
-    setRenderBudget,
-    setSleeping: setSleepingState,
-    desktopPointer,
-    miniWallpaperPointer,
+    setMiniAttached: (on) => setCatCorner(tank, on),
+    setRenderBudget: (fps) => tank.loop.setBudget(fps),
+    setSleeping: (on) => tank.loop.setSleeping(on),
+    desktopPointer: (f) => tank.pointer.desktopPointer(f),
+    miniWallpaperPointer: (f) => tank.pointer.miniWallpaperPointer(f),
+    // The tank state's water tuning; a missing or unreadable key is its default.
+    setWaterTuning: (tuning) => water.setTuning(tuning),
     setDrawFish(list) {
       state.drawFish = Array.isArray(list) ? list.filter((f) => f && f.inTank === true) : [];
-      return reconcile();
+      return tank.fish.reconcile();
     },
     setFishRoster(list) {
       state.roster = Array.isArray(list) ? list : [];
-      return reconcile();
+      return tank.fish.reconcile();
     },
     setDecor,
     setDrawPlants(list) {
@@ -740,10 +161,10 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     },
     previewDecorDrag(id, pose) {
       state.dragPreview = id === undefined || id === null ? null : { id, pose: pose ?? null };
-      parts.decor?.preview(id, pose);
+      tank.decor?.preview(id, pose);
     },
     whenDecorReady() {
-      return parts.decor?.ready() ?? Promise.resolve();
+      return tank.decor?.ready() ?? Promise.resolve();
     },
     dropFood(x, z) {
       return feed(x, z);
@@ -751,8 +172,8 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     setFxBrightness(mode) {
       if (!Object.hasOwn(FX_GLOW, mode)) return false;
       state.fxBrightness = mode;
-      parts.ink?.setBrightness(mode);
-      parts.food?.setGlow(FX_GLOW[mode]);
+      tank.ink?.setBrightness(mode);
+      tank.food?.setGlow(FX_GLOW[mode]);
       return true;
     },
     triggerRipple(point, strong = true) {
@@ -761,51 +182,34 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     project(p) {
       return new THREE.Vector3(p[0], p[1], p[2]).project(camera).toArray();
     },
-    inspect() {
-      const info = renderer.info;
-      return {
-        tier: state.tier,
-        view: state.view,
-        coverage: state.coverage,
-        viewMode: state.viewMode,
-        scene: state.scene,
-        budget: pacer.budget,
-        sleeping: state.sleeping,
-        contextLost: state.contextLost,
-        attached: catLock !== null,
-        frame: state.frame,
-        clock: U.clockTime.value,
-        ripples: state.ripples,
-        foodDrops: state.foodDrops,
-        fxBrightness: state.fxBrightness,
-        postProcessing: post !== null,
-        fish: { count: live.size, wanted: state.wanted },
-        decor: { items: state.decorItems.length, plants: state.plants.length, puff: state.decorPuff, drag: state.dragPreview },
-        pointer: state.fishPointer,
-        bounds,
-        volume: { width: volume.width, depth: volume.depth, height: volume.height, level: volume.level },
-        camera: { position: camera.position.toArray(), target: controls.target.toArray(), fov: camera.fov, far: camera.far, aspect: camera.aspect },
-        pixelRatio: renderer.getPixelRatio(),
-        renderer: {
-          calls: info.render.calls,
-          triangles: info.render.triangles,
-          points: info.render.points,
-          programs: info.programs?.length ?? 0,
-          textures: info.memory.textures,
-          geometries: info.memory.geometries,
-        },
-        uniforms: uniformValues(U),
-      };
-    },
+    inspect: () => inspectTank(tank),
     loaded: null,
+    // Stops the loop and the input and frees every part, last built first;
+    // the canvas leaves the host.
+    dispose() {
+      sizeWatch?.dispose();
+      contextWatch.dispose();
+      tank.loop.dispose();
+      tank.pointer.dispose();
+      tank.rig.dispose();
+      tank.fish.dispose();
+      tank.school.dispose();
+      fx.dispose();
+      shell.dispose();
+      mirrors.dispose();
+      lights.dispose();
+      post?.dispose();
+      water.dispose();
+      tank.environment.dispose();
+      stage.dispose();
+    },
   };
 
-  // ---------------------------------------------------------------- start
-  setTheme('day');
-  setPresentation('mini', 'windowed', 'orbit3d');
-  resize();
-  observer.observe(host);
-  handle.loaded = reconcile();
-  schedule();
+  setTheme(tank, 'day');
+  setPresentation(tank, 'mini', 'windowed', 'orbit3d');
+  resize(tank);
+  sizeWatch = watchSize(host, () => resize(tank));
+  handle.loaded = tank.fish.reconcile();
+  tank.loop.schedule();
   return handle;
 }

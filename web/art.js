@@ -5,7 +5,7 @@
 //   hash(x, y) -> number               value-noise lattice hash in [0, 1)
 //   noise(x, y, period?) -> number     smooth value noise, optionally periodic
 //   fb(x, y, n = 4) -> number          fractal sum of n noise octaves
-//   ground(x, z) -> number             sand height, base-tank units (x, z in ±2.3)
+//   ground(x, z) -> number             sand height, base-tank units (x, z within ±WIDTH/2, ±DEPTH/2)
 //   groundPeak                         highest bed vertex of ground()
 //   BED                                frozen table of the bed's dimensions
 //   bedShade(x, z) -> number           vertex shade of the bed (before tinting)
@@ -70,7 +70,7 @@ export function fb(x, y, n = 4) {
 }
 
 export function ground(x, z) {
-  const slope = 0.24 + 0.046 * (2.3 - z);
+  const slope = 0.24 + 0.046 * (DEPTH / 2 - z);
   const dunes =
     0.11 * Math.exp(-((x + 1.9) ** 2 * 0.16 + (z + 0.6) ** 2 * 0.32)) +
     0.09 * Math.exp(-((x - 2.1) ** 2 * 0.18 + (z + 0.8) ** 2 * 0.35));

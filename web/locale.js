@@ -1,7 +1,8 @@
 // Page texts and the lookups every page module uses. Rows hold six texts in the order of `languages`.
 
-import { baseRows } from './locale-rows-base.js';
-import { moreRows } from './locale-rows-more.js';
+import { deepFreeze } from './lib/freeze.js';
+import { STORAGE_KEYS } from './lib/storage-keys.js';
+import { boardRows } from './locale/board.js';
 import {
   catalogTagRows,
   fishNameRows,
@@ -11,21 +12,26 @@ import {
   tierNameRows,
   variantNameRows,
   variantNoteRows,
-} from './locale-catalog.js';
+} from './locale/catalog.js';
+import { decorRows } from './locale/decor.js';
+import { galleryRows } from './locale/gallery.js';
+import { mergeRows } from './locale/rows.js';
+import { studioRows } from './locale/studio.js';
+import { tankRows } from './locale/tank.js';
 
 export const languages = Object.freeze(['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es']);
 
-const STORAGE_KEY = 'marevo.language';
-
-function assemble() {
-  // The second block wins for keys defined in both.
-  const merged = { ...baseRows, ...moreRows };
-  for (const [id, row] of Object.entries(inkNameRows)) merged[`ink_${id}`] = row;
-  for (const row of Object.values(merged)) Object.freeze(row);
-  return Object.freeze(merged);
-}
-
-export const rows = assemble();
+// The rows of every page, then each ink colour's name under "ink_" + its id.
+export const rows = deepFreeze(
+  mergeRows([
+    ['the tank rows', tankRows],
+    ['the studio rows', studioRows],
+    ['the board rows', boardRows],
+    ['the decor rows', decorRows],
+    ['the gallery rows', galleryRows],
+    ['the ink names', Object.entries(inkNameRows).map(([id, row]) => [`ink_${id}`, row])],
+  ]),
+);
 
 function columnOf(code) {
   const index = languages.indexOf(code);
@@ -61,7 +67,7 @@ function queryLanguage(query) {
 function storedLanguage(storage) {
   try {
     const store = storage === undefined ? globalThis.localStorage : storage;
-    const value = store ? store.getItem(STORAGE_KEY) : null;
+    const value = store ? store.getItem(STORAGE_KEYS.language) : null;
     return typeof value === 'string' && value ? value : null;
   } catch {
     return null;

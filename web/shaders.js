@@ -1,7 +1,7 @@
-// Tank dimensions, the swell table and the tank's materials.
+// The shared tank materials and the swell table, with the base tank sizes.
 //
 // Exports
-//   WIDTH, DEPTH, HEIGHT, LEVEL      base (mini) tank, world units
+//   WIDTH, DEPTH, HEIGHT, LEVEL      base (mini) tank, world units (from aquarium/tiers.js)
 //   swells                           frozen [dirX, dirZ, k, amplitude, speed] x 4 (raw directions)
 //   swellTable()                     frozen swells with unit directions
 //   LIGHT_DIR                        frozen unit vector of the sun ray into the water
@@ -31,11 +31,12 @@
 // Shaders are GLSL ES 3.00 (three's ShaderMaterial on WebGL 2 adds the version
 // line and maps gl_FragColor); nothing here touches WebGL until first render.
 import * as THREE from 'three';
+import { BASE } from './aquarium/tiers.js';
 
-export const WIDTH = 4.6;
-export const DEPTH = 4.6;
-export const HEIGHT = 8.74;
-export const LEVEL = 7.96;
+export const WIDTH = BASE.width;
+export const DEPTH = BASE.depth;
+export const HEIGHT = BASE.height;
+export const LEVEL = BASE.level;
 
 export const swells = Object.freeze([
   Object.freeze([0.92, 0.39, 2.85, 0.022, 1.80]),

@@ -7,17 +7,11 @@
 // Globals (`native`, `localStorage`, `window`, `BroadcastChannel`) are read
 // when used, never at import, so node can import this module.
 
-import { readStoredJson, writeStoredJson } from './page-storage.js';
+import { readStoredJson, writeStoredJson } from './lib/page-storage.js';
+import { STORAGE_KEYS } from './lib/storage-keys.js';
+import { isTextEntry } from './lib/text-entry.js';
 
 export const CHANNEL_NAME = 'marevo.m4.studio';
-
-export const storageKeys = Object.freeze({
-  preview: `${CHANNEL_NAME}.tank`,
-  decor: 'marevo.m25.aquascape.v2',
-  drawPlant: 'marevo.m24.draw-plant.v1',
-  presentation: 'marevo.m2.presentation.v1',
-  sandbox: 'marevo.m2.browser.v1',
-});
 
 export const DRAW_PLANT_EVENT = 'marevo:draw-plant';
 export const UNKNOWN_TIER = '未知鱼缸模式';
@@ -147,7 +141,7 @@ let previewHeld = null;
 // so a change made in the other page is picked up.
 function currentPreview() {
   if (!previewHeld) previewHeld = previewFrom(null);
-  const stored = readStoredJson(storageKeys.preview);
+  const stored = readStoredJson(STORAGE_KEYS.preview);
   if (stored && typeof stored === 'object') {
     const candidate = previewFrom(stored);
     if (candidate.revision >= previewHeld.revision) previewHeld = candidate;
@@ -189,7 +183,7 @@ export function previewTankChange(patch) {
   }
   const result = normalize({ ...next, revision: current.revision + 1 });
   previewHeld = result;
-  writeStoredJson(storageKeys.preview, result);
+  writeStoredJson(STORAGE_KEYS.preview, result);
   try {
     post(['tank']);
   } catch {
@@ -279,12 +273,6 @@ function placeNumber(place) {
   return Number.isFinite(n) ? n : null;
 }
 
-function editableTarget(target) {
-  if (!target || typeof target !== 'object') return false;
-  const tag = typeof target.tagName === 'string' ? target.tagName.toUpperCase() : '';
-  return tag === 'INPUT' || tag === 'TEXTAREA' || target.isContentEditable === true;
-}
-
 // A key press that counts as typing: one fresh character, not a shortcut,
 // not an input-method step, not text entry of the page itself.
 function isTypingKey(event) {
@@ -297,7 +285,7 @@ function isTypingKey(event) {
     !event.metaKey &&
     typeof event.key === 'string' &&
     Array.from(event.key).length === 1 &&
-    !editableTarget(event.target)
+    !isTextEntry(event.target)
   );
 }
 
@@ -415,14 +403,14 @@ export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
     }),
   );
 
-  const vaultKey = api ? storageKeys.presentation : storageKeys.sandbox;
+  const vaultKey = api ? STORAGE_KEYS.presentation : STORAGE_KEYS.sandbox;
   if (win) {
     win.addEventListener('storage', (event) => {
       const key = event.key;
-      if (key === storageKeys.decor) reloadDecor(false);
-      else if (key === storageKeys.drawPlant || key === null || key === undefined) drawPlantChanged(null);
+      if (key === STORAGE_KEYS.decor) reloadDecor(false);
+      else if (key === STORAGE_KEYS.drawPlant || key === null || key === undefined) drawPlantChanged(null);
       else if (key === vaultKey) refresh();
-      else if (!api && key === storageKeys.preview) notify('tank');
+      else if (!api && key === STORAGE_KEYS.preview) notify('tank');
     });
     win.addEventListener('focus', () => {
       reloadDecor(true);

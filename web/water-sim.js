@@ -4,11 +4,12 @@
 //   SIM                                   frozen constants (sizes, weights, damping, limits)
 //   dropUV(x, z) -> [u, v] | null         base-tank x, z -> state-texture coordinate (null outside)
 //   createDropQueue(limit = 8) -> {push(drop) -> bool, take() -> drop | undefined, size}
-//   createWaterSim(renderer) -> {waterTexture, causticsTexture, drop, step}
+//   createWaterSim(renderer) -> {waterTexture, causticsTexture, drop, step, dispose}
 //     waterTexture      current state texture (r h, g v, b dh/dx, a dh/dz), a getter
 //     causticsTexture   caustics map (r intensity at the photon plane)
 //     drop(x, z, radius = 0.065, strength = 0.12) -> bool   queue a drop (base-tank units)
 //     step(clock, flow, amplitude)          one wave step, one normal pass, one caustics pass
+//     dispose()                             frees the targets, materials and geometries
 //
 // Only createWaterSim touches the renderer; the rest is plain and runs in node.
 import * as THREE from 'three';
@@ -318,5 +319,11 @@ export function createWaterSim(renderer) {
     causticsTexture: caustics.texture,
     drop,
     step,
+    dispose() {
+      for (const target of [a, b, caustics]) target.dispose();
+      for (const material of [waveMaterial, normalMaterial, causticsMaterial]) material.dispose();
+      quad.dispose();
+      grid.geometry.dispose();
+    },
   };
 }

@@ -4,13 +4,13 @@
 // the handle keeps its rules.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openAquariumPage, startHost } from './harness.mjs';
+import { launchBrowser, openAquariumPage, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance, pixel } from './png.mjs';
+import { buildDir } from '../support/build.mjs';
 
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const shots = join(build, 'screenshots', 'aquarium');
+const shots = join(buildDir, 'screenshots', 'aquarium');
 
 let host;
 let browser;
@@ -242,6 +242,29 @@ describe('tank handle', () => {
         [true, true, true, false],
       );
       assert.deepEqual(await tank(page, 'project', [0, 0, 0]).then((p) => p.length), 3);
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('dispose stops the loop, frees the GPU objects and takes the canvas away', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=large', { width: 320, height: 240 });
+    try {
+      await waitFrames(page, 2);
+      const before = (await inspect(page)).renderer;
+      assert.ok(before.geometries > 0 && before.textures > 0);
+      const after = await check(page, async () => {
+        const c = window.aquariumCheck;
+        c.tank.dispose();
+        const frame = c.inspect().frame;
+        await new Promise((done) => setTimeout(done, 300));
+        const s = c.inspect();
+        return { frame, later: s.frame, memory: s.renderer, canvases: document.querySelectorAll('canvas').length };
+      });
+      assert.equal(after.later, after.frame, 'no frames after dispose');
+      assert.equal(after.canvases, 0);
+      assert.deepEqual([after.memory.geometries, after.memory.textures], [0, 0]);
       assert.deepEqual(problems(page), []);
     } finally {
       await page.close();

@@ -2,7 +2,7 @@
 // page policy, window permissions and window tokens.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { call, launchBrowser, openBridgePage, startHost } from './harness.mjs';
+import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
 
 let host;
 let browser;

@@ -3,13 +3,13 @@
 // picture of the tank with fish differs from the empty tank where they are.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openCheckPage, startHost } from './harness.mjs';
+import { launchBrowser, openCheckPage, startHost } from '../support/harness.mjs';
 import { decodePng } from './png.mjs';
+import { buildDir } from '../support/build.mjs';
 
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const shots = join(build, 'screenshots', 'fish');
+const shots = join(buildDir, 'screenshots', 'fish');
 const VIEWPORT = { width: 320, height: 480 };
 
 let host;

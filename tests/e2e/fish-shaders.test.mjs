@@ -5,12 +5,12 @@
 // the inks allow it.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startHost } from './harness.mjs';
+import { launchBrowser, startHost } from '../support/harness.mjs';
+import { buildDir } from '../support/build.mjs';
 
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const shots = join(build, 'screenshots', 'fish-inks');
+const shots = join(buildDir, 'screenshots', 'fish-inks');
 
 // The test page lives on the host's origin so the import map reaches the
 // vendored three and the real fish modules.
@@ -24,7 +24,7 @@ import * as THREE from 'three';
 import { fishFragmentShader, INK_STYLE_CODES } from '/fish-lab/fish-fragment.js';
 import { fishVertexShader } from '/fish-lab/fish-vertex.js';
 import { INK_CATALOG, INK_BY_INDEX } from '/fish-lab/ink-catalog.js';
-import { BLOOM } from '/tank-post.js';
+import { BLOOM } from '/aquarium/post.js';
 
 const W = 128, H = 64;          // skin size
 const RW = 256, RH = 128;       // render size: two pixels per texel

@@ -5,13 +5,13 @@
 // count its food drops and hold it back without hooks in the page.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startHost } from './harness.mjs';
+import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from './png.mjs';
+import { buildDir } from '../support/build.mjs';
 
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-const shots = join(build, 'screenshots', 'tank-page');
+const shots = join(buildDir, 'screenshots', 'tank-page');
 
 const HOST_EVENTS = [
   'tank-state-changed', 'render-budget', 'wallpaper-sleep', 'wallpaper-cursor', 'mini-wallpaper-cursor',

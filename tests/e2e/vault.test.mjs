@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { call, launchBrowser, openBridgePage, startHost } from './harness.mjs';
+import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
 
 const VIEW_KEYS = [
   'fish', 'typing_progress', 'typing_target', 'free_packs', 'coins', 'tank_id', 'sandbox_enabled', 'onboarding_done',

@@ -10,10 +10,14 @@ import {
   checkInstalled,
   compareKeys,
   cppString,
+  IMPORT_MAP,
+  IMPORT_MAP_MARKER,
+  IMPORT_MAP_NAMES,
   importMapHash,
   importSpecifiers,
   inlineScriptHashes,
   inlineScripts,
+  insertImportMap,
   layoutBlob,
   relativeImportClosure,
   scriptFileHashes,
@@ -63,6 +67,37 @@ test('inline scripts: the text hashed is what the browser hashes', () => {
   assert.equal(inlineScriptHashes('<script>\n</script>'), sha('\n'));
   // An unclosed script runs to the end of the document.
   assert.deepEqual(inlineScripts('<script>tail()').map((s) => s.body), ['tail()']);
+});
+
+test('the import map is written once and put into each page at its marker', () => {
+  const page = (head) => `<!doctype html><html><head>${head}<script type="module" src="/app.js"></script></head></html>`;
+  const built = insertImportMap(page(IMPORT_MAP_MARKER));
+  const maps = inlineScripts(built).filter((s) => s.type === 'importmap');
+  assert.equal(maps.length, 1);
+  assert.deepEqual(JSON.parse(maps[0].body), IMPORT_MAP);
+  assert.equal(importMapHash(built), sha(maps[0].body));
+  assert.equal(insertImportMap(page('')), page(''), 'a page without the marker stays as it is');
+  const refused = [
+    // what, head, message
+    ['a map of its own', '<script type="importmap">{"imports": {}}</script>', /writes its own import map/],
+    ['its own map beside the marker', `${IMPORT_MAP_MARKER}<script type="importmap">{}</script>`, /writes its own import map/],
+    ['the marker twice', `${IMPORT_MAP_MARKER}${IMPORT_MAP_MARKER}`, /more than once/],
+  ];
+  for (const [what, head, message] of refused) assert.throws(() => insertImportMap(page(head)), message, what);
+  // Every bare name the vendored modules import resolves through it.
+  for (const name of IMPORT_MAP_NAMES) assert.ok(Object.hasOwn(IMPORT_MAP.imports, name), name);
+});
+
+test('the shipped pages take the import map from the build', () => {
+  const webDir = path.join(root, 'web');
+  const pages = fs.readdirSync(webDir, { recursive: true }).filter((name) => /\.html?$/.test(name) && !name.startsWith('vendor'));
+  const withMap = [];
+  for (const name of pages) {
+    const html = fs.readFileSync(path.join(webDir, name), 'utf8');
+    const built = insertImportMap(html);
+    if (built !== html) withMap.push(name.split(path.sep).join('/'));
+  }
+  for (const name of ['index.html', 'dev/aquarium.html', 'dev/fish-school.html', 'dev/three.html']) assert.ok(withMap.includes(name), name);
 });
 
 test('script file hashes: script files only, equal digests once, in table order', () => {

@@ -26,8 +26,18 @@ import {
   tierNameRows,
   variantNameRows,
   variantNoteRows,
-} from '../../web/locale-catalog.js';
+} from '../../web/locale/catalog.js';
 import { CLOUD_LOCALE, cloudText } from '../../web/locale-cloud.js';
+
+const WEB_DIR = new URL('../../web/', import.meta.url);
+
+// Files of web/ with this ending, as paths below it, the vendored
+// libraries left out.
+function webFiles(ending) {
+  return readdirSync(WEB_DIR, { recursive: true })
+    .map((name) => name.split('\\').join('/'))
+    .filter((name) => name.endsWith(ending) && !name.startsWith('vendor/'));
+}
 
 const list = (csv) => csv.split(',').map((key) => key.trim()).filter(Boolean);
 
@@ -226,11 +236,10 @@ describe('page tables', () => {
   });
 
   test('every copy key used by the pages has a row', () => {
-    const webDir = new URL('../../web/', import.meta.url);
-    const pages = readdirSync(webDir).filter((name) => name.endsWith('.html'));
+    const pages = webFiles('.html');
     assert.ok(pages.includes('index.html'));
     for (const page of pages) {
-      const html = readFileSync(new URL(page, webDir), 'utf8');
+      const html = readFileSync(new URL(page, WEB_DIR), 'utf8');
       for (const [, key] of html.matchAll(/\bdata-copy(?:-title|-aria|-placeholder)?\s*=\s*["']([^"']*)["']/g)) {
         assert.ok(Object.hasOwn(rows, key), `${page} uses the missing key "${key}"`);
       }
@@ -238,10 +247,11 @@ describe('page tables', () => {
   });
 
   test('every literal key passed to text by a page module has a row', () => {
-    const webDir = new URL('../../web/', import.meta.url);
-    const importsTable = /import\s*\{([^}]*)\}\s*from\s*['"]\.\/locale\.js['"]/;
-    for (const file of readdirSync(webDir).filter((name) => name.endsWith('.js') && !name.startsWith('locale'))) {
-      const source = readFileSync(new URL(file, webDir), 'utf8');
+    const importsTable = /import\s*\{([^}]*)\}\s*from\s*['"](?:\.\.?\/)+locale\.js['"]/;
+    const modules = webFiles('.js').filter((file) => !file.startsWith('locale'));
+    assert.ok(modules.includes('tank-page/hud.js'));
+    for (const file of modules) {
+      const source = readFileSync(new URL(file, WEB_DIR), 'utf8');
       const imported = source.match(importsTable);
       if (!imported || !/\btext\b/.test(imported[1])) continue;
       for (const [, key] of source.matchAll(/\btext\(\s*['"]([^'"]+)['"]/g)) {

@@ -541,6 +541,8 @@ describe('session', () => {
       [{ target: { tagName: 'INPUT' } }, 0],
       [{ target: { tagName: 'textarea' } }, 0],
       [{ target: { tagName: 'DIV', isContentEditable: true } }, 0],
+      [{ target: { tagName: 'SELECT' } }, 0],
+      [{ target: { tagName: 'SPAN', parentElement: { tagName: 'DIV', getAttribute: (name) => (name === 'role' ? 'textbox' : null) } } }, 0],
     ];
     for (const [change, credited] of presses) {
       const before = decor.credits;

@@ -3,8 +3,9 @@
 //   /dev/aquarium.html?tier=large&light=night&coverage=windowed&budget=60
 //   /dev/aquarium.html?tier=wallpaper&view=immersive
 //   /dev/aquarium.html?tier=mini&attached=1&page=transparent
-// window.aquariumCheck exposes what the tests read.
-import { buildAquarium, params } from '/aquarium.js';
+// window.aquariumCheck exposes what the tests read; its tank is the handle
+// (aquariumCheck.tank.setWaterTuning({ wave: 1 }) tries a tuning).
+import { buildAquarium } from '/aquarium.js';
 
 const query = new URLSearchParams(location.search);
 const tier = query.get('tier') ?? 'mini';
@@ -23,7 +24,7 @@ Object.assign(host.style, { position: 'absolute', inset: '0' });
 
 const ripples = [];
 const picks = [];
-const check = { ready: false, error: null, ripples, picks, params };
+const check = { ready: false, error: null, ripples, picks };
 window.aquariumCheck = check;
 
 try {

@@ -2,6 +2,7 @@
 // place for every page. The host embeds these same bytes and reads the block
 // between the two markers as JSON, so that block must stay strict JSON: double
 // quotes, no trailing commas, no comments inside.
+import { deepFreeze } from '../lib/freeze.js';
 
 export const INK_CATALOG = Object.freeze(/* INK_RULES_BEGIN */{
   "version": 2,
@@ -73,12 +74,7 @@ export const INK_CATALOG = Object.freeze(/* INK_RULES_BEGIN */{
   ]
 }/* INK_RULES_END */);
 
-function freezeDeep(value) {
-  if (value && typeof value === 'object' && !Object.isFrozen(value)) Object.freeze(value);
-  if (value && typeof value === 'object') for (const inner of Object.values(value)) freezeDeep(inner);
-  return value;
-}
-freezeDeep(INK_CATALOG);
+deepFreeze(INK_CATALOG);
 
 const tierMeta = (tier, label, color) => Object.freeze({ tier, code: `T${tier}`, label, rank: `T${tier}`, color });
 

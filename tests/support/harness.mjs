@@ -1,0 +1,140 @@
+// Starts the program with the browser shell and opens its windows' pages in
+// Debian's Chromium through playwright-core.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+import { buildDir } from './build.mjs';
+
+export const CHROMIUM_ARGS = Object.freeze([
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]);
+
+// Runs build/marevo --shell=browser with its own data folders; resolves
+// once every expected window has printed its line. `env` changes the
+// program's environment on top of that; a variable given as undefined is
+// removed.
+export async function startHost({ args = [], windows = ['main'], env: changes = {} } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-e2e-'));
+  const env = {
+    ...process.env,
+    LOCALAPPDATA: join(home, 'local'),
+    APPDATA: join(home, 'roaming'),
+    TEMP: join(home, 'tmp'),
+    ...changes,
+  };
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
+  const child = spawn(join(buildDir, 'marevo'), ['--shell=browser', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const urls = new Map();
+  const lines = createInterface({ input: child.stdout });
+  await new Promise((resolveAll, reject) => {
+    const timer = setTimeout(() => reject(new Error(`windows did not open; stderr: ${stderr}`)), 120000);
+    child.on('exit', (code) => reject(new Error(`marevo exited with ${code}: ${stderr}`)));
+    lines.on('line', (line) => {
+      const match = /^window (\S+) (\S+)$/.exec(line);
+      if (!match) return;
+      urls.set(match[1], match[2]);
+      if (windows.every((label) => urls.has(label))) {
+        clearTimeout(timer);
+        resolveAll();
+      }
+    });
+  });
+  const origin = new URL(urls.get('main')).origin;
+  return {
+    origin,
+    urls,
+    home,
+    // The window's own URL with another page of the table.
+    pageUrl(label, path) {
+      const url = new URL(urls.get(label));
+      url.pathname = path;
+      return url.href;
+    },
+    token(label) {
+      return new URL(urls.get(label)).searchParams.get('marevo-window');
+    },
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// WebGL 2 in headless Chromium through SwiftShader (software): fine for
+// correctness and screenshots, not for frame rates.
+export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist']);
+
+// The limit of every wait in a page (navigation, waitForFunction, …). The
+// pages' own signals come late on a slow or busy machine: with software
+// WebGL on two cores a page that compiles its programs takes minutes, not
+// the seconds of an idle eight-core one. A passing wait returns at once.
+export const PAGE_TIMEOUT_MS = 300000;
+
+// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL. Every page
+// the browser opens waits with PAGE_TIMEOUT_MS.
+export async function launchBrowser({ webgl = false } = {}) {
+  const args = webgl ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    page.setDefaultTimeout(PAGE_TIMEOUT_MS);
+    return page;
+  };
+  return browser;
+}
+
+// A page of the given window with the bridge check loaded.
+export async function openBridgePage(browser, host, label) {
+  const page = await browser.newPage();
+  const messages = [];
+  page.on('console', (message) => messages.push(message.text()));
+  await page.goto(host.pageUrl(label, '/dev/bridge.html'));
+  await page.waitForFunction(() => window.bridgeCheck !== undefined);
+  page.consoleMessages = messages;
+  return page;
+}
+
+export function call(page, name, args) {
+  return page.evaluate(([n, a]) => window.bridgeCheck.call(n, a), [name, args]);
+}
+
+// A development page of the main window (`path` with a query) in a page of
+// the given size; resolves once the page's check object `window[check]`
+// says it is ready. Navigation waits only for the response: the page may
+// compile its programs for a long time before its load event.
+// page.consoleMessages collects every console line.
+export async function openCheckPage(browser, host, path, check, query = '', { width = 320, height = 480 } = {}) {
+  const page = await browser.newPage({ viewport: { width, height } });
+  const messages = [];
+  page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => messages.push(`pageerror: ${error.message}`));
+  page.consoleMessages = messages;
+  const url = new URL(host.pageUrl('main', path));
+  for (const [key, value] of new URLSearchParams(query)) url.searchParams.set(key, value);
+  await page.goto(url.href, { waitUntil: 'commit' });
+  await page.waitForFunction((name) => window[name]?.ready || window[name]?.error, check);
+  const error = await page.evaluate((name) => window[name].error, check);
+  if (error) throw new Error(`${path} failed: ${error}\n${messages.join('\n')}`);
+  return page;
+}
+
+// The tank scene's development page (/dev/aquarium.html) with a query;
+// resolves once the scene has drawn its first frames.
+export function openAquariumPage(browser, host, query = '', viewport = {}) {
+  return openCheckPage(browser, host, '/dev/aquarium.html', 'aquariumCheck', query, viewport);
+}

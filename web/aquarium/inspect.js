@@ -1,0 +1,42 @@
+// The handle's diagnostic snapshot of the tank.
+import { uniformValues } from './uniforms.js';
+
+export function inspectTank(tank) {
+  const { state, stage, U } = tank;
+  const { renderer, camera, controls } = stage;
+  const info = renderer.info;
+  const { volume } = state;
+  return {
+    tier: state.tier,
+    view: state.view,
+    coverage: state.coverage,
+    viewMode: state.viewMode,
+    scene: state.scene,
+    budget: tank.loop.budget,
+    sleeping: state.sleeping,
+    contextLost: state.contextLost,
+    attached: tank.rig.atCatCorner,
+    frame: state.frame,
+    clock: U.clockTime.value,
+    ripples: state.ripples,
+    foodDrops: state.foodDrops,
+    fxBrightness: state.fxBrightness,
+    postProcessing: tank.post !== null,
+    fish: { count: tank.fish.count, wanted: state.wanted },
+    decor: { items: state.decorItems.length, plants: state.plants.length, puff: state.decorPuff, drag: state.dragPreview },
+    pointer: state.fishPointer,
+    bounds: state.bounds,
+    volume: { width: volume.width, depth: volume.depth, height: volume.height, level: volume.level },
+    camera: { position: camera.position.toArray(), target: controls.target.toArray(), fov: camera.fov, far: camera.far, aspect: camera.aspect },
+    pixelRatio: renderer.getPixelRatio(),
+    renderer: {
+      calls: info.render.calls,
+      triangles: info.render.triangles,
+      points: info.render.points,
+      programs: info.programs?.length ?? 0,
+      textures: info.memory.textures,
+      geometries: info.memory.geometries,
+    },
+    uniforms: uniformValues(U),
+  };
+}

@@ -1,0 +1,18 @@
+// Keys of the page storage the two windows share. A key is written here
+// once; every reader and writer takes it from this table.
+export const STORAGE_KEYS = Object.freeze({
+  // The page language, shared with the host's language setting.
+  language: 'marevo.language',
+  // A new random id per feed request, and the ink glow mode.
+  feed: 'marevo:feed',
+  fxBrightness: 'marevo:fx-brightness',
+  // The drawn works and the decor layout.
+  drawFish: 'marevo.m22.draw-fish.v1',
+  drawPlant: 'marevo.m24.draw-plant.v1',
+  decor: 'marevo.m25.aquascape.v2',
+  // The vault's view of the host build and of a plain browser.
+  presentation: 'marevo.m2.presentation.v1',
+  sandbox: 'marevo.m2.browser.v1',
+  // The tank state a plain browser keeps in place of the host's.
+  preview: 'marevo.m4.studio.tank',
+});

@@ -1,0 +1,67 @@
+// The events the host sends the tank window, and the first questions the
+// page asks once it listens to all of them.
+import { invoke } from '../studio-session.js';
+import { highlightTank, relabel } from './hud.js';
+import { guarded } from './page.js';
+import { refreshBackdrop } from './seams.js';
+import { apply, evaluateSleep, isMiniAttached, setBudget } from './tank-state.js';
+import { isObject } from './works.js';
+
+function hostEvents(page) {
+  return Object.freeze({
+    'tank-state-changed'(payload) {
+      apply(page, payload);
+      if (!page.state.attached) page.sleeping = false;
+      evaluateSleep(page);
+    },
+    'render-budget': (fps) => setBudget(page, fps),
+    'wallpaper-sleep'(payload) {
+      page.sleeping = payload === true;
+      page.tank?.setSleeping(page.state.powerMode !== 'off' && page.sleeping);
+    },
+    'wallpaper-cursor'(payload) {
+      if (isObject(payload)) page.tank?.desktopPointer(payload);
+    },
+    'mini-wallpaper-cursor'(payload) {
+      if (isObject(payload) && isMiniAttached(page.state)) page.tank?.miniWallpaperPointer(payload);
+    },
+    'mini-wallpaper-rect': refreshBackdrop,
+    'cat-glass-peer'(payload) {
+      page.catPeer = isObject(payload) ? payload : null;
+      if (isMiniAttached(page.state)) page.catGlass?.receive(page.catPeer);
+    },
+    'onboarding-highlight-tank': () => highlightTank(page),
+    'vault-progress-changed'() {
+      Promise.resolve()
+        .then(() => page.session.gameStore.refreshSnapshot?.())
+        .then(undefined, page.fail);
+    },
+    'wallpaper-error': page.fail,
+    'language-changed': (payload) => relabel(page, payload),
+  });
+}
+
+// Every event is listened to before the state and the budget are asked
+// for, together.
+export async function connectHost(page) {
+  const { native } = globalThis;
+  let tracedState = false;
+  await Promise.all(
+    Object.entries(hostEvents(page)).map(([event, handle]) =>
+      Promise.resolve()
+        .then(() => native.listen(event, (message) => guarded(page, handle, message?.payload)))
+        .then(undefined, page.fail),
+    ),
+  );
+  const stateReply = invoke('get_tank_state').then((reply) => {
+    if (!tracedState) {
+      tracedState = true;
+      // A development trace that the desktop tests read.
+      console.log(`marevo tank-state ${JSON.stringify(reply)}`);
+    }
+    apply(page, reply);
+  }, page.fail);
+  const budgetReply = invoke('get_render_budget').then((fps) => setBudget(page, fps), page.fail);
+  await Promise.all([stateReply, budgetReply]);
+  evaluateSleep(page);
+}
