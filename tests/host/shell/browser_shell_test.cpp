@@ -89,7 +89,7 @@ TEST(BrowserShell, CallsCarryTheWindowOfTheirToken) {
 TEST(BrowserShell, APermittedCallNoHandlerTakesIsNotFound) {
   auto r = start([](shell::App&, shell::Invoke&) { return false; }, {"no_such_command"});
   EXPECT_EQ(invoke(*r, "main", {{"cmd", "no_such_command"}, {"args", {{"enabled", true}}}}),
-            (shell::Json{{"ok", false}, {"error", "command no_such_command not found"}}));
+            (base::Json{{"ok", false}, {"error", "command no_such_command not found"}}));
   // Without the grant the same name is refused before any handler.
   EXPECT_EQ(invoke(*r, "studio", {{"cmd", "no_such_command"}})["error"],
             "command no_such_command not allowed for window `studio`");
