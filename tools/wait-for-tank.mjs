@@ -2,7 +2,7 @@
 // aquarium (the screen check of the desktop tests). Under software GL the
 // first frame waits on shader compilation, many seconds on a slow machine.
 //   node tools/wait-for-tank.mjs <pid> [limit-seconds]
-import { grab, showsAquarium, tankRect } from '../tests/desktop/tank-screen.mjs';
+import { grab, showsAquarium, tankRect } from '../tests/support/tank-screen.mjs';
 
 const pid = Number(process.argv[2]);
 const limitSeconds = Number(process.argv[3] ?? 240);

@@ -7,7 +7,8 @@ import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { dataFolders, eventually, program, requireDisplay, startProgram, stopProgram, x11 } from './program.mjs';
+import { dataFolders, eventually, program, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { x11 } from '../support/x11.mjs';
 
 function tankStates(run) {
   return run.lines

@@ -1,22 +1,14 @@
 // Running the real program on the X display for the desktop tests, with
 // data folders of its own, keeping every line it prints.
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { buildDir } from '../support/build.mjs';
+import { x11 } from '../support/x11.mjs';
 
-const build = process.env.MAREVO_BUILD ?? resolve(import.meta.dirname, '../../build');
-export const program = join(build, 'marevo');
-
-// An X tool's output, or '' when it fails (e.g. no such window yet).
-export function x11(tool, args) {
-  try {
-    return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-  } catch {
-    return '';
-  }
-}
+export const program = join(buildDir, 'marevo');
 
 export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));

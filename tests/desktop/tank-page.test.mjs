@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { eventually, program, requireDisplay, startProgram, stopProgram } from './program.mjs';
-import { grab, showsAquarium, tankRect } from './tank-screen.mjs';
+import { grab, showsAquarium, tankRect } from '../support/tank-screen.mjs';
 
 const shots = join(dirname(program), 'screenshots', 'desktop');
 

@@ -6,8 +6,9 @@ import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { eventually, requireDisplay, startProgram, stopProgram, x11 } from './program.mjs';
-import { tankRect } from './tank-screen.mjs';
+import { eventually, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { x11 } from '../support/x11.mjs';
+import { tankRect } from '../support/tank-screen.mjs';
 
 // Starts the program with the command page in the studio window, running
 // `commands` ([name, args] pairs) once it has loaded.

@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openAquariumPage, startHost } from '../support/harness.mjs';
-import { decodePng, lumaVariance, pixel } from './png.mjs';
+import { decodePng, lumaVariance, pixel } from '../support/png.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'aquarium');

@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openCheckPage, startHost } from '../support/harness.mjs';
-import { decodePng } from './png.mjs';
+import { decodePng } from '../support/png.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'fish');

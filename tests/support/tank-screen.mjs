@@ -2,8 +2,8 @@
 // the check that the aquarium has drawn, shared by the desktop tests and
 // `make run`'s screenshots.
 import { execFileSync } from 'node:child_process';
-import { decodePng, lumaVariance } from '../e2e/png.mjs';
-import { x11 } from './program.mjs';
+import { decodePng, lumaVariance } from './png.mjs';
+import { x11 } from './x11.mjs';
 
 // The tank window's rectangle on the screen, or null while it is not mapped.
 export function tankRect() {

@@ -1,0 +1,11 @@
+// Running an X tool for the desktop tests and the screenshot run.
+import { execFileSync } from 'node:child_process';
+
+// An X tool's output, or '' when it fails (e.g. no such window yet).
+export function x11(tool, args) {
+  try {
+    return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch {
+    return '';
+  }
+}
