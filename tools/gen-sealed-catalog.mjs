@@ -2,9 +2,9 @@
 // metadata table) and the C++ source that carries them and their seal, then
 // prints their sizes and the seal digest. Run from the repository root:
 //   node tools/gen-sealed-catalog.mjs
-import {createHash} from 'node:crypto';
-import {mkdirSync, writeFileSync} from 'node:fs';
-import {join} from 'node:path';
+import { createHash } from 'node:crypto';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
 // id, rarity, base, accent, silhouette, vfx
 const SPECIES = `
@@ -46,7 +46,7 @@ aurora_empress_jelly legendary #78efd9 #d2a3fc crown rainbow_trail
 fortune_koi legendary #fff4ee #a6392a spots prism_trail`;
 
 // The one species kept for the largest tank.
-const EXCLUSIVE_TIER = {fortune_koi: 'wallpaper_giant'};
+const EXCLUSIVE_TIER = { fortune_koi: 'wallpaper_giant' };
 
 const VARIANTS = [
   ['normal', 'none'],
@@ -68,12 +68,12 @@ function entries() {
   const out = [];
   for (const line of SPECIES.trim().split('\n')) {
     const [id, rarity, base, accent, silhouette, vfx] = line.split(' ');
-    const meta = {rarity, base, accent, silhouette, vfx};
+    const meta = { rarity, base, accent, silhouette, vfx };
     if (EXCLUSIVE_TIER[id]) meta.exclusiveTier = EXCLUSIVE_TIER[id];
     out.push([`species/${id}`, JSON.stringify(meta)]);
   }
-  for (const [id, effect] of VARIANTS) out.push([`variant/${id}`, JSON.stringify({effect})]);
-  for (const [id, slots, theme] of TANKS) out.push([`tank/${id}`, JSON.stringify({slots, theme})]);
+  for (const [id, effect] of VARIANTS) out.push([`variant/${id}`, JSON.stringify({ effect })]);
+  for (const [id, slots, theme] of TANKS) out.push([`tank/${id}`, JSON.stringify({ slots, theme })]);
   return out;
 }
 
@@ -93,7 +93,7 @@ if (sizeOf(metadata) !== METADATA_SIZE) throw new Error(`metadata table is ${siz
 
 const root = process.cwd();
 const folder = join(root, 'src/economy/closed_vault/sealed-catalog');
-mkdirSync(folder, {recursive: true});
+mkdirSync(folder, { recursive: true });
 writeFileSync(join(folder, 'digests.json'), digests);
 writeFileSync(join(folder, 'metadata.json'), metadata);
 

@@ -11,9 +11,22 @@ import zlib from 'node:zlib';
 // ---------------------------------------------------------------- drawing
 
 // Shapes in unit coordinates (y down), the fish facing right.
-const TAIL = [[0.33, 0.5], [0.08, 0.25], [0.16, 0.5], [0.08, 0.75]];
-const DORSAL = [[0.42, 0.33], [0.66, 0.32], [0.5, 0.16]];
-const PECTORAL = [[0.5, 0.56], [0.62, 0.6], [0.52, 0.7]];
+const TAIL = [
+  [0.33, 0.5],
+  [0.08, 0.25],
+  [0.16, 0.5],
+  [0.08, 0.75],
+];
+const DORSAL = [
+  [0.42, 0.33],
+  [0.66, 0.32],
+  [0.5, 0.16],
+];
+const PECTORAL = [
+  [0.5, 0.56],
+  [0.62, 0.6],
+  [0.52, 0.7],
+];
 const BODY = { cx: 0.56, cy: 0.5, rx: 0.31, ry: 0.21 };
 const EYE = { cx: 0.74, cy: 0.45, r: 0.058 };
 const PUPIL = { cx: 0.755, cy: 0.45, r: 0.03 };
@@ -87,7 +100,10 @@ export function renderFish(size) {
   const n = 4;
   for (let py = 0; py < size; py++) {
     for (let px = 0; px < size; px++) {
-      let r = 0, g = 0, b = 0, covered = 0;
+      let r = 0,
+        g = 0,
+        b = 0,
+        covered = 0;
       for (let sy = 0; sy < n; sy++) {
         for (let sx = 0; sx < n; sx++) {
           const c = sample((px + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size);
@@ -142,12 +158,7 @@ export function encodePng(width, height, rgba) {
   const raw = Buffer.alloc((stride + 1) * height);
   for (let y = 0; y < height; y++) rgba.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
   const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([
-    signature,
-    chunk('IHDR', ihdr),
-    chunk('IDAT', zlib.deflateSync(raw, { level: 9 })),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  return Buffer.concat([signature, chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
 }
 
 // ---------------------------------------------------------------- ICO

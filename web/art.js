@@ -71,12 +71,8 @@ export function fb(x, y, n = 4) {
 
 export function ground(x, z) {
   const slope = 0.24 + 0.046 * (DEPTH / 2 - z);
-  const dunes =
-    0.11 * Math.exp(-((x + 1.9) ** 2 * 0.16 + (z + 0.6) ** 2 * 0.32)) +
-    0.09 * Math.exp(-((x - 2.1) ** 2 * 0.18 + (z + 0.8) ** 2 * 0.35));
-  const ripples =
-    0.024 * Math.sin(2.45 * x + 1.15 * z + 3.2 * fb(0.9 * x, 0.9 * z)) +
-    0.011 * Math.cos(4.8 * x - 2.3 * z + 2.2 * fb(1.7 * x, 1.7 * z));
+  const dunes = 0.11 * Math.exp(-((x + 1.9) ** 2 * 0.16 + (z + 0.6) ** 2 * 0.32)) + 0.09 * Math.exp(-((x - 2.1) ** 2 * 0.18 + (z + 0.8) ** 2 * 0.35));
+  const ripples = 0.024 * Math.sin(2.45 * x + 1.15 * z + 3.2 * fb(0.9 * x, 0.9 * z)) + 0.011 * Math.cos(4.8 * x - 2.3 * z + 2.2 * fb(1.7 * x, 1.7 * z));
   const micro = 0.022 * fb(2.1 * x, 2.1 * z);
   return slope + dunes + ripples + micro;
 }
@@ -90,11 +86,7 @@ export const BED = Object.freeze({
   edgeFloor: 0.042,
   edgeMiddle: 0.55,
   textureRepeat: 4.5,
-  edgeColors: Object.freeze([
-    Object.freeze([0.40, 0.37, 0.31]),
-    Object.freeze([0.64, 0.60, 0.52]),
-    Object.freeze([0.88, 0.85, 0.78]),
-  ]),
+  edgeColors: Object.freeze([Object.freeze([0.4, 0.37, 0.31]), Object.freeze([0.64, 0.6, 0.52]), Object.freeze([0.88, 0.85, 0.78])]),
 });
 
 function bedGrid(each) {
@@ -118,7 +110,7 @@ export const groundPeak = (() => {
 export function bedShade(x, z) {
   const wall = Math.min(WIDTH / 2 - Math.abs(x), DEPTH / 2 - Math.abs(z));
   const edge = 0.86 + 0.14 * Math.min(1, Math.max(0, wall) / 0.55);
-  return (0.90 + 0.11 * fb(2.6 * x + 11, 2.6 * z + 17)) * edge;
+  return (0.9 + 0.11 * fb(2.6 * x + 11, 2.6 * z + 17)) * edge;
 }
 
 const TEXTURE_SIZE = 256;
@@ -131,7 +123,7 @@ function sandTexel(u, v, n, detail, grit) {
   const m = 11 * (n - 0.5) + 24 * (g - 0.5) + 28 * (grit - 0.5) + 10 * (ripple - 0.5) + sparkle;
   return {
     rgb: [222 + m, 214 + m, 196 + m],
-    height: 0.52 * g + 0.24 * grit + 0.14 * detail + 0.10 * ripple,
+    height: 0.52 * g + 0.24 * grit + 0.14 * detail + 0.1 * ripple,
     rough: grit > 0.972 ? 68 : 198 + 42 * grit,
   };
 }
@@ -307,12 +299,7 @@ export function hardscape(group, U) {
   const edgeMaterial = sandMaterial(textures, U, THREE.DoubleSide);
   const e = BED.size / 2;
   const span = (t) => -e + BED.size * t;
-  const walls = [
-    (t) => [span(t), e],
-    (t) => [span(t), -e],
-    (t) => [e, span(t)],
-    (t) => [-e, span(t)],
-  ];
+  const walls = [(t) => [span(t), e], (t) => [span(t), -e], (t) => [e, span(t)], (t) => [-e, span(t)]];
   const edges = new THREE.Group();
   edges.name = 'sand-edges';
   for (const wall of walls) {

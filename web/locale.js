@@ -3,16 +3,7 @@
 import { deepFreeze } from './lib/freeze.js';
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { boardRows } from './locale/board.js';
-import {
-  catalogTagRows,
-  fishNameRows,
-  inkNameRows,
-  rarityRows,
-  tierFeatureRows,
-  tierNameRows,
-  variantNameRows,
-  variantNoteRows,
-} from './locale/catalog.js';
+import { catalogTagRows, fishNameRows, inkNameRows, rarityRows, tierFeatureRows, tierNameRows, variantNameRows, variantNoteRows } from './locale/catalog.js';
 import { decorRows } from './locale/decor.js';
 import { galleryRows } from './locale/gallery.js';
 import { mergeRows } from './locale/rows.js';
@@ -49,7 +40,9 @@ function pick(row, code) {
 }
 
 export function systemLanguage(raw) {
-  const lower = String(raw ?? '').trim().toLowerCase();
+  const lower = String(raw ?? '')
+    .trim()
+    .toLowerCase();
   if (lower === 'zh' || lower.startsWith('zh-')) {
     return /^(hant|tw|hk|mo)(-|$)/.test(lower.slice(3)) ? 'zh-TW' : 'zh-CN';
   }

@@ -39,9 +39,9 @@ export const HEIGHT = BASE.height;
 export const LEVEL = BASE.level;
 
 export const swells = Object.freeze([
-  Object.freeze([0.92, 0.39, 2.85, 0.022, 1.80]),
-  Object.freeze([-0.36, 0.93, 4.90, 0.015, 2.30]),
-  Object.freeze([0.28, -0.96, 8.10, 0.007, 2.90]),
+  Object.freeze([0.92, 0.39, 2.85, 0.022, 1.8]),
+  Object.freeze([-0.36, 0.93, 4.9, 0.015, 2.3]),
+  Object.freeze([0.28, -0.96, 8.1, 0.007, 2.9]),
   Object.freeze([0.78, -0.62, 13.6, 0.0028, 3.55]),
 ]);
 
@@ -54,10 +54,12 @@ export function swellTable() {
   );
 }
 
-export const LIGHT_DIR = Object.freeze((() => {
-  const len = Math.hypot(0.16, -1, 0.12);
-  return [0.16 / len, -1 / len, 0.12 / len];
-})());
+export const LIGHT_DIR = Object.freeze(
+  (() => {
+    const len = Math.hypot(0.16, -1, 0.12);
+    return [0.16 / len, -1 / len, 0.12 / len];
+  })(),
+);
 
 // Defaults of the shared record for the mini tank under the day scene.
 export const U_DEFAULTS = Object.freeze({
@@ -241,8 +243,20 @@ function optics(U) {
 }
 
 const SURFACE_U = Object.freeze([
-  'flow', 'amplitude', 'waterSimTex', 'wetReflect', 'tankWidth', 'tankDepth', 'tankLevel', 'tankScale',
-  'ledStrength', 'envPower', 'lampY', 'lampZ', 'lightTint', 'waterHue',
+  'flow',
+  'amplitude',
+  'waterSimTex',
+  'wetReflect',
+  'tankWidth',
+  'tankDepth',
+  'tankLevel',
+  'tankScale',
+  'ledStrength',
+  'envPower',
+  'lampY',
+  'lampZ',
+  'lightTint',
+  'waterHue',
 ]);
 
 const SURFACE_VERTEX = `
@@ -518,9 +532,7 @@ export function glass(U, envCube, mirror = null) {
   });
 }
 
-const PANEL_U = Object.freeze([
-  'clockTime', 'causticsTex', 'tankLevel', 'tankScale', 'ledStrength', 'lightTint', 'panelHigh', 'panelLow',
-]);
+const PANEL_U = Object.freeze(['clockTime', 'causticsTex', 'tankLevel', 'tankScale', 'ledStrength', 'lightTint', 'panelHigh', 'panelLow']);
 
 const PANEL_FRAGMENT = `
 ${declare(PANEL_U)}
@@ -566,8 +578,17 @@ export function panel(U) {
 }
 
 const SHAFT_U = Object.freeze([
-  'flow', 'clockTime', 'amplitude', 'waterSimTex', 'causticsTex', 'rays', 'tankLevel', 'tankScale',
-  'ledStrength', 'lightTint', 'waterHue',
+  'flow',
+  'clockTime',
+  'amplitude',
+  'waterSimTex',
+  'causticsTex',
+  'rays',
+  'tankLevel',
+  'tankScale',
+  'ledStrength',
+  'lightTint',
+  'waterHue',
 ]);
 
 const SHAFT_FRAGMENT = `
@@ -629,8 +650,20 @@ export function shaft(U) {
 
 const RECEIVER_VERTEX_U = Object.freeze(['flow', 'clockTime', 'amplitude']);
 const RECEIVER_FRAGMENT_U = Object.freeze([
-  'flow', 'clockTime', 'causticsTex', 'caustic', 'tankWidth', 'tankDepth', 'tankLevel', 'tankScale',
-  'ledStrength', 'lampY', 'lampZ', 'lightTint', 'waterHue', 'causticTint',
+  'flow',
+  'clockTime',
+  'causticsTex',
+  'caustic',
+  'tankWidth',
+  'tankDepth',
+  'tankLevel',
+  'tankScale',
+  'ledStrength',
+  'lampY',
+  'lampZ',
+  'lightTint',
+  'waterHue',
+  'causticTint',
 ]);
 
 const RECEIVER_VERTEX_HEAD = `
@@ -739,11 +772,7 @@ export function receiver(material, U, options = {}) {
     swayStrength: { value: sway ? Number(sway.strength) || 0 : 0 },
   };
   const shared = { ...pick(U, RECEIVER_VERTEX_U), ...pick(U, RECEIVER_FRAGMENT_U) };
-  const flags = [
-    foliage ? '#define RECEIVER_FOLIAGE' : '',
-    prop ? '#define RECEIVER_PROP' : '',
-    sway ? '#define RECEIVER_SWAY' : '',
-  ].join('\n');
+  const flags = [foliage ? '#define RECEIVER_FOLIAGE' : '', prop ? '#define RECEIVER_PROP' : '', sway ? '#define RECEIVER_SWAY' : ''].join('\n');
   const key = `receiver:${foliage ? 1 : 0}${prop ? 1 : 0}${sway ? 1 : 0}`;
 
   material.onBeforeCompile = (shader) => {

@@ -122,8 +122,11 @@ void main() {
 
 const CAUSTICS_VERTEX = (() => {
   const terms = swellTable()
-    .map((s) => `  slope += vec2(${f(s.dirX)}, ${f(s.dirZ)}) * ${f(s.k * s.amplitude * 0.82)}`
-      + ` * cos(${f(s.k)} * dot(q, vec2(${f(s.dirX)}, ${f(s.dirZ)})) - flow * ${f(s.speed)});`)
+    .map(
+      (s) =>
+        `  slope += vec2(${f(s.dirX)}, ${f(s.dirZ)}) * ${f(s.k * s.amplitude * 0.82)}` +
+        ` * cos(${f(s.k)} * dot(q, vec2(${f(s.dirX)}, ${f(s.dirZ)})) - flow * ${f(s.speed)});`,
+    )
     .join('\n');
   return `
 uniform sampler2D state;

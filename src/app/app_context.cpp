@@ -44,13 +44,8 @@ std::vector<std::string> policy_directives(const shell::AssetTable& assets) {
     if (!origin.empty()) connect_src += " " + std::string(origin);
   }
   return {
-      "default-src 'self'",
-      script_src,
-      "style-src 'self'",
-      "style-src-attr 'unsafe-inline'",
-      "img-src 'self' data: blob:",
-      connect_src,
-      "object-src 'none'",
+      "default-src 'self'",         script_src,  "style-src 'self'",  "style-src-attr 'unsafe-inline'",
+      "img-src 'self' data: blob:", connect_src, "object-src 'none'",
   };
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // One JSON type for the whole host: insertion-ordered, so records keep the
 // key order their owners write them in.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace base {
 

@@ -7,8 +7,7 @@ std::string missing_argument_error(std::string_view command, std::string_view ke
 }
 
 std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid argument `" + std::string(key) + "` for command " + std::string(command) + ": " +
-         std::string(reason);
+  return "invalid argument `" + std::string(key) + "` for command " + std::string(command) + ": " + std::string(reason);
 }
 
 std::string byte_body_error(std::string_view command) {

@@ -39,7 +39,8 @@ LocaleParts split_locale(std::string_view locale) {
   bool first = true;
   while (start <= name.size()) {
     const std::size_t sep = name.find_first_of("_-", start);
-    const std::string_view piece = name.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+    const std::string_view piece =
+        name.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
     if (first) {
       parts.language = lower(piece);
       first = false;

@@ -54,7 +54,9 @@ TankState change_record(shell::App& app, Change&& change) {
   return refresh_tray_and_emit(app);
 }
 
-Coverage coverage_of_tier(TankTier tier) { return tier == TankTier::wallpaper ? Coverage::fullscreen : Coverage::windowed; }
+Coverage coverage_of_tier(TankTier tier) {
+  return tier == TankTier::wallpaper ? Coverage::fullscreen : Coverage::windowed;
+}
 
 // Puts the window back as the record `before` describes it after a tier
 // switch failed with `error`; the answer names both failures when this
@@ -205,11 +207,11 @@ void register_tank_state_commands(commands::CommandRegistry& registry) {
   registry.add("get_wallpaper_mode", [](CommandCall& call) -> JsonResult {
     return base::Json(tank_state_snapshot(call.app.state<State>()).attached);
   });
-  registry.add("set_tank_tier",
-               read_then_run([](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
-                             [](CommandCall& call, std::optional<TankTier> tier) {
-                               return answer(set_tank_tier(call.app, *tier));
-                             }));
+  registry.add(
+      "set_tank_tier",
+      read_then_run(
+          [](ArgReader& a) { return a.enumeration<TankTier>("tier", parse_tank_tier, "a tier name"); },
+          [](CommandCall& call, std::optional<TankTier> tier) { return answer(set_tank_tier(call.app, *tier)); }));
   registry.add("set_tank_dock", read_then_run([](ArgReader& a) { return a.boolean("centered"); },
                                               [](CommandCall& call, std::optional<bool> centered) {
                                                 return answer(set_tank_dock(call.app, *centered));
@@ -218,18 +220,19 @@ void register_tank_state_commands(commands::CommandRegistry& registry) {
                                                      [](CommandCall& call, std::optional<bool> enabled) {
                                                        return answer(set_giant_fullscreen(call.app, *enabled));
                                                      }));
-  registry.add("set_tank_view_mode",
-               read_then_run(
-                   [](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
-                   [](CommandCall& call, std::optional<ViewMode> mode) {
-                     return answer(set_tank_view_mode(call.app, *mode));
-                   }));
-  registry.add("set_water_tuning",
-               read_then_run([](ArgReader& a) { return std::tuple{a.string("key"), a.number("value")}; },
-                             [](CommandCall& call, const auto& args) {
-                               const auto& [key, value] = args;
-                               return answer(set_water_tuning(call.app, *key, *value));
-                             }));
+  registry.add(
+      "set_tank_view_mode",
+      read_then_run(
+          [](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
+          [](CommandCall& call, std::optional<ViewMode> mode) { return answer(set_tank_view_mode(call.app, *mode)); }));
+  registry.add("set_water_tuning", read_then_run(
+                                       [](ArgReader& a) {
+                                         return std::tuple{a.string("key"), a.number("value")};
+                                       },
+                                       [](CommandCall& call, const auto& args) {
+                                         const auto& [key, value] = args;
+                                         return answer(set_water_tuning(call.app, *key, *value));
+                                       }));
   registry.add("set_click_through", read_then_run([](ArgReader& a) { return a.boolean("enabled"); },
                                                   [](CommandCall& call, std::optional<bool> enabled) {
                                                     return answer(set_click_through(call.app, *enabled));
@@ -238,12 +241,13 @@ void register_tank_state_commands(commands::CommandRegistry& registry) {
                                                [](CommandCall& call, const std::optional<std::string>& mode) {
                                                  return answer(set_light_mode(call.app, *mode));
                                                }));
-  registry.add("set_light_theme", read_then_run([](ArgReader& a) { return a.string("theme"); },
-                                                [](CommandCall& call, const std::optional<std::string>& theme) -> JsonResult {
-                                                  TankResult result = set_light_mode(call.app, *theme);
-                                                  if (!result) return JsonResult::failure(result.error());
-                                                  return base::Json(nullptr);
-                                                }));
+  registry.add("set_light_theme",
+               read_then_run([](ArgReader& a) { return a.string("theme"); },
+                             [](CommandCall& call, const std::optional<std::string>& theme) -> JsonResult {
+                               TankResult result = set_light_mode(call.app, *theme);
+                               if (!result) return JsonResult::failure(result.error());
+                               return base::Json(nullptr);
+                             }));
   registry.add("set_power_mode",
                read_then_run(
                    [](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },

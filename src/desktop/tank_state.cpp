@@ -45,36 +45,48 @@ std::optional<ViewMode> parse_view_mode(std::string_view name) { return find_nam
 
 std::string_view tank_tier_name(TankTier tier) {
   switch (tier) {
-    case TankTier::mini: return "mini";
-    case TankTier::large: return "large";
-    case TankTier::wallpaper: return "wallpaper";
+    case TankTier::mini:
+      return "mini";
+    case TankTier::large:
+      return "large";
+    case TankTier::wallpaper:
+      return "wallpaper";
   }
   return "mini";
 }
 
 std::string_view power_mode_name(PowerMode mode) {
   switch (mode) {
-    case PowerMode::auto_: return "auto";
-    case PowerMode::limited: return "limited";
-    case PowerMode::off: return "off";
+    case PowerMode::auto_:
+      return "auto";
+    case PowerMode::limited:
+      return "limited";
+    case PowerMode::off:
+      return "off";
   }
   return "auto";
 }
 
 std::string_view coverage_name(Coverage coverage) {
   switch (coverage) {
-    case Coverage::windowed: return "windowed";
-    case Coverage::fullscreen: return "fullscreen";
-    case Coverage::workarea: return "workarea";
-    case Coverage::desktop: return "desktop";
+    case Coverage::windowed:
+      return "windowed";
+    case Coverage::fullscreen:
+      return "fullscreen";
+    case Coverage::workarea:
+      return "workarea";
+    case Coverage::desktop:
+      return "desktop";
   }
   return "windowed";
 }
 
 std::string_view view_mode_name(ViewMode mode) {
   switch (mode) {
-    case ViewMode::orbit3d: return "orbit3d";
-    case ViewMode::immersive: return "immersive";
+    case ViewMode::orbit3d:
+      return "orbit3d";
+    case ViewMode::immersive:
+      return "immersive";
   }
   return "orbit3d";
 }

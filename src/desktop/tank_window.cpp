@@ -48,9 +48,10 @@ base::Result<shell::Window*> main_window(shell::App& app) {
   return window;
 }
 
-base::Status place_tank_window(shell::App& app, shell::Window& window, TankTier tier, bool centered, Coverage coverage) {
-  auto area = wallpaper_geometry::primary_monitor_area(app.state<platform::Monitors>(),
-                                                       placed_on_full_monitor(tier, coverage));
+base::Status place_tank_window(shell::App& app, shell::Window& window, TankTier tier, bool centered,
+                               Coverage coverage) {
+  auto area =
+      wallpaper_geometry::primary_monitor_area(app.state<platform::Monitors>(), placed_on_full_monitor(tier, coverage));
   if (!area) return base::Status::failure(area.error());
   auto rect = tank_window_rect(tier, centered, area.value());
   if (!rect) return base::Status::failure(rect.error());
@@ -60,7 +61,7 @@ base::Status place_tank_window(shell::App& app, shell::Window& window, TankTier 
 }
 
 base::Status apply_tank_window_mode(shell::App& app, shell::Window& window, TankTier tier, bool centered,
-                                     Coverage coverage) {
+                                    Coverage coverage) {
   const bool mini = tier == TankTier::mini;
   if (base::Status s = window.unminimize(); !s) return s;
   if (window.is_maximized()) {

@@ -35,7 +35,7 @@ base::Status place_tank_window(shell::App& app, shell::Window& window, TankTier 
 // The tier's window settings, then the placement, then show; the first
 // failing step ends it.
 base::Status apply_tank_window_mode(shell::App& app, shell::Window& window, TankTier tier, bool centered,
-                                     Coverage coverage);
+                                    Coverage coverage);
 
 // Keeps the studio window in step with the tank window: hidden while the
 // tank is hidden or minimised.

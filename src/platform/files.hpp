@@ -37,8 +37,8 @@ struct TempFileOptions {
 // and the answer is the system's error text; `error_number` gets its errno.
 // The folder must already exist.
 base::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                   std::string_view bytes, const TempFileOptions& options = {},
-                                   int* error_number = nullptr);
+                                  std::string_view bytes, const TempFileOptions& options = {},
+                                  int* error_number = nullptr);
 
 // Replaces `path` whole: the parent folders are created, the bytes go to a
 // fresh temporary file beside it ("." + name + "." + pid + "." + n + ".tmp",

@@ -23,8 +23,7 @@ enum class SecretDirection { protect, unprotect };
 // or "os_key_protection_failed". Unprotect: the original bytes, or "Tampered"
 // for a wrong entropy, another user's key, damaged input or a missing key.
 base::Result<std::string> protect_local_secret(const std::filesystem::path& secret_folder, std::string_view bytes,
-                                                std::span<const std::uint8_t, 32> entropy,
-                                                SecretDirection direction);
+                                               std::span<const std::uint8_t, 32> entropy, SecretDirection direction);
 
 // The roaming application-data root joined with "Marevo/local-secret":
 // outside the vault folder, so copying that folder carries no key along.

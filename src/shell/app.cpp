@@ -32,7 +32,8 @@ App::~App() { stop_tasks(); }
 base::Result<Window*> App::create_window(const WindowRecord& record) {
   {
     std::lock_guard<std::mutex> g(windows_mutex_);
-    if (windows_.count(record.label)) return base::Result<Window*>::failure("a window with the label `" + record.label + "` already exists");
+    if (windows_.count(record.label))
+      return base::Result<Window*>::failure("a window with the label `" + record.label + "` already exists");
   }
   auto made = make_window(record);
   if (!made) return base::Result<Window*>::failure(made.error());
@@ -66,7 +67,8 @@ base::Status App::emit(std::string_view event, const base::Json& payload, const 
   try {
     text = payload.dump();
   } catch (const std::exception& e) {
-    return base::Status::failure(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
+    return base::Status::failure(std::string("cannot serialise the payload of ") + std::string(event) + ": " +
+                                 e.what());
   }
   post([this, event = std::string(event), text = std::move(text), target] {
     std::vector<Window*> targets;
@@ -177,7 +179,8 @@ void App::handle_call(const std::string& window_label, bool origin_trusted, cons
   if (!handler_ || !handler_(*this, call)) call.reply.reject("command " + call.command + " not found");
 }
 
-void App::dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args, const Reply& reply) {
+void App::dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args,
+                                 const Reply& reply) {
   if (command == kListen || command == kUnlisten) {
     if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
       reply.reject("invalid argument `event` for command " + command + ": expected a string");

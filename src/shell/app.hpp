@@ -37,9 +37,9 @@ enum class RunEventKind { Ready, WindowMoved, WindowResized, ScaleFactorChanged,
 
 struct RunEvent {
   RunEventKind kind = RunEventKind::Ready;
-  std::string window;              // window events only
-  std::optional<int> exit_code;    // exit requests only
-  bool prevented = false;          // set by the callback to cancel a close or an exit
+  std::string window;            // window events only
+  std::optional<int> exit_code;  // exit requests only
+  bool prevented = false;        // set by the callback to cancel a close or an exit
 };
 
 using CommandHandler = std::function<bool(App&, Invoke&)>;  // false: not a command it knows
@@ -128,7 +128,8 @@ class App {
 
  private:
   friend class Builder;
-  void dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args, const Reply& reply);
+  void dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args,
+                              const Reply& reply);
   bool permitted(const std::string& label, const std::string& command) const;
 
   Context context_;

@@ -14,8 +14,7 @@ namespace {
 constexpr std::string_view kTankPage = "/index.html";
 
 bool starts_with_token(std::string_view directive, std::string_view name) {
-  return directive.substr(0, name.size()) == name &&
-         (directive.size() == name.size() || directive[name.size()] == ' ');
+  return directive.substr(0, name.size()) == name && (directive.size() == name.size() || directive[name.size()] == ' ');
 }
 
 std::vector<std::string_view> split_spaces(std::string_view text) {
@@ -94,8 +93,8 @@ base::Result<std::string> decompress_asset(const Asset& asset) {
     case BROTLI_DECODER_RESULT_ERROR:
       break;
   }
-  return base::Result<std::string>::failure(what + " is corrupt: " +
-                                      BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
+  return base::Result<std::string>::failure(
+      what + " is corrupt: " + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
 }
 
 std::string content_type_for(std::string_view path) {
@@ -131,7 +130,8 @@ std::string content_type_for(std::string_view path) {
 
 std::string page_policy(const Context& context, const Asset& page) {
   std::vector<std::string_view> hashes(context.assets.script_hashes.begin(), context.assets.script_hashes.end());
-  for (std::string_view h : split_spaces(page.inline_script_hashes ? page.inline_script_hashes : "")) hashes.push_back(h);
+  for (std::string_view h : split_spaces(page.inline_script_hashes ? page.inline_script_hashes : ""))
+    hashes.push_back(h);
   std::string policy;
   for (const std::string& directive : context.csp_directives) {
     if (!policy.empty()) policy += "; ";

@@ -16,7 +16,7 @@ struct WindowRecord {
   std::string label;
   std::string page;  // asset path relative to the root, e.g. "index.html"
   std::string title;
-  int width = 800;   // logical pixels
+  int width = 800;  // logical pixels
   int height = 600;
   std::optional<int> x;
   std::optional<int> y;
@@ -37,8 +37,8 @@ struct WindowRecord {
 struct Asset {
   const char* path;  // begins with "/"
   const std::uint8_t* data;
-  std::size_t size;      // compressed
-  std::size_t raw_size;  // after decompression
+  std::size_t size;                  // compressed
+  std::size_t raw_size;              // after decompression
   const char* inline_script_hashes;  // HTML only: "'sha256-…' 'sha256-…'" or ""
 };
 

@@ -27,7 +27,8 @@ class ManagedStates {
   T& get() {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = states_.find(std::type_index(typeid(T)));
-    if (it == states_.end()) base::fatal(std::string("managed state read before it was registered: ") + typeid(T).name());
+    if (it == states_.end())
+      base::fatal(std::string("managed state read before it was registered: ") + typeid(T).name());
     return *static_cast<T*>(it->second.get());
   }
 

@@ -30,33 +30,59 @@ class RecordWindow : public Window {
         address(std::move(page_address)) {}
 
   // Showing leaves a minimised window minimised, as a real window's show does.
-  base::Status show() override { return change("show", [&] { visible = true; }); }
-  base::Status hide() override { return change("hide", [&] { visible = false; }); }
+  base::Status show() override {
+    return change("show", [&] { visible = true; });
+  }
+  base::Status hide() override {
+    return change("hide", [&] { visible = false; });
+  }
   bool is_visible() const override { return visible; }
-  base::Status set_focus() override { return change("set_focus", [&] { ++focus_requests; }); }
-  base::Status set_title(const std::string& t) override { return change("set_title", [&] { title = t; }); }
+  base::Status set_focus() override {
+    return change("set_focus", [&] { ++focus_requests; });
+  }
+  base::Status set_title(const std::string& t) override {
+    return change("set_title", [&] { title = t; });
+  }
   base::Result<Rect> outer_rect() const override { return rect; }
-  base::Status set_rect(const Rect& r) override { return change("set_rect", [&] { rect = r; }); }
+  base::Status set_rect(const Rect& r) override {
+    return change("set_rect", [&] { rect = r; });
+  }
   double scale_factor() const override { return scale; }
   base::Status set_always_on_top(bool on) override {
     return change("set_always_on_top", [&] { always_on_top = on; });
   }
-  base::Status set_decorations(bool on) override { return change("set_decorations", [&] { decorations = on; }); }
-  base::Status set_shadow(bool on) override { return change("set_shadow", [&] { shadow = on; }); }
+  base::Status set_decorations(bool on) override {
+    return change("set_decorations", [&] { decorations = on; });
+  }
+  base::Status set_shadow(bool on) override {
+    return change("set_shadow", [&] { shadow = on; });
+  }
   base::Status set_skip_taskbar(bool skip) override {
     return change("set_skip_taskbar", [&] { skip_taskbar = skip; });
   }
-  base::Status set_background(Rgba c) override { return change("set_background", [&] { background = c; }); }
+  base::Status set_background(Rgba c) override {
+    return change("set_background", [&] { background = c; });
+  }
   base::Status set_ignore_cursor(bool ignore) override {
     return change("set_ignore_cursor", [&] { ignore_cursor = ignore; });
   }
-  base::Status minimize() override { return change("minimize", [&] { minimized = true; }); }
-  base::Status unminimize() override { return change("unminimize", [&] { minimized = false; }); }
-  base::Status maximize() override { return change("maximize", [&] { maximized = true; }); }
-  base::Status unmaximize() override { return change("unmaximize", [&] { maximized = false; }); }
+  base::Status minimize() override {
+    return change("minimize", [&] { minimized = true; });
+  }
+  base::Status unminimize() override {
+    return change("unminimize", [&] { minimized = false; });
+  }
+  base::Status maximize() override {
+    return change("maximize", [&] { maximized = true; });
+  }
+  base::Status unmaximize() override {
+    return change("unmaximize", [&] { maximized = false; });
+  }
   bool is_minimized() const override { return minimized; }
   bool is_maximized() const override { return maximized; }
-  base::Status start_dragging() override { return change("start_dragging", [&] { ++drags; }); }
+  base::Status start_dragging() override {
+    return change("start_dragging", [&] { ++drags; });
+  }
   base::Result<std::uintptr_t> native_handle() const override { return handle; }
   std::string url() const override { return address; }
 

@@ -44,12 +44,12 @@ base::Result<std::string> sync_target(std::string_view sender) {
 }
 
 base::Status emit_studio_sync(shell::App& app, std::string_view target, std::string_view topic,
-                               const std::optional<std::string>& place) {
+                              const std::optional<std::string>& place) {
   return emit_to(app, target, "studio-sync", base::Json::array({std::string(topic), place_json(place)}));
 }
 
 base::Status studio_sync(shell::App& app, std::string_view sender, std::string_view topic,
-                          const std::optional<std::string>& place, const std::optional<DecorDragPreview>& preview) {
+                         const std::optional<std::string>& place, const std::optional<DecorDragPreview>& preview) {
   auto target = sync_target(sender);
   if (!target) return base::Status::failure(target.error());
   const SyncTopic* found = find_sync_topic(topic);
@@ -65,15 +65,16 @@ base::Status highlight_onboarding_tank(shell::App& app, std::string_view caller)
 }
 
 void register_studio_sync_commands(commands::CommandRegistry& registry) {
-  registry.add("studio_sync", commands::read_then_run(
-                                  [](commands::ArgReader& a) {
-                                    return std::tuple{a.string("topic"), a.optional_string("place"),
-                                                      a.optional_record<DecorDragPreview>("preview", read_decor_drag_preview)};
-                                  },
-                                  [](commands::CommandCall& call, const auto& args) {
-                                    const auto& [topic, place, preview] = args;
-                                    return commands::reply_null(studio_sync(call.app, call.window, *topic, place, preview));
-                                  }));
+  registry.add("studio_sync",
+               commands::read_then_run(
+                   [](commands::ArgReader& a) {
+                     return std::tuple{a.string("topic"), a.optional_string("place"),
+                                       a.optional_record<DecorDragPreview>("preview", read_decor_drag_preview)};
+                   },
+                   [](commands::CommandCall& call, const auto& args) {
+                     const auto& [topic, place, preview] = args;
+                     return commands::reply_null(studio_sync(call.app, call.window, *topic, place, preview));
+                   }));
   registry.add("highlight_onboarding_tank", [](commands::CommandCall& call) {
     return commands::reply_null(highlight_onboarding_tank(call.app, call.window));
   });

@@ -32,11 +32,11 @@ base::Result<std::string> sync_target(std::string_view sender);
 
 // Emits "studio-sync" with [topic, place] to `target` only.
 base::Status emit_studio_sync(shell::App& app, std::string_view target, std::string_view topic,
-                               const std::optional<std::string>& place);
+                              const std::optional<std::string>& place);
 
 // The body of `studio_sync` once its arguments were read.
 base::Status studio_sync(shell::App& app, std::string_view sender, std::string_view topic,
-                          const std::optional<std::string>& place, const std::optional<DecorDragPreview>& preview);
+                         const std::optional<std::string>& place, const std::optional<DecorDragPreview>& preview);
 
 // Asks the tank window to light up its frame during onboarding; the studio
 // only ("studio_only").

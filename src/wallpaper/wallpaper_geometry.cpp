@@ -43,10 +43,18 @@ ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
 
 }  // namespace
 
-std::int32_t round_i32(double v) { return to_i32(v, [](double x) { return std::round(x); }); }
-std::int32_t floor_i32(double v) { return to_i32(v, [](double x) { return std::floor(x); }); }
-std::int32_t ceil_i32(double v) { return to_i32(v, [](double x) { return std::ceil(x); }); }
-std::int32_t saturate_i32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+std::int32_t round_i32(double v) {
+  return to_i32(v, [](double x) { return std::round(x); });
+}
+std::int32_t floor_i32(double v) {
+  return to_i32(v, [](double x) { return std::floor(x); });
+}
+std::int32_t ceil_i32(double v) {
+  return to_i32(v, [](double x) { return std::ceil(x); });
+}
+std::int32_t saturate_i32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 ScreenRect mini_glass_rect(const ScreenRect& window) {
   const double h = static_cast<double>(window.height());
@@ -83,9 +91,9 @@ base::Result<ScreenRect> corner_tank_rect(const CornerInput& in) {
   }
 
   // The tallest tank the area alone would allow.
-  const double area_tank = static_cast<double>(std::max<std::int64_t>(
-      1, std::min<std::int64_t>(round_i32(kHeightShare * static_cast<double>(area.height())),
-                                floor_i32(static_cast<double>(area.width()) / kAspect))));
+  const double area_tank = static_cast<double>(
+      std::max<std::int64_t>(1, std::min<std::int64_t>(round_i32(kHeightShare * static_cast<double>(area.height())),
+                                                       floor_i32(static_cast<double>(area.width()) / kAspect))));
   const double b = static_cast<double>(box_width);
   const std::int64_t overlap = round_i32(std::min(kOverlapOfHeight * area_tank + kOverlapOfBox * b, kOverlapCap * b));
 
@@ -113,10 +121,12 @@ base::Result<ScreenRect> primary_monitor_area(platform::Monitors& monitors, bool
   return full ? areas->full : areas->work;
 }
 
-base::Result<ScreenRect> primary_work_area(platform::Monitors& monitors) { return primary_monitor_area(monitors, false); }
+base::Result<ScreenRect> primary_work_area(platform::Monitors& monitors) {
+  return primary_monitor_area(monitors, false);
+}
 
 base::Result<ScreenRect> mini_tank_rect(platform::Monitors& monitors, const base::Result<ScreenRect>& workerw_client,
-                                         const std::optional<ScreenRect>& cat_box) {
+                                        const std::optional<ScreenRect>& cat_box) {
   auto work = primary_work_area(monitors);
   if (!work) return work;
   CornerInput input;

@@ -53,6 +53,6 @@ base::Result<ScreenRect> primary_work_area(platform::Monitors& monitors);
 // Reads the monitors, then places the tank for the WorkerW's client
 // rectangle (or its read failure, passed through) and the cat box.
 base::Result<ScreenRect> mini_tank_rect(platform::Monitors& monitors, const base::Result<ScreenRect>& workerw_client,
-                                         const std::optional<ScreenRect>& cat_box);
+                                        const std::optional<ScreenRect>& cat_box);
 
 }  // namespace wallpaper_geometry

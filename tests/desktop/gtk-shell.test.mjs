@@ -24,12 +24,7 @@ describe('gtk shell', () => {
     requireDisplay();
     // A second window with the tank page, so both windows' bridges answer,
     // and two windows that check the shared page storage.
-    run = startProgram([
-      '--shell=gtk',
-      '--dev-window=studio=index.html',
-      '--dev-window=check-a=dev/storage.html',
-      '--dev-window=check-b=dev/storage.html',
-    ]);
+    run = startProgram(['--shell=gtk', '--dev-window=studio=index.html', '--dev-window=check-a=dev/storage.html', '--dev-window=check-b=dev/storage.html']);
     await eventually(() => {
       if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
       return x11('xwininfo', ['-name', 'Marevo']).includes('IsViewable');
@@ -65,25 +60,43 @@ describe('gtk shell', () => {
     }, 'two tank-state answers');
     for (const state of states) {
       assert.deepEqual(Object.keys(state), [
-        'tier', 'clickThrough', 'lightMode', 'revision', 'centered', 'attached',
-        'wallpaperBacking', 'powerMode', 'coverage', 'viewMode', 'tuning',
+        'tier',
+        'clickThrough',
+        'lightMode',
+        'revision',
+        'centered',
+        'attached',
+        'wallpaperBacking',
+        'powerMode',
+        'coverage',
+        'viewMode',
+        'tuning',
       ]);
       assert.deepEqual(state, {
-        tier: 'mini', clickThrough: false, lightMode: 'day', revision: 0, centered: false, attached: false,
-        wallpaperBacking: true, powerMode: 'auto', coverage: 'windowed', viewMode: 'orbit3d', tuning: {},
+        tier: 'mini',
+        clickThrough: false,
+        lightMode: 'day',
+        revision: 0,
+        centered: false,
+        attached: false,
+        wallpaperBacking: true,
+        powerMode: 'auto',
+        coverage: 'windowed',
+        viewMode: 'orbit3d',
+        tuning: {},
       });
     }
   });
 
   test('the windows share one page storage', async () => {
     const marks = (kind) =>
-      run.lines.map((line) => new RegExp(`marevo storage-${kind} (\\S+)$`).exec(line)).filter(Boolean).map((m) => m[1]);
+      run.lines
+        .map((line) => new RegExp(`marevo storage-${kind} (\\S+)$`).exec(line))
+        .filter(Boolean)
+        .map((m) => m[1]);
     const written = await eventually(() => marks('wrote').length >= 2 && marks('wrote'), 'both storage pages');
     // The later page finds the earlier one's mark, or the earlier one is told of the later one's.
-    const crossed = await eventually(
-      () => [...marks('found'), ...marks('seen')].filter((mark) => written.includes(mark)),
-      'a mark seen across windows',
-    );
+    const crossed = await eventually(() => [...marks('found'), ...marks('seen')].filter((mark) => written.includes(mark)), 'a mark seen across windows');
     assert.ok(crossed.length >= 1);
   });
 

@@ -28,10 +28,14 @@ describe('tank page on the desktop', () => {
   test('the mini tank window shows the aquarium, not a blank page', async () => {
     await eventually(() => run.lines.some((line) => line.includes('CONSOLE LOG marevo tank-state ')), 'the page to get the tank state');
     const rect = tankRect();
-    const shot = await eventually(() => {
-      const taken = grab(rect);
-      return showsAquarium(taken.image) && taken;
-    }, 'the aquarium on the screen', 240000);
+    const shot = await eventually(
+      () => {
+        const taken = grab(rect);
+        return showsAquarium(taken.image) && taken;
+      },
+      'the aquarium on the screen',
+      240000,
+    );
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, 'tank-page-mini.png'), shot.png);
     assert.equal(shot.image.width, rect.width);

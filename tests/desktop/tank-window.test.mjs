@@ -49,10 +49,14 @@ async function placedAfter(commands, expected) {
   try {
     const replies = await answers(run, commands.length);
     let rect = null;
-    await eventually(() => {
-      rect = tankRect();
-      return rect && JSON.stringify(rect) === JSON.stringify(expected);
-    }, `the tank window at ${JSON.stringify(expected)}`, 30000).catch(() => {});
+    await eventually(
+      () => {
+        rect = tankRect();
+        return rect && JSON.stringify(rect) === JSON.stringify(expected);
+      },
+      `the tank window at ${JSON.stringify(expected)}`,
+      30000,
+    ).catch(() => {});
     return { replies, rect, events: events(run), home: run.home, run };
   } catch (error) {
     await stopProgram(run);
@@ -109,7 +113,10 @@ describe('tank window placement', () => {
       const back = await placedAfter([tier('wallpaper'), tier('mini')], { x: 1286, y: 0, width: 634, height: 1076 });
       try {
         assert.deepEqual(back.rect, { x: 1286, y: 0, width: 634, height: 1076 });
-        assert.deepEqual(back.replies.map((r) => r.value.tier), ['wallpaper', 'mini']);
+        assert.deepEqual(
+          back.replies.map((r) => r.value.tier),
+          ['wallpaper', 'mini'],
+        );
       } finally {
         await stopProgram(back.run);
       }
@@ -117,7 +124,11 @@ describe('tank window placement', () => {
 
     test('a refused command leaves the window where it was and the record unchanged', async () => {
       const result = await placedAfter(
-        [['set_tank_tier', { tier: 'Giant' }], ['set_click_through', { enabled: true }], ['set_light_mode', { mode: 'dusk' }]],
+        [
+          ['set_tank_tier', { tier: 'Giant' }],
+          ['set_click_through', { enabled: true }],
+          ['set_light_mode', { mode: 'dusk' }],
+        ],
         { x: 1286, y: 0, width: 634, height: 1076 },
       );
       try {
@@ -176,10 +187,13 @@ describe('tank window placement', () => {
       const result = await placedAfter(commands, { x: 441, y: 143, width: 1037, height: 749 });
       try {
         assert.deepEqual(result.rect, { x: 441, y: 143, width: 1037, height: 749 });
-        assert.deepEqual(result.replies.map((r) => [r.value.tier, r.value.centered, r.value.revision]), [
-          ['large', false, 1],
-          ['large', true, 2],
-        ]);
+        assert.deepEqual(
+          result.replies.map((r) => [r.value.tier, r.value.centered, r.value.revision]),
+          [
+            ['large', false, 1],
+            ['large', true, 2],
+          ],
+        );
         const folder = join(result.home, 'local', 'app.marevo.aquarium');
         const saved = JSON.parse(readFileSync(join(folder, 'tank-prefs.json'), 'utf8'));
         assert.deepEqual(saved, { power_mode: 'auto', light_mode: 'day', centered: true, tuning: {} });
@@ -193,10 +207,13 @@ describe('tank window placement', () => {
       const result = await placedAfter(commands, { x: 0, y: 0, width: 1920, height: 1040 });
       try {
         assert.deepEqual(result.rect, { x: 0, y: 0, width: 1920, height: 1040 });
-        assert.deepEqual(result.replies.map((r) => [r.value.coverage, r.value.viewMode]), [
-          ['fullscreen', 'immersive'],
-          ['workarea', 'orbit3d'],
-        ]);
+        assert.deepEqual(
+          result.replies.map((r) => [r.value.coverage, r.value.viewMode]),
+          [
+            ['fullscreen', 'immersive'],
+            ['workarea', 'orbit3d'],
+          ],
+        );
       } finally {
         await stopProgram(result.run);
       }

@@ -96,7 +96,14 @@ describe('mini tank transparency', () => {
     const page = await openAquariumPage(browser, host, 'tier=mini&light=day&page=transparent', { width: 320, height: 480 });
     try {
       const image = await shoot(page, 'mini-transparent', { omitBackground: true });
-      for (const [x, y] of [[0, 0], [319, 0], [0, 479], [319, 479], [2, 2], [317, 477]]) {
+      for (const [x, y] of [
+        [0, 0],
+        [319, 0],
+        [0, 479],
+        [319, 479],
+        [2, 2],
+        [317, 477],
+      ]) {
         assert.equal(pixel(image, x, y)[3], 0, `corner ${x},${y} is ${pixel(image, x, y)}`);
       }
       assert.equal(pixel(image, 160, 240)[3], 255, 'the tank itself is opaque');
@@ -173,7 +180,10 @@ describe('water and frame loop', () => {
       assert.ok(s.renderer.programs > 0);
       const image = await shoot(page, 'mini-restored');
       assert.ok(lumaVariance(image) > 20, 'draws a picture after the restore');
-      assert.deepEqual(problems(page).filter((m) => !/CONTEXT_LOST|context lost/i.test(m)), []);
+      assert.deepEqual(
+        problems(page).filter((m) => !/CONTEXT_LOST|context lost/i.test(m)),
+        [],
+      );
     } finally {
       await page.close();
     }
@@ -194,7 +204,10 @@ describe('tank handle', () => {
       let s = await inspect(page);
       assert.equal(s.attached, true);
       assert.equal(s.camera.fov, 25);
-      assert.deepEqual(s.camera.target.map((v) => +v.toFixed(6)), [0.05, 4.42, 0]);
+      assert.deepEqual(
+        s.camera.target.map((v) => +v.toFixed(6)),
+        [0.05, 4.42, 0],
+      );
       const d = Math.hypot(...s.camera.position.map((v, i) => v - s.camera.target[i]));
       assert.ok(Math.abs(d - 24) < 1e-6);
       await tank(page, 'setMiniAttached', false);
@@ -237,10 +250,12 @@ describe('tank handle', () => {
 
       await tank(page, 'setRenderBudget', 45);
       assert.equal((await inspect(page)).budget, 60);
-      assert.deepEqual(
-        await check(page, () => ['soft', 'standard', 'vivid', 'loud'].map((m) => window.aquariumCheck.tank.setFxBrightness(m))),
-        [true, true, true, false],
-      );
+      assert.deepEqual(await check(page, () => ['soft', 'standard', 'vivid', 'loud'].map((m) => window.aquariumCheck.tank.setFxBrightness(m))), [
+        true,
+        true,
+        true,
+        false,
+      ]);
       assert.deepEqual(await tank(page, 'project', [0, 0, 0]).then((p) => p.length), 3);
       assert.deepEqual(problems(page), []);
     } finally {

@@ -75,12 +75,30 @@ describe('command bridge', () => {
     const answer = await call(page, 'get_tank_state', {});
     assert.equal(answer.ok, true);
     assert.deepEqual(Object.keys(answer.value), [
-      'tier', 'clickThrough', 'lightMode', 'revision', 'centered', 'attached',
-      'wallpaperBacking', 'powerMode', 'coverage', 'viewMode', 'tuning',
+      'tier',
+      'clickThrough',
+      'lightMode',
+      'revision',
+      'centered',
+      'attached',
+      'wallpaperBacking',
+      'powerMode',
+      'coverage',
+      'viewMode',
+      'tuning',
     ]);
     assert.deepEqual(answer.value, {
-      tier: 'mini', clickThrough: false, lightMode: 'day', revision: 0, centered: false, attached: false,
-      wallpaperBacking: true, powerMode: 'auto', coverage: 'windowed', viewMode: 'orbit3d', tuning: {},
+      tier: 'mini',
+      clickThrough: false,
+      lightMode: 'day',
+      revision: 0,
+      centered: false,
+      attached: false,
+      wallpaperBacking: true,
+      powerMode: 'auto',
+      coverage: 'windowed',
+      viewMode: 'orbit3d',
+      tuning: {},
     });
     assert.deepEqual(await call(page, 'get_wallpaper_mode'), { ok: true, value: false });
     await page.close();
@@ -116,8 +134,7 @@ describe('command bridge', () => {
 
   test('a call needs a valid window token and a page of this application', async () => {
     const body = JSON.stringify({ cmd: 'get_tank_state', args: {} });
-    const post = (headers) =>
-      fetch(`${host.origin}/__native/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers }, body });
+    const post = (headers) => fetch(`${host.origin}/__native/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers }, body });
     for (const token of ['', 'not-a-token', host.token('main').slice(1)]) {
       const response = await post({ Origin: host.origin, 'X-Marevo-Window': token });
       assert.equal(response.status, 403, JSON.stringify(token));

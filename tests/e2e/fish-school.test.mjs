@@ -79,7 +79,14 @@ describe('fish school in the tank', () => {
       assert.ok(moved >= 6, `${moved} of 8 fish swam`);
       const bounds = await fish.evaluate(() => window.fishCheck.inspect().bounds);
       for (const [x, y, z] of later) {
-        assert.ok(x >= bounds.minX - 0.05 && x <= bounds.maxX + 0.05 && y >= bounds.minY - 0.05 && y <= bounds.maxY + 0.05 && z >= bounds.minZ - 0.05 && z <= bounds.maxZ + 0.05);
+        assert.ok(
+          x >= bounds.minX - 0.05 &&
+            x <= bounds.maxX + 0.05 &&
+            y >= bounds.minY - 0.05 &&
+            y <= bounds.maxY + 0.05 &&
+            z >= bounds.minZ - 0.05 &&
+            z <= bounds.maxZ + 0.05,
+        );
       }
 
       await waitFrames(fish, 3);
@@ -110,7 +117,15 @@ describe('fish school in the tank', () => {
       await waitFrames(page, 20);
       const bounds = await page.evaluate(() => window.fishCheck.inspect().bounds);
       const heads = await page.evaluate(() => window.fishCheck.heads());
-      for (const [x, y, z] of heads) assert.ok(x >= bounds.minX - 0.05 && x <= bounds.maxX + 0.05 && y >= bounds.minY - 0.05 && y <= bounds.maxY + 0.05 && z >= bounds.minZ - 0.05 && z <= bounds.maxZ + 0.05);
+      for (const [x, y, z] of heads)
+        assert.ok(
+          x >= bounds.minX - 0.05 &&
+            x <= bounds.maxX + 0.05 &&
+            y >= bounds.minY - 0.05 &&
+            y <= bounds.maxY + 0.05 &&
+            z >= bounds.minZ - 0.05 &&
+            z <= bounds.maxZ + 0.05,
+        );
       assert.deepEqual(problems(page), []);
     } finally {
       await page.close();

@@ -271,9 +271,11 @@ before(async () => {
   const url = new URL(PAGE_PATH, host.origin).href;
   await page.route(url, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: PAGE }));
   await page.goto(url);
-  await page.waitForFunction(() => window.fishShaders?.ready).catch((error) => {
-    throw new Error(`${error.message}\n${messages.join('\n')}`);
-  });
+  await page
+    .waitForFunction(() => window.fishShaders?.ready)
+    .catch((error) => {
+      throw new Error(`${error.message}\n${messages.join('\n')}`);
+    });
 });
 
 after(async () => {
@@ -282,11 +284,12 @@ after(async () => {
   await host?.stop();
 });
 
-const measure = (options) => page.evaluate((o) => {
-  const r = window.fishShaders.measure(o);
-  delete r.lumas;
-  return r;
-}, options);
+const measure = (options) =>
+  page.evaluate((o) => {
+    const r = window.fishShaders.measure(o);
+    delete r.lumas;
+    return r;
+  }, options);
 const lumas = (options) => page.evaluate((o) => window.fishShaders.measure(o).lumas, options);
 const INK = { tankWater: true, ink: true, paper: true };
 
@@ -297,8 +300,14 @@ describe('variants', () => {
   test('every flag combination compiles and links with the fish vertex program', async () => {
     const variants = [];
     for (const paper of [false, true])
-      for (const rest of [{}, { ink: true }, { ink: true, tankWater: true }, { ink: true, legacyOverlap: true },
-        { ink: true, tankWater: true, legacyOverlap: true }, { legacyFx: true }])
+      for (const rest of [
+        {},
+        { ink: true },
+        { ink: true, tankWater: true },
+        { ink: true, legacyOverlap: true },
+        { ink: true, tankWater: true, legacyOverlap: true },
+        { legacyFx: true },
+      ])
         variants.push({ paper, ...rest });
     const results = await page.evaluate((v) => window.fishShaders.compileVariants(v), variants);
     for (const r of results) {
@@ -310,7 +319,13 @@ describe('variants', () => {
 
 describe('ink looks', () => {
   const cases = [];
-  for (const index of INKS) for (const [night, brightness, time] of [[0, 1, 1.3], [1, 1.25, 4.1], [0, 1.25, 7.7]]) cases.push({ index, night, brightness, time });
+  for (const index of INKS)
+    for (const [night, brightness, time] of [
+      [0, 1, 1.3],
+      [1, 1.25, 4.1],
+      [0, 1.25, 7.7],
+    ])
+      cases.push({ index, night, brightness, time });
 
   test('each ink lights its quad, keeps outlines and eyes and stays below the bloom threshold', async () => {
     const plainByIndex = new Map();
@@ -319,7 +334,10 @@ describe('ink looks', () => {
       const r = await measure({ flags: INK, ...c });
       assert.deepEqual(r.errors, [], label);
       const [outside, fill, outline, eye] = r.classes;
-      assert.ok(r.classes.every((k) => k.finite), `${label}: non-finite colour`);
+      assert.ok(
+        r.classes.every((k) => k.finite),
+        `${label}: non-finite colour`,
+      );
       assert.ok(r.bloomMax < r.threshold, `${label}: luminance ${r.bloomMax.toFixed(3)} reaches the bloom threshold`);
       if (!plainByIndex.has(c.index)) plainByIndex.set(c.index, await measure({ flags: { paper: true }, ...c, brightness: 1 }));
       const plain = plainByIndex.get(c.index);
@@ -329,8 +347,10 @@ describe('ink looks', () => {
       assert.ok(eye.mean > fill.mean * 0.9 || eye.mean > 0.5, `${label}: eye lost`);
       assert.equal(fill.alphaMax <= 1, true);
       // The ink program changes the look of the body.
-      assert.ok(Math.abs(fill.mean - plain.classes[1].mean) > 0.004 || Math.abs(fill.variance - plain.classes[1].variance) > 1e-4,
-        `${label}: looks like the plain shader`);
+      assert.ok(
+        Math.abs(fill.mean - plain.classes[1].mean) > 0.004 || Math.abs(fill.variance - plain.classes[1].variance) > 1e-4,
+        `${label}: looks like the plain shader`,
+      );
       assert.equal(outside.alphaMax <= 0.37, true, `${label}: outside alpha ${outside.alphaMax}`);
     }
   });
@@ -359,7 +379,16 @@ describe('ink looks', () => {
   });
 
   test('only inks of tier 6 and above glow outside the drawing', async () => {
-    const rows = [[101, false], [113, false], [121, false], [127, false], [131, false], [135, true], [137, true], [139, true]];
+    const rows = [
+      [101, false],
+      [113, false],
+      [121, false],
+      [127, false],
+      [131, false],
+      [135, true],
+      [137, true],
+      [139, true],
+    ];
     for (const [index, halo] of rows) {
       const r = await measure({ flags: INK, index, night: 0, brightness: 1, time: 1 });
       assert.equal(r.classes[0].alphaMax > 0.01, halo, `ink ${index}: outside alpha ${r.classes[0].alphaMax}`);
@@ -375,7 +404,10 @@ describe('ink looks', () => {
   });
 
   test('legacy layers paint over the ink where they overlapped, and alone', async () => {
-    for (const flags of [{ ink: true, legacyOverlap: true, paper: true }, { legacyFx: true, paper: true }]) {
+    for (const flags of [
+      { ink: true, legacyOverlap: true, paper: true },
+      { legacyFx: true, paper: true },
+    ]) {
       const o = { index: 121, night: 0, brightness: 1, time: 2 };
       const r = await measure({ flags, ...o });
       assert.deepEqual(r.errors, []);
@@ -388,13 +420,17 @@ describe('ink looks', () => {
 
 describe('screenshots', () => {
   test('one quad per ink under day and night', async () => {
-    for (const index of INKS) for (const night of [0, 1]) {
-      const r = await page.evaluate((o) => {
-        const m = window.fishShaders.measure(o);
-        return m.errors;
-      }, { flags: INK, index, night, brightness: 1, time: 2.4, show: true });
-      assert.deepEqual(r, []);
-      writeFileSync(join(shots, `ink-${index}-${night ? 'night' : 'day'}.png`), await page.screenshot());
-    }
+    for (const index of INKS)
+      for (const night of [0, 1]) {
+        const r = await page.evaluate(
+          (o) => {
+            const m = window.fishShaders.measure(o);
+            return m.errors;
+          },
+          { flags: INK, index, night, brightness: 1, time: 2.4, show: true },
+        );
+        assert.deepEqual(r, []);
+        writeFileSync(join(shots, `ink-${index}-${night ? 'night' : 'day'}.png`), await page.screenshot());
+      }
   });
 });

@@ -14,14 +14,31 @@ import { buildDir } from '../support/build.mjs';
 const shots = join(buildDir, 'screenshots', 'tank-page');
 
 const HOST_EVENTS = [
-  'tank-state-changed', 'render-budget', 'wallpaper-sleep', 'wallpaper-cursor', 'mini-wallpaper-cursor',
-  'mini-wallpaper-rect', 'cat-glass-peer', 'onboarding-highlight-tank', 'vault-progress-changed',
-  'wallpaper-error', 'language-changed',
+  'tank-state-changed',
+  'render-budget',
+  'wallpaper-sleep',
+  'wallpaper-cursor',
+  'mini-wallpaper-cursor',
+  'mini-wallpaper-rect',
+  'cat-glass-peer',
+  'onboarding-highlight-tank',
+  'vault-progress-changed',
+  'wallpaper-error',
+  'language-changed',
 ];
 
 const MINI = Object.freeze({
-  tier: 'mini', clickThrough: false, lightMode: 'day', revision: 0, centered: false, attached: false,
-  wallpaperBacking: true, powerMode: 'auto', coverage: 'windowed', viewMode: 'orbit3d', tuning: {},
+  tier: 'mini',
+  clickThrough: false,
+  lightMode: 'day',
+  revision: 0,
+  centered: false,
+  attached: false,
+  wallpaperBacking: true,
+  powerMode: 'auto',
+  coverage: 'windowed',
+  viewMode: 'orbit3d',
+  tuning: {},
 });
 const state = (patch) => ({ ...MINI, ...patch });
 const GIANT = state({ tier: 'wallpaper', coverage: 'fullscreen', viewMode: 'immersive' });
@@ -246,7 +263,13 @@ describe('host events and studio signals', () => {
         ['brightness signal', 'studio-sync', ['fxBrightness', 'soft', null], 'fxBrightness', 'soft'],
         ['unknown brightness', 'studio-sync', ['fx-brightness', 'blinding', null], 'fxBrightness', 'soft'],
         ['brightness from storage', 'studio-sync', ['fx-brightness', null, null], 'fxBrightness', 'vivid'],
-        ['decor drag', 'studio-sync', ['decor-preview', 'moss_ball', { x: 0.5, z: -0.25 }], 'decor', { items: 0, plants: 0, puff: null, drag: { id: 'moss_ball', pose: { x: 0.5, z: -0.25 } } }],
+        [
+          'decor drag',
+          'studio-sync',
+          ['decor-preview', 'moss_ball', { x: 0.5, z: -0.25 }],
+          'decor',
+          { items: 0, plants: 0, puff: null, drag: { id: 'moss_ball', pose: { x: 0.5, z: -0.25 } } },
+        ],
         ['attached giant', 'tank-state-changed', { ...attachedGiant, revision: 1 }, 'sleeping', false],
         ['covered', 'wallpaper-sleep', true, 'sleeping', true],
         ['power mode off', 'tank-state-changed', { ...attachedGiant, powerMode: 'off', revision: 2 }, 'sleeping', false],
@@ -259,7 +282,10 @@ describe('host events and studio signals', () => {
         assert.deepEqual((await seen())[field], expected, what);
       }
       await emit(page, 'studio-sync', ['pick', 'glow_crystal', null]);
-      assert.deepEqual((await calls(page, 'toggle_studio')).map((c) => c.args), [{ selected: 'glow_crystal', force: true }]);
+      assert.deepEqual(
+        (await calls(page, 'toggle_studio')).map((c) => c.args),
+        [{ selected: 'glow_crystal', force: true }],
+      );
       assert.deepEqual(problems(page), []);
     } finally {
       await page.close();
@@ -471,7 +497,10 @@ describe('MarevoTank', () => {
         info: { tier: 'mini', capacity: 10 },
         infoFrozen: true,
       });
-      assert.ok(page.consoleMessages.some((m) => m.startsWith('error: Marevo onRipple:')), page.consoleMessages.join('\n'));
+      assert.ok(
+        page.consoleMessages.some((m) => m.startsWith('error: Marevo onRipple:')),
+        page.consoleMessages.join('\n'),
+      );
       assert.deepEqual(await page.evaluate(() => window.MarevoTank.setFishRoster([{ id: 'c1' }])), { tier: 'mini', capacity: 10 });
     } finally {
       await page.close();
@@ -578,7 +607,10 @@ describe('controls', () => {
       await emit(page, 'tank-state-changed', { ...GIANT, coverage: 'workarea', viewMode: 'orbit3d', revision: 2 });
       assert.deepEqual(await label(), ['Cover screen', 'Cover screen']);
       await page.click('#exit-fullscreen');
-      assert.deepEqual((await calls(page, 'set_giant_fullscreen')).map((c) => c.args), [{ enabled: true }]);
+      assert.deepEqual(
+        (await calls(page, 'set_giant_fullscreen')).map((c) => c.args),
+        [{ enabled: true }],
+      );
       await page.waitForFunction(() => document.body.dataset.coverage === 'fullscreen');
       assert.deepEqual(await label(), ['Exit full screen', 'Exit full screen (Esc)']);
     } finally {
@@ -595,7 +627,10 @@ describe('drawn fish', () => {
       assert.equal(await visible(page, '#first-fish-hint'), true);
       assert.equal(await page.textContent('#first-fish-hint'), 'Click here to draw your first fish');
       await page.click('#first-fish-hint');
-      assert.deepEqual((await calls(page, 'toggle_studio')).map((c) => c.args), [{ selected: '__draw__', force: true }]);
+      assert.deepEqual(
+        (await calls(page, 'toggle_studio')).map((c) => c.args),
+        [{ selected: '__draw__', force: true }],
+      );
 
       const records = [
         // what the record holds, hint shown

@@ -4,18 +4,7 @@ import { test } from 'node:test';
 
 import * as THREE from 'three';
 
-import {
-  BED,
-  fb,
-  ground,
-  groundPeak,
-  hardscape,
-  hash,
-  noise,
-  random,
-  texturePixels,
-  textureSet,
-} from '../../web/art.js';
+import { BED, fb, ground, groundPeak, hardscape, hash, noise, random, texturePixels, textureSet } from '../../web/art.js';
 import { sharedUniforms } from '../../web/shaders.js';
 
 // Reference LCG in exact integer arithmetic.
@@ -58,7 +47,11 @@ test('noise: corners are the lattice hash, periodic noise wraps, fb stays within
   assert.equal(noise(3, 5), hash(3, 5));
   assert.equal(noise(7, 2, 8), hash(7, 2));
   // Corners are taken modulo the period: shifting by whole periods changes nothing.
-  for (const [x, y] of [[0.3, 0.7], [7.9, 0.1], [-2.25, 3.5]]) {
+  for (const [x, y] of [
+    [0.3, 0.7],
+    [7.9, 0.1],
+    [-2.25, 3.5],
+  ]) {
     assert.ok(Math.abs(noise(x + 8, y - 16, 8) - noise(x, y, 8)) < 1e-9);
   }
   // Smooth across a cell border.

@@ -66,7 +66,10 @@ test('inline scripts: the text hashed is what the browser hashes', () => {
   // Whitespace is still a body and still needs its hash.
   assert.equal(inlineScriptHashes('<script>\n</script>'), sha('\n'));
   // An unclosed script runs to the end of the document.
-  assert.deepEqual(inlineScripts('<script>tail()').map((s) => s.body), ['tail()']);
+  assert.deepEqual(
+    inlineScripts('<script>tail()').map((s) => s.body),
+    ['tail()'],
+  );
 });
 
 test('the import map is written once and put into each page at its marker', () => {
@@ -191,7 +194,10 @@ test('layout places entries back to back in key order and refuses clashes', () =
   const { records, extra, blob } = layoutBlob([e('/b.js', 'bbbb', 'BB'), e('/a.js', 'aa', 'A')], [e('icon', 'iii', 'III')]);
   assert.deepEqual(
     records.map((r) => [r.key, r.offset, r.size, r.rawSize]),
-    [['/a.js', 0, 1, 2], ['/b.js', 1, 2, 4]],
+    [
+      ['/a.js', 0, 1, 2],
+      ['/b.js', 1, 2, 4],
+    ],
   );
   assert.deepEqual([extra[0].offset, extra[0].size], [3, 3]);
   assert.equal(blob.toString(), 'ABBIII');

@@ -26,8 +26,19 @@ test('cycles are found once per knot, through static, re-exported and dynamic im
       { 'p.js': "import './q.js';", 'q.js': "export * from './r.js';", 'r.js': "import '/p.js'; import './s.js';", 's.js': '' },
       [['p.js', 'q.js', 'r.js', 'p.js']],
     ],
-    ['two knots', { 'a.js': "import './b.js';", 'b.js': "import './a.js';", 'c.js': "import './d.js';", 'd.js': "import './c.js';" }, [['a.js', 'b.js', 'a.js'], ['c.js', 'd.js', 'c.js']]],
-    ['comments, texts and outside modules are no edges', { 'a.js': "// import './b.js';\nconst t = \"import './b.js'\"; import 'three'; import './gone.js';", 'b.js': "import './a.js';" }, []],
+    [
+      'two knots',
+      { 'a.js': "import './b.js';", 'b.js': "import './a.js';", 'c.js': "import './d.js';", 'd.js': "import './c.js';" },
+      [
+        ['a.js', 'b.js', 'a.js'],
+        ['c.js', 'd.js', 'c.js'],
+      ],
+    ],
+    [
+      'comments, texts and outside modules are no edges',
+      { 'a.js': "// import './b.js';\nconst t = \"import './b.js'\"; import 'three'; import './gone.js';", 'b.js': "import './a.js';" },
+      [],
+    ],
   ];
   for (const [what, modules, cycles] of cases) assert.deepEqual(findCycles(importGraph(modules)), cycles, what);
 });

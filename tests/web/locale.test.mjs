@@ -39,7 +39,11 @@ function webFiles(ending) {
     .filter((name) => name.endsWith(ending) && !name.startsWith('vendor/'));
 }
 
-const list = (csv) => csv.split(',').map((key) => key.trim()).filter(Boolean);
+const list = (csv) =>
+  csv
+    .split(',')
+    .map((key) => key.trim())
+    .filter(Boolean);
 
 const GENERAL_KEYS = list(`emptyFish, emptyPlants, removeTank, editArt, deleteArt, confirmArt, smallFish, mediumFish, swayPlant,
 stillPlant, fishSaved, plantSaved, artStored, fishNameFirst, plantNameFirst, paintFishFirst, paintPlantFirst, showLayer, outlineHint,
@@ -142,7 +146,10 @@ describe('page tables', () => {
 
   test('the general table holds every listed key and one row per ink', () => {
     const expected = [...GENERAL_KEYS, ...INK_IDS.map((id) => `ink_${id}`)];
-    assert.deepEqual(expected.filter((key) => !Object.hasOwn(rows, key)), []);
+    assert.deepEqual(
+      expected.filter((key) => !Object.hasOwn(rows, key)),
+      [],
+    );
     for (const id of INK_IDS) assert.deepEqual(rows[`ink_${id}`], inkNameRows[id], id);
   });
 
@@ -217,7 +224,11 @@ describe('page tables', () => {
     }
     const cloud = [
       ['otpCountdown', 'Resend in {seconds} s', '{seconds} 秒后可重发'],
-      ['deviceLimit', 'Up to 3 active devices. Signing in on a fourth signs out the least recently active device.', '最多可同时使用 3 台设备。第 4 台设备登录时，最久未活跃的设备会退出登录。'],
+      [
+        'deviceLimit',
+        'Up to 3 active devices. Signing in on a fourth signs out the least recently active device.',
+        '最多可同时使用 3 台设备。第 4 台设备登录时，最久未活跃的设备会退出登录。',
+      ],
       ['upgrade_required', 'Update required', '必须更新客户端'],
     ];
     for (const [key, en, zh] of cloud) {
@@ -277,17 +288,38 @@ describe('text lookups', () => {
 
   test('systemLanguage maps browser and system tags', () => {
     const cases = [
-      ['zh-Hant-HK', 'zh-TW'], ['zh-TW', 'zh-TW'], ['zh-HK', 'zh-TW'], ['zh-MO', 'zh-TW'], ['zh-hant', 'zh-TW'],
-      ['zh', 'zh-CN'], ['zh-SG', 'zh-CN'], ['zh-CN', 'zh-CN'], ['zh-Hans-HK', 'zh-CN'], ['zh-twx', 'zh-CN'],
-      ['pt-BR', 'en'], ['ES-mx', 'es'], ['es', 'es'], ['ja-JP', 'ja'], ['ko', 'ko'], ['en-GB', 'en'],
-      ['zhx', 'en'], ['', 'en'], [undefined, 'en'], [null, 'en'], ['fr', 'en'],
+      ['zh-Hant-HK', 'zh-TW'],
+      ['zh-TW', 'zh-TW'],
+      ['zh-HK', 'zh-TW'],
+      ['zh-MO', 'zh-TW'],
+      ['zh-hant', 'zh-TW'],
+      ['zh', 'zh-CN'],
+      ['zh-SG', 'zh-CN'],
+      ['zh-CN', 'zh-CN'],
+      ['zh-Hans-HK', 'zh-CN'],
+      ['zh-twx', 'zh-CN'],
+      ['pt-BR', 'en'],
+      ['ES-mx', 'es'],
+      ['es', 'es'],
+      ['ja-JP', 'ja'],
+      ['ko', 'ko'],
+      ['en-GB', 'en'],
+      ['zhx', 'en'],
+      ['', 'en'],
+      [undefined, 'en'],
+      [null, 'en'],
+      ['fr', 'en'],
     ];
     for (const [raw, expected] of cases) assert.equal(systemLanguage(raw), expected, String(raw));
   });
 
   test('resolveLanguage prefers the query, then storage, then the browser', () => {
     const storage = (value) => ({ getItem: (key) => (key === 'marevo.language' ? value : null) });
-    const throwing = { getItem: () => { throw new Error('denied'); } };
+    const throwing = {
+      getItem: () => {
+        throw new Error('denied');
+      },
+    };
     const cases = [
       [{ query: '?lang=zh-cn', storage: storage('ja') }, 'zh-CN'],
       [{ query: '?lang=ko', storage: storage('ja') }, 'ko'],
@@ -295,7 +327,7 @@ describe('text lookups', () => {
       [{ query: '?lang=pt', navigatorLanguage: 'ja' }, 'en'],
       [{ query: '?lang=', storage: storage('es'), navigatorLanguage: 'ja' }, 'es'],
       [{ query: '', storage: storage('zh-HK') }, 'zh-TW'],
-      [{ query: '', storage: storage('ja') , navigatorLanguage: 'ko' }, 'ja'],
+      [{ query: '', storage: storage('ja'), navigatorLanguage: 'ko' }, 'ja'],
       [{ query: '', storage: storage(null), navigatorLanguage: 'es-AR' }, 'es'],
       [{ query: '', storage: throwing, navigatorLanguage: 'zh-SG' }, 'zh-CN'],
       [{ query: '', storage: null, navigatorLanguage: undefined }, 'en'],
@@ -425,10 +457,22 @@ describe('applyCopy', () => {
 describe('cloudText', () => {
   test('language codes are normalised like the pages do', () => {
     const cases = [
-      ['ja_JP', 'ja'], [' KO ', 'ko'], ['es-419', 'es'], ['EN_us', 'en'],
-      ['zh_TW', 'zh-TW'], ['zh-Hant', 'zh-TW'], ['zh_hk', 'zh-TW'], ['zh-MO', 'zh-TW'],
-      ['zh', 'zh-CN'], ['zh_SG', 'zh-CN'], ['zh-CN', 'zh-CN'],
-      ['fr-FR', 'en'], ['', 'en'], [undefined, 'en'], [null, 'en'], ['constructor', 'en'],
+      ['ja_JP', 'ja'],
+      [' KO ', 'ko'],
+      ['es-419', 'es'],
+      ['EN_us', 'en'],
+      ['zh_TW', 'zh-TW'],
+      ['zh-Hant', 'zh-TW'],
+      ['zh_hk', 'zh-TW'],
+      ['zh-MO', 'zh-TW'],
+      ['zh', 'zh-CN'],
+      ['zh_SG', 'zh-CN'],
+      ['zh-CN', 'zh-CN'],
+      ['fr-FR', 'en'],
+      ['', 'en'],
+      [undefined, 'en'],
+      [null, 'en'],
+      ['constructor', 'en'],
     ];
     for (const [code, language] of cases) {
       assert.equal(cloudText(code, 'syncNow'), CLOUD_LOCALE[language].syncNow, String(code));

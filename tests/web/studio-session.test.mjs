@@ -190,17 +190,31 @@ describe('tank state', () => {
 
   test('tier names and the slider table', async () => {
     const { readTier, sliders } = await fresh();
-    const names = { mini: 'mini', half: 'large', large: 'large', pro: 'large', giant: 'wallpaper', ultra: 'wallpaper',
-      wallpaper: 'wallpaper', wallpaper_giant: 'wallpaper', Mini: undefined, toString: undefined, '': undefined };
+    const names = {
+      mini: 'mini',
+      half: 'large',
+      large: 'large',
+      pro: 'large',
+      giant: 'wallpaper',
+      ultra: 'wallpaper',
+      wallpaper: 'wallpaper',
+      wallpaper_giant: 'wallpaper',
+      Mini: undefined,
+      toString: undefined,
+      '': undefined,
+    };
     for (const [name, tier] of Object.entries(names)) assert.equal(readTier(name), tier, name);
     assert.equal(readTier(3), undefined);
-    assert.deepEqual(sliders.map((s) => [s.key, s.label, s.max, s.initial]), [
-      ['wave', '浪花幅度', 2.2, 0.33],
-      ['speed', '水波速度', 2, 0.3],
-      ['caustic', '焦散亮度', 4, 2],
-      ['reflection', '水面反射', 4, 2],
-      ['rays', '丁达尔光柱', 4, 2],
-    ]);
+    assert.deepEqual(
+      sliders.map((s) => [s.key, s.label, s.max, s.initial]),
+      [
+        ['wave', '浪花幅度', 2.2, 0.33],
+        ['speed', '水波速度', 2, 0.3],
+        ['caustic', '焦散亮度', 4, 2],
+        ['reflection', '水面反射', 4, 2],
+        ['rays', '丁达尔光柱', 4, 2],
+      ],
+    );
     assert.ok(Object.isFrozen(sliders) && sliders.every(Object.isFrozen));
   });
 });
@@ -240,11 +254,12 @@ describe('browser preview', () => {
     setGlobal('localStorage', memoryStorage());
     const { previewTankChange } = await fresh();
     let state = previewTankChange({ clickThrough: true, lightMode: 'night', centered: true, tuning: { wave: 1 }, attached: true });
-    assert.deepEqual([state.clickThrough, state.lightMode, state.centered, state.tuning, state.attached, state.coverage],
-      [true, 'night', true, { wave: 1 }, true, 'desktop']);
+    assert.deepEqual(
+      [state.clickThrough, state.lightMode, state.centered, state.tuning, state.attached, state.coverage],
+      [true, 'night', true, { wave: 1 }, true, 'desktop'],
+    );
     state = previewTankChange({ tier: 'large' });
-    assert.deepEqual([state.tier, state.attached, state.clickThrough, state.coverage, state.lightMode],
-      ['large', false, false, 'windowed', 'night']);
+    assert.deepEqual([state.tier, state.attached, state.clickThrough, state.coverage, state.lightMode], ['large', false, false, 'windowed', 'night']);
     assert.throws(() => previewTankChange({ tier: 'huge' }), /未知鱼缸模式/);
     assert.equal(previewTankChange().revision, 2);
   });
@@ -265,8 +280,12 @@ describe('browser preview', () => {
 
   test('storage that fails is treated as empty', async () => {
     setGlobal('localStorage', {
-      getItem() { throw new Error('denied'); },
-      setItem() { throw new Error('quota'); },
+      getItem() {
+        throw new Error('denied');
+      },
+      setItem() {
+        throw new Error('quota');
+      },
     });
     const { previewTankChange } = await fresh();
     assert.equal(previewTankChange({ tier: 'ultra' }).tier, 'wallpaper');
@@ -299,7 +318,10 @@ describe('browser preview', () => {
     assert.deepEqual(await hosted.changeTankLevel(2), { tier: 'large', revision: 1 });
     await assert.rejects(hosted.changeViewMode('immersive'), (e) => e === 'busy');
     await assert.rejects(hosted.changeTankLevel(0), /未知鱼缸模式/);
-    assert.deepEqual(native.calls, [['set_tank_tier', { tier: 'large' }], ['set_tank_view_mode', { viewMode: 'immersive' }]]);
+    assert.deepEqual(native.calls, [
+      ['set_tank_tier', { tier: 'large' }],
+      ['set_tank_view_mode', { viewMode: 'immersive' }],
+    ]);
   });
 });
 
@@ -324,8 +346,14 @@ describe('page controls', () => {
       const group = fakeGroup(['orbit3d', 'immersive']);
       renderViewModeControls(group, state);
       assert.equal(group.hidden, hidden);
-      assert.deepEqual(group.buttons.map((b) => b.disabled), [disabled, disabled]);
-      assert.deepEqual(group.buttons.map((b) => b.attrs['aria-pressed']), [orbit, immersive]);
+      assert.deepEqual(
+        group.buttons.map((b) => b.disabled),
+        [disabled, disabled],
+      );
+      assert.deepEqual(
+        group.buttons.map((b) => b.attrs['aria-pressed']),
+        [orbit, immersive],
+      );
     }
     renderViewModeControls(null, {});
   });
@@ -403,7 +431,10 @@ describe('session', () => {
     games.pending.shift().reject(new Error('金库返回了无效的存档'));
     await settle();
     assert.equal(games.started, 2);
-    assert.deepEqual(failures.map((e) => e.message), ['金库返回了无效的存档']);
+    assert.deepEqual(
+      failures.map((e) => e.message),
+      ['金库返回了无效的存档'],
+    );
   });
 
   test('signals go to the host with the place as a string; failures go to fail', async () => {
@@ -463,7 +494,7 @@ describe('session', () => {
     assert.equal(games.started, 1);
   });
 
-  test('local store changes are relayed; the session\'s own reloads are not', async () => {
+  test("local store changes are relayed; the session's own reloads are not", async () => {
     const native = fakeHost();
     setGlobal('native', native);
     const { createSession } = await fresh();
@@ -490,7 +521,11 @@ describe('session', () => {
     assert.deepEqual(games.tiers, ['wallpaper']);
     assert.deepEqual(
       native.calls.map(([, a]) => [a.topic, a.place]),
-      [['coins', '4'], ['decor', '9'], ['fish', null]],
+      [
+        ['coins', '4'],
+        ['decor', '9'],
+        ['fish', null],
+      ],
     );
   });
 
@@ -523,7 +558,11 @@ describe('session', () => {
       { remote: true, topicChanged: false, place: null },
       { remote: true, topicChanged: true, place: null },
     ]);
-    assert.deepEqual(seen, [['draw-plant', null], ['draw-plant', null], ['draw-plant', null]]);
+    assert.deepEqual(seen, [
+      ['draw-plant', null],
+      ['draw-plant', null],
+      ['draw-plant', null],
+    ]);
     assert.equal(win.dispatched.filter((e) => e.type === 'marevo:draw-plant').length, 3);
 
     const key = { isTrusted: true, repeat: false, isComposing: false, ctrlKey: false, altKey: false, metaKey: false, key: 'a', target: { tagName: 'BODY' } };

@@ -4,21 +4,7 @@ import { test } from 'node:test';
 import * as THREE from 'three';
 
 import { SIM, createDropQueue, createWaterSim, dropUV } from '../../web/water-sim.js';
-import {
-  DEPTH,
-  HEIGHT,
-  LEVEL,
-  WIDTH,
-  glass,
-  panel,
-  receiver,
-  sharedUniforms,
-  shaft,
-  surface,
-  swellTable,
-  swells,
-  waveGLSL,
-} from '../../web/shaders.js';
+import { DEPTH, HEIGHT, LEVEL, WIDTH, glass, panel, receiver, sharedUniforms, shaft, surface, swellTable, swells, waveGLSL } from '../../web/shaders.js';
 
 // Records what the simulation asks of the renderer; no GPU involved.
 function fakeRenderer() {
@@ -61,10 +47,22 @@ const waves = (log) => log.filter((e) => e.hasDrop !== undefined);
 
 test('dropUV maps base-tank x, z to the state texture and refuses the outside', () => {
   const table = [
-    [[0, 0], [0.5, 0.5]],
-    [[-2.3, -2.3], [0, 0]],
-    [[2.3, 2.3], [1, 1]],
-    [[1.15, -1.15], [0.75, 0.25]],
+    [
+      [0, 0],
+      [0.5, 0.5],
+    ],
+    [
+      [-2.3, -2.3],
+      [0, 0],
+    ],
+    [
+      [2.3, 2.3],
+      [1, 1],
+    ],
+    [
+      [1.15, -1.15],
+      [0.75, 0.25],
+    ],
     [[2.31, 0], null],
     [[0, -2.31], null],
     [[NaN, 0], null],
@@ -126,14 +124,29 @@ test('createWaterSim warms up twelve steps, then one drop per step in order, ren
   log.length = 0;
   for (let i = 0; i < 3; i += 1) sim.step(5 + i, 2 + i, 0.33);
   const steps = waves(log);
-  assert.deepEqual(steps.map((s) => s.hasDrop), [1, 1, 0]);
-  assert.deepEqual(steps[0].drop.map((v) => Math.round(v * 1e6) / 1e6), [0.5, 0.5, 0.065, 0.12]);
-  assert.deepEqual(steps[1].drop.map((v) => Math.round(v * 1e6) / 1e6), [0.75, 0.25, 0.042, 0.075]);
-  assert.deepEqual(steps.map((s) => s.clock), [5, 6, 7]);
+  assert.deepEqual(
+    steps.map((s) => s.hasDrop),
+    [1, 1, 0],
+  );
+  assert.deepEqual(
+    steps[0].drop.map((v) => Math.round(v * 1e6) / 1e6),
+    [0.5, 0.5, 0.065, 0.12],
+  );
+  assert.deepEqual(
+    steps[1].drop.map((v) => Math.round(v * 1e6) / 1e6),
+    [0.75, 0.25, 0.042, 0.075],
+  );
+  assert.deepEqual(
+    steps.map((s) => s.clock),
+    [5, 6, 7],
+  );
   // Three passes per step: wave, normals, caustics (after clearing its target).
   assert.equal(log.filter((e) => e.target !== undefined).length, 9);
   assert.equal(log.filter((e) => 'clear' in e).length, 3);
-  assert.deepEqual(log.filter((e) => e.flow !== undefined).map((e) => e.flow), [2, 3, 4]);
+  assert.deepEqual(
+    log.filter((e) => e.flow !== undefined).map((e) => e.flow),
+    [2, 3, 4],
+  );
   assert.equal(state.target.name, 'caller-target');
   assert.equal(renderer.autoClear, true);
 });
@@ -153,9 +166,9 @@ test('drop refuses outside points, a full queue and values that would poison the
 
 test('swell table: the four waves, unit directions, the same numbers in the field shader', () => {
   assert.deepEqual(swells, [
-    [0.92, 0.39, 2.85, 0.022, 1.80],
-    [-0.36, 0.93, 4.90, 0.015, 2.30],
-    [0.28, -0.96, 8.10, 0.007, 2.90],
+    [0.92, 0.39, 2.85, 0.022, 1.8],
+    [-0.36, 0.93, 4.9, 0.015, 2.3],
+    [0.28, -0.96, 8.1, 0.007, 2.9],
     [0.78, -0.62, 13.6, 0.0028, 3.55],
   ]);
   assert.ok(Object.isFrozen(swells) && swells.every(Object.isFrozen));

@@ -1,15 +1,7 @@
 // Pointer input on the canvas and from the desktop: the fish pointer,
 // hover and desktop ripples, and a click that picks decor or feeds.
 import * as THREE from 'three';
-import {
-  DESKTOP_INTERVAL,
-  DESKTOP_MIN_MOVE,
-  DRAG_PIXELS,
-  fractionToPointer,
-  hoverRippleDue,
-  pickMiddle,
-  pickWater,
-} from './pointer.js';
+import { DESKTOP_INTERVAL, DESKTOP_MIN_MOVE, DRAG_PIXELS, fractionToPointer, hoverRippleDue, pickMiddle, pickWater } from './pointer.js';
 
 // tank: the record of parts (state, U, decor read when used).
 // ripple(point, strong, source), feed(x, z) and onDecorPick(id) are the

@@ -97,7 +97,12 @@ function glassBox(U, cube, mirrors) {
   const glint = new THREE.MeshBasicMaterial({ color: 0x3fe0b0, transparent: true, opacity: 0.22, blending: THREE.AdditiveBlending, depthWrite: false });
   const bevels = {};
   const glints = {};
-  for (const [name, sx, sz] of [['frontLeft', -1, 1], ['frontRight', 1, 1], ['rearLeft', -1, -1], ['rearRight', 1, -1]]) {
+  for (const [name, sx, sz] of [
+    ['frontLeft', -1, 1],
+    ['frontRight', 1, 1],
+    ['rearLeft', -1, -1],
+    ['rearRight', 1, -1],
+  ]) {
     bevels[name] = place(box(0.034, H, 0.034, edge), (sx * W) / 2, H / 2, (sz * D) / 2, `bevel-${name}`);
     const g = place(new THREE.Mesh(new THREE.PlaneGeometry(0.014, H * 0.96), glint), sx * (W / 2 - 0.03), H / 2, sz * (D / 2 - 0.03), `glint-${name}`);
     g.rotation.y = Math.atan2(-sx, -sz);

@@ -4,9 +4,7 @@
 // archetype replaces its gait. Drawn fish use tetra or betta bodies with the
 // skin's own aspect.
 
-const frozenRow = (row) => Object.freeze(Object.fromEntries(
-  Object.entries(row).map(([k, v]) => [k, Array.isArray(v) ? Object.freeze(v) : v]),
-));
+const frozenRow = (row) => Object.freeze(Object.fromEntries(Object.entries(row).map(([k, v]) => [k, Array.isArray(v) ? Object.freeze(v) : v])));
 
 export const SPECIES_PRESETS = Object.freeze({
   tetra: frozenRow({
@@ -33,27 +31,27 @@ export const MOTION = Object.freeze({
     burstSpeed: 2.3,
     escapeSpeed: 3.35,
     maxTurnRate: 2.62,
-    bankStrength: 0.20,
+    bankStrength: 0.2,
     baseTailFreq: 8.35,
     thrustFreqGain: 8.5,
     waveNumber: 7.55,
     waveAmplitude: 0.14,
     finFlutter: 0.013,
-    burstDuration: [0.30, 0.60],
+    burstDuration: [0.3, 0.6],
     coastDuration: [0.64, 1.16],
     hoverChance: 0,
     hoverDuration: [0, 0],
   }),
   hover_grace: frozenRow({
-    cruiseSpeed: 0.90,
+    cruiseSpeed: 0.9,
     burstSpeed: 1.85,
     escapeSpeed: 2.85,
     maxTurnRate: 2.28,
     bankStrength: 0.26,
-    baseTailFreq: 4.80,
-    thrustFreqGain: 5.20,
-    waveNumber: 8.10,
-    waveAmplitude: 0.30,
+    baseTailFreq: 4.8,
+    thrustFreqGain: 5.2,
+    waveNumber: 8.1,
+    waveAmplitude: 0.3,
     finFlutter: 0.045,
     burstDuration: [0.44, 0.72],
     coastDuration: [0.75, 1.35],
@@ -66,7 +64,7 @@ export const MOTION = Object.freeze({
 export const ZONES = Object.freeze({
   top: Object.freeze([0.68, 0.88]),
   mid: Object.freeze([0.36, 0.68]),
-  bottom: Object.freeze([0.10, 0.38]),
+  bottom: Object.freeze([0.1, 0.38]),
 });
 
 export const DRAWN_LENGTH = 1.42;
@@ -76,9 +74,7 @@ export function archetypeFor(schooling) {
   return schooling ? 'schooling_mini' : 'hover_grace';
 }
 
-const copyRow = (row) => Object.fromEntries(
-  Object.entries(row).map(([k, v]) => [k, Array.isArray(v) ? v.slice() : v]),
-);
+const copyRow = (row) => Object.fromEntries(Object.entries(row).map(([k, v]) => [k, Array.isArray(v) ? v.slice() : v]));
 
 // The species body overlaid by the archetype's gait. `species` is a key of
 // SPECIES_PRESETS or a preset object (a drawn fish's own preset).

@@ -96,7 +96,8 @@ export function nudgeTowardsCentre(fish, distance, horizontal = false, boxes = n
   return true;
 }
 
-const busyTask = (task) => !!task && task.active !== false && (task.kind === 'PECK_GROUP' || task.kind === 'SAND_PECK' || task.kind === 'HIDE' || task.stationary === true);
+const busyTask = (task) =>
+  !!task && task.active !== false && (task.kind === 'PECK_GROUP' || task.kind === 'SAND_PECK' || task.kind === 'HIDE' || task.stationary === true);
 const hiding = (fish) => fish.decorTask?.kind === 'HIDE';
 
 // Stuck guard: a fish that has not left a small spot for a while first gets

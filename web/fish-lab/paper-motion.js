@@ -17,8 +17,7 @@ const SHRINK_LADDER = Object.freeze([0.91, 0.8, 0.66, 0.52, 0.38, 0.24, 0.13, 0.
 const RECENTRE_NODES = Object.freeze([3, 5, 2, 6, 1, 7, 0, 8]);
 const RECENTRE_SCALES = Object.freeze([0.76, 0.56, 0.36]);
 
-const row = (beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed) =>
-  ({ beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed });
+const row = (beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed) => ({ beatFactor, beatHz, strokeBase, strokeGain, referenceSpeed });
 
 // Beat and stroke per archetype; unknown archetypes use the first row.
 export const SHEET_ROLES = deepFreeze({
@@ -422,11 +421,7 @@ export function updatePaper(fish, dt, solidBoxes) {
   else {
     const thrust = Number.isFinite(fish.thrust) ? fish.thrust : 0;
     const effort = clamp(0.045 * Math.max(0, acceleration) + 0.46 * Math.max(0, thrust - 0.15), 0, 1);
-    stroke =
-      role.strokeBase +
-      role.strokeGain * clamp(pose.smoothSpeed / (role.referenceSpeed * L), 0, 1) +
-      (pose.kick > 0 ? 0.014 : 0) +
-      0.014 * effort;
+    stroke = role.strokeBase + role.strokeGain * clamp(pose.smoothSpeed / (role.referenceSpeed * L), 0, 1) + (pose.kick > 0 ? 0.014 : 0) + 0.014 * effort;
   }
   pose.stroke = damp(pose.stroke, stroke, fleeing ? 8 : 2.4, dt);
 
@@ -463,9 +458,7 @@ function writeColumns(pose, L, waveNumber, lag, sign) {
     cols[2 * j] = L * (0.5 - u + 0.1 * tail * (0.5 + 0.5 * Math.cos(w)));
     cols[2 * j + 1] =
       L *
-      (pose.stroke * (0.02 + 0.98 * u * u) * Math.sin(w) +
-        sign * (0.28 * pose.headBend * 4 * u * (1 - u) - 0.15 * pose.tailBend * u * u) +
-        0.44 * fin * lag);
+      (pose.stroke * (0.02 + 0.98 * u * u) * Math.sin(w) + sign * (0.28 * pose.headBend * 4 * u * (1 - u) - 0.15 * pose.tailBend * u * u) + 0.44 * fin * lag);
   }
 }
 
@@ -476,7 +469,10 @@ function sheetPoint(fish, pose, c, scale, j, y, animated, out) {
   const x = animated ? pose.columns[2 * k] : fish.length * (0.5 - k / LAST);
   const dy = animated ? pose.columns[2 * k + 1] : 0;
   const sx = x * pose.width * (pose.direction < 0 ? -1 : 1) * scale;
-  return out.copy(c).addScaledVector(pose.right, sx).addScaledVector(pose.up, (y + dy) * scale);
+  return out
+    .copy(c)
+    .addScaledVector(pose.right, sx)
+    .addScaledVector(pose.up, (y + dy) * scale);
 }
 
 // The shown sheet's world point at column j and body offset y.
@@ -534,8 +530,16 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   const box = sheetBox(fish, pose, c, scale, 1, safetyBox);
   let bits = 0;
   const b = fish.bounds;
-  if (b && (box.min.x < b.minX - 0.004 || box.max.x > b.maxX + 0.004 || box.min.y < b.minY - 0.004 ||
-      box.max.y > b.maxY + 0.004 || box.min.z < b.minZ - 0.004 || box.max.z > b.maxZ + 0.004)) bits |= 2;
+  if (
+    b &&
+    (box.min.x < b.minX - 0.004 ||
+      box.max.x > b.maxX + 0.004 ||
+      box.min.y < b.minY - 0.004 ||
+      box.max.y > b.maxY + 0.004 ||
+      box.min.z < b.minZ - 0.004 ||
+      box.max.z > b.maxZ + 0.004)
+  )
+    bits |= 2;
   nearBoxes.length = 0;
   for (const solid of boxes || []) {
     const bx = solid?.min ? solid : solid?.box;
@@ -678,9 +682,7 @@ export function fitPaper(fish, solidBoxes, dt = 1 / 60, basis = null) {
     pose.shownCenter.copy(center);
     pose.fitted = true;
   } else {
-    pose.shownScale = scale < pose.shownScale
-      ? Math.max(scale, pose.shownScale - 1.6 * step)
-      : Math.min(scale, pose.shownScale + 0.65 * step);
+    pose.shownScale = scale < pose.shownScale ? Math.max(scale, pose.shownScale - 1.6 * step) : Math.min(scale, pose.shownScale + 0.65 * step);
     pose.shownCenter.lerp(center, 1 - Math.exp(-14 * step));
   }
   writeUniforms(fish, pose);

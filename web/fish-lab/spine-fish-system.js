@@ -339,7 +339,15 @@ export class SpineFishSystem {
 
     // 5. Every fish: pointer reaction, step, sheet.
     for (const f of this.fish) {
-      const group = slots.get(f) ?? { key: 'solo:' + f.rosterId + ':' + f.id, index: 0, count: 1, lane: f.preferredDepth, squad: null, members: [f], solo: true };
+      const group = slots.get(f) ?? {
+        key: 'solo:' + f.rosterId + ':' + f.id,
+        index: 0,
+        count: 1,
+        lane: f.preferredDepth,
+        squad: null,
+        members: [f],
+        solo: true,
+      };
       f.squadKey = group.squad ? group.key : null;
       group.neighbours = snaps.filter((s) => s.fish !== f);
       group.school = this;

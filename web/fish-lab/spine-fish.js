@@ -27,11 +27,7 @@ const fract = (v) => v - Math.floor(v);
 
 function boundsCenter(bounds, out) {
   if (!bounds) return out.set(0, 0, 0);
-  return out.set(
-    finite((bounds.minX + bounds.maxX) / 2, 0),
-    finite((bounds.minY + bounds.maxY) / 2, 0),
-    finite((bounds.minZ + bounds.maxZ) / 2, 0),
-  );
+  return out.set(finite((bounds.minX + bounds.maxX) / 2, 0), finite((bounds.minY + bounds.maxY) / 2, 0), finite((bounds.minZ + bounds.maxZ) / 2, 0));
 }
 
 // ---------------------------------------------------------------- inks
@@ -173,7 +169,7 @@ export function fishUniforms(fish, phase, fxBrightness) {
     uEffect: { value: 0 },
     uTint: { value: new THREE.Color(1, 1, 1) },
     uIridescence: { value: fish.preset.iridescence },
-    uWaterHue: { value: new THREE.Color(0.09, 0.30, 0.42) },
+    uWaterHue: { value: new THREE.Color(0.09, 0.3, 0.42) },
     uLightDir: { value: new THREE.Vector3(...LIGHT_DIR).normalize() },
     uLightColor: { value: new THREE.Color(1.06, 1.08, 1.05) },
     uTankCenter: { value: boundsCenter(fish.bounds, new THREE.Vector3()) },
@@ -193,9 +189,7 @@ export function fishUniforms(fish, phase, fxBrightness) {
     u.uDrawNight = { value: 0 };
     u.uDrawPhase = { value: phase };
     u.uDrawHeading = { value: fish.forward };
-    u.uFxBrightness = fxBrightness && typeof fxBrightness === 'object' && 'value' in fxBrightness
-      ? fxBrightness
-      : { value: 1 };
+    u.uFxBrightness = fxBrightness && typeof fxBrightness === 'object' && 'value' in fxBrightness ? fxBrightness : { value: 1 };
   }
   if (flags.ink) {
     u.uSoulHDR = { value: 0 };
@@ -287,8 +281,8 @@ export function solveSpine(fish) {
   const bank = finite(fish.bank, 0);
   const seg = finite(fish.segLength, 0);
   const waveNumber = finite(p.waveNumber, 0);
-  const curvature = clamp(turnRate * fish.length / Math.max(0.60, speed), -0.95, 0.95);
-  const amplitude = clamp((0.19 + 0.78 * finite(p.waveAmplitude, 0)) * (0.74 + 0.70 * thrust), 0.17, 0.70);
+  const curvature = clamp((turnRate * fish.length) / Math.max(0.6, speed), -0.95, 0.95);
+  const amplitude = clamp((0.19 + 0.78 * finite(p.waveAmplitude, 0)) * (0.74 + 0.7 * thrust), 0.17, 0.7);
   const nodes = fish.nodes;
   for (let i = 1; i < nodes.length; i++) {
     const u = (i - 1) / (nodes.length - 2);
@@ -418,16 +412,17 @@ export class SpineFish {
     this.visualThrust = this.thrust;
     this.impulse = 0;
 
-    const start = o.position && Number.isFinite(o.position.x) && Number.isFinite(o.position.y) && Number.isFinite(o.position.z)
-      ? o.position
-      : boundsCenter(this.bounds, new THREE.Vector3());
+    const start =
+      o.position && Number.isFinite(o.position.x) && Number.isFinite(o.position.y) && Number.isFinite(o.position.z)
+        ? o.position
+        : boundsCenter(this.bounds, new THREE.Vector3());
     const heading = new THREE.Vector3(Math.cos(this.yaw), 0, -Math.sin(this.yaw));
     this.resetSpineAt(start, heading);
 
     // module-owned sub-objects
     this.steer = createSteerState();
     this.guard = null;
-    const paperVariation = 0.85 + 0.30 * fract(17 * this.visualSeed);
+    const paperVariation = 0.85 + 0.3 * fract(17 * this.visualSeed);
     this.paper = this.hasCamera ? makePaperPose(this, paperVariation) : null;
 
     // mesh
@@ -437,11 +432,7 @@ export class SpineFish {
       inkWater: this.inkWater,
       legacy: this.legacyLayers,
     });
-    this.geometry = buildFlatFishGeometry(
-      { length: this.length, aspect: this.aspect },
-      o.uvBounds ?? [0, 0, 1, 1],
-      this.drawn && this.flags.ink,
-    );
+    this.geometry = buildFlatFishGeometry({ length: this.length, aspect: this.aspect }, o.uvBounds ?? [0, 0, 1, 1], this.drawn && this.flags.ink);
     const { material, uniforms } = createFishMaterial(this, shaderPhase, o.fxBrightness);
     this.material = material;
     this.uniforms = uniforms;
@@ -455,8 +446,7 @@ export class SpineFish {
 
   // Lays the spine straight back from `position` along `direction`.
   resetSpineAt(position, direction) {
-    if (direction && Number.isFinite(direction.x) && Number.isFinite(direction.y) && Number.isFinite(direction.z)
-      && direction.lengthSq() > 1e-12) {
+    if (direction && Number.isFinite(direction.x) && Number.isFinite(direction.y) && Number.isFinite(direction.z) && direction.lengthSq() > 1e-12) {
       this.forward.copy(direction).normalize();
       this.yaw = Math.atan2(-this.forward.z, this.forward.x);
       this.pitch = Math.asin(Math.max(-1, Math.min(1, this.forward.y)));

@@ -14,9 +14,14 @@ import { apply, evaluateSleep } from './tank-state.js';
 export async function loadRenderer(page) {
   try {
     const module = await import('../aquarium.js');
-    page.tank = module.buildAquarium(page.els.viewport, (ripple) => relayRipple(page, ripple), (id) => openStudio(page, id), {
-      text: (key) => text(key, page.lang),
-    });
+    page.tank = module.buildAquarium(
+      page.els.viewport,
+      (ripple) => relayRipple(page, ripple),
+      (id) => openStudio(page, id),
+      {
+        text: (key) => text(key, page.lang),
+      },
+    );
   } catch (error) {
     page.tank = null;
     page.fail(error);

@@ -17,8 +17,8 @@
 namespace brush_vault {
 namespace {
 
-using closed_vault::LocalInventory;
 using base::Json;
+using closed_vault::LocalInventory;
 
 template <class T>
 base::Result<T> fail(const std::string& error) {
@@ -221,7 +221,7 @@ base::Status pool_bonus(const PoolBonus& action, LocalInventory& inv) {
 }
 
 base::Status apply_to(const InkRules& rules, const closed_vault::RandomSource& random, LocalInventory& inv,
-                       const BrushAction& action, ActionOutcome& outcome) {
+                      const BrushAction& action, ActionOutcome& outcome) {
   if (const auto* open = std::get_if<OpenPack>(&action)) {
     auto draw = open->starter ? open_starter(rules, random, inv) : open_pack(rules, random, inv);
     if (!draw) return base::Status::failure(draw.error());
@@ -281,7 +281,7 @@ std::array<std::uint32_t, 7> pack_tier_weights(const InkRules& rules, const Loca
 }
 
 base::Result<ActionOutcome> apply_brush_action(const InkRules& rules, const closed_vault::RandomSource& random,
-                                                LocalInventory& inventory, const BrushAction& action) {
+                                               LocalInventory& inventory, const BrushAction& action) {
   LocalInventory changed = inventory;
   ActionOutcome outcome;
   if (base::Status applied = apply_to(rules, random, changed, action, outcome); !applied)
@@ -302,7 +302,7 @@ Json brush_result_json(const BrushResult& result) {
 }
 
 base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action,
-                                                 const InkRules& rules) {
+                                                const InkRules& rules) {
   using Out = base::Result<BrushResult>;
   if (vault.account) return Out::failure("brush_vault_unavailable_for_cloud");
   auto session = vault.session.lock();
@@ -371,7 +371,7 @@ base::Result<bool> credit_typing_keys(LocalInventory& inventory, std::uint64_t k
 }
 
 base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
-                                        const InkRules& rules) {
+                                       const InkRules& rules) {
   using Out = base::Result<InkDraw>;
   auto session = vault.session.lock();
   auto catalog = closed_vault::check_catalog_seal(vault.catalog);

@@ -52,7 +52,7 @@ struct ActionOutcome {
 // inventory is as it was. "migrate" here always imports; skipping a bag that
 // was imported before is the caller's part.
 base::Result<ActionOutcome> apply_brush_action(const InkRules& rules, const closed_vault::RandomSource& random,
-                                                closed_vault::LocalInventory& inventory, const BrushAction& action);
+                                               closed_vault::LocalInventory& inventory, const BrushAction& action);
 
 // The tier weights of a pack open for this inventory: pity floor, active
 // tiers and the soft pity toward tier 6 applied.
@@ -71,7 +71,7 @@ base::Json brush_result_json(const BrushResult& result);
 
 // Load, apply, save under the vault lock; a failure writes nothing.
 base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action,
-                                                 const InkRules& rules);
+                                                const InkRules& rules);
 base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault, const BrushAction& action);
 
 // Credits typed keys (at most 5000 a day) toward brush packs. False when the
@@ -86,7 +86,7 @@ struct InkDraw {
 
 // An ink of `tier` picked by the caller's roll, granted and saved.
 base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
-                                        const InkRules& rules);
+                                       const InkRules& rules);
 base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll);
 
 }  // namespace brush_vault

@@ -75,8 +75,8 @@ const std::string* catalog_ink_id(std::string_view name);
 
 struct TierInk {
   const Ink* ink = nullptr;
-  bool is_new = false;        // not among the owned inks
-  std::uint32_t weight = 0;   // 1 when owned, the unowned multiplier when not
+  bool is_new = false;       // not among the owned inks
+  std::uint32_t weight = 0;  // 1 when owned, the unowned multiplier when not
 };
 
 // The inks of `tier` in catalog order, weighted for a user who owns `owned`.

@@ -53,11 +53,10 @@ void register_vault_commands(commands::CommandRegistry& registry) {
   registry.add("vault_get_state", get_state);
   registry.add("vault_open_pack",
                commands::read_then_run([](commands::ArgReader& a) { return a.string("packId"); }, open_pack));
-  registry.add("vault_brush_action", commands::read_then_run(
-                                         [](commands::ArgReader& a) {
-                                           return a.record<BrushAction>("action", parse_brush_action);
-                                         },
-                                         brush_action));
+  registry.add(
+      "vault_brush_action",
+      commands::read_then_run(
+          [](commands::ArgReader& a) { return a.record<BrushAction>("action", parse_brush_action); }, brush_action));
   registry.add("vault_claim_daily", claim_daily);
 }
 

@@ -70,8 +70,7 @@ base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
   return SpeciesCatalog{std::move(digests.value()), std::move(metadata.value())};
 }
 
-base::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind,
-                                             std::string_view id) {
+base::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind, std::string_view id) {
   using Answer = base::Result<std::string>;
   const std::string key = std::string(kind) + "/" + std::string(id);
   auto text = catalog.metadata.find(key);
@@ -105,7 +104,11 @@ base::Result<FishView> parse_catalog_metadata(const SpeciesCatalog& catalog, con
   auto effect = string_member(variant.value(), "effect");
   if (!effect) return Answer::failure(effect.error());
 
-  return FishView{fish.id, fish.species_id, fish.variant_id, std::move(rarity.value()), std::move(vfx.value()),
+  return FishView{fish.id,
+                  fish.species_id,
+                  fish.variant_id,
+                  std::move(rarity.value()),
+                  std::move(vfx.value()),
                   std::move(effect.value())};
 }
 

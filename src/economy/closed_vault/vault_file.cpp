@@ -82,7 +82,7 @@ void append_line(std::string& text, std::string_view line) {
 // In the order the server's snapshots are checked; every failure is the same
 // "Tampered", so the pages learn nothing about which check refused.
 base::Status check_snapshot(const ClosedVault& vault, const VaultSession& session, const SpeciesCatalog& catalog,
-                             const Cache& cache) {
+                            const Cache& cache) {
   const auto fail = base::Status::failure(kTampered);
   const AccountBinding& account = *vault.account;
   if (!cache.snapshot || cache.snapshot->account_id != account.account_id) return fail;
@@ -148,9 +148,8 @@ base::Result<fs::path> vault_file_path(const ClosedVault& vault) {
   // The account id becomes part of a file name: only an identifier may,
   // and no other could pass the snapshot checks anyway.
   if (!is_valid_identifier(vault.account->account_id)) return base::Result<fs::path>::failure(kTampered);
-  return vault.directory.value() /
-         ("cloud-" + vault.account->account_id + "-" + base::hex_lower_32(vault.account->server_verifying_key) +
-          ".vault");
+  return vault.directory.value() / ("cloud-" + vault.account->account_id + "-" +
+                                    base::hex_lower_32(vault.account->server_verifying_key) + ".vault");
 }
 
 base::Result<Key32> machine_device_id(const ClosedVault& vault) {
@@ -163,7 +162,7 @@ base::Result<Key32> machine_device_id(const ClosedVault& vault) {
 }
 
 base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
-                                                          const Key32& identity) {
+                                                         const Key32& identity) {
   using Answer = base::Result<std::optional<Key32>>;
   auto stored = platform::read_file_limited(folder / kKeyFileName, kMaxKeyFileBytes);
   if (!stored) return Answer::failure(stored.error());
@@ -203,10 +202,9 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
   sodium_memzero(input.data(), input.size());
 }
 
-base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
-                                                const fs::path& path, const SpeciesCatalog& catalog,
-                                                const std::optional<Snapshot>& snapshot,
-                                                std::optional<LocalInventory> inventory) {
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session, const fs::path& path,
+                                               const SpeciesCatalog& catalog, const std::optional<Snapshot>& snapshot,
+                                               std::optional<LocalInventory> inventory) {
   using Answer = base::Result<VaultStateView>;
   // The revision this file carries: the raised inventory's, or the
   // snapshot's when only a snapshot is kept.
@@ -254,8 +252,8 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   file.append(reinterpret_cast<const char*>(nonce.data()), nonce.size());
   file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
   file.append(json);
-  apply_vault_keystream(writable(file).subspan(kHeaderBytes), derive_vault_subkey(master, Subkey::stream, identity.value()),
-                        nonce);
+  apply_vault_keystream(writable(file).subspan(kHeaderBytes),
+                        derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
   const Bytes32 tag = hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()), as_bytes(file));
   file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
   sodium_memzero(master.data(), master.size());
@@ -266,7 +264,7 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
 }
 
 base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session, const fs::path& path,
-                                       const SpeciesCatalog& catalog) {
+                                      const SpeciesCatalog& catalog) {
   using Answer = base::Result<Cache>;
   auto read = platform::read_file_limited(path, kMaxVaultFileBytes);
   if (!read) return Answer::failure(read.error());
@@ -309,8 +307,8 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSessi
   Cache cache = std::move(parsed.value());
   if (cache.offline) normalize_inventory(*cache.offline, vault.ink_id);
 
-  const base::Status mode = vault.account ? check_snapshot(vault, session, catalog, cache)
-                                           : check_offline(session, cache);
+  const base::Status mode =
+      vault.account ? check_snapshot(vault, session, catalog, cache) : check_offline(session, cache);
   if (!mode) return Answer::failure(mode.error());
   return cache;
 }

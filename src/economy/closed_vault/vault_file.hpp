@@ -32,7 +32,7 @@ base::Result<Key32> machine_device_id(const ClosedVault& vault);
 
 // None when there is no key file; "Tampered" when it cannot be unprotected.
 base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const std::filesystem::path& folder,
-                                                          const Key32& identity);
+                                                         const Key32& identity);
 
 enum class Subkey { mac, stream, signing };
 Key32 derive_vault_subkey(const Key32& master, Subkey which, const Key32& identity);
@@ -44,13 +44,13 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
 // Raises the inventory's revision, writes the file (and the key file first
 // when there is none) and answers the view of what was written.
 base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
-                                                const std::filesystem::path& path, const SpeciesCatalog& catalog,
-                                                const std::optional<Snapshot>& snapshot,
-                                                std::optional<LocalInventory> inventory);
+                                               const std::filesystem::path& path, const SpeciesCatalog& catalog,
+                                               const std::optional<Snapshot>& snapshot,
+                                               std::optional<LocalInventory> inventory);
 
 // The verified, normalised contents (both members absent when there is no
 // file yet), or "Tampered" / the system's error text.
 base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session,
-                                       const std::filesystem::path& path, const SpeciesCatalog& catalog);
+                                      const std::filesystem::path& path, const SpeciesCatalog& catalog);
 
 }  // namespace closed_vault

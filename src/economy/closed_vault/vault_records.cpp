@@ -27,7 +27,9 @@ R<Fish> read_fish(const Json& v) {
 
 R<std::vector<Fish>> read_fish_list(const Json& v) { return base::read_list<Fish>(v, read_fish); }
 
-R<std::vector<std::string>> read_string_list(const Json& v) { return base::read_list<std::string>(v, base::read_string); }
+R<std::vector<std::string>> read_string_list(const Json& v) {
+  return base::read_list<std::string>(v, base::read_string);
+}
 
 R<std::array<std::uint64_t, 3>> read_pity(const Json& v) {
   using Pity = std::array<std::uint64_t, 3>;

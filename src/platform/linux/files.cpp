@@ -73,7 +73,7 @@ base::Status create_directories(const std::filesystem::path& folder) {
 }
 
 base::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                   std::string_view bytes, const TempFileOptions& options, int* error_number) {
+                                  std::string_view bytes, const TempFileOptions& options, int* error_number) {
   set_error(error_number, 0);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? O_EXCL : O_TRUNC);
   int fd = ::open(temp.c_str(), flags, static_cast<mode_t>(options.permissions));

@@ -39,7 +39,8 @@ std::optional<Path> account_home() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return std::nullopt;
   if (found->pw_dir == nullptr) return std::nullopt;
   Path home(found->pw_dir);
   if (!home.is_absolute()) return std::nullopt;
@@ -49,8 +50,8 @@ std::optional<Path> account_home() {
 PathResult resolve_root(const char* windows_name, const char* xdg_name, const Path& under_home, const char* what) {
   if (auto root = root_from_environment(windows_name, xdg_name, under_home)) return *root;
   if (auto home = account_home()) return *home / under_home;
-  return PathResult::failure(std::string("cannot resolve the ") + what + " folder: " + windows_name + ", " +
-                             xdg_name + " and HOME are not set and the account has no home folder");
+  return PathResult::failure(std::string("cannot resolve the ") + what + " folder: " + windows_name + ", " + xdg_name +
+                             " and HOME are not set and the account has no home folder");
 }
 
 PathResult joined(PathResult root, std::string_view identifier) {

@@ -127,7 +127,7 @@ UserKey sealing_key(const UserKey& user_key, std::span<const std::uint8_t, 32> e
 }
 
 base::Result<std::string> seal(const UserKey& user_key, std::string_view bytes,
-                                std::span<const std::uint8_t, 32> entropy) {
+                               std::span<const std::uint8_t, 32> entropy) {
   std::string out(kNonceBytes + bytes.size() + kTagBytes, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
   if (!fill_random_bytes(std::span<std::uint8_t>(nonce, kNonceBytes)))
@@ -143,15 +143,15 @@ base::Result<std::string> seal(const UserKey& user_key, std::string_view bytes,
 }
 
 base::Result<std::string> open_sealed(const UserKey& user_key, std::string_view sealed,
-                                       std::span<const std::uint8_t, 32> entropy) {
+                                      std::span<const std::uint8_t, 32> entropy) {
   if (sealed.size() < kNonceBytes + kTagBytes) return base::Result<std::string>::failure(kUnprotectFailed);
   const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
   std::string out(sealed.size() - kNonceBytes - kTagBytes, '\0');
   UserKey key = sealing_key(user_key, entropy);
   unsigned long long opened_size = 0;
-  const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
-      reinterpret_cast<unsigned char*>(out.data()), &opened_size, nullptr, nonce + kNonceBytes,
-      sealed.size() - kNonceBytes, nullptr, 0, nonce, key.data());
+  const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(out.data()), &opened_size,
+                                                            nullptr, nonce + kNonceBytes, sealed.size() - kNonceBytes,
+                                                            nullptr, 0, nonce, key.data());
   sodium_memzero(key.data(), key.size());
   if (rc != 0) return base::Result<std::string>::failure(kUnprotectFailed);
   out.resize(static_cast<std::size_t>(opened_size));
@@ -161,8 +161,7 @@ base::Result<std::string> open_sealed(const UserKey& user_key, std::string_view 
 }  // namespace
 
 base::Result<std::string> protect_local_secret(const fs::path& secret_folder, std::string_view bytes,
-                                                std::span<const std::uint8_t, 32> entropy,
-                                                SecretDirection direction) {
+                                               std::span<const std::uint8_t, 32> entropy, SecretDirection direction) {
   const bool protecting = direction == SecretDirection::protect;
   const char* failure = protecting ? kProtectionFailed : kUnprotectFailed;
   if (!sodium_ready() || secret_folder.empty()) return base::Result<std::string>::failure(failure);

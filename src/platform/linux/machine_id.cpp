@@ -25,8 +25,8 @@ base::Result<std::string> read_machine_id_from(std::span<const std::filesystem::
     std::string value = std::move(text.value());
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     if (value.size() > kMaxIdentityBytes) {
-      reasons += (reasons.empty() ? "" : "; ") + path.string() + ": longer than " +
-                 std::to_string(kMaxIdentityBytes) + " bytes";
+      reasons += (reasons.empty() ? "" : "; ") + path.string() + ": longer than " + std::to_string(kMaxIdentityBytes) +
+                 " bytes";
       continue;
     }
     return value;

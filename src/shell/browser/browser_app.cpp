@@ -97,7 +97,8 @@ struct Mailbox {
 
 class BrowserApp final : public App {
  public:
-  BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args)
+  BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
+             std::vector<std::string> args)
       : App(std::move(context), std::move(states), std::move(handler), std::move(args)) {}
 
   ~BrowserApp() override {
@@ -117,8 +118,10 @@ class BrowserApp final : public App {
       res.set_header("Cache-Control", "no-store");
       res.set_content(bridge_script(), "text/javascript; charset=utf-8");
     });
-    server_.Post("/__native/invoke", [this](const httplib::Request& req, httplib::Response& res) { on_invoke(req, res); });
-    server_.Get("/__native/events", [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
+    server_.Post("/__native/invoke",
+                 [this](const httplib::Request& req, httplib::Response& res) { on_invoke(req, res); });
+    server_.Get("/__native/events",
+                [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { on_asset(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return base::Status::failure("cannot listen on 127.0.0.1");
@@ -131,7 +134,9 @@ class BrowserApp final : public App {
  protected:
   base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override {
     std::optional<std::string> drawn = random_token();
-    if (!drawn) return base::Result<std::unique_ptr<Window>>::failure("cannot draw a secret token for window `" + record.label + "`");
+    if (!drawn)
+      return base::Result<std::unique_ptr<Window>>::failure("cannot draw a secret token for window `" + record.label +
+                                                            "`");
     const std::string token = std::move(*drawn);
     std::string url = origin_ + "/" + record.page + "?marevo-window=" + token;
     auto w = std::make_unique<RecordWindow>(record, ++next_handle_, url);
@@ -304,7 +309,7 @@ class BrowserApp final : public App {
 }  // namespace
 
 base::Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
-                                              CommandHandler handler, std::vector<std::string> args) {
+                                                    CommandHandler handler, std::vector<std::string> args) {
   auto app = std::make_unique<BrowserApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
   if (base::Status s = app->start_server(); !s) return base::Result<std::unique_ptr<App>>::failure(s.error());
   return base::Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));

@@ -8,7 +8,7 @@
 
 namespace shell {
 
-base::Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
-                                              std::vector<std::string> args);
+base::Result<std::unique_ptr<App>> make_browser_app(Context context, std::shared_ptr<ManagedStates> states,
+                                                    CommandHandler handler, std::vector<std::string> args);
 
 }  // namespace shell

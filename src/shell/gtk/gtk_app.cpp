@@ -146,7 +146,8 @@ void respond(WebKitURISchemeRequest* request, const AssetResponse& asset) {
   webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
-  for (const auto& [name, value] : asset_headers(asset)) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : asset_headers(asset))
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -278,8 +279,8 @@ class GtkShellWindow final : public Window {
   }
 
   void evaluate(const std::string& script) {
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
 
  private:
@@ -336,9 +337,8 @@ GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWe
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kMessageHandler, nullptr);
   g_signal_connect(manager_, "script-message-with-reply-received::marevo", G_CALLBACK(on_script_message), this);
   const char* allow[] = {"marevo://app/*", nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager_, user_script);
   webkit_user_script_unref(user_script);
 
@@ -462,7 +462,8 @@ base::Status GtkShellWindow::start_dragging() {
 base::Result<std::uintptr_t> GtkShellWindow::native_handle() const {
   gtk_widget_realize(widget());
   GdkWindow* gdk = gtk_widget_get_window(widget());
-  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return base::Result<std::uintptr_t>::failure("window `" + label() + "` has no X11 window");
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk))
+    return base::Result<std::uintptr_t>::failure("window `" + label() + "` has no X11 window");
   return static_cast<std::uintptr_t>(GDK_WINDOW_XID(gdk));
 }
 
@@ -560,9 +561,10 @@ gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
   return FALSE;
 }
 
-void GtkShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+void GtkShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                               gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was ended";
   base::report_error("the page of window `" + self->label() + "` " + why);
@@ -604,7 +606,9 @@ base::Status GtkApp::init() {
   return base::Status::success();
 }
 
-void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }
+void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkApp*>(self)->serve(request);
+}
 
 void GtkApp::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -674,11 +678,12 @@ void GtkApp::close_requested(std::string label) {
 
 }  // namespace
 
-base::Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
-                                          std::vector<std::string> args) {
+base::Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states,
+                                                CommandHandler handler, std::vector<std::string> args) {
   // Window handles, placement and input shapes are X11 facilities.
   gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return base::Result<std::unique_ptr<App>>::failure("cannot open an X11 display");
+  if (!gtk_init_check(nullptr, nullptr))
+    return base::Result<std::unique_ptr<App>>::failure("cannot open an X11 display");
   auto app = std::make_unique<GtkApp>(std::move(context), std::move(states), std::move(handler), std::move(args));
   if (base::Status s = app->init(); !s) return base::Result<std::unique_ptr<App>>::failure(s.error());
   return base::Result<std::unique_ptr<App>>(std::unique_ptr<App>(std::move(app)));

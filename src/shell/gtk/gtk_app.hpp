@@ -20,7 +20,7 @@ namespace shell {
 inline constexpr std::string_view kGtkAppUrlPrefix = "marevo://app/";
 
 // Fails when no X11 display can be opened.
-base::Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
-                                          std::vector<std::string> args);
+base::Result<std::unique_ptr<App>> make_gtk_app(Context context, std::shared_ptr<ManagedStates> states,
+                                                CommandHandler handler, std::vector<std::string> args);
 
 }  // namespace shell

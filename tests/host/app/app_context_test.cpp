@@ -77,8 +77,8 @@ TEST(AppContext, ManifestAndPermissionNames) {
   const std::vector<std::string> permissions = app::permission_names();
   EXPECT_EQ(permissions.size(), 2 * names.size());
   EXPECT_EQ(as_set(permissions).size(), permissions.size());
-  for (const char* p : {"allow-get-tank-state", "deny-get-tank-state", "allow-wallet-fish-ink-draw",
-                        "deny-toggle-studio-maximize"}) {
+  for (const char* p :
+       {"allow-get-tank-state", "deny-get-tank-state", "allow-wallet-fish-ink-draw", "deny-toggle-studio-maximize"}) {
     EXPECT_NE(std::find(permissions.begin(), permissions.end(), p), permissions.end()) << p;
   }
   for (const std::string& p : permissions) EXPECT_EQ(p.find('_'), std::string::npos) << p;
@@ -88,18 +88,44 @@ TEST(AppContext, ManifestAndPermissionNames) {
 TEST(AppContext, GrantsOfEachWindow) {
   const std::set<std::string> main_only = {"get_render_budget", "set_tray_fish_count", "take_update_notice"};
   const std::set<std::string> studio_only = {
-      "cloud_available",      "cloud_claim_daily",  "cloud_request",     "finish_onboarding",
-      "get_cat_connection",   "highlight_onboarding_tank", "onboarding_autostart", "open_external_url",
-      "set_language",         "set_power_mode",     "take_rhythm_batch", "vault_brush_action",
+      "cloud_available",      "cloud_claim_daily",    "cloud_request",
+      "finish_onboarding",    "get_cat_connection",   "highlight_onboarding_tank",
+      "onboarding_autostart", "open_external_url",    "set_language",
+      "set_power_mode",       "take_rhythm_batch",    "vault_brush_action",
       "vault_claim_daily",    "wallet_fish_ink_draw", "plugin:window|start_dragging"};
-  const std::set<std::string> both = {
-      "enter_wallpaper_mode", "exit_wallpaper_mode", "get_language", "get_mini_wallpaper_backing",
-      "get_tank_state", "get_wallpaper_mode", "hide_studio", "is_studio_maximized", "minimize_studio",
-      "publish_fish_glass", "quit_app", "raid_cat_profile", "raid_clear_cat_away", "raid_set_cat_away",
-      "set_click_through", "set_giant_fullscreen", "set_light_mode", "set_light_theme", "set_tank_dock",
-      "set_tank_tier", "set_tank_view_mode", "set_wallpaper_attachment", "set_wallpaper_backing",
-      "set_water_tuning", "studio_sync", "take_studio_selection", "toggle_studio", "toggle_studio_maximize",
-      "vault_get_state", "vault_open_pack", "wallet_get_state", "plugin:event|listen", "plugin:event|unlisten"};
+  const std::set<std::string> both = {"enter_wallpaper_mode",
+                                      "exit_wallpaper_mode",
+                                      "get_language",
+                                      "get_mini_wallpaper_backing",
+                                      "get_tank_state",
+                                      "get_wallpaper_mode",
+                                      "hide_studio",
+                                      "is_studio_maximized",
+                                      "minimize_studio",
+                                      "publish_fish_glass",
+                                      "quit_app",
+                                      "raid_cat_profile",
+                                      "raid_clear_cat_away",
+                                      "raid_set_cat_away",
+                                      "set_click_through",
+                                      "set_giant_fullscreen",
+                                      "set_light_mode",
+                                      "set_light_theme",
+                                      "set_tank_dock",
+                                      "set_tank_tier",
+                                      "set_tank_view_mode",
+                                      "set_wallpaper_attachment",
+                                      "set_wallpaper_backing",
+                                      "set_water_tuning",
+                                      "studio_sync",
+                                      "take_studio_selection",
+                                      "toggle_studio",
+                                      "toggle_studio_maximize",
+                                      "vault_get_state",
+                                      "vault_open_pack",
+                                      "wallet_get_state",
+                                      "plugin:event|listen",
+                                      "plugin:event|unlisten"};
   std::set<std::string> main_expected = main_only, studio_expected = studio_only;
   main_expected.insert(both.begin(), both.end());
   studio_expected.insert(both.begin(), both.end());
@@ -123,7 +149,7 @@ TEST(AppContext, PolicyDirectivesInOrder) {
   if (std::string(MAREVO_SERVICE_ORIGIN).size()) connect_src += " " + std::string(MAREVO_SERVICE_ORIGIN);
   if (std::string(MAREVO_SITE_ORIGIN).size()) connect_src += " " + std::string(MAREVO_SITE_ORIGIN);
   const std::vector<std::string> expected = {
-      "default-src 'self'", script_src,  "style-src 'self'", "style-src-attr 'unsafe-inline'",
+      "default-src 'self'",         script_src,  "style-src 'self'", "style-src-attr 'unsafe-inline'",
       "img-src 'self' data: blob:", connect_src, "object-src 'none'"};
   EXPECT_EQ(c.csp_directives, expected);
 }
@@ -179,16 +205,14 @@ TEST(AppContext, GeneratedTableIsSortedWholeAndHashed) {
 }
 
 TEST(AppContext, VendoredLibrariesAreEmbedded) {
-  for (const char* path : {"/vendor/three/three.module.js", "/vendor/three/three.core.js", "/vendor/three/LICENSE",
-                           "/vendor/three/examples/jsm/controls/OrbitControls.js",
-                           "/vendor/three/examples/jsm/loaders/GLTFLoader.js",
-                           "/vendor/three/examples/jsm/utils/SkeletonUtils.js",
-                           "/vendor/three/examples/jsm/postprocessing/EffectComposer.js",
-                           "/vendor/three/examples/jsm/postprocessing/Pass.js",
-                           "/vendor/three/examples/jsm/shaders/CopyShader.js",
-                           "/vendor/three/examples/jsm/libs/meshopt_decoder.module.js",
-                           "/vendor/three-quarks/three.quarks.esm.js", "/vendor/three-quarks/quarks.core.esm.js",
-                           "/vendor/three-quarks/LICENSE"}) {
+  for (const char* path :
+       {"/vendor/three/three.module.js", "/vendor/three/three.core.js", "/vendor/three/LICENSE",
+        "/vendor/three/examples/jsm/controls/OrbitControls.js", "/vendor/three/examples/jsm/loaders/GLTFLoader.js",
+        "/vendor/three/examples/jsm/utils/SkeletonUtils.js",
+        "/vendor/three/examples/jsm/postprocessing/EffectComposer.js",
+        "/vendor/three/examples/jsm/postprocessing/Pass.js", "/vendor/three/examples/jsm/shaders/CopyShader.js",
+        "/vendor/three/examples/jsm/libs/meshopt_decoder.module.js", "/vendor/three-quarks/three.quarks.esm.js",
+        "/vendor/three-quarks/quarks.core.esm.js", "/vendor/three-quarks/LICENSE"}) {
     EXPECT_NE(shell::find_exact(context().assets, path), nullptr) << path;
   }
 }
@@ -217,7 +241,8 @@ TEST(AppContext, IconThatCannotBeDecodedIsAnError) {
                                     reinterpret_cast<const std::uint8_t*>(text.data()), &size,
                                     reinterpret_cast<std::uint8_t*>(packed.data())));
   const std::uint8_t junk[] = {0xff, 0xff, 0xff, 0xff};
-  const shell::Asset not_png{"icons/x.png", reinterpret_cast<const std::uint8_t*>(packed.data()), size, text.size(), ""};
+  const shell::Asset not_png{"icons/x.png", reinterpret_cast<const std::uint8_t*>(packed.data()), size, text.size(),
+                             ""};
   const shell::Asset not_brotli{"icons/y.png", junk, sizeof junk, 5, ""};
   for (const shell::Asset* a : {&not_png, &not_brotli}) {
     const base::Result<shell::Icon> icon = app::decode_icon(*a);

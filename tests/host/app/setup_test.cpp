@@ -87,25 +87,34 @@ TEST_F(SetupSequence, ReadsTheStoredPreferences) {
     Json expected;                    // the persisted fields of the record afterwards
     Rect rect;
   };
-  const Json defaults = {{"power_mode", "auto"}, {"light_mode", "day"}, {"centered", false}, {"tuning", Json::object()}};
+  const Json defaults = {
+      {"power_mode", "auto"}, {"light_mode", "day"}, {"centered", false}, {"tuning", Json::object()}};
   const Case cases[] = {
       {"no file", std::nullopt, defaults, {1286, 0, 634, 1036}},
       {"every field applied",
        R"({"power_mode":"off","light_mode":"sunset","centered":true,"tuning":{"rays":4,"wave":0}})",
-       {{"power_mode", "off"}, {"light_mode", "sunset"}, {"centered", true}, {"tuning", {{"rays", 4.0}, {"wave", 0.0}}}},
+       {{"power_mode", "off"},
+        {"light_mode", "sunset"},
+        {"centered", true},
+        {"tuning", {{"rays", 4.0}, {"wave", 0.0}}}},
        {643, 0, 634, 1036}},
       // An unknown scene keeps "day"; each bad tuning entry is dropped alone.
       {"unknown scene and bad tuning entries",
        R"({"power_mode":"limited","light_mode":"dusk","centered":true,)"
        R"("tuning":{"wave":1.5,"Wave":1,"speed":2.5,"caustic":-1,"reflection":"4","rays":4}})",
-       {{"power_mode", "limited"}, {"light_mode", "day"}, {"centered", true}, {"tuning", {{"rays", 4.0}, {"wave", 1.5}}}},
+       {{"power_mode", "limited"},
+        {"light_mode", "day"},
+        {"centered", true},
+        {"tuning", {{"rays", 4.0}, {"wave", 1.5}}}},
        {643, 0, 634, 1036}},
-      {"no power mode is auto", R"({"light_mode":"night","centered":false,"tuning":{}})",
+      {"no power mode is auto",
+       R"({"light_mode":"night","centered":false,"tuning":{}})",
        {{"power_mode", "auto"}, {"light_mode", "night"}, {"centered", false}, {"tuning", Json::object()}},
        {1286, 0, 634, 1036}},
       {"not JSON", "power_mode=off", defaults, {1286, 0, 634, 1036}},
       {"a duplicated key refuses the whole file",
-       R"({"power_mode":"off","light_mode":"night","centered":true,"centered":false,"tuning":{}})", defaults,
+       R"({"power_mode":"off","light_mode":"night","centered":true,"centered":false,"tuning":{}})",
+       defaults,
        {1286, 0, 634, 1036}},
   };
   for (const Case& c : cases) {
@@ -207,7 +216,8 @@ TEST(SetupVault, AVaultThatCannotBeUsedIsReportedAndTheTankStillStarts) {
     bool no_folder;
     std::string error;
   };
-  const Case cases[] = {{"a damaged vault file", false, "Tampered"}, {"no vault folder", true, "vault_directory_unavailable"}};
+  const Case cases[] = {{"a damaged vault file", false, "Tampered"},
+                        {"no vault folder", true, "vault_directory_unavailable"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::TankHarness h;

@@ -12,8 +12,8 @@
 
 namespace {
 
-using commands::ArgReader;
 using base::Json;
+using commands::ArgReader;
 
 // Arguments as the shell has them: parsed from the page's text, so numbers
 // keep the integer or float form the text gave them.
@@ -30,11 +30,16 @@ enum class Kind { String, Boolean, Uint8, Uint64, Number };
 
 std::string kind_name(Kind k) {
   switch (k) {
-    case Kind::String: return "string";
-    case Kind::Boolean: return "boolean";
-    case Kind::Uint8: return "uint8";
-    case Kind::Uint64: return "uint64";
-    case Kind::Number: return "number";
+    case Kind::String:
+      return "string";
+    case Kind::Boolean:
+      return "boolean";
+    case Kind::Uint8:
+      return "uint8";
+    case Kind::Uint64:
+      return "uint64";
+    case Kind::Number:
+      return "number";
   }
   return "?";
 }
@@ -48,11 +53,16 @@ std::optional<Json> as_json(const std::optional<T>& v) {
 // Reads `key` as the kind, required or optional; the value as JSON, or nothing.
 std::optional<Json> read_as(ArgReader& r, Kind kind, std::string_view key, bool optional) {
   switch (kind) {
-    case Kind::String: return as_json(optional ? r.optional_string(key) : r.string(key));
-    case Kind::Boolean: return as_json(optional ? r.optional_boolean(key) : r.boolean(key));
-    case Kind::Uint8: return as_json(optional ? r.optional_uint8(key) : r.uint8(key));
-    case Kind::Uint64: return as_json(optional ? r.optional_uint64(key) : r.uint64(key));
-    case Kind::Number: return as_json(optional ? r.optional_number(key) : r.number(key));
+    case Kind::String:
+      return as_json(optional ? r.optional_string(key) : r.string(key));
+    case Kind::Boolean:
+      return as_json(optional ? r.optional_boolean(key) : r.boolean(key));
+    case Kind::Uint8:
+      return as_json(optional ? r.optional_uint8(key) : r.uint8(key));
+    case Kind::Uint64:
+      return as_json(optional ? r.optional_uint64(key) : r.uint64(key));
+    case Kind::Number:
+      return as_json(optional ? r.optional_number(key) : r.number(key));
   }
   return std::nullopt;
 }
@@ -210,8 +220,8 @@ TEST(ArgReaderOrder, FirstFailureEndsTheReading) {
     ++record_reads;
     return 1;
   };
-  EXPECT_FALSE(reader.uint64("endsAt"));          // readable
-  EXPECT_FALSE(reader.string("targetName"));      // missing
+  EXPECT_FALSE(reader.uint64("endsAt"));           // readable
+  EXPECT_FALSE(reader.string("targetName"));       // missing
   EXPECT_FALSE(reader.optional_string("absent"));  // optional
   EXPECT_FALSE(reader.record<int>("endsAt", counting));
   EXPECT_EQ(record_reads, 0);

@@ -13,9 +13,9 @@
 
 namespace {
 
+using base::Json;
 using commands::CommandCall;
 using commands::CommandRegistry;
-using base::Json;
 using test_support::make_invoke;
 using test_support::ReplyCapture;
 using test_support::TestApp;
@@ -92,8 +92,9 @@ TEST_F(DispatcherTest, NamesMatchExactlyOrNotAtAll) {
     ++runs;
     return Json(nullptr);
   });
-  const char* names[] = {"Get_tank_state", "GET_TANK_STATE", "get_tank_state ", " get_tank_state", "get_tank_stat",
-                         "get_tank_state\n", "get-tank-state", "", "set_tank_tier" /* routed, not registered */};
+  const char* names[] = {"Get_tank_state", "GET_TANK_STATE",   "get_tank_state ", " get_tank_state",
+                         "get_tank_stat",  "get_tank_state\n", "get-tank-state",  "",
+                         "set_tank_tier" /* routed, not registered */};
   for (const char* name : names) {
     SCOPED_TRACE(std::string("[") + name + "]");
     ReplyCapture reply;
@@ -182,7 +183,8 @@ TEST_F(DispatcherTest, AsyncRowIsAnsweredByItsTask) {
     auto selected = call.args.optional_string("selected");
     auto force = call.args.optional_boolean("force");
     if (call.args.failed()) return failure(call.args.error());
-    return Json{{"selected", selected ? Json(*selected) : Json(nullptr)}, {"force", force ? Json(*force) : Json(nullptr)}};
+    return Json{{"selected", selected ? Json(*selected) : Json(nullptr)},
+                {"force", force ? Json(*force) : Json(nullptr)}};
   });
 
   struct Case {
@@ -257,8 +259,8 @@ TEST(CallerChecks, CompareLabelsExactly) {
     bool studio_or_main;
   };
   const Case cases[] = {
-      {"studio", true, true}, {"main", false, true},   {"Studio", false, false},
-      {"studio ", false, false}, {"", false, false}, {"mainx", false, false},
+      {"studio", true, true},    {"main", false, true}, {"Studio", false, false},
+      {"studio ", false, false}, {"", false, false},    {"mainx", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("[") + c.label + "]");

@@ -42,9 +42,8 @@ class Language : public ::testing::Test, public test_support::TankHarness {
 
 TEST(LanguageCodes, ParseExactlyTheSixCodes) {
   const std::pair<const char*, std::uint8_t> cases[] = {
-      {"en", 0},      {"zh-CN", 1},   {"zh-TW", 2}, {"ja", 3},      {"ko", 4},     {"es", 5},
-      {"zh-tw", kNone}, {"EN", kNone}, {"zh", kNone}, {"zh_CN", kNone}, {"fr", kNone}, {"", kNone},
-      {"en ", kNone}, {"es-MX", kNone},
+      {"en", 0},     {"zh-CN", 1},  {"zh-TW", 2},     {"ja", 3},     {"ko", 4},   {"es", 5},      {"zh-tw", kNone},
+      {"EN", kNone}, {"zh", kNone}, {"zh_CN", kNone}, {"fr", kNone}, {"", kNone}, {"en ", kNone}, {"es-MX", kNone},
   };
   for (const auto& [text, index] : cases) {
     SCOPED_TRACE(text);
@@ -56,13 +55,32 @@ TEST(LanguageCodes, ParseExactlyTheSixCodes) {
 
 TEST(LanguageCodes, LocaleNamesFollowTheWindowsTable) {
   const std::pair<const char*, const char*> cases[] = {
-      {"zh_TW.UTF-8", "zh-TW"}, {"zh_HK", "zh-TW"},      {"zh_MO.UTF-8", "zh-TW"}, {"zh-TW", "zh-TW"},
-      {"zh_Hant_HK", "zh-TW"},  {"zh_CN.UTF-8", "zh-CN"}, {"zh_SG", "zh-CN"},       {"zh", "zh-CN"},
-      {"zh.GB18030", "zh-CN"},  {"ZH_tw", "zh-TW"},       {"ja_JP.UTF-8", "ja"},    {"ja", "ja"},
-      {"ko_KR.EUC-KR", "ko"},   {"es_ES.UTF-8", "es"},    {"es_MX", "es"},          {"es_419", "es"},
-      {"es_ES@euro", "es"},     {"pt_PT.UTF-8", "en"},    {"pt_BR", "en"},          {"fr_FR", "en"},
-      {"en_US.UTF-8", "en"},    {"C", "en"},              {"POSIX", "en"},          {"C.UTF-8", "en"},
-      {"", "en"},               {"zhx_TW", "en"},
+      {"zh_TW.UTF-8", "zh-TW"},
+      {"zh_HK", "zh-TW"},
+      {"zh_MO.UTF-8", "zh-TW"},
+      {"zh-TW", "zh-TW"},
+      {"zh_Hant_HK", "zh-TW"},
+      {"zh_CN.UTF-8", "zh-CN"},
+      {"zh_SG", "zh-CN"},
+      {"zh", "zh-CN"},
+      {"zh.GB18030", "zh-CN"},
+      {"ZH_tw", "zh-TW"},
+      {"ja_JP.UTF-8", "ja"},
+      {"ja", "ja"},
+      {"ko_KR.EUC-KR", "ko"},
+      {"es_ES.UTF-8", "es"},
+      {"es_MX", "es"},
+      {"es_419", "es"},
+      {"es_ES@euro", "es"},
+      {"pt_PT.UTF-8", "en"},
+      {"pt_BR", "en"},
+      {"fr_FR", "en"},
+      {"en_US.UTF-8", "en"},
+      {"C", "en"},
+      {"POSIX", "en"},
+      {"C.UTF-8", "en"},
+      {"", "en"},
+      {"zhx_TW", "en"},
   };
   for (const auto& [locale, code] : cases) {
     SCOPED_TRACE(locale);
@@ -101,9 +119,9 @@ TEST(LanguageCodes, SystemLanguageTakesTheFirstVariableSet) {
 
 TEST_F(Language, TheStoredFileDecidesTheChoice) {
   const std::pair<const char*, std::uint8_t> cases[] = {
-      {R"("zh-TW")", 2},      {" \"ko\"\n", 4},   {R"("es")", 5},      {"null", kNone},   {R"("fr")", kNone},
-      {R"("zh-tw")", kNone},  {R"(["ja"])", kNone}, {R"({"code":"ja"})", kNone}, {"3", kNone},
-      {R"("ja" "ko")", kNone}, {R"("ja)", kNone},  {"", kNone},
+      {R"("zh-TW")", 2},  {" \"ko\"\n", 4},        {R"("es")", 5},       {"null", kNone},
+      {R"("fr")", kNone}, {R"("zh-tw")", kNone},   {R"(["ja"])", kNone}, {R"({"code":"ja"})", kNone},
+      {"3", kNone},       {R"("ja" "ko")", kNone}, {R"("ja)", kNone},    {"", kNone},
   };
   for (const auto& [text, index] : cases) {
     SCOPED_TRACE(text);

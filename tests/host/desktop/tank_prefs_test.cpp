@@ -56,13 +56,11 @@ TEST(TankPrefsRead, StartUpReadingByTable) {
       {"centered missing", R"({"power_mode":"off","light_mode":"night","tuning":{"wave":1}})", kDefaults},
       {"light_mode missing", R"({"power_mode":"off","centered":true,"tuning":{}})", kDefaults},
       {"tuning missing", R"({"power_mode":"off","light_mode":"night","centered":true})", kDefaults},
-      {"numeric light mode", R"({"power_mode":"off","light_mode":1,"centered":true,"tuning":{"wave":1}})",
-       kDefaults},
+      {"numeric light mode", R"({"power_mode":"off","light_mode":1,"centered":true,"tuning":{"wave":1}})", kDefaults},
       {"centered as a number", R"({"light_mode":"night","centered":1,"tuning":{}})", kDefaults},
       {"tuning as an array", R"({"light_mode":"night","centered":true,"tuning":[1]})", kDefaults},
       {"power mode null", R"({"power_mode":null,"light_mode":"night","centered":true,"tuning":{}})", kDefaults},
-      {"power mode unknown", R"({"power_mode":"eco","light_mode":"night","centered":true,"tuning":{}})",
-       kDefaults},
+      {"power mode unknown", R"({"power_mode":"eco","light_mode":"night","centered":true,"tuning":{}})", kDefaults},
       {"power mode in another case", R"({"power_mode":"Off","light_mode":"night","centered":true,"tuning":{}})",
        kDefaults},
       {"unknown scene keeps day, the rest applies",
@@ -99,7 +97,8 @@ TEST(TankPrefsRead, StartUpReadingByTable) {
 
 TEST(TankPrefsRead, ArrayFormEqualsTheObjectForm) {
   auto array = desktop::parse_tank_prefs(R"(["limited","night",true,{"rays":2}])");
-  auto object = desktop::parse_tank_prefs(R"({"power_mode":"limited","light_mode":"night","centered":true,"tuning":{"rays":2}})");
+  auto object =
+      desktop::parse_tank_prefs(R"({"power_mode":"limited","light_mode":"night","centered":true,"tuning":{"rays":2}})");
   ASSERT_TRUE(array.ok()) << array.error();
   ASSERT_TRUE(object.ok()) << object.error();
   EXPECT_EQ(desktop::tank_prefs_json(array.value()), desktop::tank_prefs_json(object.value()));
@@ -127,9 +126,8 @@ TEST(WaterTuning, KeysAndRanges) {
     bool known;
     double maximum;
   };
-  const Case keys[] = {{"wave", true, 2.2},       {"speed", true, 2.0}, {"caustic", true, 4.0},
-                       {"reflection", true, 4.0}, {"rays", true, 4.0},  {"Wave", false, 0},
-                       {"ray", false, 0},         {"", false, 0}};
+  const Case keys[] = {{"wave", true, 2.2}, {"speed", true, 2.0}, {"caustic", true, 4.0}, {"reflection", true, 4.0},
+                       {"rays", true, 4.0}, {"Wave", false, 0},   {"ray", false, 0},      {"", false, 0}};
   for (const auto& c : keys) {
     auto k = desktop::water_tuning_key(c.key);
     EXPECT_EQ(k.known, c.known) << c.key;
@@ -139,8 +137,8 @@ TEST(WaterTuning, KeysAndRanges) {
   }
 
   const std::map<std::string, double> entries{
-      {"wave", 2.2},          {"speed", 2.0000001},     {"caustic", 0.0},
-      {"reflection", -0.0},   {"rays", std::nan("")},   {"Speed", 1.0},
+      {"wave", 2.2},        {"speed", 2.0000001},   {"caustic", 0.0},
+      {"reflection", -0.0}, {"rays", std::nan("")}, {"Speed", 1.0},
   };
   EXPECT_EQ(desktop::load_water_tuning(entries),
             (std::map<std::string, double>{{"caustic", 0.0}, {"reflection", -0.0}, {"wave", 2.2}}));

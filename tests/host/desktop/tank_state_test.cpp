@@ -89,15 +89,14 @@ TEST(TankStateEnums, TierNamesAndAliases) {
 TEST(TankStateEnums, PowerAndViewTakeExactlyTheirNames) {
   const std::pair<const char*, std::optional<PowerMode>> power[] = {
       {"auto", PowerMode::auto_}, {"limited", PowerMode::limited}, {"off", PowerMode::off},
-      {"Auto", std::nullopt},     {"OFF", std::nullopt},            {"on", std::nullopt},
+      {"Auto", std::nullopt},     {"OFF", std::nullopt},           {"on", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& [name, expected] : power) EXPECT_EQ(desktop::parse_power_mode(name), expected) << name;
 
   const std::pair<const char*, std::optional<ViewMode>> view[] = {
-      {"orbit3d", ViewMode::orbit3d}, {"immersive", ViewMode::immersive},
-      {"Orbit3d", std::nullopt},      {"orbit", std::nullopt},
-      {"fullscreen", std::nullopt},
+      {"orbit3d", ViewMode::orbit3d}, {"immersive", ViewMode::immersive}, {"Orbit3d", std::nullopt},
+      {"orbit", std::nullopt},        {"fullscreen", std::nullopt},
   };
   for (const auto& [name, expected] : view) EXPECT_EQ(desktop::parse_view_mode(name), expected) << name;
 }

@@ -46,7 +46,10 @@ TEST(TankWindowRect, WorkedValuesAndEdges) {
       {"too low", TankTier::mini, false, {0, 0, 1920, 4}, std::nullopt},
       {"too low for large", TankTier::large, false, {0, 0, 1920, 3}, std::nullopt},
       // Edges far apart: sizes saturate at the 32-bit maximum.
-      {"mini on the widest area", TankTier::mini, false, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+      {"mini on the widest area",
+       TankTier::mini,
+       false,
+       {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
        Rect{730144440, INT32_MIN, 1417339207, INT32_MAX}},
       // The giant tank takes the area as it is.
       {"giant", TankTier::wallpaper, false, {0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}},
@@ -97,8 +100,9 @@ TEST_F(TankWindowMode, SettingsOfEachTierInOrderThenPlaceAndShow) {
     w.maximized = true;
     w.visible = false;
     ASSERT_TRUE(desktop::apply_tank_window_mode(*app, w, c.tier, false, c.coverage).ok());
-    EXPECT_EQ(w.calls, (std::vector<std::string>{"unminimize", "unmaximize", "set_always_on_top", "set_decorations",
-                                                 "set_skip_taskbar", "set_shadow", "set_background", "set_rect", "show"}));
+    EXPECT_EQ(w.calls,
+              (std::vector<std::string>{"unminimize", "unmaximize", "set_always_on_top", "set_decorations",
+                                        "set_skip_taskbar", "set_shadow", "set_background", "set_rect", "show"}));
     EXPECT_FALSE(w.minimized);
     EXPECT_FALSE(w.maximized);
     EXPECT_EQ(w.always_on_top, c.on_top);

@@ -13,9 +13,7 @@ using base::Json;
 
 class TrayCommands : public ::testing::Test, public test_support::TankHarness {
  protected:
-  TrayCommands() {
-    desktop::register_tray_commands(registry);
-  }
+  TrayCommands() { desktop::register_tray_commands(registry); }
   std::uint8_t fish_count() { return state().tray_fish_count.load(); }
 };
 

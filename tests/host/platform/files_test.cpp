@@ -22,7 +22,9 @@ using test_support::write_bytes;
 
 class PlatformFiles : public ::testing::Test {
  protected:
-  static void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
   static std::string read_text(const fs::path& path) {
     auto r = platform::read_file(path);
     return r ? r.value() : "<" + r.error() + ">";
@@ -94,7 +96,8 @@ TEST_F(AtomicFile, WritesWholeThroughItsOwnTemporaryName) {
   // A file in the way of this process's next temporary names is skipped,
   // never truncated nor removed.
   const std::string pid = std::to_string(::getpid());
-  for (int n = 0; n < 64; ++n) write_bytes(target.parent_path() / (".record.json." + pid + "." + std::to_string(n) + ".tmp"), "foreign");
+  for (int n = 0; n < 64; ++n)
+    write_bytes(target.parent_path() / (".record.json." + pid + "." + std::to_string(n) + ".tmp"), "foreign");
   ASSERT_TRUE(platform::write_file_atomically(target, std::string("sec\0nd", 6)).ok());
   EXPECT_EQ(read_bytes(target), std::string("sec\0nd", 6));
   EXPECT_EQ(temporary_files(dir_).size(), 64u);

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kVariables = {"LOCALAPPDATA", "APPDATA",  "TEMP", "TMP",
+const std::vector<std::string> kVariables = {"LOCALAPPDATA",  "APPDATA",         "TEMP",   "TMP",
                                              "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "HOME"};
 
 // Each test starts with every variable these folders read unset and gets
@@ -51,20 +51,37 @@ TEST_F(KnownFolders, PrecedenceByTable) {
   };
   const Case cases[] = {
       {"Windows variables first",
-       {{"LOCALAPPDATA", "/w/local"}, {"APPDATA", "/w/roaming"}, {"TEMP", "/w/temp"}, {"TMP", "/w/tmp"},
-        {"XDG_DATA_HOME", "/x/data"}, {"XDG_CONFIG_HOME", "/x/config"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
-       "/w/local", "/w/roaming", "/w/temp"},
-      {"TMP after TEMP", {{"TMP", "/w/tmp"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
-       "/h/.local/share", "/h/.config", "/w/tmp"},
+       {{"LOCALAPPDATA", "/w/local"},
+        {"APPDATA", "/w/roaming"},
+        {"TEMP", "/w/temp"},
+        {"TMP", "/w/tmp"},
+        {"XDG_DATA_HOME", "/x/data"},
+        {"XDG_CONFIG_HOME", "/x/config"},
+        {"TMPDIR", "/x/tmp"},
+        {"HOME", "/h"}},
+       "/w/local",
+       "/w/roaming",
+       "/w/temp"},
+      {"TMP after TEMP",
+       {{"TMP", "/w/tmp"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
+       "/h/.local/share",
+       "/h/.config",
+       "/w/tmp"},
       {"XDG variables next",
        {{"XDG_DATA_HOME", "/x/data"}, {"XDG_CONFIG_HOME", "/x/config"}, {"TMPDIR", "/x/tmp"}, {"HOME", "/h"}},
-       "/x/data", "/x/config", "/x/tmp"},
+       "/x/data",
+       "/x/config",
+       "/x/tmp"},
       {"empty counts as unset",
        {{"LOCALAPPDATA", ""}, {"APPDATA", ""}, {"TEMP", ""}, {"TMP", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
-       "/h/.local/share", "/h/.config", "/tmp"},
+       "/h/.local/share",
+       "/h/.config",
+       "/tmp"},
       {"relative XDG values are ignored",
        {{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "./config"}, {"TMPDIR", "tmp"}, {"HOME", "/h"}},
-       "/h/.local/share", "/h/.config", "/tmp"},
+       "/h/.local/share",
+       "/h/.config",
+       "/tmp"},
       {"nothing but HOME", {{"HOME", "/home/fish"}}, "/home/fish/.local/share", "/home/fish/.config", "/tmp"},
   };
   for (const auto& c : cases) {

@@ -25,7 +25,7 @@ class LocalSecret : public ::testing::Test {
     return platform::protect_local_secret(folder, bytes, entropy_, SecretDirection::protect);
   }
   base::Result<std::string> unprotect(const fs::path& folder, std::string_view bytes,
-                                       const std::array<std::uint8_t, 32>* entropy = nullptr) {
+                                      const std::array<std::uint8_t, 32>* entropy = nullptr) {
     return platform::protect_local_secret(folder, bytes, entropy ? *entropy : entropy_, SecretDirection::unprotect);
   }
   static unsigned mode_of(const fs::path& path) {

@@ -204,10 +204,8 @@ shell::Context policy_context(const shell::AssetTable& table) {
   context.assets = table;
   context.assets.script_hashes = {"'sha256-A'", "'sha256-B'"};
   context.csp_directives = {
-      "default-src 'self'",
-      "script-src 'self' 'wasm-unsafe-eval' 'sha256-MAP'",
-      "style-src 'self'",
-      "script-src-elem 'self'",
+      "default-src 'self'", "script-src 'self' 'wasm-unsafe-eval' 'sha256-MAP'",
+      "style-src 'self'",   "script-src-elem 'self'",
       "object-src 'none'",
   };
   return context;
@@ -236,7 +234,8 @@ TEST(AssetsServe, AnswersWithTypeBodyAndPolicy) {
   EXPECT_EQ(studio.status, 200);
   EXPECT_EQ(studio.content_type, "text/html; charset=utf-8");
   EXPECT_EQ(studio.body, "<!doctype html><title>studio</title>");
-  EXPECT_EQ(studio.content_security_policy, shell::page_policy(context, *shell::find_exact(fixture.table, "/panel.html")));
+  EXPECT_EQ(studio.content_security_policy,
+            shell::page_policy(context, *shell::find_exact(fixture.table, "/panel.html")));
 
   const shell::AssetResponse tank = shell::serve_asset(context, "/no/such/page");
   EXPECT_EQ(tank.status, 200);

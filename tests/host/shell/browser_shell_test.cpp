@@ -102,7 +102,8 @@ TEST(BrowserShell, DuplicateKeysInTheMessageAreRefused) {
   });
   httplib::Client client(r->origin);
   httplib::Headers headers{{"Origin", r->origin}, {"X-Marevo-Window", r->tokens["main"]}};
-  auto res = client.Post("/__native/invoke", headers, R"({"cmd":"get_tank_state","cmd":"quit_app"})", "application/json");
+  auto res =
+      client.Post("/__native/invoke", headers, R"({"cmd":"get_tank_state","cmd":"quit_app"})", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);
 }

@@ -61,12 +61,21 @@ TEST_F(StudioSync, RelaysAllowedTopicsToTheOtherWindowOnly) {
       {"studio", {{"topic", "fxBrightness"}, {"place", "vivid"}}, "main", Json::array({"fxBrightness", "vivid"})},
       // Only the drag preview carries a third item.
       {"studio", {{"topic", "draw"}, {"preview", Json::array({1, 2})}}, "main", Json::array({"draw", nullptr})},
-      {"studio", {{"topic", "decor-preview"}, {"place", "rock"}}, "main", Json::array({"decor-preview", "rock", nullptr})},
-      {"studio", {{"topic", "decor-preview"}, {"place", "rock"}, {"preview", nullptr}}, "main",
+      {"studio",
+       {{"topic", "decor-preview"}, {"place", "rock"}},
+       "main",
        Json::array({"decor-preview", "rock", nullptr})},
-      {"studio", {{"topic", "decor-preview"}, {"place", "rock"}, {"preview", Json::array({0.5, -1.25})}}, "main",
+      {"studio",
+       {{"topic", "decor-preview"}, {"place", "rock"}, {"preview", nullptr}},
+       "main",
+       Json::array({"decor-preview", "rock", nullptr})},
+      {"studio",
+       {{"topic", "decor-preview"}, {"place", "rock"}, {"preview", Json::array({0.5, -1.25})}},
+       "main",
        Json::array({"decor-preview", "rock", {{"x", 0.5}, {"z", -1.25}}})},
-      {"studio", {{"topic", "decor-preview"}, {"preview", {{"x", 1}, {"z", 2}, {"y", 9}}}}, "main",
+      {"studio",
+       {{"topic", "decor-preview"}, {"preview", {{"x", 1}, {"z", 2}, {"y", 9}}}},
+       "main",
        Json::array({"decor-preview", nullptr, {{"x", 1.0}, {"z", 2.0}}})},
   };
   std::size_t seen = 0;
@@ -160,11 +169,10 @@ TEST(StudioSyncTopics, TableAndTargets) {
     bool with_preview;
   };
   const Case cases[] = {
-      {"decor", true, false, false},        {"coins", true, false, false},  {"fish", true, false, false},
-      {"view", true, false, false},         {"draw", true, false, false},   {"draw-plant", true, false, false},
-      {"feed", true, true, false},          {"fx-brightness", true, true, false},
-      {"fxBrightness", true, true, false},  {"decor-preview", true, true, true},
-      {"fx_brightness", false, false, false}, {"tank", false, false, false},
+      {"decor", true, false, false},       {"coins", true, false, false},          {"fish", true, false, false},
+      {"view", true, false, false},        {"draw", true, false, false},           {"draw-plant", true, false, false},
+      {"feed", true, true, false},         {"fx-brightness", true, true, false},   {"fxBrightness", true, true, false},
+      {"decor-preview", true, true, true}, {"fx_brightness", false, false, false}, {"tank", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic);

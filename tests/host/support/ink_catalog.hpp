@@ -10,9 +10,8 @@ namespace test_support {
 
 inline void provide_embedded_ink_catalog() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    brush_vault::provide_ink_catalog_module(app::embedded_text(brush_vault::kInkCatalogAsset));
-  });
+  std::call_once(once,
+                 [] { brush_vault::provide_ink_catalog_module(app::embedded_text(brush_vault::kInkCatalogAsset)); });
 }
 
 }  // namespace test_support

@@ -54,7 +54,8 @@ class TankHarness {
   }
 
   // Runs a command's body as the dispatcher would, from `window`.
-  ReplyCapture call(const std::string& command, base::Json args = base::Json::object(), const std::string& window = "main") {
+  ReplyCapture call(const std::string& command, base::Json args = base::Json::object(),
+                    const std::string& window = "main") {
     ReplyCapture reply;
     shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
     EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;

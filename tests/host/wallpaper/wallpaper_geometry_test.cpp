@@ -84,7 +84,8 @@ TEST(CornerTankRect, PlacesByTheCatBoxAndClampsToTheClip) {
       {"a DPI below 97 counts as 96", {primary, {primary}, screen, std::nullopt, 90}, ScreenRect{1065, 70, 1730, 1006}},
       // At 150 % the default box is 594 x 603 with a 36-pixel inset.
       {"no cat at 144 DPI", {primary, {primary}, screen, std::nullopt, 144}, ScreenRect{887, 51, 1552, 987}},
-      {"a cat on the primary monitor", {primary, {primary}, screen, ScreenRect{1400, 600, 1796, 1002}, 96},
+      {"a cat on the primary monitor",
+       {primary, {primary}, screen, ScreenRect{1400, 600, 1796, 1002}, 96},
        ScreenRect{965, 32, 1630, 968}},
       {"a cat on the second monitor selects its work area",
        {primary, {primary, second}, {0, 0, 3840, 1080}, ScreenRect{3000, 500, 3396, 902}, 96},
@@ -93,12 +94,15 @@ TEST(CornerTankRect, PlacesByTheCatBoxAndClampsToTheClip) {
        {primary, {primary, second}, {0, 0, 3840, 1080}, ScreenRect{3000, 2000, 3396, 2402}, 96},
        ScreenRect{1349, 109, 2014, 1045}},
       // The glass starts at the clip's left edge.
-      {"a cat at the left edge", {primary, {primary}, screen, ScreenRect{0, 600, 396, 1002}, 96},
+      {"a cat at the left edge",
+       {primary, {primary}, screen, ScreenRect{0, 600, 396, 1002}, 96},
        ScreenRect{-48, 32, 617, 968}},
       {"a WorkerW that misses the area", {primary, {primary}, {2000, 0, 3000, 1080}, std::nullopt, 96}, std::nullopt},
-      {"a 1 x 1 clip gives a 1 x 1 tank", {primary, {primary}, {500, 500, 501, 501}, std::nullopt, 96},
+      {"a 1 x 1 clip gives a 1 x 1 tank",
+       {primary, {primary}, {500, 500, 501, 501}, std::nullopt, 96},
        ScreenRect{500, 500, 501, 501}},
-      {"a 2 x 3 clip cannot hold the glass of its tank", {primary, {primary}, {500, 500, 502, 503}, std::nullopt, 96},
+      {"a 2 x 3 clip cannot hold the glass of its tank",
+       {primary, {primary}, {500, 500, 502, 503}, std::nullopt, 96},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -115,8 +119,8 @@ TEST(CornerTankRect, PlacesByTheCatBoxAndClampsToTheClip) {
 }
 
 TEST(MonitorReads, PrimaryAreasAndTheirFailures) {
-  platform::sim::SimMonitors monitors({{{-1920, 0, 0, 1080}, {-1920, 0, 0, 1080}},
-                                       {{0, 0, 2560, 1440}, {0, 0, 2560, 1400}}});
+  platform::sim::SimMonitors monitors(
+      {{{-1920, 0, 0, 1080}, {-1920, 0, 0, 1080}}, {{0, 0, 2560, 1440}, {0, 0, 2560, 1400}}});
   // The primary monitor is the one at the origin, wherever it is listed.
   EXPECT_EQ(wg::primary_monitor_area(monitors, true).value(), (ScreenRect{0, 0, 2560, 1440}));
   EXPECT_EQ(wg::primary_monitor_area(monitors, false).value(), (ScreenRect{0, 0, 2560, 1400}));
@@ -138,9 +142,11 @@ TEST(MonitorReads, MiniTankRectReadsInOrderAndPassesFailuresThrough) {
 
   // The monitor read comes first, so its failure wins over the WorkerW's.
   monitors.fail("GetMonitorInfoW", 1461, "Invalid monitor handle.");
-  auto both = wg::mini_tank_rect(monitors, base::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
+  auto both =
+      wg::mini_tank_rect(monitors, base::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
   EXPECT_EQ(both.error(), "读取主显示器失败: Invalid monitor handle. (os error 1461)");
-  auto client = wg::mini_tank_rect(monitors, base::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
+  auto client =
+      wg::mini_tank_rect(monitors, base::Result<ScreenRect>::failure("读取客户区失败: x (os error 5)"), std::nullopt);
   EXPECT_EQ(client.error(), "读取客户区失败: x (os error 5)");
 }
 

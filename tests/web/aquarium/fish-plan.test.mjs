@@ -7,7 +7,10 @@ const fish = (id, extra = {}) => ({ id, inTank: true, png: `data:${id}`, size: '
 
 test('only fish in the tank, in list order, keyed by id', () => {
   const w = wantedFish([fish('a'), fish('b', { inTank: false }), null, fish('c', { size: 'small' })]);
-  assert.deepEqual(w.map((e) => e.key), [fishKey('a'), fishKey('c')]);
+  assert.deepEqual(
+    w.map((e) => e.key),
+    [fishKey('a'), fishKey('c')],
+  );
   assert.equal(fishKey('a'), '["m22","a"]');
   assert.deepEqual([w[0].preset, w[0].speciesId, w[0].rarity, w[0].scale], ['betta', 'drawn-medium', 'rare', 0.78]);
   assert.deepEqual([w[1].preset, w[1].speciesId, w[1].rarity, w[1].scale], ['tetra', 'drawn-small', 'common', 0.38]);
@@ -49,7 +52,10 @@ test('drawn plants in the tank become decor', () => {
     { id: 'p4', inTank: true },
     { id: 'p5', inTank: true, png: 'data:q', pose: { x: 1, z: 0, yaw: 0, scale: 2 } },
   ]);
-  assert.deepEqual(d.map((p) => p.id), ['p1', 'p5']);
+  assert.deepEqual(
+    d.map((p) => p.id),
+    ['p1', 'p5'],
+  );
   assert.equal(d[0].kind, 'drawn_plant');
   assert.deepEqual(d[0].pose, { x: 0, z: 0, yaw: 0, scale: 1 });
   assert.deepEqual(d[1].pose, { x: 1, z: 0, yaw: 0, scale: 2 });

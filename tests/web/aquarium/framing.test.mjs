@@ -23,7 +23,8 @@ function screenFraction(goal, aspect, p) {
 
 function corners(volume, mx, y0, my) {
   const out = [];
-  for (const sx of [-1, 1]) for (const y of [y0, volume.height + my]) for (const sz of [-1, 1]) out.push([sx * (volume.halfWidth + mx), y, sz * (volume.halfDepth + 0.22)]);
+  for (const sx of [-1, 1])
+    for (const y of [y0, volume.height + my]) for (const sz of [-1, 1]) out.push([sx * (volume.halfWidth + mx), y, sz * (volume.halfDepth + 0.22)]);
   return out;
 }
 
@@ -91,7 +92,10 @@ describe('framing', () => {
     const goal = frameView('wallpaper', volume, 16 / 9);
     const y = volume.level - 0.03 - (8.8 + 3.8) * Math.tan(13.5 * DEG);
     assert.equal(goal.fov, 38);
-    assert.deepEqual(goal.position.map((v) => +v.toFixed(6)), [0, +y.toFixed(6), 8.8]);
+    assert.deepEqual(
+      goal.position.map((v) => +v.toFixed(6)),
+      [0, +y.toFixed(6), 8.8],
+    );
     close(goal.target[1], y - 8.8 * Math.tan(5.5 * DEG), 1e-9);
     close(Math.atan2(goal.position[1] - goal.target[1], 8.8), 5.5 * DEG, 1e-9);
   });
@@ -104,7 +108,10 @@ describe('framing', () => {
     close(pose.position[1], 4.42 + 24 * Math.sin(0.1), 1e-9);
     close(pose.position[2], 24 * Math.cos(0.1) * Math.cos(0.26), 1e-9);
     close(Math.hypot(...pose.position.map((v, i) => v - pose.target[i])), 24, 1e-9);
-    assert.deepEqual(sphericalOffset(2, Math.PI / 2, 0).map((v) => +v.toFixed(9)), [0, 0, 2]);
+    assert.deepEqual(
+      sphericalOffset(2, Math.PI / 2, 0).map((v) => +v.toFixed(9)),
+      [0, 0, 2],
+    );
   });
 
   test('transition factor', () => {

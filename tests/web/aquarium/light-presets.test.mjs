@@ -7,7 +7,10 @@ test('presets hold the three scenes', () => {
   assert.equal(presets.day.room, 0x222f34);
   assert.equal(presets.sunset.sun, 0xffad60);
   assert.equal(presets.night.hue, 0x2c8bb5);
-  assert.deepEqual([presets.night.key, presets.night.ambient, presets.night.env, presets.night.energy, presets.night.exp, presets.night.bloom], [1.15, 0.52, 0.36, 0.94, 1.08, 0.22]);
+  assert.deepEqual(
+    [presets.night.key, presets.night.ambient, presets.night.env, presets.night.energy, presets.night.exp, presets.night.bloom],
+    [1.15, 0.52, 0.36, 0.94, 1.08, 0.22],
+  );
   assert.ok(Object.isFrozen(presets.day));
 });
 
@@ -38,7 +41,16 @@ test('off keeps the night colours and dims every light', () => {
   const night = presets.night;
   assert.deepEqual([off.waterHue, off.panelLow, off.roomColor, off.lightTint], [night.hue, night.low, night.room, night.led]);
   assert.deepEqual(
-    [off.ledStrength, off.envPower, off.environmentIntensity, off.hemisphere.intensity, off.key.intensity, off.fill.intensity, off.lamp.intensity, off.lightTintScale],
+    [
+      off.ledStrength,
+      off.envPower,
+      off.environmentIntensity,
+      off.hemisphere.intensity,
+      off.key.intensity,
+      off.fill.intensity,
+      off.lamp.intensity,
+      off.lightTintScale,
+    ],
     [0.14, 0.18, 0.28, 0.39, 0.24, 0.22, 0, 0.22],
   );
   assert.deepEqual(off.railEmitter, { color: 0x425051, emissive: night.led, intensity: 0 });

@@ -122,7 +122,7 @@ describe('swim bounds', () => {
     close(b.maxZ, 3.8 - 2.1);
   });
 
-  test('the immersive view keeps the fish in the camera\'s sight', () => {
+  test("the immersive view keeps the fish in the camera's sight", () => {
     const v = tankVolume('wallpaper', 'immersive', 16 / 9);
     const b = swimBounds(v, 'wallpaper', 'immersive', 16 / 9, peak);
     close(b.maxX, 9 * Math.tan((19 * Math.PI) / 180) * (16 / 9) * 0.94);

@@ -122,7 +122,16 @@ const snapshot = (f) => ({
   id: f.id,
 });
 
-const soloGroup = (f, neighbours = []) => ({ key: `solo:${f.rosterId}:${f.id}`, index: 0, count: 1, lane: null, squad: null, members: [f], solo: true, neighbours });
+const soloGroup = (f, neighbours = []) => ({
+  key: `solo:${f.rosterId}:${f.id}`,
+  index: 0,
+  count: 1,
+  lane: null,
+  squad: null,
+  members: [f],
+  solo: true,
+  neighbours,
+});
 
 // Moves the head along the velocity; the body follows it like a chain.
 function advance(fish, dt) {
@@ -140,7 +149,17 @@ function simulate(fishes, seconds, dt = 1 / 60, boxes = [], onFrame = null) {
   for (let k = 0; k < Math.round(seconds / dt); k++) {
     const snaps = fishes.map(snapshot);
     for (const f of fishes) {
-      updateCruise(f, dt, time, soloGroup(f, snaps.filter((s) => s.fish !== f)), boxes, {});
+      updateCruise(
+        f,
+        dt,
+        time,
+        soloGroup(
+          f,
+          snaps.filter((s) => s.fish !== f),
+        ),
+        boxes,
+        {},
+      );
       advance(f, dt);
     }
     time += dt;
@@ -175,7 +194,12 @@ describe('hash01', () => {
   });
 
   test('matches the definition over UTF-16 code units', () => {
-    for (const [text, salt] of [['mixed:3,4,7', 4], ['solo:fish-é:12', 9], ['🐟', 1], ['x'.repeat(300), 0xffff]]) {
+    for (const [text, salt] of [
+      ['mixed:3,4,7', 4],
+      ['solo:fish-é:12', 9],
+      ['🐟', 1],
+      ['x'.repeat(300), 0xffff],
+    ]) {
       close(hash01(text, salt), hashByHand(text, salt), 0);
     }
     assert.notEqual(hash01('🐟', 0), hash01('\uD83D', 0));
@@ -379,9 +403,11 @@ describe('placeFish', () => {
   test('with no room from neighbours a safe pose is still taken', () => {
     const tank = bounds(2, 1, 4, 2);
     const crowd = [];
-    for (let x = -2; x <= 2; x += 0.5) for (let y = 1; y <= 4; y += 0.5) for (let z = -2; z <= 2; z += 0.5) {
-      crowd.push({ center: new THREE.Vector3(x, y, z), length: 1.42 });
-    }
+    for (let x = -2; x <= 2; x += 0.5)
+      for (let y = 1; y <= 4; y += 0.5)
+        for (let z = -2; z <= 2; z += 0.5) {
+          crowd.push({ center: new THREE.Vector3(x, y, z), length: 1.42 });
+        }
     const fish = makeFish({ bounds: tank, at: new THREE.Vector3(0.7, 2.5, 0) });
     assert.equal(placeFish(fish, crowd, []), true);
     assert.ok(fish.resets.length > 420 && fish.resets.length <= 560);
@@ -435,7 +461,17 @@ describe('updateCruise', () => {
       const dt = [1 / 60, 1 / 30, 0.05, 1e-6][k % 4] * (0.5 + rng());
       const snaps = fishes.map(snapshot);
       for (const f of fishes) {
-        updateCruise(f, dt, time, soloGroup(f, snaps.filter((s) => s.fish !== f)), decor, {});
+        updateCruise(
+          f,
+          dt,
+          time,
+          soloGroup(
+            f,
+            snaps.filter((s) => s.fish !== f),
+          ),
+          decor,
+          {},
+        );
         assert.ok(finiteVec(f.forward) && finiteVec(f.velocity) && Number.isFinite(f.speed));
         close(f.forward.length(), 1, 1e-9);
         advance(f, dt);
@@ -544,16 +580,25 @@ describe('updateCruise', () => {
   test('squad followers close in on their slots behind the pilot', () => {
     const squad = { key: 'mixed:1,2,3', index: 0, mode: 'CRUISE', cruiseCenter: new THREE.Vector3(0, 4, 0), turnSign: 1, beat: null };
     // The pilot starts on its loop (back side, swimming +x).
-    const members = [0, 1, 2].map((i) => makeFish({
-      id: i + 1, rosterId: `s${i}`, schooling: true, species: 'tetra', length: 0.54, aspect: 0.44, drawn: false,
-      at: new THREE.Vector3(0, 4, -0.5),
-    }));
+    const members = [0, 1, 2].map((i) =>
+      makeFish({
+        id: i + 1,
+        rosterId: `s${i}`,
+        schooling: true,
+        species: 'tetra',
+        length: 0.54,
+        aspect: 0.44,
+        drawn: false,
+        at: new THREE.Vector3(0, 4, -0.5),
+      }),
+    );
     const slotOf = (i, time) => {
       const pilot = members[0];
       const axis = pilot.forward;
       const side = new THREE.Vector3(-axis.z, 0, axis.x).normalize();
       const row = Math.ceil(i / 2);
-      const slot = pilot.nodes[4].clone()
+      const slot = pilot.nodes[4]
+        .clone()
         .addScaledVector(axis, -(0.28 + 0.28 * row + 0.05 * (i % 2)))
         .addScaledVector(side, (i % 2 ? 1 : -1) * (0.24 + 0.1 * (row - 1)));
       slot.y += ((i % 3) - 1) * 0.22 + 0.05 * Math.sin(0.8 * time + 1.9 * i);
@@ -567,7 +612,13 @@ describe('updateCruise', () => {
     const error = (i, time) => slotOf(i, time).distanceTo(members[i].nodes[4]);
     const before = [error(1, 0), error(2, 0)];
     const groupOf = (f, snaps) => ({
-      key: squad.key, index: members.indexOf(f), count: 3, lane: members[0].preferredDepth, squad, members, solo: false,
+      key: squad.key,
+      index: members.indexOf(f),
+      count: 3,
+      lane: members[0].preferredDepth,
+      squad,
+      members,
+      solo: false,
       neighbours: snaps.filter((s) => s.fish !== f),
     });
     const dt = 1 / 60;
@@ -606,15 +657,27 @@ describe('updateCruise', () => {
   test('a squad beat drives the gait only for sheet fish', () => {
     const run = (hasCamera) => {
       // The beat record is never advanced without a camera.
-      const squad = { key: 'mixed:1,2', index: 0, mode: 'CRUISE', cruiseCenter: new THREE.Vector3(0, 4, 0), turnSign: 1,
-        beat: { active: true, left: 0.4, duration: 0.5, cycles: 1 } };
+      const squad = {
+        key: 'mixed:1,2',
+        index: 0,
+        mode: 'CRUISE',
+        cruiseCenter: new THREE.Vector3(0, 4, 0),
+        turnSign: 1,
+        beat: { active: true, left: 0.4, duration: 0.5, cycles: 1 },
+      };
       const members = [1, 2].map((id) => makeFish({ id, rosterId: `q${id}`, schooling: true, hasCamera, at: new THREE.Vector3(-2 * id, 4, -0.5) }));
       const dt = 1 / 60;
       for (let k = 0; k < 300; k++) {
         const snaps = members.map(snapshot);
         for (const f of members) {
-          updateCruise(f, dt, k * dt, { key: squad.key, index: members.indexOf(f), count: 2, lane: 0, squad, members, solo: false,
-            neighbours: snaps.filter((s) => s.fish !== f) }, [], {});
+          updateCruise(
+            f,
+            dt,
+            k * dt,
+            { key: squad.key, index: members.indexOf(f), count: 2, lane: 0, squad, members, solo: false, neighbours: snaps.filter((s) => s.fish !== f) },
+            [],
+            {},
+          );
           advance(f, dt);
         }
       }

@@ -3,18 +3,13 @@
 // lacks. Compiling on a GPU is the browser test's job.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import {
-  FISH_FRAGMENT_UNIFORMS,
-  fishFragmentShader,
-  fishFragmentUniformNames,
-  INK_STYLE_CODES,
-  LEGACY_CHANNELS,
-} from '../../../web/fish-lab/fish-fragment.js';
+import { FISH_FRAGMENT_UNIFORMS, fishFragmentShader, fishFragmentUniformNames, INK_STYLE_CODES, LEGACY_CHANNELS } from '../../../web/fish-lab/fish-fragment.js';
 import { INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
 
 const FLAG_NAMES = ['paper', 'ink', 'tankWater', 'legacyOverlap', 'legacyFx'];
 const ALL_FLAGS = Array.from({ length: 1 << FLAG_NAMES.length }, (_, bits) =>
-  Object.fromEntries(FLAG_NAMES.map((name, i) => [name, Boolean(bits & (1 << i))])));
+  Object.fromEntries(FLAG_NAMES.map((name, i) => [name, Boolean(bits & (1 << i))])),
+);
 
 // Enough of the GLSL preprocessor for this source: #define (object-like,
 // values substituted) / #undef, #ifdef, #ifndef, #if / #elif over defined() with ! && ||, #else, #endif.
@@ -59,8 +54,7 @@ function preprocess(source, predefined = []) {
     } else if (active() && directive === 'undef') {
       defined.delete(rest.trim());
       values.delete(rest.trim());
-    }
-    else if (active()) out.push(line);
+    } else if (active()) out.push(line);
   }
   assert.equal(stack.length, 0, 'unbalanced #if / #endif');
   return { code: out.join('\n'), defined };
@@ -110,8 +104,7 @@ describe('variants', () => {
 
   test('a drawing without ink gets the plain lit program: no ink or effect uniforms, outside texels discarded', () => {
     const { code } = preprocess(stripComments(fishFragmentShader({ paper: true })));
-    assert.deepEqual([...declaredUniforms(code).keys()].sort(),
-      ['uIridescence', 'uLightColor', 'uLightDir', 'uMap', 'uPhase', 'uTime', 'uTint', 'uWaterHue']);
+    assert.deepEqual([...declaredUniforms(code).keys()].sort(), ['uIridescence', 'uLightColor', 'uLightDir', 'uMap', 'uPhase', 'uTime', 'uTint', 'uWaterHue']);
     assert.match(code, /discard;/);
   });
 
@@ -126,7 +119,10 @@ describe('variants', () => {
 describe('styles and layers', () => {
   test('every catalog ink has a style code, and codes run by tier as the program branches on them', () => {
     const codes = Object.values(INK_STYLE_CODES);
-    assert.deepEqual(codes, codes.map((_, i) => i + 1));
+    assert.deepEqual(
+      codes,
+      codes.map((_, i) => i + 1),
+    );
     const tierOfCode = new Map();
     for (const ink of INK_CATALOG.inks) {
       const code = INK_STYLE_CODES[ink.style];
@@ -136,7 +132,10 @@ describe('styles and layers', () => {
     }
     // Codes are grouped by tier in ascending order (the program's range tests).
     const tiers = [...tierOfCode.entries()].sort((a, b) => a[0] - b[0]).map(([, tier]) => tier);
-    assert.deepEqual(tiers, [...tiers].sort((a, b) => a - b));
+    assert.deepEqual(
+      tiers,
+      [...tiers].sort((a, b) => a - b),
+    );
     assert.deepEqual(tiers, [1, 2, 3, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7]);
   });
 
@@ -150,8 +149,15 @@ describe('styles and layers', () => {
       ['soulflame', 5, 6, 0.92],
       ['nebula', 6, 7, 0.94],
     ];
-    assert.deepEqual(LEGACY_CHANNELS.map((c) => [c.name, c.channel, c.tier, c.gain]), rows);
-    for (const c of LEGACY_CHANNELS) assert.ok(c.color.every((x) => x >= 0 && x <= 1), c.name);
+    assert.deepEqual(
+      LEGACY_CHANNELS.map((c) => [c.name, c.channel, c.tier, c.gain]),
+      rows,
+    );
+    for (const c of LEGACY_CHANNELS)
+      assert.ok(
+        c.color.every((x) => x >= 0 && x <= 1),
+        c.name,
+      );
   });
 
   test('every variant with legacy layers reads both layer textures', () => {

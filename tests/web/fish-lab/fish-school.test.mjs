@@ -88,19 +88,41 @@ function record(over = {}) {
 
 describe('squads', () => {
   test('about six fish per squad, at most four, none below two', () => {
-    const rows = [[0, 0], [1, 0], [2, 1], [3, 1], [8, 1], [9, 2], [13, 2], [14, 2], [15, 3], [24, 4], [60, 4]];
+    const rows = [
+      [0, 0],
+      [1, 0],
+      [2, 1],
+      [3, 1],
+      [8, 1],
+      [9, 2],
+      [13, 2],
+      [14, 2],
+      [15, 3],
+      [24, 4],
+      [60, 4],
+    ];
     for (const [n, count] of rows) assert.equal(squadCount(n), count, `${n} fish`);
   });
 
   test('slices cover every member once, in order', () => {
     const members = Array.from({ length: 13 }, (_, i) => ({ id: i + 1 }));
     const slices = squadSlices(members);
-    assert.deepEqual(slices.map((s) => s.length), [6, 7]);
-    assert.deepEqual(slices.flat().map((f) => f.id), members.map((f) => f.id));
+    assert.deepEqual(
+      slices.map((s) => s.length),
+      [6, 7],
+    );
+    assert.deepEqual(
+      slices.flat().map((f) => f.id),
+      members.map((f) => f.id),
+    );
   });
 
   test('the school forms squads from its schooling fish', () => {
-    const rows = [[1, []], [2, ['mixed:1,2']], [13, ['mixed:1,2,3,4,5,6', 'mixed:7,8,9,10,11,12,13']]];
+    const rows = [
+      [1, []],
+      [2, ['mixed:1,2']],
+      [13, ['mixed:1,2,3,4,5,6', 'mixed:7,8,9,10,11,12,13']],
+    ];
     for (const [n, keys] of rows) {
       const s = school(n);
       s.update(1 / 60);
@@ -141,7 +163,10 @@ describe('squads', () => {
       advanceBeat(squad, 0.5, rng);
       if (squad.beat.active) signs.push(squad.turnSign);
     }
-    assert.deepEqual(signs.map((x, i) => (i + 2) % 9 === 0 ? x : null).filter((x) => x !== null), [-1, 1]);
+    assert.deepEqual(
+      signs.map((x, i) => ((i + 2) % 9 === 0 ? x : null)).filter((x) => x !== null),
+      [-1, 1],
+    );
     assert.equal(signs.at(-1), 1);
   });
 
@@ -162,7 +187,14 @@ describe('bubbles', () => {
     assert.equal(s.emitBubbles(p, 1), 2); // 2.25
     assert.equal(s.emitBubbles(p, 3), 7); // 0.25 + 6.75
     assert.equal(s.activeBubbles(), 18);
-    for (const bad of [[null, 2], [new THREE.Vector3(NaN, 0, 0), 2], [p, 0], [p, NaN], [p, -3]]) assert.equal(s.emitBubbles(...bad), 0);
+    for (const bad of [
+      [null, 2],
+      [new THREE.Vector3(NaN, 0, 0), 2],
+      [p, 0],
+      [p, NaN],
+      [p, -3],
+    ])
+      assert.equal(s.emitBubbles(...bad), 0);
     s.dispose();
   });
 
@@ -228,7 +260,12 @@ describe('escapes', () => {
   });
 
   test('a second escape is refused while more than 55 % of the first remains', () => {
-    const rows = [[0.56, false], [0.31, false], [0.3, true], [0, true]];
+    const rows = [
+      [0.56, false],
+      [0.31, false],
+      [0.3, true],
+      [0, true],
+    ];
     for (const [left, ok] of rows) {
       const f = record({ escapeTimer: left });
       assert.equal(startEscape(f, null, null), ok, `${left} s left`);
@@ -409,7 +446,10 @@ describe('broken time steps', () => {
     for (const dt of [0, -0.02, NaN, Infinity, -Infinity, undefined]) s.update(dt);
     assert.deepEqual(heads(), before.heads);
     assert.equal(s.time, before.time);
-    assert.deepEqual(s.bubbles.records.map((b) => b.position.toArray()), before.bubbles);
+    assert.deepEqual(
+      s.bubbles.records.map((b) => b.position.toArray()),
+      before.bubbles,
+    );
     s.dispose();
   });
 
@@ -431,7 +471,10 @@ describe('school interface', () => {
 
   test('ids count the placement list; fish join the school group', () => {
     const s = school(3);
-    assert.deepEqual(s.fish.map((f) => f.id), [1, 2, 3]);
+    assert.deepEqual(
+      s.fish.map((f) => f.id),
+      [1, 2, 3],
+    );
     assert.equal(s.group.name, 'SpineFishSchool');
     assert.ok(s.fish.every((f) => f.mesh.parent === s.group));
     const [a] = s.fish;
@@ -439,7 +482,10 @@ describe('school interface', () => {
     s.removeFish(a);
     assert.equal(s.pointer.observer, null);
     assert.equal(a.mesh.parent, null);
-    assert.deepEqual(s.fish.map((f) => f.id), [2, 3]);
+    assert.deepEqual(
+      s.fish.map((f) => f.id),
+      [2, 3],
+    );
   });
 
   test('the pointer notes real moves and releases the observer', () => {
@@ -477,7 +523,10 @@ describe('school interface', () => {
       { id: 'rock', kind: 'seiryu_rock_s', box, detail: null, gap: null, foliage: false },
       { id: 'deep', kind: 'river_pebbles', box: buried, detail: null, gap: null, foliage: false },
     ]);
-    assert.deepEqual(s.obstacles.map((o) => o.id), ['rock']);
+    assert.deepEqual(
+      s.obstacles.map((o) => o.id),
+      ['rock'],
+    );
     assert.equal(s.squads.size, 0);
     for (const f of s.fish) {
       assert.equal(f.decorTask, null);
@@ -579,7 +628,14 @@ describe('tank adapter', () => {
     const scene = new THREE.Scene();
     const tank = createTankSchool({ scene, camera, bounds });
     const fish = wantedFish(records).map((entry, i) =>
-      tank.add({ entry, skin: { texture: texture(), aspect: 0.5 }, slot: spawnSlot(i, entry.small, 'mini', bounds, 7.96), inkWater: null, light: 1.06, waterHue: new THREE.Color(0.1, 0.2, 0.3) }),
+      tank.add({
+        entry,
+        skin: { texture: texture(), aspect: 0.5 },
+        slot: spawnSlot(i, entry.small, 'mini', bounds, 7.96),
+        inkWater: null,
+        light: 1.06,
+        waterHue: new THREE.Color(0.1, 0.2, 0.3),
+      }),
     );
     return { scene, tank, fish };
   }

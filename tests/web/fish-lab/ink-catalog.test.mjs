@@ -4,8 +4,17 @@ import { test } from 'node:test';
 import * as catalog from '../../../web/fish-lab/ink-catalog.js';
 
 const {
-  ACTIVE_MAX_TIER, FREE_PALETTE, INK_BY_ID, INK_BY_INDEX, INK_CATALOG, INKS_BY_TIER, TIER_META,
-  classifyCoverage, isTierComingSoon, migrateInkBag, normalizeInkId,
+  ACTIVE_MAX_TIER,
+  FREE_PALETTE,
+  INK_BY_ID,
+  INK_BY_INDEX,
+  INK_CATALOG,
+  INKS_BY_TIER,
+  TIER_META,
+  classifyCoverage,
+  isTierComingSoon,
+  migrateInkBag,
+  normalizeInkId,
 } = catalog;
 
 const moduleUrl = new URL('../../../web/fish-lab/ink-catalog.js', import.meta.url);
@@ -30,8 +39,19 @@ test('the rules block is strict JSON equal to INK_CATALOG, members in order', ()
   const block = JSON.parse(cutBlock(moduleText));
   assert.deepEqual(block, JSON.parse(JSON.stringify(INK_CATALOG)));
   assert.deepEqual(Object.keys(block), [
-    'version', 'logicalWidth', 'logicalHeight', 'standardFishPx', 'bottleCapacity', 'maxActiveTier', 'tierWeights',
-    'pity', 'starterTiers', 'unownedWeightMultiplier', 'coverageThresholds', 'legacyMap', 'inks',
+    'version',
+    'logicalWidth',
+    'logicalHeight',
+    'standardFishPx',
+    'bottleCapacity',
+    'maxActiveTier',
+    'tierWeights',
+    'pity',
+    'starterTiers',
+    'unownedWeightMultiplier',
+    'coverageThresholds',
+    'legacyMap',
+    'inks',
   ]);
   assert.deepEqual(block.tierWeights, [460, 260, 140, 80, 40, 16, 4]);
   assert.deepEqual(block.pity, { t3: 10, t5: 30, t6: 80, t6SoftStart: 65, t6SoftStepBps: 300, t7: 200 });
@@ -52,14 +72,20 @@ test('the ink list keeps the invariants the host relies on', () => {
     assert.match(ink.sparkle, /^#[0-9a-f]{6}$/);
   });
   assert.equal(new Set(inks.map((ink) => ink.id)).size, 39);
-  assert.deepEqual([1, 2, 3, 4, 5, 6, 7].map((t) => INKS_BY_TIER[t].length), [12, 8, 6, 4, 4, 3, 2]);
+  assert.deepEqual(
+    [1, 2, 3, 4, 5, 6, 7].map((t) => INKS_BY_TIER[t].length),
+    [12, 8, 6, 4, 4, 3, 2],
+  );
   for (const [name, id] of Object.entries(legacyMap)) {
     assert.equal(INK_BY_ID[name], undefined, name);
     assert.ok(INK_BY_ID[id], id);
   }
   assert.equal(INK_BY_INDEX[131].id, 't5_sakura');
   assert.equal(INK_BY_ID.t5_bubble.icon, '🫧');
-  assert.deepEqual(INKS_BY_TIER[7].map((ink) => ink.id), ['t7_prism', 't7_nebula']);
+  assert.deepEqual(
+    INKS_BY_TIER[7].map((ink) => ink.id),
+    ['t7_prism', 't7_nebula'],
+  );
 });
 
 test('tier labels and the free palette', () => {
@@ -72,19 +98,44 @@ test('tier labels and the free palette', () => {
 });
 
 test('every export is frozen, down to the inks', () => {
-  for (const value of [FREE_PALETTE, FREE_PALETTE[3], TIER_META, TIER_META[7], INK_CATALOG, INK_CATALOG.inks,
-    INK_CATALOG.inks[0], INK_CATALOG.pity, INK_CATALOG.legacyMap, INK_CATALOG.tierWeights, INK_BY_ID, INK_BY_INDEX,
-    INKS_BY_TIER, INKS_BY_TIER[2]]) {
+  for (const value of [
+    FREE_PALETTE,
+    FREE_PALETTE[3],
+    TIER_META,
+    TIER_META[7],
+    INK_CATALOG,
+    INK_CATALOG.inks,
+    INK_CATALOG.inks[0],
+    INK_CATALOG.pity,
+    INK_CATALOG.legacyMap,
+    INK_CATALOG.tierWeights,
+    INK_BY_ID,
+    INK_BY_INDEX,
+    INKS_BY_TIER,
+    INKS_BY_TIER[2],
+  ]) {
     assert.ok(Object.isFrozen(value));
   }
-  assert.throws(() => { 'use strict'; INK_CATALOG.inks[0].tier = 7; }, TypeError);
+  assert.throws(() => {
+    'use strict';
+    INK_CATALOG.inks[0].tier = 7;
+  }, TypeError);
 });
 
 test('normalizeInkId takes catalog ids and earlier names exactly', () => {
   const cases = [
-    ['t2_neon_cyan', 't2_neon_cyan'], ['glow', 't2_neon_cyan'], ['nebula', 't7_nebula'],
-    ['t2_neon_cyan ', null], ['Glow', null], ['', null], ['toString', null], ['constructor', null],
-    [null, null], [undefined, null], [113, null], [{}, null],
+    ['t2_neon_cyan', 't2_neon_cyan'],
+    ['glow', 't2_neon_cyan'],
+    ['nebula', 't7_nebula'],
+    ['t2_neon_cyan ', null],
+    ['Glow', null],
+    ['', null],
+    ['toString', null],
+    ['constructor', null],
+    [null, null],
+    [undefined, null],
+    [113, null],
+    [{}, null],
   ];
   for (const [input, expected] of cases) assert.equal(normalizeInkId(input), expected, String(input));
 });
@@ -93,7 +144,11 @@ test('migrateInkBag keeps positive finite amounts under catalog ids', () => {
   const cases = [
     [{ glow: 100, t2_neon_cyan: '50', pearl: -3, nebula: Infinity, free_red: 5 }, { t2_neon_cyan: 150 }],
     [{ pearl: '12.5', t1_pearl_aqua: 0, sakura: 'lots', prism: NaN }, { t1_pearl_aqua: 12.5 }],
-    [undefined, {}], [null, {}], ['glow', {}], [42, {}], [['t2_neon_cyan'], {}],
+    [undefined, {}],
+    [null, {}],
+    ['glow', {}],
+    [42, {}],
+    [['t2_neon_cyan'], {}],
   ];
   for (const [bag, expected] of cases) assert.deepEqual(migrateInkBag(bag), expected, JSON.stringify(bag));
   assert.deepEqual(migrateInkBag(), {});
@@ -103,9 +158,16 @@ test('migrateInkBag keeps positive finite amounts under catalog ids', () => {
 
 test('classifyCoverage picks the first level that holds', () => {
   const cases = [
-    [16000, 20000, 'awakening', 1.4], [15999, 20000, 'local', 1.15], [12000, 20000, 'local', 1.15],
-    [200, 10000, 'accent', 1.0], [199, 10000, 'trace', 0.6], [0, 100, 'none', 0], [5, 0, 'none', 0],
-    [undefined, 100, 'none', 0], [10, -1, 'none', 0], [-5, 100, 'none', 0],
+    [16000, 20000, 'awakening', 1.4],
+    [15999, 20000, 'local', 1.15],
+    [12000, 20000, 'local', 1.15],
+    [200, 10000, 'accent', 1.0],
+    [199, 10000, 'trace', 0.6],
+    [0, 100, 'none', 0],
+    [5, 0, 'none', 0],
+    [undefined, 100, 'none', 0],
+    [10, -1, 'none', 0],
+    [-5, 100, 'none', 0],
   ];
   for (const [pixels, total, level, boost] of cases) {
     const got = classifyCoverage(pixels, total);
@@ -117,7 +179,14 @@ test('classifyCoverage picks the first level that holds', () => {
 
 test('tiers above the active maximum are coming soon', () => {
   assert.equal(ACTIVE_MAX_TIER, 3);
-  for (const [tier, soon] of [[3, false], ['3', false], [4, true], ['4', true], [7, true], [1, false]]) {
+  for (const [tier, soon] of [
+    [3, false],
+    ['3', false],
+    [4, true],
+    ['4', true],
+    [7, true],
+    [1, false],
+  ]) {
     assert.equal(isTierComingSoon(tier), soon, String(tier));
   }
 });

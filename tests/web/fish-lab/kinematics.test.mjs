@@ -55,8 +55,8 @@ test('scalar helpers', () => {
   const wraps = [
     [0, 0],
     [Math.PI / 2, Math.PI / 2],
-    [3 * Math.PI / 2, -Math.PI / 2],
-    [-5 * Math.PI / 2, -Math.PI / 2],
+    [(3 * Math.PI) / 2, -Math.PI / 2],
+    [(-5 * Math.PI) / 2, -Math.PI / 2],
     [7, 7 - 2 * Math.PI],
   ];
   for (const [a, want] of wraps) close(wrapAngle(a), want, 1e-12);

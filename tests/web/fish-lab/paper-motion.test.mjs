@@ -2,8 +2,17 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import {
-  cameraBasis, chooseObserver, fitPaper, makePaperPose, orient, paperPoint, paperSafety, prepareTurn,
-  triangleMeetsBox, updatePaper, updatePointer,
+  cameraBasis,
+  chooseObserver,
+  fitPaper,
+  makePaperPose,
+  orient,
+  paperPoint,
+  paperSafety,
+  prepareTurn,
+  triangleMeetsBox,
+  updatePaper,
+  updatePointer,
 } from '../../../web/fish-lab/paper-motion.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} vs ${b}`);
@@ -19,22 +28,55 @@ function makeCamera() {
 }
 
 // A sheet fish with its spine laid straight back from `at` along `heading`.
-function makeFish({ at = [0, 4, 0], heading = [1, 0, 0], length = 1, small = true, bounds = WIDE, schooling = true,
-  speed = 1, archetype = 'schooling_mini', camera = makeCamera() } = {}) {
+function makeFish({
+  at = [0, 4, 0],
+  heading = [1, 0, 0],
+  length = 1,
+  small = true,
+  bounds = WIDE,
+  schooling = true,
+  speed = 1,
+  archetype = 'schooling_mini',
+  camera = makeCamera(),
+} = {}) {
   const dir = new THREE.Vector3(...heading).normalize();
   const head = new THREE.Vector3(...at);
   const nodes = Array.from({ length: 9 }, (_, i) => head.clone().addScaledVector(dir, -(length / 8) * i));
   const fish = {
-    id: 1, length, bodyHeight: length * 0.44, small, schooling, archetype, bounds,
-    preset: { waveNumber: 7.55 }, nodes, head: nodes[0], forward: dir.clone(),
-    velocity: dir.clone().multiplyScalar(speed), speed, thrust: 0.15, state: 'COAST', swimPhase: 0,
-    escapeTimer: 0, escapeDuration: 0.56, escapeSide: 1, escapeDir: new THREE.Vector3(), cruiseSign: 1,
-    forcedTurn: { timer: 0, dir: new THREE.Vector3() }, wallTurn: { side: 1, timer: 0.3 },
-    recovery: { dir: new THREE.Vector3(), timer: 0.4 }, flinch: new THREE.Vector3(), pointerTarget: null,
-    pointerEscape: false, counters: { startles: 0 }, rng: () => 0.25,
+    id: 1,
+    length,
+    bodyHeight: length * 0.44,
+    small,
+    schooling,
+    archetype,
+    bounds,
+    preset: { waveNumber: 7.55 },
+    nodes,
+    head: nodes[0],
+    forward: dir.clone(),
+    velocity: dir.clone().multiplyScalar(speed),
+    speed,
+    thrust: 0.15,
+    state: 'COAST',
+    swimPhase: 0,
+    escapeTimer: 0,
+    escapeDuration: 0.56,
+    escapeSide: 1,
+    escapeDir: new THREE.Vector3(),
+    cruiseSign: 1,
+    forcedTurn: { timer: 0, dir: new THREE.Vector3() },
+    wallTurn: { side: 1, timer: 0.3 },
+    recovery: { dir: new THREE.Vector3(), timer: 0.4 },
+    flinch: new THREE.Vector3(),
+    pointerTarget: null,
+    pointerEscape: false,
+    counters: { startles: 0 },
+    rng: () => 0.25,
     uniforms: {
-      uPaperColumns: { value: new Float32Array(98) }, uPaperCenter: { value: new THREE.Vector3() },
-      uPaperRight: { value: new THREE.Vector3() }, uPaperUp: { value: new THREE.Vector3() },
+      uPaperColumns: { value: new Float32Array(98) },
+      uPaperCenter: { value: new THREE.Vector3() },
+      uPaperRight: { value: new THREE.Vector3() },
+      uPaperUp: { value: new THREE.Vector3() },
       uPaperNormal: { value: new THREE.Vector3() },
     },
     mesh: { position: new THREE.Vector3() },
@@ -61,7 +103,12 @@ test('orientation faces the eye and mirrors consistently', () => {
   const camera = makeCamera();
   const basis = cameraBasis(camera);
   const pose = makePaperPose({ length: 1, speed: 0 });
-  for (const [pitch, direction, centre] of [[0, 1, [0, 4, 0]], [0.2, 1, [3, 1, -2]], [0.2, -1, [3, 1, -2]], [-0.2, -1, [-4, 6, 2]]]) {
+  for (const [pitch, direction, centre] of [
+    [0, 1, [0, 4, 0]],
+    [0.2, 1, [3, 1, -2]],
+    [0.2, -1, [3, 1, -2]],
+    [-0.2, -1, [-4, 6, 2]],
+  ]) {
     pose.pitch = pitch;
     pose.direction = direction;
     const c = new THREE.Vector3(...centre);
@@ -86,7 +133,10 @@ test('orientation faces the eye and mirrors consistently', () => {
 });
 
 test('turn: squashed to 18 % and mirrored exactly at the midpoint, slowed by half there', () => {
-  for (const [schooling, duration] of [[true, 0.36], [false, 0.39]]) {
+  for (const [schooling, duration] of [
+    [true, 0.36],
+    [false, 0.39],
+  ]) {
     const fish = makeFish({ schooling, heading: [-1, 0, 0] });
     fish.paper.direction = 1;
     fish.escapeTimer = 0.3;
@@ -122,7 +172,11 @@ test('turn: squashed to 18 % and mirrored exactly at the midpoint, slowed by hal
 });
 
 test('hysteresis: swimming at the camera never flips', () => {
-  for (const at of [[0, 4, 0], [3, 1.5, -2], [-4, 6, 2]]) {
+  for (const at of [
+    [0, 4, 0],
+    [3, 1.5, -2],
+    [-4, 6, 2],
+  ]) {
     const fish = makeFish({ at });
     fish.paper.direction = -1;
     const eye = cameraBasis(makeCamera()).eye;
@@ -159,7 +213,10 @@ test('hysteresis: a fish jittering at a wall flips no more often than the gap', 
 });
 
 test('hysteresis: an escape flips at once, a calm fish waits', () => {
-  for (const [escapeTimer, startsNow] of [[0.4, 1], [0, 0]]) {
+  for (const [escapeTimer, startsNow] of [
+    [0.4, 1],
+    [0, 0],
+  ]) {
     const fish = makeFish();
     fish.paper.direction = 1;
     fish.paper.sinceTurn = 0.05;
@@ -171,7 +228,12 @@ test('hysteresis: an escape flips at once, a calm fish waits', () => {
 });
 
 test('a moving pointer scares small fish, a resting one does not', () => {
-  const cases = [[0.1, true], [2.9, true], [3.0, false], [8, false]];
+  const cases = [
+    [0.1, true],
+    [2.9, true],
+    [3.0, false],
+    [8, false],
+  ];
   for (const [sinceMove, flees] of cases) {
     const camera = makeCamera();
     const fish = makeFish({ camera });
@@ -199,7 +261,11 @@ test('a moving pointer scares small fish, a resting one does not', () => {
 });
 
 test('larger fish only flinch while the pointer has just moved', () => {
-  for (const [sinceMove, flinches] of [[0.2, true], [0.5, false], [5, false]]) {
+  for (const [sinceMove, flinches] of [
+    [0.2, true],
+    [0.5, false],
+    [5, false],
+  ]) {
     const camera = makeCamera();
     const fish = makeFish({ camera, small: false, length: 1.42 });
     const aside = fish.nodes[4].clone().add(new THREE.Vector3(0.6, 0, 0));
@@ -216,7 +282,11 @@ test('larger fish only flinch while the pointer has just moved', () => {
 
 test('a resting pointer draws one observer at a time, in spells of at most 3.5 s', () => {
   const camera = makeCamera();
-  const school = [[-1, 4, 0], [0.5, 4.3, 0], [2, 3.5, 0]].map((at, i) => Object.assign(makeFish({ camera, at }), { id: i + 1 }));
+  const school = [
+    [-1, 4, 0],
+    [0.5, 4.3, 0],
+    [2, 3.5, 0],
+  ].map((at, i) => Object.assign(makeFish({ camera, at }), { id: i + 1 }));
   const big = makeFish({ camera, at: [0.2, 4, 0], small: false, length: 1.42 });
   const fishes = [...school, big];
   // Resting above the school, out of fleeing range.
@@ -387,7 +457,11 @@ test('a sheet made without a camera follows the camera of the frame', () => {
 });
 
 test('a sheet at the glass is kept inside the tank', () => {
-  for (const at of [[5.2, 4, 0], [-4.45, 4, 0], [0.5, 7.45, 0]]) {
+  for (const at of [
+    [5.2, 4, 0],
+    [-4.45, 4, 0],
+    [0.5, 7.45, 0],
+  ]) {
     const fish = makeFish({ at });
     fitPaper(fish, [], 1 / 60);
     const box = new THREE.Box3();
@@ -451,7 +525,7 @@ test('the drawn snout points the way the sheet faces', () => {
 test('beat and stroke settle on the role table', () => {
   const cases = [
     { archetype: 'schooling_mini', speed: 1, freq: 1.45, stroke: 0.045 + 0.055 / 2.2 },
-    { archetype: 'schooling_mini', speed: 0.2, freq: 1.0, stroke: 0.045 + 0.055 * 0.2 / 2.2 },
+    { archetype: 'schooling_mini', speed: 0.2, freq: 1.0, stroke: 0.045 + (0.055 * 0.2) / 2.2 },
     { archetype: 'hover_grace', speed: 3, freq: 1.85, stroke: 0.048 + 0.058 },
     { archetype: 'hover_grace', speed: 1, state: 'HOVER', freq: 1.65, stroke: 0.92 * 0.048 },
     { archetype: 'schooling_mini', speed: 1, escaping: true, freq: 2.2 * 1.35, stroke: 0.13 },
@@ -490,9 +564,9 @@ test('pitch follows the climb within 12° and at most 30° per second', () => {
   const fish = makeFish();
   fish.velocity.set(0.1, 2, 0);
   updatePaper(fish, 0.1, []);
-  close(fish.paper.pitch, (30 * Math.PI / 180) * 0.1, 1e-12);
+  close(fish.paper.pitch, ((30 * Math.PI) / 180) * 0.1, 1e-12);
   for (let i = 0; i < 300; i++) updatePaper(fish, 1 / 60, []);
-  close(fish.paper.pitch, 12 * Math.PI / 180, 1e-6);
+  close(fish.paper.pitch, (12 * Math.PI) / 180, 1e-6);
 });
 
 test('a zero, negative or broken time step changes nothing', () => {

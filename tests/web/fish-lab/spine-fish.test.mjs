@@ -11,13 +11,7 @@ import { random } from '../../../web/art.js';
 import { fishFragmentShader, fishFragmentUniformNames } from '../../../web/fish-lab/fish-fragment.js';
 import { FISH_VERTEX_SHADER } from '../../../web/fish-lab/fish-vertex.js';
 import { MOTION, SPECIES_PRESETS, ZONES, drawnPreset, mergedPreset } from '../../../web/fish-lab/fish-presets.js';
-import {
-  SpineFish,
-  buildFlatFishGeometry,
-  fishFlags,
-  sizeHash,
-  surfaceOnlyInk,
-} from '../../../web/fish-lab/spine-fish.js';
+import { SpineFish, buildFlatFishGeometry, fishFlags, sizeHash, surfaceOnlyInk } from '../../../web/fish-lab/spine-fish.js';
 
 const BOUNDS = { minX: -2.12, maxX: 2.12, minY: 0.98, maxY: 7.74, minZ: -2.12, maxZ: 2.12 };
 const TAU = Math.PI * 2;
@@ -79,7 +73,10 @@ describe('species tables', () => {
   });
 
   test('drawn preset: tetra when small, betta otherwise, drawn length, skin aspect, no sheen', () => {
-    for (const [small, body] of [[true, 'tetra'], [false, 'betta']]) {
+    for (const [small, body] of [
+      [true, 'tetra'],
+      [false, 'betta'],
+    ]) {
       const p = drawnPreset(small, 0.57);
       assert.equal(p.id, body);
       assert.equal(p.length, 1.42);
@@ -90,7 +87,7 @@ describe('species tables', () => {
   });
 
   test('zones', () => {
-    assert.deepEqual({ ...ZONES }, { top: [0.68, 0.88], mid: [0.36, 0.68], bottom: [0.10, 0.38] });
+    assert.deepEqual({ ...ZONES }, { top: [0.68, 0.88], mid: [0.36, 0.68], bottom: [0.1, 0.38] });
   });
 });
 
@@ -100,7 +97,10 @@ describe('SpineFish size and identity', () => {
     const a = makeFish({ id: 1, rng });
     const b = makeFish({ id: 2, rng });
     assert.notEqual(a.length, b.length);
-    for (const [fish, id] of [[a, 1], [b, 2]]) {
+    for (const [fish, id] of [
+      [a, 1],
+      [b, 2],
+    ]) {
       assert.ok(Math.abs(fish.length - 1.42 * (0.88 + 0.24 * hashOracle(id))) < 1e-12);
       assert.ok(fish.length >= 1.42 * 0.88 && fish.length <= 1.42 * 1.12);
       assert.equal(fish.segLength, fish.length / 8);
@@ -291,7 +291,11 @@ describe('spine solver', () => {
 describe('inks and program variants', () => {
   test('surface-only inks lose their anchors and cannot be the awakening ink', () => {
     const anchors = { t1_pearl_aqua: [[0.5, 0.5]], t3_starlight_gold: [[0.2, 0.2]], t6_ice: [[0.4, 0.4]], eyes: [[0.8, 0.3]] };
-    const stats = { totalPixels: 100, byInk: { t3_starlight_gold: { pixels: 70, ratio: 0.7, level: 'awakening', boost: 1 } }, awakeningInkId: 't3_starlight_gold' };
+    const stats = {
+      totalPixels: 100,
+      byInk: { t3_starlight_gold: { pixels: 70, ratio: 0.7, level: 'awakening', boost: 1 } },
+      awakeningInkId: 't3_starlight_gold',
+    };
     const { anchors: kept, stats: keptStats } = surfaceOnlyInk(anchors, stats);
     assert.deepEqual(Object.keys(kept).sort(), ['eyes', 't6_ice']);
     assert.equal(keptStats.awakeningInkId, null);
@@ -304,7 +308,14 @@ describe('inks and program variants', () => {
     assert.equal(fish.inkStats.awakeningInkId, null);
   });
 
-  const inkWater = Object.freeze({ uT1Caustics: { value: null }, uT1Flow: { value: 0 }, uT1TankLevel: { value: 7.96 }, uT1TankScale: { value: 1 }, uT1Led: { value: 1 }, uT1LightDir: { value: new THREE.Vector3(0, 1, 0) } });
+  const inkWater = Object.freeze({
+    uT1Caustics: { value: null },
+    uT1Flow: { value: 0 },
+    uT1TankLevel: { value: 7.96 },
+    uT1TankScale: { value: 1 },
+    uT1Led: { value: 1 },
+    uT1LightDir: { value: new THREE.Vector3(0, 1, 0) },
+  });
 
   test('defines by flags', () => {
     const legacy = { fx: new THREE.Texture(), fx2: new THREE.Texture() };
@@ -328,7 +339,13 @@ describe('inks and program variants', () => {
     const legacy = { fx: new THREE.Texture(), fx2: new THREE.Texture() };
     const declared = (src) => new Map([...src.matchAll(/^varying\s+(\w+)\s+(\w+);/gm)].map((m) => [m[2], m[1]]));
     const vertexVaryings = declared(FISH_VERTEX_SHADER);
-    for (const options of [{}, { hasCamera: false }, { texture: inkTexture(), inkWater }, { texture: inkTexture(), legacyLayers: legacy }, { legacyLayers: legacy }]) {
+    for (const options of [
+      {},
+      { hasCamera: false },
+      { texture: inkTexture(), inkWater },
+      { texture: inkTexture(), legacyLayers: legacy },
+      { legacyLayers: legacy },
+    ]) {
       const fish = makeFish(options);
       for (const name of fishFragmentUniformNames(fish.flags)) assert.ok(name in fish.uniforms, `${name} for ${JSON.stringify(fish.flags)}`);
       for (const [name, type] of declared(fishFragmentShader(fish.flags))) assert.equal(vertexVaryings.get(name), type, name);
@@ -356,7 +373,7 @@ describe('inks and program variants', () => {
     assert.equal(u.uEffect.value, 0);
     assert.equal(u.uIridescence.value, 0);
     assert.equal(u.uBodyLen.value, fish.length);
-    assert.deepEqual(u.uWaterHue.value.toArray(), [0.09, 0.30, 0.42]);
+    assert.deepEqual(u.uWaterHue.value.toArray(), [0.09, 0.3, 0.42]);
     assert.deepEqual(u.uLightColor.value.toArray(), [1.06, 1.08, 1.05]);
     const l = new THREE.Vector3(-0.25, 0.92, 0.28).normalize();
     assert.ok(u.uLightDir.value.distanceTo(l) < 1e-12);
@@ -392,20 +409,41 @@ const hasGlslang = spawnSync('glslangValidator', ['--version']).status === 0;
 
 describe('program variants compile', () => {
   test('vertex and fragment programs link for every flag set', { skip: !hasGlslang && 'glslangValidator not installed' }, () => {
-    const builtins = 'precision highp float;\nprecision highp int;\nprecision highp sampler2D;\nuniform mat4 modelMatrix;\nuniform mat4 modelViewMatrix;\n'
-      + 'uniform mat4 projectionMatrix;\nuniform mat4 viewMatrix;\nuniform mat3 normalMatrix;\nuniform vec3 cameraPosition;\nuniform bool isOrthographic;\n';
+    const builtins =
+      'precision highp float;\nprecision highp int;\nprecision highp sampler2D;\nuniform mat4 modelMatrix;\nuniform mat4 modelViewMatrix;\n' +
+      'uniform mat4 projectionMatrix;\nuniform mat4 viewMatrix;\nuniform mat3 normalMatrix;\nuniform vec3 cameraPosition;\nuniform bool isOrthographic;\n';
     const legacy = { fx: new THREE.Texture(), fx2: new THREE.Texture() };
-    const water = { uT1Caustics: { value: null }, uT1Flow: { value: 0 }, uT1TankLevel: { value: 1 }, uT1TankScale: { value: new THREE.Vector3(1, 1, 1) }, uT1Led: { value: 1 }, uT1LightDir: { value: new THREE.Vector3(0, 1, 0) } };
+    const water = {
+      uT1Caustics: { value: null },
+      uT1Flow: { value: 0 },
+      uT1TankLevel: { value: 1 },
+      uT1TankScale: { value: new THREE.Vector3(1, 1, 1) },
+      uT1Led: { value: 1 },
+      uT1LightDir: { value: new THREE.Vector3(0, 1, 0) },
+    };
     const dir = mkdtempSync(join(tmpdir(), 'fish-glsl-'));
     try {
       for (const hasCamera of [true, false]) {
-        for (const options of [{}, { texture: inkTexture(), inkWater: water }, { texture: inkTexture(), inkWater: water, legacyLayers: legacy }, { legacyLayers: legacy }]) {
+        for (const options of [
+          {},
+          { texture: inkTexture(), inkWater: water },
+          { texture: inkTexture(), inkWater: water, legacyLayers: legacy },
+          { legacyLayers: legacy },
+        ]) {
           const fish = makeFish({ hasCamera, ...options });
-          const defines = Object.keys(fish.material.defines).map((d) => `#define ${d}\n`).join('');
+          const defines = Object.keys(fish.material.defines)
+            .map((d) => `#define ${d}\n`)
+            .join('');
           const vert = join(dir, 'fish.vert');
           const frag = join(dir, 'fish.frag');
-          writeFileSync(vert, `#version 300 es\n#define attribute in\n#define varying out\n${defines}${builtins}in vec3 position;\nin vec3 normal;\nin vec2 uv;\n${fish.material.vertexShader}`);
-          writeFileSync(frag, `#version 300 es\n#define varying in\nlayout(location = 0) out highp vec4 pc_fragColor;\n#define gl_FragColor pc_fragColor\n#define texture2D texture\n${defines}${builtins}${fish.material.fragmentShader}`);
+          writeFileSync(
+            vert,
+            `#version 300 es\n#define attribute in\n#define varying out\n${defines}${builtins}in vec3 position;\nin vec3 normal;\nin vec2 uv;\n${fish.material.vertexShader}`,
+          );
+          writeFileSync(
+            frag,
+            `#version 300 es\n#define varying in\nlayout(location = 0) out highp vec4 pc_fragColor;\n#define gl_FragColor pc_fragColor\n#define texture2D texture\n${defines}${builtins}${fish.material.fragmentShader}`,
+          );
           try {
             execFileSync('glslangValidator', ['-l', vert, frag], { stdio: 'pipe' });
           } catch (error) {

@@ -19,22 +19,84 @@ const ZH_TW = 2;
 const ES = 5;
 
 const INK_IDS = [
-  't1_pearl_aqua', 't1_obsidian_gold', 't1_obsidian_silver', 't1_moon_white_gold', 't1_cinnabar_gold',
-  't1_rose_quartz', 't1_mist_blue', 't1_lilac_silver', 't1_sage_gold', 't1_champagne', 't1_peach_cream',
-  't1_glaze_teal', 't2_neon_cyan', 't2_neon_pink', 't2_neon_lime', 't2_neon_orange', 't2_neon_violet',
-  't2_neon_blue', 't2_neon_yellow', 't2_neon_coral', 't3_starlight_gold', 't3_star_cyan', 't3_star_pink',
-  't3_star_violet', 't3_star_mint', 't3_star_white', 't4_gold_dust', 't4_silver_stream', 't4_rose_glitter',
-  't4_aqua_shimmer', 't5_sakura', 't5_bubble', 't5_coin', 't5_firefly', 't6_soulflame', 't6_thunder',
-  't6_ice', 't7_prism', 't7_nebula',
+  't1_pearl_aqua',
+  't1_obsidian_gold',
+  't1_obsidian_silver',
+  't1_moon_white_gold',
+  't1_cinnabar_gold',
+  't1_rose_quartz',
+  't1_mist_blue',
+  't1_lilac_silver',
+  't1_sage_gold',
+  't1_champagne',
+  't1_peach_cream',
+  't1_glaze_teal',
+  't2_neon_cyan',
+  't2_neon_pink',
+  't2_neon_lime',
+  't2_neon_orange',
+  't2_neon_violet',
+  't2_neon_blue',
+  't2_neon_yellow',
+  't2_neon_coral',
+  't3_starlight_gold',
+  't3_star_cyan',
+  't3_star_pink',
+  't3_star_violet',
+  't3_star_mint',
+  't3_star_white',
+  't4_gold_dust',
+  't4_silver_stream',
+  't4_rose_glitter',
+  't4_aqua_shimmer',
+  't5_sakura',
+  't5_bubble',
+  't5_coin',
+  't5_firefly',
+  't6_soulflame',
+  't6_thunder',
+  't6_ice',
+  't7_prism',
+  't7_nebula',
 ];
 
 const FISH_IDS = [
-  'neon-tetra', 'zebra-danio', 'ember-tetra', 'long-legs', 'pixel-block', 'guppy', 'white-cloud',
-  'bronze-cory', 'bag-jelly', 'shy-shrimp', 'ppt-pie', 'coffee-fish', 'panda-carp', 'upside-down',
-  'compass-fish', 'bubble-fish', 'porcelain-guppy', 'pearl-gourami', 'betta', 'ram', 'angelfish',
-  'pearlscale', 'redwhite-koi', 'star-swallow', 'mint-glasscat', 'peach-lion', 'gold-dragon', 'discus',
-  'crystal-jelly', 'pea-puffer', 'butterflyfish', 'silver-arowana', 'prism-koi', 'holy-arowana',
-  'aurora-empress', 'fortune-koi',
+  'neon-tetra',
+  'zebra-danio',
+  'ember-tetra',
+  'long-legs',
+  'pixel-block',
+  'guppy',
+  'white-cloud',
+  'bronze-cory',
+  'bag-jelly',
+  'shy-shrimp',
+  'ppt-pie',
+  'coffee-fish',
+  'panda-carp',
+  'upside-down',
+  'compass-fish',
+  'bubble-fish',
+  'porcelain-guppy',
+  'pearl-gourami',
+  'betta',
+  'ram',
+  'angelfish',
+  'pearlscale',
+  'redwhite-koi',
+  'star-swallow',
+  'mint-glasscat',
+  'peach-lion',
+  'gold-dragon',
+  'discus',
+  'crystal-jelly',
+  'pea-puffer',
+  'butterflyfish',
+  'silver-arowana',
+  'prism-koi',
+  'holy-arowana',
+  'aurora-empress',
+  'fortune-koi',
 ];
 
 const RARITIES = ['common', 'rare', 'epic', 'legendary'];
@@ -84,7 +146,10 @@ describe('catalog tables', () => {
   });
 
   test('every ink of the ink catalog has a name row', () => {
-    assert.deepEqual(Object.keys(inkNameRows), INK_CATALOG.inks.map((ink) => ink.id));
+    assert.deepEqual(
+      Object.keys(inkNameRows),
+      INK_CATALOG.inks.map((ink) => ink.id),
+    );
   });
 
   test('tier features: two lines in each language', () => {
@@ -97,7 +162,11 @@ describe('catalog tables', () => {
         for (const line of lines) assert.ok(typeof line === 'string' && line.trim(), `${tier}[${i}] has an empty line`);
       }
       // Each line, read across the languages, is one row of its own.
-      for (const line of [0, 1]) checkRow(`${tier} line ${line}`, languages.map((l) => l[line]));
+      for (const line of [0, 1])
+        checkRow(
+          `${tier} line ${line}`,
+          languages.map((l) => l[line]),
+        );
     }
   });
 
@@ -114,7 +183,10 @@ describe('catalog tables', () => {
   });
 
   test('names differ between fish and between inks within a language', () => {
-    for (const [name, table] of [['fish', fishNameRows], ['ink', inkNameRows]]) {
+    for (const [name, table] of [
+      ['fish', fishNameRows],
+      ['ink', inkNameRows],
+    ]) {
       for (let lang = 0; lang < 6; lang += 1) {
         const names = Object.values(table).map((row) => row[lang]);
         assert.equal(new Set(names).size, names.length, `${name} names repeat in column ${lang}`);

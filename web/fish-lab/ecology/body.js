@@ -27,7 +27,7 @@ export function fishCenter(fish) {
 }
 
 export function spacing(a, b) {
-  return 0.9 * (a.length + b.length) / 2;
+  return (0.9 * (a.length + b.length)) / 2;
 }
 
 export function fishHull(fish) {
@@ -54,7 +54,11 @@ const crSide = new THREE.Vector3();
 function spinePoint(nodes, i, out) {
   if (i < 0) return out.copy(nodes[0]).multiplyScalar(2).sub(nodes[1]);
   const last = nodes.length - 1;
-  if (i > last) return out.copy(nodes[last]).multiplyScalar(2).sub(nodes[last - 1]);
+  if (i > last)
+    return out
+      .copy(nodes[last])
+      .multiplyScalar(2)
+      .sub(nodes[last - 1]);
   return out.copy(nodes[i]);
 }
 
@@ -100,7 +104,8 @@ export function ribbonPose(fish, out = makeRows()) {
       .addScaledVector(p1, 0.5 * (2 - 5 * f2 + 3 * f3))
       .addScaledVector(p2, 0.5 * (f + 4 * f2 - 3 * f3))
       .addScaledVector(p3, 0.5 * (-f2 + f3));
-    crTan.set(0, 0, 0)
+    crTan
+      .set(0, 0, 0)
       .addScaledVector(p0, 0.5 * (-1 + 4 * f - 3 * f2))
       .addScaledVector(p1, 0.5 * (-10 * f + 9 * f2))
       .addScaledVector(p2, 0.5 * (1 + 8 * f - 9 * f2))
@@ -123,7 +128,10 @@ export function ribbonPose(fish, out = makeRows()) {
     c.addScaledVector(crUp, waveY);
     const fin = flutterGain * smoothRange(0.5, 0.98, t) * L * (0.65 + thrust);
     // Relative y runs −0.5 (belly) .. 0.5 (back) of the body height.
-    for (const [edge, y] of [[row.top, halfHeight], [row.bottom, -halfHeight]]) {
+    for (const [edge, y] of [
+      [row.top, halfHeight],
+      [row.bottom, -halfHeight],
+    ]) {
       const rel = y / bodyHeight;
       const flutter = Math.sin(phase + 2 * rel) * fin * (0.35 + rel);
       edge.copy(c).addScaledVector(crUp, y).addScaledVector(crSide, flutter);

@@ -5,9 +5,14 @@ import { fishHull, ribbonPose } from './body.js';
 import { EPS, X_AXIS, finiteVec, normalizeOr } from './vectors.js';
 
 function boxOverlaps(minA, maxA, box, gx, gy, gz) {
-  return minA.x <= box.max.x + gx && maxA.x >= box.min.x - gx
-    && minA.y <= box.max.y + gy && maxA.y >= box.min.y - gy
-    && minA.z <= box.max.z + gz && maxA.z >= box.min.z - gz;
+  return (
+    minA.x <= box.max.x + gx &&
+    maxA.x >= box.min.x - gx &&
+    minA.y <= box.max.y + gy &&
+    maxA.y >= box.min.y - gy &&
+    minA.z <= box.max.z + gz &&
+    maxA.z >= box.min.z - gz
+  );
 }
 
 function insideBounds(min, max, b) {
@@ -130,11 +135,7 @@ export function poseIsSafe(fish, boxes, margin = true) {
   const thrust = Number.isFinite(fish.visualThrust) ? fish.visualThrust : (fish.thrust ?? 0);
   const impulse = Number.isFinite(fish.impulse) ? fish.impulse : 0;
   const flutter = fish.preset?.finFlutter ?? 0;
-  const grow = hull.halfHeight
-    + 0.07 * L * (0.8 + 0.65 * thrust + 3.4 * impulse)
-    + 0.85 * flutter * L * (0.65 + thrust)
-    + 0.126 * fish.segLength
-    + 0.08;
+  const grow = hull.halfHeight + 0.07 * L * (0.8 + 0.65 * thrust + 3.4 * impulse) + 0.85 * flutter * L * (0.65 + thrust) + 0.126 * fish.segLength + 0.08;
   qMin.set(Infinity, Infinity, Infinity);
   qMax.set(-Infinity, -Infinity, -Infinity);
   for (const n of fish.nodes) {
@@ -169,10 +170,13 @@ export function poseIsSafe(fish, boxes, margin = true) {
     for (let r = 0; r + 1 < rows.length; r++) {
       const a = rows[r];
       const c = rows[r + 1];
-      if (triangleHits(a.top, c.top, a.center)
-        || triangleHits(a.center, c.top, c.center)
-        || triangleHits(a.center, c.center, a.bottom)
-        || triangleHits(a.bottom, c.center, c.bottom)) return false;
+      if (
+        triangleHits(a.top, c.top, a.center) ||
+        triangleHits(a.center, c.top, c.center) ||
+        triangleHits(a.center, c.center, a.bottom) ||
+        triangleHits(a.bottom, c.center, c.bottom)
+      )
+        return false;
     }
   }
   return true;

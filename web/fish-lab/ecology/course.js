@@ -14,10 +14,7 @@ export function startCourse(step) {
 
 // Solo fish with a service head for its target.
 export function serviceCourse(step) {
-  const {
-    metrics, forward, solo, service, glass, feeding, curious, holding, pecking, hide, target, decorService,
-    pos, head, desired,
-  } = step;
+  const { metrics, forward, solo, service, glass, feeding, curious, holding, pecking, hide, target, decorService, pos, head, desired } = step;
   let serviceDist = Infinity;
   if (solo && service && target && !glass) {
     if ((curious || feeding) && !holding) {

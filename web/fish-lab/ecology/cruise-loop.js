@@ -16,7 +16,7 @@ export function cruiseLoop(step) {
   const { fish, group, st, b, L, hull, width, depth } = step;
   const [lo, hi] = zoneBand(fish, b);
   const zMargin = Math.min(0.32 * depth, Math.max(0.62, 0.52 * L));
-  const laneRaw = Number.isFinite(group?.lane) ? group.lane : (Number.isFinite(fish.preferredDepth) ? fish.preferredDepth : (b.minZ + b.maxZ) / 2);
+  const laneRaw = Number.isFinite(group?.lane) ? group.lane : Number.isFinite(fish.preferredDepth) ? fish.preferredDepth : (b.minZ + b.maxZ) / 2;
   const lane = b.minZ + zMargin <= b.maxZ - zMargin ? clamp(laneRaw, b.minZ + zMargin, b.maxZ - zMargin) : (b.minZ + b.maxZ) / 2;
   const rx = Math.max(0.65, width / 2 - 0.62 * L - 0.38);
   const rz = Math.max(0.18, Math.min(0.14 * depth, lane - b.minZ - 0.42, b.maxZ - lane - 0.42));

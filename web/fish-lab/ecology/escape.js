@@ -39,7 +39,10 @@ export function startEscape(fish, threat, emitter) {
     sideSign = dir.dot(side) >= 0 ? 1 : -1;
   } else {
     sideSign = rng() < 0.5 ? -1 : 1;
-    dir.copy(fwd).multiplyScalar(-0.65).addScaledVector(side, 0.85 * sideSign);
+    dir
+      .copy(fwd)
+      .multiplyScalar(-0.65)
+      .addScaledVector(side, 0.85 * sideSign);
   }
   if (fish.sideCruise !== false) {
     // Side-cruising fish keep the dash along x so the sheet stays broadside.

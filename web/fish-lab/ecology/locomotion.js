@@ -5,10 +5,7 @@ import { EPS, finiteVec } from './vectors.js';
 
 // Velocity along the new heading (or backing off at the glass), then the guard.
 export function finishCruise(step) {
-  const {
-    fish, dt, group, st, b, L, height, forward, yaw, pitch, squad, target, head, neighbours, glassFlinch,
-    speed,
-  } = step;
+  const { fish, dt, group, st, b, L, height, forward, yaw, pitch, squad, target, head, neighbours, glassFlinch, speed } = step;
   if (glassFlinch && target) {
     const back = tmp.a.subVectors(target, head);
     const maxSpeed = 2.5 * L;

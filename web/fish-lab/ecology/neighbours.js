@@ -62,11 +62,11 @@ export function neighbourForces(step) {
         w = smooth01((passRange - future) / (0.65 * passRange)) * clamp((closing + 0.08) / 0.48, 0.28, 1);
         const order = idOrder(fish, n);
         const dz = pos.z - nc.z;
-        let zs = Math.abs(dz) > 0.14 ? Math.sign(dz) : (order < 0 ? 1 : -1);
+        let zs = Math.abs(dz) > 0.14 ? Math.sign(dz) : order < 0 ? 1 : -1;
         const zRoom = hull.lateral + 0.26;
         if ((zs > 0 && b.maxZ - pos.z < zRoom) || (zs < 0 && pos.z - b.minZ < zRoom)) zs = -zs;
         const dy = pos.y - nc.y;
-        let ys = Math.abs(dy) > 0.12 ? Math.sign(dy) : (order < 0 ? -1 : 1);
+        let ys = Math.abs(dy) > 0.12 ? Math.sign(dy) : order < 0 ? -1 : 1;
         const yRoom = hull.vertical + 0.22;
         if ((ys > 0 && b.maxY - pos.y < yRoom) || (ys < 0 && pos.y - b.minY < yRoom)) ys = -ys;
         pass.y += 0.5 * ys * w;

@@ -51,11 +51,7 @@ export function placeFish(fish, neighbours, boxes) {
   normalizeOr(placeDir.copy(fish.forward), X_AXIS);
   placeHome.copy(fish.head);
   if (!finiteVec(placeHome)) placeHome.addVectors(lo, hi).multiplyScalar(0.5);
-  const randomCandidate = () => placeCand.set(
-    lerp(lo.x, hi.x, rng()),
-    lerp(lo.y, hi.y, rng()),
-    lerp(lo.z, hi.z, rng()),
-  );
+  const randomCandidate = () => placeCand.set(lerp(lo.x, hi.x, rng()), lerp(lo.y, hi.y, rng()), lerp(lo.z, hi.z, rng()));
   const tryAt = (p, needRoom) => {
     p.clamp(lo, hi);
     layStraight(fish, p, placeDir);
@@ -65,11 +61,7 @@ export function placeFish(fish, neighbours, boxes) {
     if (i < PLACE_SPIRAL) {
       const angle = GOLDEN_ANGLE * i;
       const radius = 0.11 * Math.sqrt(i + 1);
-      placeCand.set(
-        placeHome.x + radius * Math.cos(angle),
-        placeHome.y + Math.sin(1.31 * i) * 0.46 * radius,
-        placeHome.z + radius * Math.sin(angle),
-      );
+      placeCand.set(placeHome.x + radius * Math.cos(angle), placeHome.y + Math.sin(1.31 * i) * 0.46 * radius, placeHome.z + radius * Math.sin(angle));
     } else randomCandidate();
     if (tryAt(placeCand, true)) return true;
   }

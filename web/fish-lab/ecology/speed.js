@@ -8,9 +8,34 @@ import { TAU } from './vectors.js';
 // and slot, then the rules of the sheet, the services and the states.
 export function speedTarget(step) {
   const {
-    fish, P, sheet, squad, follower, solo, service, glass, feeding, curious, holding, pecking, hide,
-    frontArrival, rightArrival, escaping, pointerEscape, forced, target, decorService, pos, neighbourCap,
-    slotPace, pilotSpeed, serviceDist, glassHeading, yawError, pulse,
+    fish,
+    P,
+    sheet,
+    squad,
+    follower,
+    solo,
+    service,
+    glass,
+    feeding,
+    curious,
+    holding,
+    pecking,
+    hide,
+    frontArrival,
+    rightArrival,
+    escaping,
+    pointerEscape,
+    forced,
+    target,
+    decorService,
+    pos,
+    neighbourCap,
+    slotPace,
+    pilotSpeed,
+    serviceDist,
+    glassHeading,
+    yawError,
+    pulse,
   } = step;
   const escapeSpeed = P.escapeSpeed ?? 3;
   const pace = squad ? 1.16 : 1;
@@ -44,9 +69,7 @@ export function speedTarget(step) {
     const approach = Number.isFinite(service.approachSpeed) ? service.approachSpeed : 1.06;
     if (holding) targetSpeed = 0.025;
     else {
-      const wallCap = rightArrival && glassHeading
-        ? clamp(((target.x - pos.x) * glassHeading.x + 0.43) * 4, 0.36, approach || 2.15)
-        : Infinity;
+      const wallCap = rightArrival && glassHeading ? clamp(((target.x - pos.x) * glassHeading.x + 0.43) * 4, 0.36, approach || 2.15) : Infinity;
       const alignment = frontArrival ? lerp(0.28, 1, smooth01(1 - Math.abs(yawError) / 1.65)) : 1;
       targetSpeed = clamp(serviceDist * (frontArrival ? 2.2 : 1.6), 0.19, Math.max(0.19, Math.min(wallCap, approach * alignment)));
     }
@@ -61,12 +84,7 @@ export function swimSpeed(step) {
   const { fish, dt, st, sheet, feeding, frontArrival, escaping, escapeSpeed, targetSpeed } = step;
   const speed = Number.isFinite(fish.speed) ? fish.speed : 0;
   const braking = targetSpeed < speed;
-  const speedRate = !sheet ? 13
-    : escaping ? 10
-      : feeding ? 6.5
-        : braking && frontArrival ? 7
-          : braking && !fish.schooling ? 4.5
-            : 2.4;
+  const speedRate = !sheet ? 13 : escaping ? 10 : feeding ? 6.5 : braking && frontArrival ? 7 : braking && !fish.schooling ? 4.5 : 2.4;
   fish.speed = clamp(spring(st, 'speedRate', speed, targetSpeed, speedRate, dt), 0, Math.max(escapeSpeed, targetSpeed));
   step.speed = speed;
 }
@@ -74,11 +92,16 @@ export function swimSpeed(step) {
 // Thrust and the tail beat.
 export function thrustAndTail(step) {
   const { fish, dt, st, P, service, pecking, escaping, glassFlinch, bursting, pulse } = step;
-  const thrustTarget = escaping ? 1.46
-    : glassFlinch ? 0.18 + 1.05 * glassFlinch
-      : bursting ? 0.48 + 1.4 * pulse
-        : fish.state === 'HOVER' ? 0.23
-          : pecking ? 0.17 + 0.16 * (service.bob ?? 0)
+  const thrustTarget = escaping
+    ? 1.46
+    : glassFlinch
+      ? 0.18 + 1.05 * glassFlinch
+      : bursting
+        ? 0.48 + 1.4 * pulse
+        : fish.state === 'HOVER'
+          ? 0.23
+          : pecking
+            ? 0.17 + 0.16 * (service.bob ?? 0)
             : 0.14;
   fish.thrust = spring(st, 'thrustRate', Number.isFinite(fish.thrust) ? fish.thrust : 0, thrustTarget, 22, dt);
   const omegaTarget = (P.baseTailFreq ?? 5) * 0.87 + fish.thrust * (P.thrustFreqGain ?? 5) + 3.55 * pulse;

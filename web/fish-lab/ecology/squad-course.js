@@ -7,10 +7,7 @@ import { clampLength, finiteVec, normalizeOr } from './vectors.js';
 
 // The pilot's loop, or a follower's slot and the pace that keeps it.
 export function squadCourse(step) {
-  const {
-    fish, t, b, L, hull, sheet, width, height, depth, midX, forward, squad, members, index, pilot, follower,
-    pos, lane, home, desired, align,
-  } = step;
+  const { fish, t, b, L, hull, sheet, width, height, depth, midX, forward, squad, members, index, pilot, follower, pos, lane, home, desired, align } = step;
   let slotPace = null;
   let pilotSpeed = 0;
   const formation = tmp.formation.set(0, 0, 0);

@@ -6,17 +6,20 @@ import { finiteVec, headingOf, TAU } from './vectors.js';
 
 // Yaw: a rate-limited critically damped spring.
 export function turnYaw(step) {
-  const {
-    fish, dt, st, P, yaw, service, glass, feeding, hide, escaping, pointerEscape, glassEscape, forced,
-    recoveringNow, edgeOn,
-  } = step;
+  const { fish, dt, st, P, yaw, service, glass, feeding, hide, escaping, pointerEscape, glassEscape, forced, recoveringNow, edgeOn } = step;
   const maxTurn = P.maxTurnRate ?? 2.4;
-  const limit = pointerEscape ? 10
-    : escaping || recoveringNow ? 3.05
-      : feeding ? Math.max(1.75 * maxTurn, 3.25)
-        : forced ? 2.42
-          : hide ? 2.8
-            : edgeOn ? Math.min(2.92, Math.max(1.38 * maxTurn, 2.55))
+  const limit = pointerEscape
+    ? 10
+    : escaping || recoveringNow
+      ? 3.05
+      : feeding
+        ? Math.max(1.75 * maxTurn, 3.25)
+        : forced
+          ? 2.42
+          : hide
+            ? 2.8
+            : edgeOn
+              ? Math.min(2.92, Math.max(1.38 * maxTurn, 2.55))
               : maxTurn;
   const yawRateGain = pointerEscape ? 26 : feeding ? 18 : edgeOn ? 14 : 10;
   const w = st.wanted;
@@ -39,10 +42,7 @@ export function turnYaw(step) {
 
 // Pitch inside the floor and ceiling limits.
 export function turnPitch(step) {
-  const {
-    fish, dt, st, b, L, pitch, service, feeding, pecking, frontArrival, rightArrival, glassEscape, head,
-    recoveringNow,
-  } = step;
+  const { fish, dt, st, b, L, pitch, service, feeding, pecking, frontArrival, rightArrival, glassEscape, head, recoveringNow } = step;
   const w = st.wanted;
   const downCap = feeding ? 0.82 : frontArrival ? (rightArrival ? 0.88 : 0.68) : 0.49;
   const downLimit = Math.min(downCap, Math.max(0.015, (head.y - b.minY - 0.1) / (L + 0.2)));

@@ -8,11 +8,9 @@ import { clampLength, dampVec, EPS, normalizeOr, signOr } from './vectors.js';
 // A probe ahead of the head feels the walls and the nearest decor face on
 // each side; the capped sum of their fields is added to the course.
 export function wallAndDecorFields(step) {
-  const {
-    fish, dt, list, st, b, L, hull, sheet, narrowSpan, forward, solo, service, glass, frontArrival,
-    rightArrival, pos, head, key, desired, sideways,
-  } = step;
-  const skipPane = glass ? (rightArrival ? 'maxX' : frontArrival ? 'maxZ' : service.pane ?? null) : null;
+  const { fish, dt, list, st, b, L, hull, sheet, narrowSpan, forward, solo, service, glass, frontArrival, rightArrival, pos, head, key, desired, sideways } =
+    step;
+  const skipPane = glass ? (rightArrival ? 'maxX' : frontArrival ? 'maxZ' : (service.pane ?? null)) : null;
   const docking = glass;
   const loneSheet = sheet && solo;
   let fieldRange = docking ? clamp(0.5 + 0.5 * L, 0.72, 1.05) : loneSheet ? clamp(0.55 + 0.9 * L, 0.7, 1.48) : 1.48;
@@ -76,8 +74,16 @@ export function wallAndDecorFields(step) {
       for (const a of ['x', 'y', 'z']) {
         const toMin = probe[a] - box.min[a];
         const toMax = box.max[a] - probe[a];
-        if (toMin < best) { best = toMin; axis = a; sgn = -1; }
-        if (toMax < best) { best = toMax; axis = a; sgn = 1; }
+        if (toMin < best) {
+          best = toMin;
+          axis = a;
+          sgn = -1;
+        }
+        if (toMax < best) {
+          best = toMax;
+          axis = a;
+          sgn = 1;
+        }
       }
     }
     const marginFor = axis === 'y' ? hull.vertical : hull.lateral;

@@ -8,8 +8,27 @@ import { dampVec, EPS, finiteVec, normalizeOr, signOr, Y_AXIS } from './vectors.
 // Settled at the front glass, or leaving it; formation; emergencies.
 export function settleOrFollow(step) {
   const {
-    fish, list, b, hull, follower, service, holding, pecking, hide, frontArrival, glassEscape, pos, head,
-    desired, emergency, emergencyDist, emergencySpacing, formation, glassHeading, skipPane, wanted,
+    fish,
+    list,
+    b,
+    hull,
+    follower,
+    service,
+    holding,
+    pecking,
+    hide,
+    frontArrival,
+    glassEscape,
+    pos,
+    head,
+    desired,
+    emergency,
+    emergencyDist,
+    emergencySpacing,
+    formation,
+    glassHeading,
+    skipPane,
+    wanted,
   } = step;
   let settledFront = false;
   const clearance = (dir) => freeDistance(b, list, head, dir, 0.5, hull.lateral, skipPane);
@@ -18,8 +37,13 @@ export function settleOrFollow(step) {
     if (Number.isFinite(service.wag) && service.wag !== 0) wanted.applyAxisAngle(Y_AXIS, service.wag);
     normalizeOr(wanted, desired);
     settledFront = true;
-  } else if (glassEscape && finiteVec(fish.escapeDir) && fish.escapeDir.x > 0.3 && fish.escapeDir.lengthSq() > EPS
-    && clearance(tmp.a.copy(fish.escapeDir).normalize()) > 0.16) {
+  } else if (
+    glassEscape &&
+    finiteVec(fish.escapeDir) &&
+    fish.escapeDir.x > 0.3 &&
+    fish.escapeDir.lengthSq() > EPS &&
+    clearance(tmp.a.copy(fish.escapeDir).normalize()) > 0.16
+  ) {
     wanted.copy(fish.escapeDir).normalize();
     settledFront = true;
   }
@@ -29,8 +53,8 @@ export function settleOrFollow(step) {
   }
   const wallTurning = (fish.wallTurn?.timer ?? 0) > 0;
   if (follower && !wallTurning && !settledFront) {
-    const awayFromWalls = pos.x - b.minX > 0.55 && b.maxX - pos.x > 0.55 && pos.z - b.minZ > 0.55 && b.maxZ - pos.z > 0.55
-      && pos.y - b.minY > 0.55 && b.maxY - pos.y > 0.55;
+    const awayFromWalls =
+      pos.x - b.minX > 0.55 && b.maxX - pos.x > 0.55 && pos.z - b.minZ > 0.55 && b.maxZ - pos.z > 0.55 && pos.y - b.minY > 0.55 && b.maxY - pos.y > 0.55;
     if (awayFromWalls && formation.lengthSq() > EPS) {
       wanted.lerp(tmp.a.copy(formation).normalize(), 0.63);
       normalizeOr(wanted, desired);

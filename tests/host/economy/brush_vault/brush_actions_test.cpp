@@ -60,18 +60,33 @@ TEST(BrushActions, ParsesTheActionArgument) {
   };
   EXPECT_TRUE(std::get<brush_vault::OpenPack>(ok(R"({"kind":"open","starter":true})")).starter);
   EXPECT_FALSE(std::get<brush_vault::OpenPack>(ok(R"({"kind":"open","starter":false,"packId":"x"})")).starter);
-  EXPECT_EQ(std::get<brush_vault::SpendInk>(ok(R"({"kind":"spend","ink":{"glow":5,"t1_champagne":0.5},"workId":"w1"})")).ink,
-            (std::map<std::string, double>{{"glow", 5}, {"t1_champagne", 0.5}}));
+  EXPECT_EQ(
+      std::get<brush_vault::SpendInk>(ok(R"({"kind":"spend","ink":{"glow":5,"t1_champagne":0.5},"workId":"w1"})")).ink,
+      (std::map<std::string, double>{{"glow", 5}, {"t1_champagne", 0.5}}));
   EXPECT_EQ(std::get<brush_vault::MigrateBag>(ok(R"({"kind":"migrate","ink":{"pearl":-3}})")).ink.at("pearl"), -3);
   EXPECT_TRUE(std::holds_alternative<brush_vault::ClaimDaily>(ok(R"({"kind":"claim_daily","starter":"x"})")));
   EXPECT_EQ(std::get<brush_vault::PoolBonus>(ok(R"({"kind":"pool_bonus","keys":18446744073709551615})")).keys, kMaxU64);
 
   const char* refused[] = {
-      R"(null)", R"([])", R"("open")", R"({})", R"({"kind":null})", R"({"kind":3})", R"({"kind":"Open","starter":true})",
-      R"({"kind":"draw"})", R"({"kind":"open"})", R"({"kind":"open","starter":1})", R"({"kind":"open","starter":"true"})",
-      R"({"kind":"spend"})", R"({"kind":"spend","ink":[1]})", R"({"kind":"spend","ink":{"glow":"5"}})",
-      R"({"kind":"migrate","ink":{"glow":null}})", R"({"kind":"pool_bonus"})", R"({"kind":"pool_bonus","keys":-1})",
-      R"({"kind":"pool_bonus","keys":1.5})", R"({"kind":"pool_bonus","keys":"9"})",
+      R"(null)",
+      R"([])",
+      R"("open")",
+      R"({})",
+      R"({"kind":null})",
+      R"({"kind":3})",
+      R"({"kind":"Open","starter":true})",
+      R"({"kind":"draw"})",
+      R"({"kind":"open"})",
+      R"({"kind":"open","starter":1})",
+      R"({"kind":"open","starter":"true"})",
+      R"({"kind":"spend"})",
+      R"({"kind":"spend","ink":[1]})",
+      R"({"kind":"spend","ink":{"glow":"5"}})",
+      R"({"kind":"migrate","ink":{"glow":null}})",
+      R"({"kind":"pool_bonus"})",
+      R"({"kind":"pool_bonus","keys":-1})",
+      R"({"kind":"pool_bonus","keys":1.5})",
+      R"({"kind":"pool_bonus","keys":"9"})",
   };
   for (const char* text : refused) {
     auto action = brush_vault::parse_brush_action(Json::parse(text));
@@ -263,8 +278,8 @@ TEST(BrushActions, UnownedInksWeighThreeTimesAsMuch) {
     const char* ink;
     bool is_new;
   };
-  const Case cases[] = {{0, "t3_starlight_gold", false}, {1, "t3_star_cyan", true},   {3, "t3_star_cyan", true},
-                        {4, "t3_star_pink", false},      {5, "t3_star_violet", true}, {8, "t3_star_mint", true},
+  const Case cases[] = {{0, "t3_starlight_gold", false}, {1, "t3_star_cyan", true},    {3, "t3_star_cyan", true},
+                        {4, "t3_star_pink", false},      {5, "t3_star_violet", true},  {8, "t3_star_mint", true},
                         {10, "t3_star_mint", true},      {11, "t3_star_white", false}, {12 + 4, "t3_star_pink", false}};
   for (const Case& c : cases) {
     LocalInventory inv;
@@ -406,22 +421,52 @@ TEST(BrushActions, SpendingIsAllOrNothing) {
   };
   const double huge = std::numeric_limits<double>::max();
   const Case cases[] = {
-      {"two names of one ink exceed the bag", {{"t2_neon_cyan", 120}}, {}, {{"t2_neon_cyan", 100}, {"glow", 50}},
-       "not_enough_ink", {}, {}},
-      {"exactly the bag empties the entry", {{"t2_neon_cyan", 150}}, {{"t2_neon_cyan", 1}},
-       {{"t2_neon_cyan", 100}, {"glow", 50}}, nullptr, {}, {{"t2_neon_cyan", 151}}},
-      {"part of the bag", {{"t1_champagne", 10}, {"t3_star_mint", 4}}, {}, {{"t1_champagne", 2.5}}, nullptr,
-       {{"t1_champagne", 7.5}, {"t3_star_mint", 4}}, {{"t1_champagne", 2.5}}},
+      {"two names of one ink exceed the bag",
+       {{"t2_neon_cyan", 120}},
+       {},
+       {{"t2_neon_cyan", 100}, {"glow", 50}},
+       "not_enough_ink",
+       {},
+       {}},
+      {"exactly the bag empties the entry",
+       {{"t2_neon_cyan", 150}},
+       {{"t2_neon_cyan", 1}},
+       {{"t2_neon_cyan", 100}, {"glow", 50}},
+       nullptr,
+       {},
+       {{"t2_neon_cyan", 151}}},
+      {"part of the bag",
+       {{"t1_champagne", 10}, {"t3_star_mint", 4}},
+       {},
+       {{"t1_champagne", 2.5}},
+       nullptr,
+       {{"t1_champagne", 7.5}, {"t3_star_mint", 4}},
+       {{"t1_champagne", 2.5}}},
       {"a negative amount", {{"t2_neon_cyan", 150}}, {}, {{"t2_neon_cyan", -1}}, "invalid_brush_ink", {}, {}},
       {"an infinite amount", {{"t2_neon_cyan", 150}}, {}, {{"t2_neon_cyan", kInf}}, "invalid_brush_ink", {}, {}},
       {"no such ink", {{"t2_neon_cyan", 150}}, {}, {{"t2_neon_cyan", 1}, {"free_red", 1}}, "invalid_brush_ink", {}, {}},
-      {"a total that is no longer finite", {{"t2_neon_cyan", huge}}, {}, {{"t2_neon_cyan", huge}, {"glow", huge}},
-       "invalid_brush_ink", {}, {}},
-      {"one ink short stops the other", {{"t1_champagne", 10}, {"t3_star_mint", 4}}, {},
-       {{"t1_champagne", 10}, {"t3_star_mint", 5}}, "not_enough_ink", {}, {}},
+      {"a total that is no longer finite",
+       {{"t2_neon_cyan", huge}},
+       {},
+       {{"t2_neon_cyan", huge}, {"glow", huge}},
+       "invalid_brush_ink",
+       {},
+       {}},
+      {"one ink short stops the other",
+       {{"t1_champagne", 10}, {"t3_star_mint", 4}},
+       {},
+       {{"t1_champagne", 10}, {"t3_star_mint", 5}},
+       "not_enough_ink",
+       {},
+       {}},
       {"an ink not held at all", {}, {}, {{"t3_star_mint", 0.5}}, "not_enough_ink", {}, {}},
-      {"consumption would overflow", {{"t2_neon_cyan", huge}}, {{"t2_neon_cyan", huge}}, {{"t2_neon_cyan", huge}},
-       "ink_consumed_limit", {}, {}},
+      {"consumption would overflow",
+       {{"t2_neon_cyan", huge}},
+       {{"t2_neon_cyan", huge}},
+       {{"t2_neon_cyan", huge}},
+       "ink_consumed_limit",
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

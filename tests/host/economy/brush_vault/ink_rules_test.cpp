@@ -82,9 +82,14 @@ TEST(InkRules, EffectiveMaximumTier) {
     const char* member;
     int expected;
   };
-  const Case cases[] = {{"", 7}, {R"("maxActiveTier": null,)", 7}, {R"("maxActiveTier": 0,)", 1},
-                        {R"("maxActiveTier": 1,)", 1}, {R"("maxActiveTier": 3,)", 3}, {R"("maxActiveTier": 7,)", 7},
-                        {R"("maxActiveTier": 9,)", 7}, {R"("maxActiveTier": 255,)", 7}};
+  const Case cases[] = {{"", 7},
+                        {R"("maxActiveTier": null,)", 7},
+                        {R"("maxActiveTier": 0,)", 1},
+                        {R"("maxActiveTier": 1,)", 1},
+                        {R"("maxActiveTier": 3,)", 3},
+                        {R"("maxActiveTier": 7,)", 7},
+                        {R"("maxActiveTier": 9,)", 7},
+                        {R"("maxActiveTier": 255,)", 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
     auto rules = brush_vault::parse_ink_rules(module_with(std::string(c.member) + kMinimalMembers));
@@ -122,7 +127,9 @@ TEST(InkRules, RefusesABrokenModule) {
       {"no bottle capacity", replaced(R"("bottleCapacity": 80000,)", ""), ""},
       {"a legacy name to a number", replaced(R"("old": "t1_a")", R"("old": 1)"), ""},
       {"an ink without id", replaced(R"({"id": "t2_b", "tier": 2})", R"({"tier": 2})"), ""},
-      {"a duplicated key", replaced(R"("unownedWeightMultiplier": 3)", R"("unownedWeightMultiplier": 3, "unownedWeightMultiplier": 1)"), ""},
+      {"a duplicated key",
+       replaced(R"("unownedWeightMultiplier": 3)", R"("unownedWeightMultiplier": 3, "unownedWeightMultiplier": 1)"),
+       ""},
       {"a trailing comma", replaced(R"("tier": 2}])", R"("tier": 2},])"), ""},
       {"not an object", "/* INK_RULES_BEGIN */[1]/* INK_RULES_END */", ""},
   };
@@ -130,8 +137,10 @@ TEST(InkRules, RefusesABrokenModule) {
     SCOPED_TRACE(c.what);
     auto rules = brush_vault::parse_ink_rules(c.text);
     ASSERT_FALSE(rules.ok());
-    if (!c.error.empty()) EXPECT_EQ(rules.error(), c.error);
-    else EXPECT_FALSE(rules.error().empty());
+    if (!c.error.empty())
+      EXPECT_EQ(rules.error(), c.error);
+    else
+      EXPECT_FALSE(rules.error().empty());
   }
 }
 
@@ -140,9 +149,15 @@ TEST(InkRules, CanonicalInkIdMatchesIdsAndEarlierNamesExactly) {
     const char* name;
     const char* expected;  // nullptr: no ink
   };
-  const Case cases[] = {{"glow", "t2_neon_cyan"},   {"t2_neon_cyan", "t2_neon_cyan"}, {"nebula", "t7_nebula"},
-                        {"t7_nebula", "t7_nebula"}, {"t2_neon_cyan ", nullptr},       {"Glow", nullptr},
-                        {"", nullptr},              {"free_red", nullptr},            {"t1_pearl_aqu", nullptr}};
+  const Case cases[] = {{"glow", "t2_neon_cyan"},
+                        {"t2_neon_cyan", "t2_neon_cyan"},
+                        {"nebula", "t7_nebula"},
+                        {"t7_nebula", "t7_nebula"},
+                        {"t2_neon_cyan ", nullptr},
+                        {"Glow", nullptr},
+                        {"", nullptr},
+                        {"free_red", nullptr},
+                        {"t1_pearl_aqu", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const brush_vault::Ink* ink = brush_vault::canonical_ink_id(c.name);

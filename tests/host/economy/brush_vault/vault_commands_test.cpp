@@ -64,11 +64,28 @@ class VaultCommands : public ::testing::Test {
   std::unique_ptr<test_support::TestApp> app;
 };
 
-const std::vector<std::string> kViewKeys = {
-    "fish",          "typing_progress", "typing_target", "free_packs",         "coins",         "tank_id",
-    "sandbox_enabled", "onboarding_done", "starter_available", "starter_step", "daily_login_day",
-    "daily_login_claimed", "pity_t3",   "pity_t5",       "pity_t6",            "pity_t7",       "unlocked_inks",
-    "brush_packs",   "brush_ink",       "ink_consumed",  "brush_bag_migrated", "manifest_hash"};
+const std::vector<std::string> kViewKeys = {"fish",
+                                            "typing_progress",
+                                            "typing_target",
+                                            "free_packs",
+                                            "coins",
+                                            "tank_id",
+                                            "sandbox_enabled",
+                                            "onboarding_done",
+                                            "starter_available",
+                                            "starter_step",
+                                            "daily_login_day",
+                                            "daily_login_claimed",
+                                            "pity_t3",
+                                            "pity_t5",
+                                            "pity_t6",
+                                            "pity_t7",
+                                            "unlocked_inks",
+                                            "brush_packs",
+                                            "brush_ink",
+                                            "ink_consumed",
+                                            "brush_bag_migrated",
+                                            "manifest_hash"};
 
 std::vector<std::string> keys_of(const Json& object) {
   std::vector<std::string> keys;
@@ -91,7 +108,8 @@ TEST_F(VaultCommands, OpenPackIsSealed) {
   EXPECT_EQ(error("vault_open_pack", {{"packId", "starter"}}), "catalog_sealed");
   EXPECT_EQ(error("vault_open_pack", {{"packId", ""}}), "catalog_sealed");
   EXPECT_EQ(error("vault_open_pack"), commands::missing_argument_error("vault_open_pack", "packId"));
-  EXPECT_TRUE(error("vault_open_pack", {{"packId", 3}}).starts_with(commands::invalid_argument_error("vault_open_pack", "packId", "")));
+  EXPECT_TRUE(error("vault_open_pack", {{"packId", 3}})
+                  .starts_with(commands::invalid_argument_error("vault_open_pack", "packId", "")));
   EXPECT_FALSE(fs::exists(vault_folder()));
 }
 
@@ -151,7 +169,8 @@ TEST_F(VaultCommands, SpendTakesInkForADrawing) {
   EXPECT_EQ(error("vault_brush_action",
                   action({{"kind", "spend"}, {"ink", {{"t2_neon_cyan", 100}, {"glow", 51}}}, {"workId", "w"}})),
             "not_enough_ink");
-  const Json spent = ok("vault_brush_action", action({{"kind", "spend"}, {"ink", {{"t2_neon_cyan", 100}, {"glow", 50}}}}));
+  const Json spent =
+      ok("vault_brush_action", action({{"kind", "spend"}, {"ink", {{"t2_neon_cyan", 100}, {"glow", 50}}}}));
   EXPECT_EQ(spent["snapshot"]["brush_ink"], Json::object());
   EXPECT_EQ(spent["snapshot"]["ink_consumed"], (Json{{"t2_neon_cyan", 150.0}}));
   EXPECT_EQ(spent["snapshot"]["unlocked_inks"], Json::array({"t2_neon_cyan"}));

@@ -46,10 +46,18 @@ struct ClockOverride {
 TEST(VaultInventory, NormalisationKeysEverythingByCatalogIds) {
   LocalInventory inv;
   inv.unlocked_inks = {"t3_star_pink", "nebula", "t1_pearl_aqua", "t1_pearl_aqua", "no_such_ink", "Glow"};
-  inv.brush_ink = {{"glow", 100}, {"t2_neon_cyan", 50}, {"pearl", 0}, {"sakura", -1},
-                   {"prism", std::numeric_limits<double>::infinity()}, {"free_red", 9}};
-  inv.ink_consumed = {{"starlight", 0}, {"t3_starlight_gold", 20}, {"soulflame", -0.0}, {"t6_ice", -5},
-                      {"t7_nebula", std::numeric_limits<double>::quiet_NaN()}, {"unknown", 3}};
+  inv.brush_ink = {{"glow", 100},
+                   {"t2_neon_cyan", 50},
+                   {"pearl", 0},
+                   {"sakura", -1},
+                   {"prism", std::numeric_limits<double>::infinity()},
+                   {"free_red", 9}};
+  inv.ink_consumed = {{"starlight", 0},
+                      {"t3_starlight_gold", 20},
+                      {"soulflame", -0.0},
+                      {"t6_ice", -5},
+                      {"t7_nebula", std::numeric_limits<double>::quiet_NaN()},
+                      {"unknown", 3}};
   closed_vault::normalize_inventory(inv, brush_vault::catalog_ink_id);
   EXPECT_EQ(inv.unlocked_inks,
             (std::vector<std::string>{"t1_pearl_aqua", "t2_neon_cyan", "t3_star_pink", "t7_nebula"}));

@@ -53,8 +53,9 @@ TEST(SpeciesCatalog, EmbeddedTextsMatchTheirSeal) {
   EXPECT_EQ(tanks, 3);
   EXPECT_EQ(catalog.metadata.at("species/overtime_fish"),
             R"({"rarity":"common","base":"#627488","accent":"#ab8d97","silhouette":"stripe","vfx":"none"})");
-  EXPECT_EQ(catalog.metadata.at("species/fortune_koi"),
-            R"({"rarity":"legendary","base":"#fff4ee","accent":"#a6392a","silhouette":"spots","vfx":"prism_trail","exclusiveTier":"wallpaper_giant"})");
+  EXPECT_EQ(
+      catalog.metadata.at("species/fortune_koi"),
+      R"({"rarity":"legendary","base":"#fff4ee","accent":"#a6392a","silhouette":"spots","vfx":"prism_trail","exclusiveTier":"wallpaper_giant"})");
   EXPECT_EQ(catalog.metadata.at("tank/wallpaper_giant"), R"({"slots":50,"theme":"panorama"})");
   EXPECT_EQ(catalog.metadata.at("variant/prism"), R"({"effect":"prismatic_trail"})");
 }
@@ -97,9 +98,15 @@ TEST(SpeciesCatalog, EntryLookupRules) {
     bool found;
   };
   const Case cases[] = {
-      {"species", "overtime_fish", true}, {"species", "Overtime_fish", false}, {"variant", "golden", true},
-      {"tank", "mini", true},             {"tank", "huge", false},             {"species", "golden", false},
-      {"fish", "overtime_fish", false},   {"species", "", false},              {"", "", false},
+      {"species", "overtime_fish", true},
+      {"species", "Overtime_fish", false},
+      {"variant", "golden", true},
+      {"tank", "mini", true},
+      {"tank", "huge", false},
+      {"species", "golden", false},
+      {"fish", "overtime_fish", false},
+      {"species", "", false},
+      {"", "", false},
   };
   for (const Case& c : cases) {
     auto entry = closed_vault::catalog_has_entry(catalog, c.kind, c.id);
@@ -121,7 +128,8 @@ TEST(SpeciesCatalog, EntryLookupRules) {
   add(odd, "species/Bad", R"({"rarity":"common","vfx":"none"})", true);
   add(odd, "species/unsealed", R"({"rarity":"common","vfx":"none"})", false);
   odd.metadata["variant/undigested"] = R"({"effect":"none"})";
-  for (auto [kind, id] : {std::pair{"fish", "x"}, {"species", "Bad"}, {"species", "unsealed"}, {"variant", "undigested"}})
+  for (auto [kind, id] :
+       {std::pair{"fish", "x"}, {"species", "Bad"}, {"species", "unsealed"}, {"variant", "undigested"}})
     EXPECT_EQ(closed_vault::catalog_has_entry(odd, kind, id).error(), "Whitelist") << kind << "/" << id;
 }
 
@@ -157,9 +165,16 @@ TEST(SpeciesCatalog, FishRowsFromSpeciesAndVariant) {
 
 TEST(SpeciesCatalog, IdentifierRules) {
   const std::pair<std::string, bool> cases[] = {
-      {"a", true},           {std::string(64, 'z'), true}, {"t-1_x9", true}, {"", false},
-      {std::string(65, 'a'), false}, {"A", false},         {"a b", false},   {"a/b", false},
-      {"a.b", false},        {"é", false},
+      {"a", true},
+      {std::string(64, 'z'), true},
+      {"t-1_x9", true},
+      {"", false},
+      {std::string(65, 'a'), false},
+      {"A", false},
+      {"a b", false},
+      {"a/b", false},
+      {"a.b", false},
+      {"é", false},
   };
   for (const auto& [id, valid] : cases) EXPECT_EQ(closed_vault::is_valid_identifier(id), valid) << id;
 }

@@ -92,8 +92,8 @@ class VaultFile : public ::testing::Test {
     nonce.fill(0x33);
     const Bytes64 signature =
         ed25519_sign(ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity)), as_bytes(json));
-    std::string file = "MRV1" + std::string(nonce.begin(), nonce.end()) +
-                       std::string(signature.begin(), signature.end()) + json;
+    std::string file =
+        "MRV1" + std::string(nonce.begin(), nonce.end()) + std::string(signature.begin(), signature.end()) + json;
     apply_vault_keystream(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(file.data()) + 20, file.size() - 20),
                           derive_vault_subkey(master, Subkey::stream, identity), nonce);
     const Bytes32 tag = hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity), as_bytes(file));
@@ -301,7 +301,8 @@ TEST_F(VaultFile, SizeAndRevisionLimits) {
   raised.revision = 1;
   const std::size_t base = write_cache_json(Cache{std::nullopt, raised}).size();
   inventory.daily_login_day = std::string(kMaxVaultJsonBytes - base, 'd');
-  ASSERT_EQ(write_cache_json(Cache{std::nullopt, [&] {
+  ASSERT_EQ(write_cache_json(Cache{std::nullopt,
+                                   [&] {
                                      LocalInventory r = inventory;
                                      r.revision = 1;
                                      return r;
@@ -373,8 +374,7 @@ TEST_F(VaultFile, PathsByMode) {
   account.server_verifying_key[0] = 0xab;
   account.server_verifying_key[31] = 0x01;
   vault_->account = account;
-  EXPECT_EQ(vault_file_path(*vault_).value().filename(),
-            "cloud-acct-7-ab" + std::string(60, '0') + "01.vault");
+  EXPECT_EQ(vault_file_path(*vault_).value().filename(), "cloud-acct-7-ab" + std::string(60, '0') + "01.vault");
   vault_->account->account_id = "../escape";
   EXPECT_FALSE(vault_file_path(*vault_).ok());
   auto no_folder = make_closed_vault(std::nullopt, brush_vault::catalog_ink_id);
@@ -402,8 +402,16 @@ class CloudVault : public VaultFile {
   }
   void sign(Snapshot& s) const { s.signature = base64_encode(ed25519_sign(server_, as_bytes(canonical_text(s)))); }
   Snapshot good_snapshot() const {
-    Snapshot s{"acct-1", 40, 1765800000, std::string(catalog_seal_digest()), "pro", 9007199254740991ull, 3, 4999,
-               {{"a1", "prism_star_koi", "prism"}, {"a2", "coffee_carp", "normal"}}, ""};
+    Snapshot s{"acct-1",
+               40,
+               1765800000,
+               std::string(catalog_seal_digest()),
+               "pro",
+               9007199254740991ull,
+               3,
+               4999,
+               {{"a1", "prism_star_koi", "prism"}, {"a2", "coffee_carp", "normal"}},
+               ""};
     sign(s);
     return s;
   }
@@ -504,10 +512,10 @@ TEST(VaultCrypto, StrictSignatureText) {
   ASSERT_EQ(text.size(), 88u);
   EXPECT_EQ(decode_signature_base64(text), std::optional<Bytes64>(raw));
   const std::string bad[] = {
-      text.substr(0, 87),                 // short
-      text + "=",                         // long
-      text.substr(0, 86) + "A=",          // one pad missing
-      text.substr(0, 85) + "B==",         // unused bits set: not canonical
+      text.substr(0, 87),                          // short
+      text + "=",                                  // long
+      text.substr(0, 86) + "A=",                   // one pad missing
+      text.substr(0, 85) + "B==",                  // unused bits set: not canonical
       text.substr(0, 40) + "-" + text.substr(41),  // URL-safe alphabet
       text.substr(0, 40) + " " + text.substr(41),
       std::string(88, '='),

@@ -12,14 +12,13 @@ namespace {
 using closed_vault::Cache;
 using closed_vault::Fish;
 using closed_vault::LocalInventory;
-using closed_vault::Snapshot;
 using closed_vault::parse_cache_json;
+using closed_vault::Snapshot;
 using closed_vault::write_cache_json;
 
 // Only the required members, in object form.
-const char* kMinimalInventory =
-    R"({"revision":3,"day":20000,"used_keys":10,"progress":20,"free_packs":1,"coins":2,)"
-    R"("fish":[{"id":"a","speciesId":"coffee_carp","variantId":"normal"}],"pity":[4,5,6]})";
+const char* kMinimalInventory = R"({"revision":3,"day":20000,"used_keys":10,"progress":20,"free_packs":1,"coins":2,)"
+                                R"("fish":[{"id":"a","speciesId":"coffee_carp","variantId":"normal"}],"pity":[4,5,6]})";
 
 std::string with_offline(const std::string& inventory) { return R"({"snapshot":null,"offline":)" + inventory + "}"; }
 
@@ -51,14 +50,23 @@ LocalInventory full_inventory() {
 }
 
 Snapshot sample_snapshot() {
-  return Snapshot{"acct-1", 5, 1700000000, std::string(64, 'a'), "pro", 10, 2, 300,
-                  {{"x1", "sakura_tetra", "painted"}}, std::string(88, 'A')};
+  return Snapshot{"acct-1",
+                  5,
+                  1700000000,
+                  std::string(64, 'a'),
+                  "pro",
+                  10,
+                  2,
+                  300,
+                  {{"x1", "sakura_tetra", "painted"}},
+                  std::string(88, 'A')};
 }
 
 TEST(VaultRecords, ObjectFormRoundTripsEveryMemberInOrder) {
   Cache cache{std::nullopt, full_inventory()};
   const std::string text = write_cache_json(cache);
-  EXPECT_EQ(text.rfind(R"({"snapshot":null,"offline":{"starter_granted":true,"starter_claimed":false,)", 0), 0u) << text;
+  EXPECT_EQ(text.rfind(R"({"snapshot":null,"offline":{"starter_granted":true,"starter_claimed":false,)", 0), 0u)
+      << text;
   EXPECT_NE(text.find(R"("coins":9007199254740993,)"), std::string::npos);
   EXPECT_NE(text.find(R"("brush_bag_migrated":true,"typing_packs_earned":4}})"), std::string::npos);
   auto back = parse_cache_json(text);
@@ -70,8 +78,9 @@ TEST(VaultRecords, ObjectFormRoundTripsEveryMemberInOrder) {
   Cache cloud{sample_snapshot(), std::nullopt};
   const std::string cloud_text = write_cache_json(cloud);
   EXPECT_EQ(cloud_text.find("offline"), std::string::npos) << "an absent inventory is not written";
-  EXPECT_NE(cloud_text.find(R"("typingProgress":300,"fish":[{"id":"x1","speciesId":"sakura_tetra","variantId":"painted"}])"),
-            std::string::npos);
+  EXPECT_NE(
+      cloud_text.find(R"("typingProgress":300,"fish":[{"id":"x1","speciesId":"sakura_tetra","variantId":"painted"}])"),
+      std::string::npos);
   auto cloud_back = parse_cache_json(cloud_text);
   ASSERT_TRUE(cloud_back.ok()) << cloud_back.error();
   EXPECT_EQ(*cloud_back->snapshot, *cloud.snapshot);
@@ -80,7 +89,8 @@ TEST(VaultRecords, ObjectFormRoundTripsEveryMemberInOrder) {
 
 TEST(VaultRecords, ArrayFormsAreReadByFieldOrder) {
   const std::string fish = R"(["f1","coffee_carp","golden"])";
-  const std::string inventory = R"([true,false,true,9,20000,1,2,3,4,[)" + fish + R"(],[1,2,3],5,"2025-01-02",1,)"
+  const std::string inventory = R"([true,false,true,9,20000,1,2,3,4,[)" + fish +
+                                R"(],[1,2,3],5,"2025-01-02",1,)"
                                 R"(6,7,8,9,["t1_pearl_aqua"],{"t1_pearl_aqua":2.5},{},true,1])";
   auto cache = parse_cache_json("[null," + inventory + "]");
   ASSERT_TRUE(cache.ok()) << cache.error();
@@ -113,8 +123,8 @@ TEST(VaultRecords, ArrayFormsAreReadByFieldOrder) {
 }
 
 TEST(VaultRecords, DefaultsAndTheDroppedEarlierMembers) {
-  auto cache = parse_cache_json(with_offline(std::string(kMinimalInventory).insert(
-      1, R"("brush_pity":4,"brush_pity_sr":[1,2],"brush_pity_ur":{"x":1},)")));
+  auto cache = parse_cache_json(with_offline(
+      std::string(kMinimalInventory).insert(1, R"("brush_pity":4,"brush_pity_sr":[1,2],"brush_pity_ur":{"x":1},)")));
   ASSERT_TRUE(cache.ok()) << cache.error();
   LocalInventory expected;
   expected.revision = 3;
@@ -188,9 +198,8 @@ TEST(VaultRecords, RefusesMissingRequiredMembersAndBadValues) {
 
 TEST(VaultRecords, NonFiniteAmountsAreLeftOutSoTheTextStaysReadable) {
   LocalInventory i;
-  i.brush_ink = {{"a", std::numeric_limits<double>::quiet_NaN()},
-                 {"b", std::numeric_limits<double>::infinity()},
-                 {"c", -1.5}};
+  i.brush_ink = {
+      {"a", std::numeric_limits<double>::quiet_NaN()}, {"b", std::numeric_limits<double>::infinity()}, {"c", -1.5}};
   i.ink_consumed = {{"d", -std::numeric_limits<double>::infinity()}};
   const std::string text = write_cache_json(Cache{std::nullopt, i});
   EXPECT_NE(text.find(R"("brush_ink":{"c":-1.5},"ink_consumed":{})"), std::string::npos) << text;
@@ -208,14 +217,32 @@ TEST(VaultRecords, StateViewMembersInThePagesOrder) {
   const base::Json json = closed_vault::vault_state_view_json(view);
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);
-  const std::vector<std::string> expected = {
-      "fish",         "typing_progress",     "typing_target", "free_packs",    "coins",         "tank_id",
-      "sandbox_enabled", "onboarding_done",  "starter_available", "starter_step", "daily_login_day",
-      "daily_login_claimed", "pity_t3",      "pity_t5",       "pity_t6",       "pity_t7",       "unlocked_inks",
-      "brush_packs",  "brush_ink",           "ink_consumed",  "brush_bag_migrated", "manifest_hash"};
+  const std::vector<std::string> expected = {"fish",
+                                             "typing_progress",
+                                             "typing_target",
+                                             "free_packs",
+                                             "coins",
+                                             "tank_id",
+                                             "sandbox_enabled",
+                                             "onboarding_done",
+                                             "starter_available",
+                                             "starter_step",
+                                             "daily_login_day",
+                                             "daily_login_claimed",
+                                             "pity_t3",
+                                             "pity_t5",
+                                             "pity_t6",
+                                             "pity_t7",
+                                             "unlocked_inks",
+                                             "brush_packs",
+                                             "brush_ink",
+                                             "ink_consumed",
+                                             "brush_bag_migrated",
+                                             "manifest_hash"};
   EXPECT_EQ(keys, expected);
-  EXPECT_EQ(json["fish"][0].dump(),
-            R"({"id":"f1","species_id":"coffee_carp","variant_id":"golden","rarity":"common","vfx":"none","variant_effect":"gold_shimmer"})");
+  EXPECT_EQ(
+      json["fish"][0].dump(),
+      R"({"id":"f1","species_id":"coffee_carp","variant_id":"golden","rarity":"common","vfx":"none","variant_effect":"gold_shimmer"})");
   EXPECT_EQ(json["starter_step"].dump(), "0") << "u8 members are numbers, not characters";
   EXPECT_EQ(json["brush_ink"].dump(), R"({"t1_pearl_aqua":1.5})");
 }
