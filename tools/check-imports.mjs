@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { importSpecifiers } from './asset-table.mjs';
+import { stronglyConnected } from './graph.mjs';
 
 const SKIPPED = ['vendor/'];
 
@@ -39,38 +40,7 @@ export function importGraph(modules) {
 // Every cycle of the graph, one per set of modules that reach each other,
 // as a path that starts and ends at the set's first module in sort order.
 export function findCycles(graph) {
-  // Tarjan's strongly connected components.
-  let counter = 0;
-  const index = new Map();
-  const low = new Map();
-  const stack = [];
-  const onStack = new Set();
-  const components = [];
-  const visit = (node) => {
-    index.set(node, counter);
-    low.set(node, counter);
-    counter += 1;
-    stack.push(node);
-    onStack.add(node);
-    for (const next of graph.get(node) ?? []) {
-      if (!index.has(next)) {
-        visit(next);
-        low.set(node, Math.min(low.get(node), low.get(next)));
-      } else if (onStack.has(next)) {
-        low.set(node, Math.min(low.get(node), index.get(next)));
-      }
-    }
-    if (low.get(node) !== index.get(node)) return;
-    const component = [];
-    let member;
-    do {
-      member = stack.pop();
-      onStack.delete(member);
-      component.push(member);
-    } while (member !== node);
-    components.push(component);
-  };
-  for (const node of [...graph.keys()].sort()) if (!index.has(node)) visit(node);
+  const components = stronglyConnected(graph);
 
   const cycles = [];
   for (const component of components) {

@@ -12,6 +12,7 @@
 //   node tools/check-layers.mjs [source folder]
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
+import { stronglyConnected } from './graph.mjs';
 
 const LAYERS = ['base', 'platform', 'shell', 'commands', 'subsystems', 'app'];
 const NAMED = new Map([
@@ -76,42 +77,12 @@ for (const file of files) {
   });
 }
 
-// Strongly connected components (Tarjan): any with more than one module is
-// a cycle.
+// A set of modules that reach each other is a cycle.
 const modules = [...new Set(files.map(moduleOf))].sort();
-const index = new Map();
-const low = new Map();
-const stack = [];
-const onStack = new Set();
-let counter = 0;
-const cycles = [];
-
-function visit(module) {
-  index.set(module, counter);
-  low.set(module, counter);
-  counter += 1;
-  stack.push(module);
-  onStack.add(module);
-  for (const next of (edges.get(module) ?? new Map()).keys()) {
-    if (!index.has(next)) {
-      visit(next);
-      low.set(module, Math.min(low.get(module), low.get(next)));
-    } else if (onStack.has(next)) {
-      low.set(module, Math.min(low.get(module), index.get(next)));
-    }
-  }
-  if (low.get(module) !== index.get(module)) return;
-  const component = [];
-  let member;
-  do {
-    member = stack.pop();
-    onStack.delete(member);
-    component.push(member);
-  } while (member !== module);
-  if (component.length > 1) cycles.push(component.sort());
-}
-
-for (const module of modules) if (!index.has(module)) visit(module);
+const graph = new Map(modules.map((module) => [module, [...(edges.get(module) ?? new Map()).keys()]]));
+const cycles = stronglyConnected(graph)
+  .filter((component) => component.length > 1)
+  .map((component) => component.sort());
 
 for (const component of cycles) {
   const inside = new Set(component);
