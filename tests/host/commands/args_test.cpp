@@ -9,21 +9,15 @@
 #include <string_view>
 
 #include "base/strict_json.hpp"
+#include "support/call_from_text.hpp"
 
 namespace {
 
 using base::Json;
 using commands::ArgReader;
 
-// Arguments as the shell has them: parsed from the page's text, so numbers
-// keep the integer or float form the text gave them.
 shell::Invoke call(std::string command, std::string_view args_text) {
-  shell::Invoke invoke;
-  invoke.command = std::move(command);
-  auto parsed = base::parse_strict_json(args_text);
-  if (!parsed) ADD_FAILURE() << "bad test JSON: " << args_text;
-  invoke.args = parsed.value_or(Json::object());
-  return invoke;
+  return call_from_text(std::move(command), args_text);
 }
 
 enum class Kind { String, Boolean, Uint8, Uint64, Number };
