@@ -3,11 +3,11 @@
 // two windows, and the shared page-storage folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { dataFolders, eventually, program, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { dataFolders, eventually, program, removeScratch, requireDisplay, startProgram, stopProgram } from './program.mjs';
 import { x11 } from '../support/x11.mjs';
 
 function tankStates(run) {
@@ -132,7 +132,7 @@ describe('without a display', () => {
       assert.notEqual(code, 0);
       assert.match(stderr, /cannot open an X11 display/);
     } finally {
-      rmSync(home, { recursive: true, force: true });
+      removeScratch(home);
     }
   });
 });

@@ -62,5 +62,11 @@ export async function stopProgram(run) {
     run.child.kill('SIGTERM');
     await new Promise((done) => (run.exit !== null ? done() : run.child.once('exit', done)));
   }
-  rmSync(run.home, { recursive: true, force: true });
+  removeScratch(run.home);
+}
+
+// WebKit's helper processes may still write page storage for a moment after
+// the program ends: the scratch folder is removed with a few retries.
+export function removeScratch(home) {
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
