@@ -11,7 +11,7 @@ import { createDrawnFish } from './aquarium/fish.js';
 import { plantDecor } from './aquarium/fish-plan.js';
 import { MINI_CAT_CORNER } from './aquarium/framing.js';
 import { renderFrame } from './aquarium/frame.js';
-import { inspectTank } from './aquarium/inspect.js';
+import { tankReport } from './aquarium/tank-report.js';
 import { isScene, presets } from './aquarium/light-presets.js';
 import { buildLights, keyLightDirection } from './aquarium/lights.js';
 import { createFrameLoop } from './aquarium/loop.js';
@@ -182,7 +182,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     project(p) {
       return new THREE.Vector3(p[0], p[1], p[2]).project(camera).toArray();
     },
-    inspect: () => inspectTank(tank),
+    inspect: () => tankReport(tank),
     loaded: null,
     // Stops the loop and the input and frees every part, last built first;
     // the canvas leaves the host.

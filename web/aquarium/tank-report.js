@@ -1,7 +1,8 @@
-// The handle's diagnostic snapshot of the tank.
+// What the tank reports of itself to the page and the tests: its state, the
+// renderer's counters and the shared uniforms.
 import { uniformValues } from './uniforms.js';
 
-export function inspectTank(tank) {
+export function tankReport(tank) {
   const { state, stage, U } = tank;
   const { renderer, camera, controls } = stage;
   const info = renderer.info;
