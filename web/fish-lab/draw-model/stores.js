@@ -16,7 +16,9 @@ export const BAG_TOO_SMALL = '背包墨水不足，未保存也未扣墨。可�
 
 const DEFAULT_POSE = Object.freeze({ x: 0, z: 0, yaw: 0, scale: 1 });
 
-const sameEntry = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+// The art is what a debit pays for: a flag changed meanwhile by another
+// window leaves the work unpaid, a new save of it does not.
+const sameArt = (entry, work) => entry?.png === work.png && entry?.inkMap === work.inkMap;
 
 // Until the vault has taken the page's earlier ink bag, that bag stays in
 // the record, whatever else the host writes there.
@@ -64,7 +66,7 @@ function undoWork(storage, key, before, written, work, listOf, withList) {
   const record = parseRecord(now);
   const list = listOf(record);
   const at = list.findIndex((entry) => entry?.id === work.id);
-  if (at < 0 || !sameEntry(list[at], work)) return;
+  if (at < 0 || !sameArt(list[at], work)) return;
   const old = listOf(parseRecord(before)).find((entry) => entry?.id === work.id);
   const next = old === undefined ? list.filter((_, i) => i !== at) : list.map((entry, i) => (i === at ? old : entry));
   storage.setItem(key, JSON.stringify(withList(record, next)));
