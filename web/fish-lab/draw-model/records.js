@@ -2,6 +2,7 @@
 // drawn-plant record in the page storage both windows share. Every read
 // validates each entry; an entry that does not validate is skipped and
 // never hides the others.
+import { inkWallet } from '../../game/fx-brushes.js';
 import { INK_BY_ID, INK_CATALOG, migrateInkBag } from '../ink-catalog.js';
 import { isPngDataUrl } from './data-url.js';
 import { makeInkStats } from './ink-grid.js';
@@ -158,14 +159,13 @@ export function splitWorks(list, validate, limit) {
   return { entries, works, shownAt };
 }
 
-// The drawn-fish record: the ink wallet view (when a wallet reader is
-// given), the legacy ink bag in catalog ids (unless legacyBag is false) and
+// The drawn-fish record: the ink wallet view of what is stored beside the
+// fish, the legacy ink bag in catalog ids (unless legacyBag is false) and
 // the fish that validate.
-export function readDrawState(json, { legacyBag = true, wallet = null } = {}) {
+export function readDrawState(json, { legacyBag = true } = {}) {
   const raw = parseRecord(json);
-  const view = typeof wallet === 'function' ? wallet(raw) : {};
   const bag = legacyBag ? migrateInkBag(raw.bag) : {};
-  return { ...view, bag, fish: splitWorks(raw.fish, validateDrawFish, MAX_FISH).works };
+  return { ...inkWallet(raw), bag, fish: splitWorks(raw.fish, validateDrawFish, MAX_FISH).works };
 }
 
 // The drawn-plant record; another version reads as empty.

@@ -8,6 +8,7 @@
 // in the same write.
 import { INK_CATALOG, migrateInkBag } from '../ink-catalog.js';
 import { M22_SAVE, M24_PLANT_SAVE, MAX_FISH, MAX_PLANTS } from './limits.js';
+import { claimPreviewDaily, openPreviewPack, randomBelow } from './preview-wallet.js';
 import { parseRecord, readDrawState, readPlantState, splitWorks, validateDrawFish, validateDrawPlant } from './records.js';
 
 export const FISH_LIMIT_REACHED = '最多保存 20 条自画鱼，请先删除一条。';
@@ -81,7 +82,7 @@ async function payAfterWrite(storage, key, before, written, debit, work, listOf,
   }
 }
 
-export function createDrawStore(storage, onChange = () => {}, { vault = null, wallet = null } = {}) {
+export function createDrawStore(storage, onChange = () => {}, { vault = null, random = randomBelow } = {}) {
   const preview = !vault;
   const fishOf = (record) => (Array.isArray(record.fish) ? record.fish : []);
 
@@ -93,7 +94,7 @@ export function createDrawStore(storage, onChange = () => {}, { vault = null, wa
     return { fish };
   }
 
-  const read = () => readDrawState(storage.getItem(M22_SAVE), { wallet });
+  const read = () => readDrawState(storage.getItem(M22_SAVE));
 
   async function save(value, spent = {}, debit = null) {
     const before = storage.getItem(M22_SAVE);
@@ -132,7 +133,23 @@ export function createDrawStore(storage, onChange = () => {}, { vault = null, wa
       return next.length === list.length ? null : next;
     });
 
-  return { read, save, setInTank, remove };
+  if (!preview) return { read, save, setInTank, remove };
+
+  // The preview's own pack openings and daily pack.
+  function roll(starter = false) {
+    const { record, drawn } = openPreviewPack(parseRecord(storage.getItem(M22_SAVE)), starter === true, random);
+    storage.setItem(M22_SAVE, JSON.stringify(record));
+    onChange('draw');
+    return drawn;
+  }
+
+  function claimDaily() {
+    storage.setItem(M22_SAVE, JSON.stringify(claimPreviewDaily(parseRecord(storage.getItem(M22_SAVE)))));
+    onChange('draw');
+    return { claimed: true };
+  }
+
+  return { read, save, setInTank, remove, roll, claimDaily };
 }
 
 export function createPlantStore(storage, onChange = () => {}, { vault = null, now = Date.now } = {}) {

@@ -102,8 +102,8 @@ describe('the drawn-fish record', () => {
     const text = JSON.stringify({ bag: { glow: 100, t2_neon_cyan: '50', pearl: -3 }, fish: [fish('draw-a')] });
     assert.deepEqual(readDrawState(text).bag, { t2_neon_cyan: 150 });
     assert.deepEqual(readDrawState(text, { legacyBag: false }).bag, {});
-    const wallet = (raw) => ({ packs: raw.brushPacks ?? 0 });
-    assert.equal(readDrawState(JSON.stringify({ brushPacks: 3 }), { wallet }).packs, 3);
+    const state = readDrawState(JSON.stringify({ brushPacks: 3, starterStep: 1, bag: { glow: 1 }, fish: 'many' }));
+    assert.deepEqual([state.brushPacks, state.starterStep, state.unlockedInks, state.fish], [3, 1, ['t2_neon_cyan'], []]);
   });
 });
 
