@@ -30,6 +30,7 @@ import { rebuildObstacles } from './aquarium/volume.js';
 import { WATER_DEFAULTS, createWater } from './aquarium/water.js';
 import { buildWaterFx } from './aquarium/water-fx.js';
 import { sharedUniforms } from './shaders.js';
+import { FX_BRIGHTNESS, setFxBrightness } from './fish-lab/fx-config.js';
 
 export { MINI_CAT_CORNER, presets };
 
@@ -37,7 +38,6 @@ export { MINI_CAT_CORNER, presets };
 // them with setWaterTuning.
 export const params = WATER_DEFAULTS;
 
-const FX_GLOW = Object.freeze({ soft: 0.65, standard: 1, vivid: 1.25 });
 const DEFAULT_TEXT = Object.freeze({ tankInteraction: 'Aquarium: drag to look around, click the water to feed' });
 
 const noop = () => {};
@@ -169,11 +169,13 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     dropFood(x, z) {
       return feed(x, z);
     },
+    // The fish materials and the ink effects hold the shared brightness
+    // uniform, so setting it reaches them all.
     setFxBrightness(mode) {
-      if (!Object.hasOwn(FX_GLOW, mode)) return false;
+      if (typeof mode !== 'string' || !Object.hasOwn(FX_BRIGHTNESS, mode)) return false;
       state.fxBrightness = mode;
-      tank.ink?.setBrightness(mode);
-      tank.food?.setGlow(FX_GLOW[mode]);
+      setFxBrightness(mode);
+      tank.food?.setGlow(FX_BRIGHTNESS[mode]);
       return true;
     },
     triggerRipple(point, strong = true) {

@@ -2,6 +2,7 @@
 // frame, the swim bounds, obstacles, light and night flag passed through.
 import * as THREE from 'three';
 import { drawnPreset } from '../fish-lab/fish-presets.js';
+import { fxBrightnessUniform } from '../fish-lab/fx-config.js';
 import { HybridFishSystem } from '../fish-lab/spine-fish-system.js';
 import { clamp } from '../lib/math.js';
 
@@ -46,6 +47,7 @@ export function createTankSchool({ scene, camera, bounds }) {
       inkStats: skin?.inkStats ?? null,
       legacyLayers: skin?.localFX ?? null,
       inkWater,
+      fxBrightness: fxBrightnessUniform,
       drawn: true,
       ecology: true,
       verticalCruise: true,
