@@ -32,8 +32,10 @@ export function createDrawnFish(tank, ripple) {
     let firstError = null;
     changed.forEach((e, k) => {
       const r = results[k];
-      if (r.status === 'fulfilled') prepared.set(e.key, r.value);
-      else {
+      if (r.status === 'fulfilled') {
+        prepared.set(e.key, r.value);
+        broken.delete(e.key);
+      } else {
         broken.set(e.key, e.signature);
         firstError ??= r.reason;
       }
