@@ -1,0 +1,187 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
+import {
+  compositeInkGrid,
+  encodeInkMap,
+  makeInkGrid,
+  makeInkStats,
+  measureInkGrid,
+  packInkGrid,
+  paintInkGrid,
+  unpackInkGrid,
+} from '../../../../web/fish-lab/draw-model.js';
+
+const A = INK_BY_ID.t2_neon_cyan.index;
+const B = INK_BY_ID.t1_pearl_aqua.index;
+
+// A one-cell stroke of the given alpha.
+const stroke = (alpha) => new Uint8Array([0, 0, 0, alpha]);
+const cell = (grid) => [grid.inkIdGrid[0], grid.inkAlphaGrid[0], grid.coverage[0]];
+
+function paintAll(steps) {
+  const grid = makeInkGrid(1, 1);
+  for (const [alpha, index, erase = false, replace = false] of steps) paintInkGrid(grid, stroke(alpha), index, 1, erase, replace);
+  return grid;
+}
+
+describe('painting one cell', () => {
+  const cases = [
+    [
+      'ink A over ink B takes the cell',
+      [
+        [200, B],
+        [200, A],
+      ],
+      [A, 200, 243],
+    ],
+    [
+      'a weaker stroke of the same ink keeps the stronger alpha',
+      [
+        [200, B],
+        [200, A],
+        [100, A],
+      ],
+      [A, 200, 248],
+    ],
+    [
+      'erasing at full strength empties the cell',
+      [
+        [200, A],
+        [255, 0, true],
+      ],
+      [0, 0, 0],
+    ],
+    [
+      'a free colour fades the ink under it',
+      [
+        [200, A],
+        [128, 0],
+      ],
+      [A, 100, 228],
+    ],
+    [
+      'a flood fill sets the cell instead of adding',
+      [
+        [200, A],
+        [90, B, false, true],
+      ],
+      [B, 90, 90],
+    ],
+    [
+      'a free-colour flood fill clears the ink but covers the cell',
+      [
+        [200, A],
+        [90, 0, false, true],
+      ],
+      [0, 0, 90],
+    ],
+    [
+      'a zero-alpha stroke changes nothing',
+      [
+        [200, A],
+        [0, 0, true],
+      ],
+      [A, 200, 200],
+    ],
+  ];
+  for (const [what, steps, expected] of cases) test(what, () => assert.deepEqual(cell(paintAll(steps)), expected));
+
+  test('opacity scales the stroke and a non-finite opacity paints nothing', () => {
+    const grid = makeInkGrid(1, 1);
+    paintInkGrid(grid, stroke(200), A, 0.5);
+    assert.deepEqual(cell(grid), [A, 100, 100]);
+    paintInkGrid(grid, stroke(255), 0, NaN, true);
+    assert.deepEqual(cell(grid), [A, 100, 100]);
+  });
+});
+
+describe('combining the layers', () => {
+  const layer = (id, alpha, coverage) => {
+    const grid = makeInkGrid(1, 1);
+    grid.inkIdGrid[0] = id;
+    grid.inkAlphaGrid[0] = alpha;
+    grid.coverage[0] = coverage;
+    return grid;
+  };
+  const cases = [
+    ['a free-colour line over colour ink fades it', layer(A, 200, 200), layer(0, 0, 100), [A, 122, 222]],
+    ['line ink of the same ink keeps the stronger alpha', layer(A, 200, 200), layer(A, 120, 120), [A, 200, 226]],
+    ['line ink of another ink wins', layer(A, 200, 200), layer(B, 120, 120), [B, 120, 226]],
+    ['a fully covering free colour clears the ink', layer(A, 200, 200), layer(0, 0, 255), [0, 0, 255]],
+  ];
+  for (const [what, colour, line, expected] of cases) {
+    test(what, () => assert.deepEqual(cell(compositeInkGrid(colour, line)), expected));
+  }
+});
+
+describe('measuring', () => {
+  test('an unchanged re-save spends nothing; added ink is charged beyond the baseline only', () => {
+    const grid = makeInkGrid(4, 1);
+    paintInkGrid(grid, new Uint8Array([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0]), A);
+    const baseline = unpackInkGrid(packInkGrid(grid), 4, 1);
+    const unchanged = measureInkGrid(grid, baseline);
+    assert.deepEqual(unchanged.spent, {});
+    assert.deepEqual(unchanged.byInk, { t2_neon_cyan: 2 });
+    assert.equal(unchanged.totalPixels, 2);
+
+    paintInkGrid(grid, new Uint8Array([0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 51, 0, 0, 0, 0]), A);
+    paintInkGrid(grid, new Uint8Array([0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), B);
+    const edited = measureInkGrid(grid, baseline);
+    assert.deepEqual(edited.spent, { t1_pearl_aqua: 1, t2_neon_cyan: 0.2 });
+    assert.deepEqual(measureInkGrid(grid).spent, { t1_pearl_aqua: 1, t2_neon_cyan: 1.2 });
+  });
+
+  test('statistics pick the awakening ink of the highest tier', () => {
+    const stats = makeInkStats(20000, { t1_pearl_aqua: 17000, t2_neon_cyan: 200, unknown_ink: 5000, t3_star_mint: -1 });
+    assert.equal(stats.awakeningInkId, 't1_pearl_aqua');
+    assert.deepEqual(stats.byInk, {
+      t1_pearl_aqua: { pixels: 17000, ratio: 0.85, level: 'awakening' },
+      t2_neon_cyan: { pixels: 200, ratio: 0.01, level: 'accent' },
+    });
+    const tie = makeInkStats(20000, { t1_pearl_aqua: 16000, t1_mist_blue: 16000, t2_neon_cyan: 15000 });
+    assert.equal(tie.awakeningInkId, 't1_pearl_aqua');
+  });
+});
+
+describe('packing', () => {
+  test('an empty grid packs to one run', () => {
+    const packed = packInkGrid(makeInkGrid());
+    assert.equal(packed.runs, true);
+    assert.deepEqual([...packed.words], [480 * 320, 0]);
+  });
+
+  test('a drawn grid comes back cell for cell, run-length coded or plain', () => {
+    const drawn = makeInkGrid();
+    const rgba = new Uint8Array(480 * 320 * 4);
+    for (let i = 0; i < 5000; i++) rgba[i * 7 * 4 + 3] = 40 + (i % 200);
+    paintInkGrid(drawn, rgba, A);
+    const noisy = makeInkGrid(8, 2);
+    for (let i = 0; i < 16; i++) {
+      const one = new Uint8Array(64);
+      one[i * 4 + 3] = i * 13 + 1;
+      paintInkGrid(noisy, one, i % 2 ? A : 0);
+    }
+    for (const grid of [drawn, noisy]) {
+      const packed = packInkGrid(grid);
+      const back = unpackInkGrid(packed, grid.width, grid.height);
+      assert.deepEqual(back, grid);
+    }
+    assert.equal(packInkGrid(noisy).runs, false);
+    assert.equal(unpackInkGrid(packInkGrid(noisy), 4, 2), null);
+    assert.equal(unpackInkGrid({ size: 16, runs: true, words: [15, 0] }, 8, 2), null);
+  });
+});
+
+test('the ink map samples cell centres, mirrors and never exceeds the art', () => {
+  const grid = makeInkGrid(2, 1);
+  grid.inkIdGrid[0] = A;
+  grid.inkAlphaGrid[0] = 200;
+  grid.coverage[0] = 200;
+  const art = new Uint8Array([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 150, 0, 0, 0, 255]);
+  const box = { x: 0, y: 0, w: 4, h: 2 };
+  const plain = encodeInkMap(grid, box, 4, 1, 2, 2, false, art);
+  assert.deepEqual([...plain], [A, 200, 0, 255, A, 200, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255]);
+  const mirrored = encodeInkMap(grid, box, 4, 1, 2, 2, true, art);
+  assert.deepEqual([...mirrored], [0, 0, 0, 255, 0, 0, 0, 255, A, 150, 0, 255, A, 200, 0, 255]);
+});

@@ -1,0 +1,191 @@
+// The logical ink grid behind a drawing layer: which collectible ink owns
+// each cell, how much of it is there, and how much paint of any kind covers
+// it. Measuring the grid gives what a drawing is made of and what it costs.
+import { INK_BY_INDEX, INK_CATALOG, classifyCoverage } from '../ink-catalog.js';
+import { INK_HEIGHT, INK_WIDTH } from './limits.js';
+
+const MAX_INDEX = Math.max(...INK_CATALOG.inks.map((ink) => ink.index));
+
+export function makeInkGrid(width = INK_WIDTH, height = INK_HEIGHT) {
+  const cells = width * height;
+  return {
+    width,
+    height,
+    inkIdGrid: new Uint16Array(cells),
+    inkAlphaGrid: new Uint8Array(cells),
+    coverage: new Uint8Array(cells),
+  };
+}
+
+// What is left of n after a layer of alpha a covers it.
+const retain = (n, a) => Math.round((n * (255 - a)) / 255);
+
+// Paints one stroke, rendered alone at grid size (rgba), into the grid in
+// place. index 0 paints a free colour, which never owns cells; replace is
+// the flood fill, which sets the cell instead of adding to it.
+export function paintInkGrid(base, rgba, index, opacity = 1, erase = false, replace = false) {
+  const { inkIdGrid: ids, inkAlphaGrid: alphas, coverage } = base;
+  const strength = Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 0;
+  const ink = Number.isInteger(index) && index > 0 && index <= 0xffff ? index : 0;
+  const cells = ids.length;
+  for (let i = 0; i < cells; i++) {
+    const a = Math.round(rgba[i * 4 + 3] * strength);
+    if (a === 0) continue;
+    if (erase) coverage[i] = retain(coverage[i], a);
+    else if (replace) coverage[i] = a;
+    else coverage[i] = a + retain(coverage[i], a);
+    if (erase || ink === 0) {
+      alphas[i] = replace ? 0 : retain(alphas[i], a);
+    } else {
+      alphas[i] = !replace && ids[i] === ink ? Math.max(a, alphas[i]) : a;
+      ids[i] = ink;
+    }
+    if (alphas[i] === 0) ids[i] = 0;
+  }
+  return base;
+}
+
+// The line layer drawn over the colour layer, as one new grid.
+export function compositeInkGrid(colour, line) {
+  const out = makeInkGrid(line.width, line.height);
+  const cells = out.inkIdGrid.length;
+  for (let i = 0; i < cells; i++) {
+    const a = line.coverage[i];
+    const lineInk = line.inkIdGrid[i];
+    const lowerInk = colour.inkIdGrid[i];
+    let alpha;
+    let id;
+    if (lineInk !== 0) {
+      alpha = lowerInk === lineInk ? Math.max(line.inkAlphaGrid[i], colour.inkAlphaGrid[i]) : line.inkAlphaGrid[i];
+      id = lineInk;
+    } else {
+      alpha = retain(colour.inkAlphaGrid[i], a);
+      id = lowerInk;
+    }
+    out.inkAlphaGrid[i] = alpha;
+    out.inkIdGrid[i] = alpha === 0 ? 0 : id;
+    out.coverage[i] = a + retain(colour.coverage[i], a);
+  }
+  return out;
+}
+
+function sumsById(sums) {
+  const out = {};
+  for (let index = 1; index < sums.length; index++) {
+    const ink = INK_BY_INDEX[index];
+    if (ink && sums[index] > 0) out[ink.id] = sums[index] / 255;
+  }
+  return out;
+}
+
+// Pixels of the grid, of each ink, and of each ink beyond what the baseline
+// (the work as loaded for editing) already held in the same cells.
+export function measureInkGrid(grid, baseline = null) {
+  const { inkIdGrid: ids, inkAlphaGrid: alphas, coverage } = grid;
+  const paidBase = baseline && baseline.inkIdGrid.length === ids.length ? baseline : null;
+  const held = new Float64Array(MAX_INDEX + 1);
+  const added = new Float64Array(MAX_INDEX + 1);
+  let covered = 0;
+  for (let i = 0; i < ids.length; i++) {
+    covered += coverage[i];
+    const index = ids[i];
+    if (index === 0 || index > MAX_INDEX) continue;
+    const alpha = alphas[i];
+    held[index] += alpha;
+    const paid = paidBase && paidBase.inkIdGrid[i] === index ? paidBase.inkAlphaGrid[i] : 0;
+    if (alpha > paid) added[index] += alpha - paid;
+  }
+  return { totalPixels: covered / 255, byInk: sumsById(held), spent: sumsById(added) };
+}
+
+// The stored statistics of a work: each ink's share and effect level, and
+// the ink whose effect takes the whole fish.
+export function makeInkStats(totalPixels, amounts = {}) {
+  const byInk = {};
+  let awakening = null;
+  for (const ink of INK_CATALOG.inks) {
+    const pixels = amounts?.[ink.id];
+    if (!Number.isFinite(pixels) || !(pixels > 0)) continue;
+    const { ratio, level } = classifyCoverage(pixels, totalPixels);
+    byInk[ink.id] = { pixels, ratio, level };
+    if (level !== 'awakening') continue;
+    if (!awakening || ink.tier > awakening.tier || (ink.tier === awakening.tier && ratio > awakening.ratio)) {
+      awakening = { id: ink.id, tier: ink.tier, ratio };
+    }
+  }
+  return { totalPixels, byInk, awakeningInkId: awakening ? awakening.id : null };
+}
+
+const wordAt = (grid, i) => grid.inkIdGrid[i] * 65536 + grid.inkAlphaGrid[i] * 256 + grid.coverage[i];
+
+// A compact copy for the undo stack: one 24-bit word a cell, run-length
+// coded when that is shorter.
+export function packInkGrid(grid) {
+  const size = grid.inkIdGrid.length;
+  const pairs = [];
+  for (let i = 0; i < size && pairs.length < size;) {
+    const word = wordAt(grid, i);
+    let end = i + 1;
+    while (end < size && wordAt(grid, end) === word) end++;
+    pairs.push(end - i, word);
+    i = end;
+  }
+  if (pairs.length < size) return { size, runs: true, words: Uint32Array.from(pairs) };
+  const words = new Uint32Array(size);
+  for (let i = 0; i < size; i++) words[i] = wordAt(grid, i);
+  return { size, runs: false, words };
+}
+
+// The grid back from its packed copy, or null when the copy does not fit a
+// grid of this size.
+export function unpackInkGrid(packed, width = INK_WIDTH, height = INK_HEIGHT) {
+  const grid = makeInkGrid(width, height);
+  const size = grid.inkIdGrid.length;
+  if (!packed || packed.size !== size || !packed.words) return null;
+  const { words } = packed;
+  const put = (i, word) => {
+    grid.inkIdGrid[i] = word >>> 16;
+    grid.inkAlphaGrid[i] = (word >>> 8) & 255;
+    grid.coverage[i] = word & 255;
+  };
+  if (!packed.runs) {
+    if (words.length !== size) return null;
+    for (let i = 0; i < size; i++) put(i, words[i]);
+    return grid;
+  }
+  let at = 0;
+  for (let p = 0; p + 1 < words.length; p += 2) {
+    const count = words[p];
+    if (!(count > 0) || at + count > size) return null;
+    for (let end = at + count; at < end; at++) put(at, words[p + 1]);
+  }
+  return at === size && words.length % 2 === 0 ? grid : null;
+}
+
+// The ink map image of exported art: each output pixel samples the grid at
+// its centre (no filtering) and carries the ink index in red and its alpha,
+// never above the art's own, in green.
+export function encodeInkMap(grid, box, outW, outH, scaleX, scaleY, mirror, rgba) {
+  const out = new Uint8ClampedArray(outW * outH * 4);
+  for (let y = 0; y < outH; y++) {
+    const sourceY = Math.floor(box.y + ((y + 0.5) * box.h) / outH);
+    const row = Math.floor(sourceY / scaleY);
+    for (let x = 0; x < outW; x++) {
+      const sampleX = mirror ? outW - 1 - x : x;
+      const sourceX = Math.floor(box.x + ((sampleX + 0.5) * box.w) / outW);
+      const col = Math.floor(sourceX / scaleX);
+      const o = (y * outW + x) * 4;
+      let alpha = 0;
+      let index = 0;
+      if (row >= 0 && row < grid.height && col >= 0 && col < grid.width) {
+        const cell = row * grid.width + col;
+        index = grid.inkIdGrid[cell];
+        alpha = index > 0 && index < 256 ? Math.min(grid.inkAlphaGrid[cell], rgba[o + 3]) : 0;
+      }
+      out[o] = alpha > 0 ? index : 0;
+      out[o + 1] = alpha;
+      out[o + 3] = 255;
+    }
+  }
+  return out;
+}
