@@ -24,9 +24,17 @@ function areaOf(pixelScale) {
 // index: RGBA bytes of the ink index (red ink index, green coverage),
 // cleaned in place; art: RGBA bytes of the drawing. eyes: the record's eye
 // ellipses. pixelScale: drawing pixels per board pixel.
+const KNOWN = (() => {
+  const known = new Uint8Array(256);
+  for (const key of Object.keys(INK_BY_INDEX)) if (Number(key) < 256) known[Number(key)] = 1;
+  return known;
+})();
+
 export function analyzeInkPixels(index, art, width, height, eyes = [], pixelScale = 2) {
-  const counts = new Map();
-  const points = new Map();
+  // Per ink index: its texel count, its reservoir, and the order inks were met.
+  const counts = new Uint32Array(256);
+  const points = [];
+  const order = [];
   const soulIndex = INK_BY_ID[SOULFLAME].index;
   const wantEyes = Array.isArray(eyes) && eyes.length > 0;
   const eyeMask = wantEyes ? new Uint8Array(width * height * 4) : null;
@@ -40,17 +48,18 @@ export function analyzeInkPixels(index, art, width, height, eyes = [], pixelScal
       const coverage = index[o + 1];
       index[o + 2] = 0;
       index[o + 3] = 255;
-      if (!solid || coverage === 0 || !INK_BY_INDEX[ink]) {
+      if (!solid || coverage === 0 || !KNOWN[ink]) {
         index[o] = 0;
         index[o + 1] = 0;
         continue;
       }
-      const k = (counts.get(ink) ?? 0) + 1;
-      counts.set(ink, k);
-      let list = points.get(ink);
-      if (!list) points.set(ink, (list = []));
+      const k = ++counts[ink];
+      if (k === 1) {
+        points[ink] = [];
+        order.push(ink);
+      }
       const slot = k <= ANCHORS_PER_INK ? k - 1 : reservoirSlot(k, ink);
-      if (slot < ANCHORS_PER_INK) list[slot] = [(x + 0.5) / width, (y + 0.5) / height];
+      if (slot < ANCHORS_PER_INK) points[ink][slot] = [(x + 0.5) / width, (y + 0.5) / height];
       if (eyeMask && ink === soulIndex) eyeMask[o + 3] = coverage;
     }
   }
@@ -61,18 +70,18 @@ export function analyzeInkPixels(index, art, width, height, eyes = [], pixelScal
   const anchors = {};
   let awakeningInkId = null;
   let best = null;
-  for (const [ink, count] of counts) {
+  for (const ink of order) {
     const { id, tier } = INK_BY_INDEX[ink];
-    const pixels = count / area;
+    const pixels = counts[ink] / area;
     const { level, ratio, boost } = classifyCoverage(pixels, totalPixels);
     byInk[id] = { pixels, ratio, level, boost };
-    anchors[id] = points.get(ink);
+    anchors[id] = points[ink];
     if (level !== 'awakening') continue;
     if (!best || tier > best.tier || (tier === best.tier && ratio > best.ratio)) best = { id, tier, ratio };
   }
   if (best) awakeningInkId = best.id;
 
-  if (eyeMask && counts.has(soulIndex)) {
+  if (eyeMask && counts[soulIndex] > 0) {
     const covered = [];
     for (const eye of eyes) if (eye && coveredEye(eyeMask, width, height, eye, art)) covered.push([eye.x, eye.y]);
     if (covered.length) anchors.eyes = covered;
