@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make bench`: the host benchmarks, the bridge round trips, the fish school
-# and the tank's frame cost.
+# the tank's frame cost and the drawn fish's strokes, ink analysis and
+# ink effects.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -8,3 +9,4 @@ export MAREVO_BUILD="$PWD/$build"
 tools/with-display.sh node bench/invoke-roundtrip.mjs
 node bench/fish-school.mjs
 node bench/aquarium-frame.mjs
+node bench/drawn-fish.mjs

@@ -11,6 +11,7 @@ import { createDrawnFish } from './aquarium/fish.js';
 import { plantDecor } from './aquarium/fish-plan.js';
 import { MINI_CAT_CORNER } from './aquarium/framing.js';
 import { renderFrame } from './aquarium/frame.js';
+import { buildInk, drawnSkins } from './aquarium/ink.js';
 import { tankReport } from './aquarium/tank-report.js';
 import { isScene, presets } from './aquarium/light-presets.js';
 import { buildLights, keyLightDirection } from './aquarium/lights.js';
@@ -44,9 +45,10 @@ const noop = () => {};
 
 // host: the element the canvas fills. options.text(key) gives the page's
 // localized texts (the canvas label); without it an English label is used.
-// options.skins: a skin provider {prepare(record), dispose(skin)} for
-// development pages that show test fish; options.onSchool(school) hands
-// such a page the school. Neither is set by the tank page.
+// options.skins: a skin provider {prepare(record), dispose(skin)} in place
+// of the drawn-fish skins, for development pages that show test fish;
+// options.onSchool(school) hands such a page the school. Neither is set by
+// the tank page.
 export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options = {}) {
   const text = typeof options.text === 'function' ? options.text : (key) => DEFAULT_TEXT[key] ?? key;
 
@@ -67,8 +69,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   const state = createTankState(camera.aspect);
 
   // The record of parts. Later parts of the tank plug in where they are
-  // null: the decor scene, the drawn-fish skins and ink effects, food and
-  // the cat glass. Until they exist the tank swims empty.
+  // null: the decor scene, food and the cat glass.
   const tank = {
     text,
     state,
@@ -83,7 +84,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     shell,
     fx,
     school: createTankSchool({ scene, camera, bounds: state.bounds }),
-    skins: options.skins && typeof options.skins.prepare === 'function' ? options.skins : null,
+    skins: options.skins && typeof options.skins.prepare === 'function' ? options.skins : drawnSkins,
     decor: null,
     ink: null,
     food: null,
@@ -115,6 +116,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     return tank.food.drop(x === undefined ? undefined : x / scale.x, z === undefined ? undefined : z / scale.z);
   }
 
+  tank.ink = buildInk(tank);
   tank.rig = createCameraRig(stage, fx.surfaceMaterial, state);
   tank.fish = createDrawnFish(tank, ripple);
   tank.pointer = createPointerInput(tank, { ripple, feed, onDecorPick });
@@ -195,6 +197,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       tank.pointer.dispose();
       tank.rig.dispose();
       tank.fish.dispose();
+      tank.ink.dispose();
       tank.school.dispose();
       fx.dispose();
       shell.dispose();

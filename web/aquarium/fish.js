@@ -12,6 +12,10 @@ const nextFrame = () => new Promise((done) => requestAnimationFrame(() => done()
 export function createDrawnFish(tank, ripple) {
   // key → {fish, texture, signature}
   const live = new Map();
+  // key → signature of a drawing whose skin could not be made. It is
+  // reported once and then left out until it changes, so one corrupt
+  // record never keeps the other fish out of the tank.
+  const broken = new Map();
   const wakes = new Map();
   let jobs = Promise.resolve();
 
@@ -20,17 +24,26 @@ export function createDrawnFish(tank, ripple) {
     const wanted = wantedFish(state.drawFish);
     state.wanted = wanted.length;
     if (!skins || !school) return live.size;
-    const changed = wanted.filter((e) => live.get(e.key)?.signature !== e.signature);
-    const results = await Promise.allSettled(changed.map((e) => skins.prepare(e.record)));
-    const failed = results.find((r) => r.status === 'rejected');
-    if (failed) {
-      for (const r of results) if (r.status === 'fulfilled') skins.dispose(r.value);
-      throw failed.reason;
-    }
-    const prepared = new Map(changed.map((e, k) => [e.key, results[k].value]));
     const wantedByKey = new Map(wanted.map((e) => [e.key, e]));
+    for (const key of broken.keys()) if (!wantedByKey.has(key)) broken.delete(key);
+    const changed = wanted.filter((e) => live.get(e.key)?.signature !== e.signature && broken.get(e.key) !== e.signature);
+    const results = await Promise.allSettled(changed.map((e) => skins.prepare(e.record)));
+    const prepared = new Map();
+    let firstError = null;
+    changed.forEach((e, k) => {
+      const r = results[k];
+      if (r.status === 'fulfilled') {
+        prepared.set(e.key, r.value);
+        broken.delete(e.key);
+      } else {
+        broken.set(e.key, e.signature);
+        firstError ??= r.reason;
+      }
+    });
     for (const [key, entry] of live) {
-      if (wantedByKey.get(key)?.signature === entry.signature) continue;
+      const want = wantedByKey.get(key);
+      // A fish whose new drawing failed keeps swimming as it was.
+      if (want?.signature === entry.signature || (want && !prepared.has(key))) continue;
       tank.ink?.remove(entry.fish);
       school.remove(entry.fish);
       wakes.delete(entry.fish);
@@ -39,20 +52,25 @@ export function createDrawnFish(tank, ripple) {
     }
     for (let i = 0; i < wanted.length; i++) {
       const e = wanted[i];
-      if (live.has(e.key)) continue;
       const skin = prepared.get(e.key);
+      if (live.has(e.key) || !skin) continue;
       const slot = spawnSlot(i, e.small, state.tier, state.bounds, state.volume.level);
       const fish = school.add({ entry: e, skin, slot, inkWater: tank.inkWater, light: fishLight(state.scene), waterHue: tank.U.waterHue.value });
       live.set(e.key, { fish, texture: skin, signature: e.signature });
       tank.ink?.register(fish, skin);
       if (i % 4 === 3) await nextFrame();
     }
+    if (firstError) throw firstError;
     return live.size;
   }
 
   return {
     get count() {
       return live.size;
+    },
+    // Wanted drawings left out because their skin could not be made.
+    get skipped() {
+      return broken.size;
     },
     // Jobs run one after another; a failed job does not stop later ones.
     reconcile() {
@@ -80,6 +98,7 @@ export function createDrawnFish(tank, ripple) {
       }
       live.clear();
       wakes.clear();
+      broken.clear();
     },
   };
 }

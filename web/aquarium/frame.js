@@ -18,7 +18,7 @@ function advance(tank, dt) {
   tank.fish.update();
   tank.school?.setNight(state.scene === 'night' || state.scene === 'off' ? 1 : 0);
   const scale = state.volume.scale;
-  tank.ink?.update(dt, stage.renderer.getDrawingBufferSize(bufferSize).y, Math.min(scale.x, scale.y));
+  tank.ink?.update(dt, tank.school?.system.fish ?? [], stage.renderer.getDrawingBufferSize(bufferSize).y, Math.min(scale.x, scale.y));
 }
 
 // With dt = 0 only the fish sheets are fitted to the camera again.

@@ -175,6 +175,9 @@ export class SpineFishSystem {
     this.squads = new Map();
     this.metrics = { steers: 0, corrections: 0, poseTests: 0 };
     this.time = 0;
+    // Ids are never reused: a fish added after a removal must not share the
+    // id (and so the size, squad key and sheet name) of one still swimming.
+    this.nextId = 1;
     this.rng = random(SCHOOL_SEED);
     this.basis = camera ? cameraBasis(camera) : null;
     this.group = new THREE.Group();
@@ -186,13 +189,13 @@ export class SpineFishSystem {
     if (scene) scene.add(this.group);
   }
 
-  addFish(speciesKey, options = {}, placement = this.fish) {
+  addFish(speciesKey, options = {}) {
     if (!Object.hasOwn(SPECIES_PRESETS, speciesKey)) throw new Error('Unknown fish preset: ' + speciesKey);
     const texture = options.texture ?? this.textures?.[speciesKey];
     if (!texture) throw new Error('Texture not loaded for species: ' + speciesKey);
     const fish = new SpineFish({
       ...options,
-      id: placement.length + 1,
+      id: this.nextId,
       preset: options.preset ?? SPECIES_PRESETS[speciesKey],
       speciesKey,
       bounds: this.bounds,
@@ -209,6 +212,7 @@ export class SpineFishSystem {
       prepareTurn(fish, 0);
       fitPaper(fish, this.solid, 1 / 60, this.basis);
     }
+    this.nextId++;
     this.fish.push(fish);
     if (fish.mesh) this.group.add(fish.mesh);
     if (fish.schooling) fish.joinedAt = this.time;
@@ -451,8 +455,8 @@ export class HybridFishSystem {
     return this.school.obstacles;
   }
 
-  addFish(speciesKey, options, placement) {
-    return this.enableSpineFeeding(this.school.addFish(speciesKey, options, placement));
+  addFish(speciesKey, options) {
+    return this.enableSpineFeeding(this.school.addFish(speciesKey, options));
   }
 
   enableSpineFeeding(fish) {

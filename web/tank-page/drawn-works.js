@@ -16,20 +16,21 @@ export function syncDrawFish(page) {
   if (signature === page.fishSignature) return;
   page.fishSignature = signature;
   const handle = page.tank;
+  const reportCount = () => {
+    if (!page.hasHost || page.fishSignature !== signature) return;
+    const count = fishCount(handle);
+    page.trayChain = page.trayChain.then(() => invoke('set_tray_fish_count', { count })).then(undefined, page.fail);
+  };
   Promise.resolve()
     .then(() => handle.setDrawFish(fish))
-    .then(
-      () => {
-        if (!page.hasHost || page.fishSignature !== signature) return;
-        const count = fishCount(handle);
-        page.trayChain = page.trayChain.then(() => invoke('set_tray_fish_count', { count })).then(undefined, page.fail);
-      },
-      (error) => {
-        // Forgotten so that the next sync tries again.
-        if (page.fishSignature === signature) page.fishSignature = null;
-        page.fail(error);
-      },
-    );
+    .then(reportCount, (error) => {
+      // A drawing that could not be shown is reported; the others swim, so
+      // the tray still learns how many.
+      reportCount();
+      // Forgotten so that the next sync tries again.
+      if (page.fishSignature === signature) page.fishSignature = null;
+      page.fail(error);
+    });
 }
 
 export function syncDrawPlants(page) {

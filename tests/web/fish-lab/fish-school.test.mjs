@@ -469,7 +469,7 @@ describe('school interface', () => {
     assert.equal(s.fish.length, 0);
   });
 
-  test('ids count the placement list; fish join the school group', () => {
+  test('ids count up and are never reused; fish join the school group', () => {
     const s = school(3);
     assert.deepEqual(
       s.fish.map((f) => f.id),
@@ -486,6 +486,13 @@ describe('school interface', () => {
       s.fish.map((f) => f.id),
       [2, 3],
     );
+    // After a removal the next fish must not take the id of one swimming.
+    s.addFish('tetra', { texture: texture(), position: new THREE.Vector3(0, 3, 0) });
+    assert.deepEqual(
+      s.fish.map((f) => f.id),
+      [2, 3, 4],
+    );
+    assert.ok(s.fish.every((f) => f.mesh.name === `fish-${f.id}`));
   });
 
   test('the pointer notes real moves and releases the observer', () => {
