@@ -102,7 +102,7 @@ base::Status emit_first_state(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders,  remove_stale_temporaries, grant_starter,   restore_tank_state, read_language,
+    resolve_folders,    remove_stale_temporaries, grant_starter,   restore_tank_state, read_language,
     create_tank_window, get_tank_handle,          apply_tank_mode, emit_first_state,
 };
 

@@ -141,7 +141,8 @@ base::Result<std::optional<std::string>> read_file_limited(const fs::path& path,
   }
   if (S_ISDIR(st.st_mode)) return failure<Answer>(error_out, EISDIR, system_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return failure<Answer>(error_out, EINVAL, kNotRegularFile);
-  if (options.ownership) *options.ownership = {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777)};
+  if (options.ownership)
+    *options.ownership = {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777)};
   if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)
     return failure<Answer>(error_out, EFBIG, system_error_text(EFBIG));
 

@@ -22,8 +22,8 @@ base::Result<std::string> read_machine_id_from(std::span<const std::filesystem::
   for (const auto& path : candidates) {
     auto text = read_file_limited(path, kMaxIdentityFileBytes);
     if (!text || !text->has_value()) {
-      reasons += (reasons.empty() ? "" : "; ") + path.string() + ": " +
-                 (text ? system_error_text(ENOENT) : text.error());
+      reasons +=
+          (reasons.empty() ? "" : "; ") + path.string() + ": " + (text ? system_error_text(ENOENT) : text.error());
       continue;
     }
     std::string value = std::move(**text);

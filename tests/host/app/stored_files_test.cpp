@@ -50,9 +50,9 @@ std::map<std::string, std::string> inventory(const fs::path& folder) {
       case fs::file_type::regular: {
         struct stat st {};
         ::lstat(p.c_str(), &st);
-        found[name] = st.st_size > 4096 ? "size " + std::to_string(st.st_size)
-                                        : "bytes " + test_support::read_bytes(p) + " mode " +
-                                              std::to_string(st.st_mode & 0777);
+        found[name] = st.st_size > 4096
+                          ? "size " + std::to_string(st.st_size)
+                          : "bytes " + test_support::read_bytes(p) + " mode " + std::to_string(st.st_mode & 0777);
         break;
       }
       default:
@@ -141,7 +141,9 @@ TEST(StoredFilesAtStart, HostileFilesCostNothingAndAreKept) {
       if (hostile.as_other_user) {
         test_support::give_to_other_user(home);
         // Root's, while the program runs as nobody.
-        if (test_support::running_as_root()) ASSERT_EQ(::lchown(path.c_str(), 0, 0), 0);
+        if (test_support::running_as_root()) {
+          ASSERT_EQ(::lchown(path.c_str(), 0, 0), 0);
+        }
       }
       const auto before = inventory(home);
       const std::string hostile_entry = before.at(fs::relative(path, home).string());
@@ -181,6 +183,7 @@ TEST(StoredFilesAtStart, HostileFilesCostNothingAndAreKept) {
 // Links planted at the temporary names a writer might use, the old
 // predictable ones and ones of the current pattern: every save still
 // happens, no link is followed or removed, their targets stay as they were.
+// Stale temporary files of our own are removed.
 TEST(StoredFilesAtStart, LinksAtTemporaryNamesAreNeverFollowed) {
   test_support::ScratchFolder outside{"marevo-outside"};
   test_support::write_bytes(outside / "precious", "the user's own file");
@@ -199,8 +202,18 @@ TEST(StoredFilesAtStart, LinksAtTemporaryNamesAreNeverFollowed) {
   }
   for (const auto& link : planted) fs::create_symlink(outside / "precious", link);
   const auto before = inventory(outside.path());
+  // What a save killed mid-write an hour ago left behind goes at start.
+  std::vector<fs::path> stale;
+  for (const StoredFile& file : kStoredFiles) {
+    if (file.name == std::string("language.json")) continue;  // never written
+    const fs::path path = file.path(local);
+    stale.push_back(path.parent_path() / ("." + path.filename().string() + ".00112233445566ff.tmp"));
+    test_support::write_bytes(stale.back(), "half");
+    fs::last_write_time(stale.back(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
 
   start_and_change(h);
+  for (const auto& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
   EXPECT_EQ(inventory(outside.path()), before);
   for (const auto& link : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
   EXPECT_TRUE(fs::exists(local / kVault / "offline.vault")) << "the starter grant was saved";

@@ -271,9 +271,9 @@ TEST(TankPrefsFile, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {
     }
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
-    const std::set<std::string> expected =
-        c.moved ? std::set<std::string>{"tank-prefs.json", "tank-prefs.json.unreadable"}
-                : std::set<std::string>{"tank-prefs.json"};
+    const std::set<std::string> expected = c.moved
+                                               ? std::set<std::string>{"tank-prefs.json", "tank-prefs.json.unreadable"}
+                                               : std::set<std::string>{"tank-prefs.json"};
     EXPECT_EQ(names, expected);
   }
 }
@@ -323,9 +323,7 @@ TEST(TankPrefsFile, StartUpReportsAFileItCannotRead) {
             "Marevo: " + file.string() + ": " + platform::kNotRegularFile + "\n");
 
   fs::remove(file);
-  {
-    std::ofstream(file, std::ios::binary) << R"({"light_mode":"night","centered":true,"tuning":{}})";
-  }
+  { std::ofstream(file, std::ios::binary) << R"({"light_mode":"night","centered":true,"tuning":{}})"; }
   fs::resize_file(file, std::uintmax_t{1} << 30);  // the record, then a sparse gigabyte of zeros
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(desktop::apply_tank_prefs_file(dir.path(), state));

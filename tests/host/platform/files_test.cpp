@@ -84,7 +84,8 @@ TEST(BoundedRead, ByTable) {
     SCOPED_TRACE(c.what);
     int error_number = -1;
     const auto started = std::chrono::steady_clock::now();
-    auto read = platform::read_file_limited(c.path, c.limit, {.follow_links = c.follow_links, .error_number = &error_number});
+    auto read =
+        platform::read_file_limited(c.path, c.limit, {.follow_links = c.follow_links, .error_number = &error_number});
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     if (c.bytes || c.missing) {
       ASSERT_TRUE(read.ok()) << read.error();
@@ -208,13 +209,13 @@ TEST_F(AtomicFile, StaleTemporaryFilesOfOurOwnNamesGoAtStart) {
   const std::string ours = ".record.json.0123456789abcdef.tmp";
   const std::string young = ".record.json.fedcba9876543210.tmp";
   const std::vector<std::string> kept = {
-      young,                                      // a writer may still be at work
-      ".other.json.0123456789abcdef.tmp",         // not a record of this folder
-      ".record.json.0123456789ABCDEF.tmp",        // not our pattern
-      ".record.json.0123456789abcde.tmp",         // not our pattern
-      "record.json.0123456789abcdef.tmp",         // not our pattern
-      ".record.json.00000000000000aa.tmp",        // a link, never followed nor removed
-      ".record.json.00000000000000bb.tmp",        // a folder
+      young,                                // a writer may still be at work
+      ".other.json.0123456789abcdef.tmp",   // not a record of this folder
+      ".record.json.0123456789ABCDEF.tmp",  // not our pattern
+      ".record.json.0123456789abcde.tmp",   // not our pattern
+      "record.json.0123456789abcdef.tmp",   // not our pattern
+      ".record.json.00000000000000aa.tmp",  // a link, never followed nor removed
+      ".record.json.00000000000000bb.tmp",  // a folder
   };
   for (const auto& name : {ours, young, kept[1], kept[2], kept[3], kept[4]}) write_bytes(dir_ / name, "x");
   fs::create_symlink(dir_ / "elsewhere" / "target", dir_ / kept[5]);

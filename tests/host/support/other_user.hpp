@@ -25,7 +25,8 @@ inline void give_to_other_user(const std::filesystem::path& folder) {
   std::error_code ec;
   if (::lchown(folder.c_str(), kNobody, kNobody) != 0) base::fatal("cannot hand " + folder.string() + " over");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
-    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) base::fatal("cannot hand " + entry.path().string() + " over");
+    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+      base::fatal("cannot hand " + entry.path().string() + " over");
 }
 
 class AsOtherUser {
