@@ -126,6 +126,7 @@ std::uint8_t language_pref_from_text(std::string_view text) {
 void load_language_pref(shell::App& app) {
   std::uint8_t choice = kFollowSystemLanguage;
   if (auto path = language_file_path(app)) {
+    // A link at the name is the user's own doing and is followed.
     auto text = platform::read_file_limited(path.value(), kMaxLanguageFileBytes);
     if (!text) base::report_error(path->string() + ": " + text.error());
     if (text && text->has_value()) choice = language_pref_from_text(**text);

@@ -43,7 +43,8 @@ base::Result<std::map<std::string, double>> read_tuning(const base::Json& value)
 }
 
 // The stored file as read: none when there is none, else its text or the
-// reason it cannot be read.
+// reason it cannot be read. A link at the name is the user's own doing (a
+// folder of settings kept elsewhere, say) and is followed, by saves too.
 base::Result<std::optional<std::string>> read_prefs_file(const std::filesystem::path& file) {
   return platform::read_file_limited(file, kMaxTankPrefsFileBytes);
 }

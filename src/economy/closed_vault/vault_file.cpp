@@ -142,8 +142,9 @@ base::Status check_offline(const VaultSession& session, const Cache& cache) {
 }
 
 // A vault or key file: none when there is none. A longer file is
-// "Tampered"; a file behind a link that leads nowhere (its volume not
-// mounted yet) is unavailable, never missing, so no fresh vault replaces it.
+// "Tampered". Links are followed, as the vault may live on another volume;
+// a file behind a link that leads nowhere (its volume not mounted yet) is
+// unavailable, never missing, so no fresh vault replaces it.
 base::Result<std::optional<std::string>> read_vault_bytes(const fs::path& path, std::size_t limit) {
   int error_number = 0;
   auto read = platform::read_file_limited(path, limit, {.error_number = &error_number});
