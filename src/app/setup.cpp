@@ -11,6 +11,8 @@
 #include "desktop/tank_window.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/vault_file.hpp"
+#include "platform/files.hpp"
 
 namespace app {
 namespace {
@@ -38,6 +40,14 @@ base::Status resolve_folders(Setup& s) {
   return base::Status::success();
 }
 
+// What saves killed mid-write left behind in the folders we write.
+base::Status remove_stale_temporaries(Setup& s) {
+  const std::string_view targets[] = {desktop::kTankPrefsFileName};
+  platform::remove_stale_temporary_files(s.folders.local, targets);
+  closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
+  return base::Status::success();
+}
+
 // A vault that cannot be read or saved leaves the tank running; the vault
 // commands answer the same failure later.
 base::Status grant_starter(Setup& s) {
@@ -57,8 +67,8 @@ base::Status restore_tank_state(Setup& s) {
   return base::Status::success();
 }
 
-// A missing or unreadable choice means following the system; nothing is
-// reported.
+// A missing or unreadable choice means following the system; only an
+// unreadable file is reported.
 base::Status read_language(Setup& s) {
   desktop::load_language_pref(s.app);
   return base::Status::success();
@@ -92,8 +102,8 @@ base::Status emit_first_state(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders,    grant_starter,   restore_tank_state, read_language,
-    create_tank_window, get_tank_handle, apply_tank_mode,    emit_first_state,
+    resolve_folders,    remove_stale_temporaries, grant_starter,   restore_tank_state, read_language,
+    create_tank_window, get_tank_handle,          apply_tank_mode, emit_first_state,
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/report.hpp"
 #include "base/strict_json.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
@@ -16,6 +17,9 @@ constexpr std::uint8_t kTraditionalChinese = 2;
 constexpr std::uint8_t kJapanese = 3;
 constexpr std::uint8_t kKorean = 4;
 constexpr std::uint8_t kSpanish = 5;
+
+// A larger file is unreadable; the choice itself is a few bytes.
+constexpr std::size_t kMaxLanguageFileBytes = 64 * 1024;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -122,7 +126,10 @@ std::uint8_t language_pref_from_text(std::string_view text) {
 void load_language_pref(shell::App& app) {
   std::uint8_t choice = kFollowSystemLanguage;
   if (auto path = language_file_path(app)) {
-    if (auto text = platform::read_file(path.value())) choice = language_pref_from_text(text.value());
+    // A link at the name is the user's own doing and is followed.
+    auto text = platform::read_file_limited(path.value(), kMaxLanguageFileBytes);
+    if (!text) base::report_error(path->string() + ": " + text.error());
+    if (text && text->has_value()) choice = language_pref_from_text(**text);
   }
   *app.state<State>().language.lock() = choice;
 }

@@ -41,8 +41,10 @@ base::Result<std::filesystem::path> language_file_path(const shell::App& app);
 // codes; null, a parse failure or any other value means none.
 std::uint8_t language_pref_from_text(std::string_view text);
 
-// At set-up: reads "language.json" into the language byte. A missing or
-// unreadable file leaves no choice stored; nothing is reported.
+// At set-up: reads "language.json" into the language byte (at most 64 KiB,
+// only a regular file, never blocking). A missing, malformed or unreadable
+// file leaves no choice stored; only an unreadable one is reported, on
+// standard error.
 void load_language_pref(shell::App& app);
 
 // [code, explicit]: the effective language and whether a choice is stored.

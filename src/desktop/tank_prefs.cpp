@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/json_record.hpp"
+#include "base/report.hpp"
 #include "base/strict_json.hpp"
 #include "desktop/water_tuning.hpp"
 #include "platform/files.hpp"
@@ -26,16 +27,34 @@ base::Result<PowerMode> read_power_mode(const base::Json& value) {
   return base::Result<PowerMode>::failure("expected a power mode name, got " + base::describe_json(value));
 }
 
-// Every numeric entry; any other entry is dropped alone, as a bad range
-// would be.
+// An object of key → number: any other value refuses the whole file, as
+// a number too large for a double does. Keys are checked on apply.
 base::Result<std::map<std::string, double>> read_tuning(const base::Json& value) {
   using Tuning = std::map<std::string, double>;
   if (!value.is_object()) return base::Result<Tuning>::failure("expected an object, got " + base::describe_json(value));
   Tuning entries;
   for (const auto& [key, entry] : value.items()) {
-    if (entry.is_number()) entries.emplace(key, entry.get<double>());
+    if (!entry.is_number())
+      return base::Result<Tuning>::failure("tuning \"" + key + "\": expected a number, got " +
+                                           base::describe_json(entry));
+    entries.emplace(key, entry.get<double>());
   }
   return entries;
+}
+
+// The stored file as read: none when there is none, else its text or the
+// reason it cannot be read. A link at the name is the user's own doing (a
+// folder of settings kept elsewhere, say) and is followed, by saves too.
+base::Result<std::optional<std::string>> read_prefs_file(const std::filesystem::path& file) {
+  return platform::read_file_limited(file, kMaxTankPrefsFileBytes);
+}
+
+// Whether what is at `file` is a preferences file this reader accepts;
+// true when there is nothing there.
+bool readable_or_missing(const std::filesystem::path& file) {
+  auto text = read_prefs_file(file);
+  if (!text) return false;
+  return !text->has_value() || parse_tank_prefs(**text).ok();
 }
 
 }  // namespace
@@ -82,9 +101,14 @@ void apply_tank_prefs(const TankPrefs& prefs, TankState& state) {
 }
 
 bool apply_tank_prefs_file(const std::filesystem::path& folder, TankState& state) {
-  auto text = platform::read_file(folder / kTankPrefsFileName);
-  if (!text) return false;
-  auto prefs = parse_tank_prefs(text.value());
+  const auto file = folder / kTankPrefsFileName;
+  auto text = read_prefs_file(file);
+  if (!text) {
+    base::report_error(file.string() + ": " + text.error());
+    return false;
+  }
+  if (!text->has_value()) return false;
+  auto prefs = parse_tank_prefs(**text);
   if (!prefs) return false;
   apply_tank_prefs(prefs.value(), state);
   return true;
@@ -101,8 +125,15 @@ base::Status save_tank_prefs(const std::filesystem::path& folder, const TankStat
 
   if (auto made = platform::create_directories(folder); !made) return made;
 
-  const auto temp = folder / ("tank-prefs." + std::to_string(platform::current_process_id()) + ".tmp");
-  auto written = platform::replace_through_temp(temp, folder / kTankPrefsFileName, bytes);
+  // The defaults replace a file that could not be read, but the user's
+  // file is kept beside it.
+  const auto file = folder / kTankPrefsFileName;
+  if (!readable_or_missing(file)) {
+    auto aside = platform::move_aside_unreadable(file);
+    if (!aside) return base::Status::failure(kSaveFailed + aside.error());
+    base::report_error(file.string() + " could not be read; it was kept as " + aside->string());
+  }
+  auto written = platform::write_file_atomically(file, bytes);
   if (!written) return base::Status::failure(kSaveFailed + written.error());
   return base::Status::success();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Whole-file reads and the temporary-file replacement that every stored
-// record uses, with failures carried as the system's own error text.
+// Bounded reads and the temporary-file replacement that every stored record
+// uses, with failures carried as the system's own error text.
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,44 +15,73 @@ namespace platform {
 // The system's message for an error number (what strerror gives).
 std::string system_error_text(int error_number);
 
-// The decimal id of this process, for temporary file names.
+// The decimal id of this process.
 long current_process_id();
-
-// Reads the whole file. When `error_number` is given it receives the
-// failing call's errno (0 on success), so callers can tell ENOENT apart.
-base::Result<std::string> read_file(const std::filesystem::path& path, int* error_number = nullptr);
 
 // Creates the folder and every missing parent.
 base::Status create_directories(const std::filesystem::path& folder);
 
-struct TempFileOptions {
-  // Refuse a temporary file that already exists (EEXIST) instead of
-  // truncating it; such a file is not ours and is left alone.
-  bool exclusive = false;
-  // Before the umask.
-  unsigned permissions = 0666;
+// What a read found out about the file it opened.
+struct FileOwnership {
+  unsigned owner_id = 0;
+  unsigned permissions = 0;  // the mode's permission bits
 };
 
-// Creates `temp`, writes all of `bytes`, flushes them to disk, closes it and
-// renames it over `target` (replacing an existing file). On any failure the
-// file is closed and the temporary file deleted (a failed delete is ignored)
-// and the answer is the system's error text; `error_number` gets its errno.
-// The folder must already exist.
-base::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                  std::string_view bytes, const TempFileOptions& options = {},
-                                  int* error_number = nullptr);
+struct ReadOptions {
+  // A symbolic link at the path is followed to its target; without this
+  // the link itself is refused.
+  bool follow_links = true;
+  // Receives the failing call's errno: 0 on success or when nothing is at
+  // the path, EFBIG for a file longer than the limit, EINVAL for a path that
+  // is neither a regular file nor a folder (EISDIR).
+  int* error_number = nullptr;
+  // Receives the owner and permission bits of the file read.
+  FileOwnership* ownership = nullptr;
+};
+
+// Answered when the path is missing only because a link on the way (the
+// file's or a folder's) leads nowhere: something is there, so it is not a
+// missing file. The error number is ENOENT.
+inline constexpr const char* kDanglingLink = "symbolic link to a missing target";
+// Answered for a path that is a FIFO, a socket, a device and the like.
+inline constexpr const char* kNotRegularFile = "not a regular file";
+
+// The whole file, never more than `limit` bytes read; none when nothing is
+// at the path. It never blocks on what it finds: the file is opened
+// without waiting and must be a regular file. A longer file, a dangling
+// link and anything that is not a regular file are failures, with the
+// texts above, "File too large" or the system's error text.
+base::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit,
+                                                           const ReadOptions& options = {});
 
 // Replaces `path` whole: the parent folders are created, the bytes go to a
-// fresh temporary file beside it ("." + name + "." + pid + "." + n + ".tmp",
-// n from a process-wide counter), are flushed to disk and renamed over the
-// target. Each writer has its own temporary name, so concurrent writers of
-// one target never mix their bytes; the last rename wins. The file is
-// readable by its owner only.
+// temporary file beside it, created exclusively, never through a link,
+// readable by its owner only, with an unpredictable name (see
+// temporary_name); they are flushed to disk and renamed over the target.
+// A link at `path` is followed, so the file the user linked there is the
+// one replaced; a link to nothing is refused and nothing is written. Each
+// writer has its own temporary name, so concurrent writers of one target
+// never mix their bytes; the last rename wins. On any failure the
+// temporary file is deleted.
 base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
-// The whole file; none when it does not exist; "Tampered" when it is longer
-// than `limit` bytes (nothing beyond the limit is read); else the system's
-// error text.
-base::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit);
+// "." + name + "." + 16 random lower-case hex digits + ".tmp"; none when
+// the generator failed.
+std::optional<std::string> temporary_name(std::string_view target_name);
+
+// Deletes what write_file_atomically leaves behind when the process dies
+// mid-write: in `folder` only, regular files named as temporary files of
+// the `targets`, older than `min_age` (a younger one may belong to a
+// writer that is still running). Links are never followed nor deleted.
+// Answers how many were deleted.
+int remove_stale_temporary_files(const std::filesystem::path& folder, std::span<const std::string_view> targets,
+                                 std::chrono::seconds min_age = std::chrono::minutes(10));
+
+// Moves an unreadable file out of the way of a write: renamed to
+// name + ".unreadable", or when that is taken to the first free name of
+// name + ".unreadable.2" … ".unreadable.9"; an existing file is never
+// replaced. Answers the new path, or the system's error text (EEXIST when
+// every name is taken).
+base::Result<std::filesystem::path> move_aside_unreadable(const std::filesystem::path& path);
 
 }  // namespace platform

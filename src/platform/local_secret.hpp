@@ -21,7 +21,9 @@ enum class SecretDirection { protect, unprotect };
 
 // Protect: the sealed form of `bytes` (the user key is created on first use),
 // or "os_key_protection_failed". Unprotect: the original bytes, or "Tampered"
-// for a wrong entropy, another user's key, damaged input or a missing key.
+// for a wrong entropy, another user's key, damaged input or a missing key;
+// a key file that cannot be read (no permission, not a regular file, a
+// link) answers the system's error text.
 base::Result<std::string> protect_local_secret(const std::filesystem::path& secret_folder, std::string_view bytes,
                                                std::span<const std::uint8_t, 32> entropy, SecretDirection direction);
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -140,6 +141,19 @@ base::Status check_offline(const VaultSession& session, const Cache& cache) {
   return base::Status::success();
 }
 
+// A vault or key file: none when there is none. A longer file is
+// "Tampered". Links are followed, as the vault may live on another volume;
+// a file behind a link that leads nowhere (its volume not mounted yet) is
+// unavailable, never missing, so no fresh vault replaces it.
+base::Result<std::optional<std::string>> read_vault_bytes(const fs::path& path, std::size_t limit) {
+  int error_number = 0;
+  auto read = platform::read_file_limited(path, limit, {.error_number = &error_number});
+  if (read) return read;
+  if (error_number == EFBIG) return base::Result<std::optional<std::string>>::failure(kTampered);
+  if (error_number == ENOENT) return base::Result<std::optional<std::string>>::failure(kVaultDirectoryUnavailable);
+  return read;
+}
+
 }  // namespace
 
 base::Result<fs::path> vault_file_path(const ClosedVault& vault) {
@@ -164,13 +178,15 @@ base::Result<Key32> machine_device_id(const ClosedVault& vault) {
 base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
                                                          const Key32& identity) {
   using Answer = base::Result<std::optional<Key32>>;
-  auto stored = platform::read_file_limited(folder / kKeyFileName, kMaxKeyFileBytes);
+  auto stored = read_vault_bytes(folder / kKeyFileName, kMaxKeyFileBytes);
   if (!stored) return Answer::failure(stored.error());
   if (!stored->has_value()) return std::optional<Key32>();
   if (!vault.secret_folder) return Answer::failure(kTampered);
   auto master = platform::protect_local_secret(vault.secret_folder.value(), **stored, identity,
                                                platform::SecretDirection::unprotect);
-  if (!master || master->size() != sizeof(Key32)) return Answer::failure(kTampered);
+  // "Tampered", or the I/O error of a user key that cannot be read.
+  if (!master) return Answer::failure(master.error());
+  if (master->size() != sizeof(Key32)) return Answer::failure(kTampered);
   Key32 key{};
   std::memcpy(key.data(), master->data(), key.size());
   sodium_memzero(master->data(), master->size());
@@ -263,10 +279,21 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   return view;
 }
 
+void remove_stale_vault_temporaries(const ClosedVault& vault) {
+  if (vault.directory) {
+    const std::string_view targets[] = {kOfflineFileName, kKeyFileName};
+    platform::remove_stale_temporary_files(vault.directory.value(), targets);
+  }
+  if (vault.secret_folder) {
+    const std::string_view targets[] = {platform::kUserKeyFileName};
+    platform::remove_stale_temporary_files(vault.secret_folder.value(), targets);
+  }
+}
+
 base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session, const fs::path& path,
                                       const SpeciesCatalog& catalog) {
   using Answer = base::Result<Cache>;
-  auto read = platform::read_file_limited(path, kMaxVaultFileBytes);
+  auto read = read_vault_bytes(path, kMaxVaultFileBytes);
   if (!read) return Answer::failure(read.error());
   if (!read->has_value()) {
     // The file went away after this process saw it.

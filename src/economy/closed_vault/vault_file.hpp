@@ -30,7 +30,8 @@ base::Result<std::filesystem::path> vault_file_path(const ClosedVault& vault);
 // "machine_identity_unavailable".
 base::Result<Key32> machine_device_id(const ClosedVault& vault);
 
-// None when there is no key file; "Tampered" when it cannot be unprotected.
+// None when there is no key file; "Tampered" when it cannot be unprotected;
+// "vault_directory_unavailable" behind a link that leads nowhere.
 base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const std::filesystem::path& folder,
                                                          const Key32& identity);
 
@@ -49,8 +50,14 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
                                                std::optional<LocalInventory> inventory);
 
 // The verified, normalised contents (both members absent when there is no
-// file yet), or "Tampered" / the system's error text.
+// file yet), or "Tampered" / the system's error text; a vault or key file
+// behind a link that leads nowhere is "vault_directory_unavailable".
 base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session,
                                       const std::filesystem::path& path, const SpeciesCatalog& catalog);
+
+// Deletes the temporary files that saves killed mid-write left in the
+// vault folder and the per-user key folder (see
+// platform::remove_stale_temporary_files).
+void remove_stale_vault_temporaries(const ClosedVault& vault);
 
 }  // namespace closed_vault

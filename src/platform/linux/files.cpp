@@ -1,32 +1,108 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <system_error>
+#include <utility>
+
+#include "base/hex.hpp"
+#include "platform/random_bytes.hpp"
 
 namespace platform {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 void set_error(int* out, int value) {
   if (out) *out = value;
 }
 
-// Counts over every call and every attempt, so no two writers of this
-// process ever share a temporary name.
-std::atomic<std::uint64_t> temp_counter{0};
-
-// Gives up only when this many names in a row are taken by files that are
-// not ours.
-constexpr int kMaxTempAttempts = 10000;
+// A taken name means another writer drew the same 64 random bits; a second
+// draw is all but certain to be free.
+constexpr int kMaxTempAttempts = 8;
+constexpr std::size_t kTempRandomBytes = 8;
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr const char* kRandomFailed = "the system random generator failed";
 
 // Readable by the owner only: the same helper writes protected keys.
-constexpr unsigned kAtomicFilePermissions = 0600;
+constexpr mode_t kAtomicFilePermissions = 0600;
+
+constexpr int kMaxUnreadableCopies = 9;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // The result of close(2); closing twice is a no-op.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd >= 0 ? ::close(fd) : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+template <class T>
+base::Result<T> failure(int* out, int e, std::string text) {
+  set_error(out, e);
+  return base::Result<T>::failure(std::move(text));
+}
+
+bool is_lower_hex(std::string_view text) {
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Whether `name` is one of write_file_atomically's temporary names for
+// `target`.
+bool is_temporary_name_of(std::string_view name, std::string_view target) {
+  const std::size_t prefix = 1 + target.size() + 1;
+  const std::size_t digits = 2 * kTempRandomBytes;
+  if (name.size() != prefix + digits + kTempSuffix.size()) return false;
+  if (name[0] != '.' || name.substr(1, target.size()) != target || name[prefix - 1] != '.') return false;
+  return is_lower_hex(name.substr(prefix, digits)) && name.ends_with(kTempSuffix);
+}
+
+// Whether a missing `path` is missing only because a link on the way leads
+// nowhere (its target's volume not mounted, say): walks up to the nearest
+// part that exists.
+bool has_dangling_link(const fs::path& path) {
+  for (fs::path part = path; !part.empty(); part = part.parent_path()) {
+    struct stat st {};
+    if (::lstat(part.c_str(), &st) == 0) return ::stat(part.c_str(), &st) != 0;
+    if (part == part.parent_path()) break;
+  }
+  return false;
+}
+
+// The file a write to `path` replaces: `path` itself, or the target of the
+// link there.
+base::Result<fs::path> write_target(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (!real) {
+    const int e = errno;
+    return base::Result<fs::path>::failure(e == ENOENT ? kDanglingLink : system_error_text(e));
+  }
+  return fs::path(real.get());
+}
 
 }  // namespace
 
@@ -34,121 +110,138 @@ std::string system_error_text(int error_number) { return std::system_category().
 
 long current_process_id() { return static_cast<long>(::getpid()); }
 
-base::Result<std::string> read_file(const std::filesystem::path& path, int* error_number) {
-  set_error(error_number, 0);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    set_error(error_number, e);
-    return base::Result<std::string>::failure(system_error_text(e));
-  }
-  std::string data;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      data.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n == 0) break;
-    if (errno == EINTR) continue;
-    const int e = errno;
-    ::close(fd);
-    set_error(error_number, e);
-    return base::Result<std::string>::failure(system_error_text(e));
-  }
-  ::close(fd);
-  return data;
-}
-
-base::Status create_directories(const std::filesystem::path& folder) {
+base::Status create_directories(const fs::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  fs::create_directories(folder, ec);
   if (ec) return base::Status::failure(ec.message());
   // An existing non-folder at the path is not an error to the library on
   // every version; it is one to us.
-  if (!std::filesystem::is_directory(folder, ec))
-    return base::Status::failure(ec ? ec.message() : system_error_text(ENOTDIR));
+  if (!fs::is_directory(folder, ec)) return base::Status::failure(ec ? ec.message() : system_error_text(ENOTDIR));
   return base::Status::success();
 }
 
-base::Status replace_through_temp(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                  std::string_view bytes, const TempFileOptions& options, int* error_number) {
-  set_error(error_number, 0);
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? O_EXCL : O_TRUNC);
-  int fd = ::open(temp.c_str(), flags, static_cast<mode_t>(options.permissions));
-  const bool created = fd >= 0;
-  auto fail = [&](int e) {
-    if (fd >= 0) ::close(fd);
-    // An exclusive create that failed made no file, and the one in the way
-    // is not ours to delete.
-    if (created || !options.exclusive) ::unlink(temp.c_str());
-    set_error(error_number, e);
-    return base::Status::failure(system_error_text(e));
-  };
-  if (fd < 0) return fail(errno);
-
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-  return base::Status::success();
-}
-
-base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  const auto name = path.filename();
-  if (name.empty() || name == "." || name == "..") return base::Status::failure(system_error_text(EINVAL));
-  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  if (auto made = platform::create_directories(parent); !made) return made;
-
-  const TempFileOptions options{.exclusive = true, .permissions = kAtomicFilePermissions};
-  const std::string prefix = "." + name.string() + "." + std::to_string(current_process_id()) + ".";
-  for (int attempt = 0;; ++attempt) {
-    const auto temp = parent / (prefix + std::to_string(temp_counter.fetch_add(1)) + ".tmp");
-    int error_number = 0;
-    auto done = replace_through_temp(temp, path, bytes, options, &error_number);
-    if (done || error_number != EEXIST || attempt + 1 >= kMaxTempAttempts) return done;
-  }
-}
-
-base::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
-  using Answer = base::Result<std::optional<std::string>>;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+base::Result<std::optional<std::string>> read_file_limited(const fs::path& path, std::size_t limit,
+                                                           const ReadOptions& options) {
+  using Answer = std::optional<std::string>;
+  int* const error_out = options.error_number;
+  set_error(error_out, 0);
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.follow_links ? 0 : O_NOFOLLOW);
+  Fd fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) {
     const int e = errno;
-    if (e == ENOENT) return std::optional<std::string>();
-    return Answer::failure(system_error_text(e));
+    if (e == ENOENT && !has_dangling_link(path)) return Answer();
+    if (e == ENOENT) return failure<Answer>(error_out, e, kDanglingLink);
+    return failure<Answer>(error_out, e, system_error_text(e));
   }
-  // One byte past the limit is enough to tell a longer file.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    const int e = errno;
+    return failure<Answer>(error_out, e, system_error_text(e));
+  }
+  if (S_ISDIR(st.st_mode)) return failure<Answer>(error_out, EISDIR, system_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return failure<Answer>(error_out, EINVAL, kNotRegularFile);
+  if (options.ownership)
+    *options.ownership = {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777)};
+  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)
+    return failure<Answer>(error_out, EFBIG, system_error_text(EFBIG));
+
+  // The size may change while we read: one byte past the limit is enough
+  // to tell a longer file.
   std::string data;
-  char buffer[64 * 1024];
+  std::array<char, 64 * 1024> buffer;
   for (;;) {
     const std::size_t room = limit + 1 - data.size();
-    const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer.data(), room < buffer.size() ? room : buffer.size());
     if (n > 0) {
-      data.append(buffer, static_cast<std::size_t>(n));
-      if (data.size() > limit) break;
+      data.append(buffer.data(), static_cast<std::size_t>(n));
+      if (data.size() > limit) return failure<Answer>(error_out, EFBIG, system_error_text(EFBIG));
       continue;
     }
     if (n == 0) break;
     if (errno == EINTR) continue;
     const int e = errno;
-    ::close(fd);
-    return Answer::failure(system_error_text(e));
+    return failure<Answer>(error_out, e, system_error_text(e));
   }
-  ::close(fd);
-  if (data.size() > limit) return Answer::failure("Tampered");
-  return std::optional<std::string>(std::move(data));
+  return Answer(std::move(data));
+}
+
+std::optional<std::string> temporary_name(std::string_view target_name) {
+  std::array<std::uint8_t, kTempRandomBytes> random{};
+  if (!fill_random_bytes(random)) return std::nullopt;
+  return "." + std::string(target_name) + "." + base::hex_lower(random) + std::string(kTempSuffix);
+}
+
+base::Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+  const auto name = path.filename();
+  if (name.empty() || name == "." || name == "..") return base::Status::failure(system_error_text(EINVAL));
+  auto target = write_target(path);
+  if (!target) return base::Status::failure(target.error());
+  const fs::path& file = target.value();
+  const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (auto made = platform::create_directories(parent); !made) return made;
+
+  for (int attempt = 1;; ++attempt) {
+    auto temp_name = temporary_name(file.filename().string());
+    if (!temp_name) return base::Status::failure(kRandomFailed);
+    const fs::path temp = parent / *temp_name;
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kAtomicFilePermissions));
+    if (fd.get() < 0) {
+      const int e = errno;
+      if (e == EEXIST && attempt < kMaxTempAttempts) continue;
+      return base::Status::failure(system_error_text(e));
+    }
+    // From here the temporary file is ours, and goes on any failure.
+    auto fail = [&](int e) {
+      fd.close();
+      ::unlink(temp.c_str());
+      return base::Status::failure(system_error_text(e));
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (fd.close() != 0) return fail(errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0) return fail(errno);
+    return base::Status::success();
+  }
+}
+
+int remove_stale_temporary_files(const fs::path& folder, std::span<const std::string_view> targets,
+                                 std::chrono::seconds min_age) {
+  std::error_code ec;
+  fs::directory_iterator entries(folder, ec);
+  if (ec) return 0;
+  const std::time_t now = std::time(nullptr);
+  int removed = 0;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    bool ours = false;
+    for (const std::string_view target : targets) ours = ours || is_temporary_name_of(name, target);
+    if (!ours) continue;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime < min_age.count()) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+base::Result<fs::path> move_aside_unreadable(const fs::path& path) {
+  const std::string base_name = path.string() + ".unreadable";
+  for (int copy = 1; copy <= kMaxUnreadableCopies; ++copy) {
+    const fs::path aside = copy == 1 ? fs::path(base_name) : fs::path(base_name + "." + std::to_string(copy));
+    // Never replaces what is already there, not even in a race.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) return base::Result<fs::path>::failure(system_error_text(errno));
+  }
+  return base::Result<fs::path>::failure(system_error_text(EEXIST));
 }
 
 }  // namespace platform

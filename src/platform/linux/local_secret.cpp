@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/files.hpp"
@@ -26,9 +26,6 @@ constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES
 constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 // Binds the sealing key to its use, so the user key serves nothing else.
 constexpr std::string_view kSealContext = "marevo local secret seal";
-
-// Temporary names differ between threads as well as processes.
-std::atomic<unsigned> temp_counter{0};
 
 bool sodium_ready() {
   static const bool ready = ::sodium_init() >= 0;
@@ -50,22 +47,26 @@ class Fd {
 };
 
 // The key file must be ours alone: a regular file of this user, no group or
-// other permission bits, exactly 32 bytes.
-std::optional<UserKey> read_user_key(const fs::path& file) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return std::nullopt;
-  if (st.st_size != static_cast<off_t>(sizeof(UserKey))) return std::nullopt;
-  UserKey key{};
-  std::size_t done = 0;
-  while (done < key.size()) {
-    const ssize_t n = ::read(fd.get(), key.data() + done, key.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(n);
+// other permission bits, exactly 32 bytes, never reached through a link.
+// None when there is none; a file that is not ours is "Tampered"; one that
+// cannot be read is the system's error text.
+base::Result<std::optional<UserKey>> read_user_key(const fs::path& file) {
+  using Answer = base::Result<std::optional<UserKey>>;
+  FileOwnership ownership;
+  int error_number = 0;
+  auto read = read_file_limited(file, sizeof(UserKey),
+                                {.follow_links = false, .error_number = &error_number, .ownership = &ownership});
+  if (!read) return Answer::failure(error_number == EFBIG ? kUnprotectFailed : read.error());
+  if (!read->has_value()) return std::optional<UserKey>();
+  std::string& bytes = **read;
+  const bool ours = ownership.owner_id == ::geteuid() && (ownership.permissions & 077) == 0;
+  std::optional<UserKey> key;
+  if (ours && bytes.size() == sizeof(UserKey)) {
+    key.emplace();
+    std::memcpy(key->data(), bytes.data(), key->size());
   }
+  sodium_memzero(bytes.data(), bytes.size());
+  if (!key) return Answer::failure(kUnprotectFailed);
   return key;
 }
 
@@ -90,16 +91,20 @@ bool ensure_secret_folder(const fs::path& folder) {
 
 // A new key is written whole under a temporary name and linked into place,
 // which fails when another process got there first: the key file never
-// exists half-written, and the first key made stays the key.
+// exists half-written, and the first key made stays the key. A key file
+// that exists but cannot be used is never replaced.
 std::optional<UserKey> create_or_read_user_key(const fs::path& folder) {
   const fs::path file = folder / kUserKeyFileName;
-  if (auto existing = read_user_key(file)) return existing;
+  auto existing = read_user_key(file);
+  if (!existing) return std::nullopt;
+  if (existing->has_value()) return **existing;
   if (!ensure_secret_folder(folder)) return std::nullopt;
 
   UserKey key{};
   if (!fill_random_bytes(key)) return std::nullopt;
-  const fs::path temp = folder / ("." + std::string(kUserKeyFileName) + "." + std::to_string(current_process_id()) +
-                                  "." + std::to_string(temp_counter.fetch_add(1)) + ".new");
+  const auto temp_name = temporary_name(kUserKeyFileName);
+  if (!temp_name) return std::nullopt;
+  const fs::path temp = folder / *temp_name;
   int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (raw < 0) return std::nullopt;
   bool written = false;
@@ -112,7 +117,9 @@ std::optional<UserKey> create_or_read_user_key(const fs::path& folder) {
   ::unlink(temp.c_str());
   sodium_memzero(key.data(), key.size());
   if (!linked && !(written && link_error == EEXIST)) return std::nullopt;
-  return read_user_key(file);
+  auto made = read_user_key(file);
+  if (!made || !made->has_value()) return std::nullopt;
+  return **made;
 }
 
 // Keyed BLAKE2b of the context and the entropy.
@@ -166,8 +173,16 @@ base::Result<std::string> protect_local_secret(const fs::path& secret_folder, st
   const char* failure = protecting ? kProtectionFailed : kUnprotectFailed;
   if (!sodium_ready() || secret_folder.empty()) return base::Result<std::string>::failure(failure);
   // Only protecting may create the user key: without it nothing was ever
-  // protected for this user.
-  auto user_key = protecting ? create_or_read_user_key(secret_folder) : read_user_key(secret_folder / kUserKeyFileName);
+  // protected for this user. A key file that cannot be read is an I/O
+  // error, not a damaged secret.
+  std::optional<UserKey> user_key;
+  if (protecting) {
+    user_key = create_or_read_user_key(secret_folder);
+  } else {
+    auto read = read_user_key(secret_folder / kUserKeyFileName);
+    if (!read) return base::Result<std::string>::failure(read.error());
+    user_key = *read;
+  }
   if (!user_key) return base::Result<std::string>::failure(failure);
   auto answer = protecting ? seal(*user_key, bytes, entropy) : open_sealed(*user_key, bytes, entropy);
   sodium_memzero(user_key->data(), user_key->size());

@@ -101,7 +101,7 @@ TEST_F(SetupSequence, ReadsTheStoredPreferences) {
       // An unknown scene keeps "day"; each bad tuning entry is dropped alone.
       {"unknown scene and bad tuning entries",
        R"({"power_mode":"limited","light_mode":"dusk","centered":true,)"
-       R"("tuning":{"wave":1.5,"Wave":1,"speed":2.5,"caustic":-1,"reflection":"4","rays":4}})",
+       R"("tuning":{"wave":1.5,"Wave":1,"speed":2.5,"caustic":-1,"rays":4}})",
        {{"power_mode", "limited"},
         {"light_mode", "day"},
         {"centered", true},
@@ -112,6 +112,10 @@ TEST_F(SetupSequence, ReadsTheStoredPreferences) {
        {{"power_mode", "auto"}, {"light_mode", "night"}, {"centered", false}, {"tuning", Json::object()}},
        {1286, 0, 634, 1036}},
       {"not JSON", "power_mode=off", defaults, {1286, 0, 634, 1036}},
+      {"a tuning value that is not a number refuses the whole file",
+       R"({"power_mode":"off","light_mode":"night","centered":true,"tuning":{"wave":"1","rays":4}})",
+       defaults,
+       {1286, 0, 634, 1036}},
       {"a duplicated key refuses the whole file",
        R"({"power_mode":"off","light_mode":"night","centered":true,"centered":false,"tuning":{}})",
        defaults,

@@ -12,6 +12,8 @@
 
 #include "desktop/tank_prefs.hpp"
 #include "platform/files.hpp"
+#include "support/file_size_limit.hpp"
+#include "support/files.hpp"
 #include "support/tank_fixture.hpp"
 
 namespace {
@@ -33,8 +35,8 @@ class TankBench : public test_support::TankHarness {
   }
   fs::path prefs_file() const { return data_folder() / "tank-prefs.json"; }
   Json saved_prefs() const {
-    auto text = platform::read_file(prefs_file());
-    return text ? Json::parse(text.value()) : Json();
+    const std::string text = test_support::read_bytes(prefs_file());
+    return text.empty() ? Json() : Json::parse(text);
   }
 
   test_support::TestWindow* tank_window = nullptr;
@@ -363,10 +365,9 @@ TEST_F(TankCommands, FailingSaveChangesNothing) {
   ASSERT_TRUE(call("set_tank_dock", {{"centered", false}}).ok());  // places the window
   ASSERT_TRUE(call("set_light_mode", {{"mode", "night"}}).ok());
   take_events();
-  const std::string stored = platform::read_file(prefs_file()).value();
+  const std::string stored = test_support::read_bytes(prefs_file());
+  ASSERT_FALSE(stored.empty());
   const desktop::TankState before = tank();
-  // A folder in the way of the temporary file: no save can be written.
-  fs::create_directories(data_folder() / ("tank-prefs." + std::to_string(platform::current_process_id()) + ".tmp"));
 
   struct Case {
     const char* command;
@@ -382,14 +383,21 @@ TEST_F(TankCommands, FailingSaveChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    auto reply = call(c.command, c.args, c.window);
+    std::optional<test_support::ReplyCapture> answered;
+    {
+      // The disk fills up: no save can be written.
+      test_support::FileSizeLimit full_disk(8);
+      answered.emplace(call(c.command, c.args, c.window));
+    }
+    auto& reply = *answered;
     ASSERT_FALSE(reply.ok());
     EXPECT_TRUE(reply.error().starts_with("无法保存鱼缸设置：")) << reply.error();
     EXPECT_EQ(desktop::tank_state_json(tank()), desktop::tank_state_json(before));
     EXPECT_TRUE(take_events().empty());
     // The dock side was tried on the window, then given back.
     EXPECT_EQ(tank_window->rect, kMini);
-    EXPECT_EQ(platform::read_file(prefs_file()).value(), stored);
+    EXPECT_EQ(test_support::read_bytes(prefs_file()), stored);
+    EXPECT_TRUE(test_support::temporary_files(data_folder()).empty());
   }
 }
 

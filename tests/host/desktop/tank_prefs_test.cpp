@@ -1,16 +1,22 @@
 #include "desktop/tank_prefs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "desktop/water_tuning.hpp"
 #include "platform/files.hpp"
+#include "support/file_size_limit.hpp"
+#include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -27,8 +33,9 @@ void write_text(const fs::path& path, const std::string& text) {
 }
 
 std::string read_text(const fs::path& path) {
-  auto r = platform::read_file(path);
-  return r ? r.value() : "<" + r.error() + ">";
+  auto r = platform::read_file_limited(path, std::size_t{1} << 20);
+  if (!r) return "<" + r.error() + ">";
+  return r->has_value() ? **r : "<missing>";
 }
 
 // What start-up ends with after applying `text` to a record at its start
@@ -70,9 +77,16 @@ TEST(TankPrefsRead, StartUpReadingByTable) {
       {"bad tuning entries dropped alone",
        R"({"light_mode":"day","centered":false,"tuning":{"wave":3,"speed":1,"foam":1,"rays":-0.1}})",
        R"({"power_mode":"auto","light_mode":"day","centered":false,"tuning":{"speed":1.0}})"},
-      {"non-number tuning values dropped alone",
-       R"({"light_mode":"day","centered":false,"tuning":{"wave":"1","speed":null,"rays":true,"caustic":[1],"reflection":0}})",
-       R"({"power_mode":"auto","light_mode":"day","centered":false,"tuning":{"reflection":0.0}})"},
+      {"a tuning value as a string refuses the file",
+       R"({"light_mode":"night","centered":false,"tuning":{"wave":"1","reflection":0}})", kDefaults},
+      {"a tuning value as null refuses the file",
+       R"({"light_mode":"night","centered":false,"tuning":{"speed":null,"reflection":0}})", kDefaults},
+      {"a tuning value as a boolean refuses the file",
+       R"({"light_mode":"night","centered":false,"tuning":{"rays":true,"reflection":0}})", kDefaults},
+      {"a tuning value as an array refuses the file",
+       R"({"light_mode":"night","centered":false,"tuning":{"caustic":[1],"reflection":0}})", kDefaults},
+      {"a non-number under an unknown tuning key refuses the file too",
+       R"({"light_mode":"night","centered":false,"tuning":{"foam":"1","reflection":0}})", kDefaults},
       {"number beyond a double refuses the file",
        R"({"light_mode":"night","centered":false,"tuning":{"wave":1e400,"speed":2}})", kDefaults},
       {"unknown keys skipped",
@@ -201,30 +215,121 @@ TEST(TankPrefsFile, FolderThatIsAFileGivesTheSystemTextAlone) {
   EXPECT_EQ(read_text(dir.path() / "blocker"), "x");
 }
 
-TEST(TankPrefsFile, FailedRenameLeavesNoTemporaryFile) {
-  TempFolder dir;
-  fs::create_directory(dir.path() / "tank-prefs.json");
-  write_text(dir.path() / "tank-prefs.json" / "inside", "keep");
+// The defaults replace a file that cannot be read, and the user's file is
+// kept beside it, once; a good file is simply replaced.
+TEST(TankPrefsFile, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool moved;
+  };
+  const std::string good = R"({"power_mode":"off","light_mode":"night","centered":true,"tuning":{}})";
+  const Case cases[] = {
+      {"not JSON", [](const fs::path& f) { write_text(f, "{not json"); }, true},
+      {"a tuning value that is not a number",
+       [](const fs::path& f) { write_text(f, R"({"light_mode":"night","centered":true,"tuning":{"wave":"1"}})"); },
+       true},
+      {"a folder",
+       [](const fs::path& f) {
+         fs::create_directory(f);
+         write_text(f / "inside", "keep");
+       },
+       true},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, true},
+      {"over the size cap", [](const fs::path& f) { write_text(f, std::string(64 * 1024 + 1, ' ')); }, true},
+      {"a good file", [&](const fs::path& f) { write_text(f, good); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const fs::path file = dir.path() / "tank-prefs.json";
+    c.make(file);
+    const auto before = fs::symlink_status(file).type();
+    const std::string bytes = fs::is_regular_file(file) ? read_text(file) : "";
 
-  auto saved = desktop::save_tank_prefs(dir.path(), TankState{});
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), "无法保存鱼缸设置：" + platform::system_error_text(EISDIR));
-  const std::string temp = "tank-prefs." + std::to_string(::getpid()) + ".tmp";
-  EXPECT_FALSE(fs::exists(dir.path() / temp));
-  EXPECT_EQ(read_text(dir.path() / "tank-prefs.json" / "inside"), "keep");
+    ::testing::internal::CaptureStderr();
+    TankState state;
+    state.light_mode = "sunset";
+    ASSERT_TRUE(desktop::save_tank_prefs(dir.path(), state).ok());
+    state.light_mode = "off";
+    ASSERT_TRUE(desktop::save_tank_prefs(dir.path(), state).ok());
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(read_text(file), R"({"power_mode":"auto","light_mode":"off","centered":false,"tuning":{}})");
+    const fs::path aside = dir.path() / "tank-prefs.json.unreadable";
+    if (c.moved) {
+      EXPECT_EQ(fs::symlink_status(aside).type(), before);
+      if (before == fs::file_type::regular) {
+        EXPECT_EQ(read_text(aside), bytes);
+      }
+      if (before == fs::file_type::directory) {
+        EXPECT_EQ(read_text(aside / "inside"), "keep");
+      }
+      EXPECT_EQ(reported, "Marevo: " + file.string() + " could not be read; it was kept as " + aside.string() + "\n");
+    } else {
+      EXPECT_TRUE(reported.empty()) << reported;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+    const std::set<std::string> expected = c.moved
+                                               ? std::set<std::string>{"tank-prefs.json", "tank-prefs.json.unreadable"}
+                                               : std::set<std::string>{"tank-prefs.json"};
+    EXPECT_EQ(names, expected);
+  }
 }
 
-TEST(TankPrefsFile, UncreatableTemporaryFileIsReportedWithThePrefix) {
+// With every name for a kept copy taken, nothing is written over the
+// unreadable file.
+TEST(TankPrefsFile, AnUnreadableFileThatCannotBeKeptIsNotReplaced) {
   TempFolder dir;
-  // A folder in the temporary file's place cannot be opened for writing.
-  const fs::path temp = dir.path() / ("tank-prefs." + std::to_string(::getpid()) + ".tmp");
-  fs::create_directory(temp);
-  write_text(dir.path() / "tank-prefs.json", "previous");
+  const fs::path file = dir.path() / "tank-prefs.json";
+  write_text(file, "{not json");
+  write_text(dir.path() / "tank-prefs.json.unreadable", "first");
+  for (int i = 2; i <= 9; ++i) write_text(dir.path() / ("tank-prefs.json.unreadable." + std::to_string(i)), "older");
 
   auto saved = desktop::save_tank_prefs(dir.path(), TankState{});
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), "无法保存鱼缸设置：" + platform::system_error_text(EISDIR));
-  EXPECT_EQ(read_text(dir.path() / "tank-prefs.json"), "previous");
+  EXPECT_EQ(saved.error(), "无法保存鱼缸设置：" + platform::system_error_text(EEXIST));
+  EXPECT_EQ(read_text(file), "{not json");
+  EXPECT_EQ(read_text(dir.path() / "tank-prefs.json.unreadable"), "first");
+  EXPECT_TRUE(test_support::temporary_files(dir.path()).empty());
+}
+
+TEST(TankPrefsFile, AFailedWriteIsReportedWithThePrefixAndKeepsThePreviousFile) {
+  TempFolder dir;
+  const std::string previous = R"({"power_mode":"off","light_mode":"night","centered":true,"tuning":{}})";
+  write_text(dir.path() / "tank-prefs.json", previous);
+  base::Status saved = base::Status::success();
+  {
+    test_support::FileSizeLimit limit(8);
+    saved = desktop::save_tank_prefs(dir.path(), TankState{});
+  }
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "无法保存鱼缸设置：" + platform::system_error_text(EFBIG));
+  EXPECT_EQ(read_text(dir.path() / "tank-prefs.json"), previous);
+  EXPECT_TRUE(test_support::temporary_files(dir.path()).empty());
+}
+
+// Start-up never waits on what it finds, reads nothing beyond the cap and
+// says on standard error what it could not read.
+TEST(TankPrefsFile, StartUpReportsAFileItCannotRead) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "tank-prefs.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  TankState state;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(desktop::apply_tank_prefs_file(dir.path(), state));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Marevo: " + file.string() + ": " + platform::kNotRegularFile + "\n");
+
+  fs::remove(file);
+  { std::ofstream(file, std::ios::binary) << R"({"light_mode":"night","centered":true,"tuning":{}})"; }
+  fs::resize_file(file, std::uintmax_t{1} << 30);  // the record, then a sparse gigabyte of zeros
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(desktop::apply_tank_prefs_file(dir.path(), state));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Marevo: " + file.string() + ": " + platform::system_error_text(EFBIG) + "\n");
+  EXPECT_EQ(state.light_mode, "day");
 }
 
 TEST(TankPrefsFile, LightModeThatIsNotUtf8IsASerialisationFailure) {

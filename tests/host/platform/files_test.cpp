@@ -1,15 +1,22 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "support/file_size_limit.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -20,67 +27,86 @@ using test_support::read_bytes;
 using test_support::temporary_files;
 using test_support::write_bytes;
 
-class PlatformFiles : public ::testing::Test {
- protected:
-  static void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  static std::string read_text(const fs::path& path) {
-    auto r = platform::read_file(path);
-    return r ? r.value() : "<" + r.error() + ">";
-  }
-  test_support::ScratchFolder scratch_{"marevo-files"};
-  const fs::path& dir_ = scratch_.path();
-};
-
-TEST_F(PlatformFiles, ReadFileTellsAMissingFileApart) {
-  int code = -1;
-  auto missing = platform::read_file(dir_ / "none", &code);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(code, ENOENT);
-  EXPECT_EQ(missing.error(), platform::system_error_text(ENOENT));
-
+// What a bounded read answers for each kind of thing at the path: never
+// blocking, never more than the limit, a missing file told apart from one
+// that exists but cannot be reached.
+TEST(BoundedRead, ByTable) {
+  test_support::ScratchFolder scratch{"marevo-read"};
+  const fs::path& dir = scratch.path();
   std::string bytes(200000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  write_text(dir_ / "big", bytes);
-  auto read = platform::read_file(dir_ / "big", &code);
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(read.value(), bytes);
+  write_bytes(dir / "record", bytes);
+  write_bytes(dir / "hundred", std::string(100, 'x'));
+  write_bytes(dir / "empty", "");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directories(dir / "folder");
+  fs::create_symlink(dir / "record", dir / "link");
+  fs::create_symlink(dir / "unmounted" / "record", dir / "dangling");
+  fs::create_symlink(dir / "unmounted", dir / "dangling-folder");
+  {
+    // A sparse file far over any limit: reading it whole would take long.
+    std::ofstream(dir / "sparse", std::ios::binary);
+    fs::resize_file(dir / "sparse", std::uintmax_t{1} << 30);
+  }
 
-  auto folder = platform::read_file(dir_, &code);
-  ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(code, EISDIR);
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::size_t limit;
+    bool follow_links;
+    std::optional<std::string> bytes;  // the answer when it reads
+    bool missing;                      // none: nothing at the path
+    int error_number;                  // else the failure's
+    std::string error;
+  };
+  const std::string efbig = platform::system_error_text(EFBIG);
+  const Case cases[] = {
+      {"a whole file", dir / "record", bytes.size(), true, bytes, false, 0, ""},
+      {"exactly the limit", dir / "hundred", 100, true, std::string(100, 'x'), false, 0, ""},
+      {"an empty file", dir / "empty", 0, true, std::string(), false, 0, ""},
+      {"one byte over", dir / "hundred", 99, true, std::nullopt, false, EFBIG, efbig},
+      {"a sparse gigabyte", dir / "sparse", 64 * 1024, true, std::nullopt, false, EFBIG, efbig},
+      {"nothing there", dir / "none", 10, true, std::nullopt, true, 0, ""},
+      {"a missing folder", dir / "none" / "record", 10, true, std::nullopt, true, 0, ""},
+      {"a FIFO", dir / "fifo", 10, true, std::nullopt, false, EINVAL, platform::kNotRegularFile},
+      {"a character device", "/dev/zero", 10, true, std::nullopt, false, EINVAL, platform::kNotRegularFile},
+      {"a folder", dir / "folder", 10, true, std::nullopt, false, EISDIR, platform::system_error_text(EISDIR)},
+      {"a link followed", dir / "link", bytes.size(), true, bytes, false, 0, ""},
+      {"a link refused", dir / "link", bytes.size(), false, std::nullopt, false, ELOOP,
+       platform::system_error_text(ELOOP)},
+      {"a dangling link", dir / "dangling", 10, true, std::nullopt, false, ENOENT, platform::kDanglingLink},
+      {"a dangling link not followed", dir / "dangling", 10, false, std::nullopt, false, ELOOP,
+       platform::system_error_text(ELOOP)},
+      {"behind a dangling folder link", dir / "dangling-folder" / "record", 10, true, std::nullopt, false, ENOENT,
+       platform::kDanglingLink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int error_number = -1;
+    const auto started = std::chrono::steady_clock::now();
+    auto read =
+        platform::read_file_limited(c.path, c.limit, {.follow_links = c.follow_links, .error_number = &error_number});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    if (c.bytes || c.missing) {
+      ASSERT_TRUE(read.ok()) << read.error();
+      EXPECT_EQ(read.value(), c.bytes);
+      EXPECT_EQ(error_number, 0);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), c.error);
+      EXPECT_EQ(error_number, c.error_number);
+    }
+  }
 }
 
-TEST_F(PlatformFiles, ReplaceThroughTempSwapsTheTargetWhole) {
-  write_text(dir_ / "target", "old contents, longer than the new ones");
-  write_text(dir_ / "t.tmp", "stale temporary");
-  ASSERT_TRUE(platform::replace_through_temp(dir_ / "t.tmp", dir_ / "target", "new").ok());
-  EXPECT_EQ(read_text(dir_ / "target"), "new");
-  EXPECT_FALSE(fs::exists(dir_ / "t.tmp"));
-}
-
-TEST_F(PlatformFiles, ExclusiveTempLeavesSomeoneElsesFileAlone) {
-  write_text(dir_ / "t.tmp", "not ours");
-  int code = 0;
-  platform::TempFileOptions exclusive;
-  exclusive.exclusive = true;
-  auto r = platform::replace_through_temp(dir_ / "t.tmp", dir_ / "target", "new", exclusive, &code);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(code, EEXIST);
-  EXPECT_EQ(r.error(), platform::system_error_text(EEXIST));
-  EXPECT_EQ(read_text(dir_ / "t.tmp"), "not ours");
-  EXPECT_FALSE(fs::exists(dir_ / "target"));
-}
-
-TEST_F(PlatformFiles, PermissionsAreThoseAsked) {
-  platform::TempFileOptions secret;
-  secret.permissions = 0600;
-  ASSERT_TRUE(platform::replace_through_temp(dir_ / "k.tmp", dir_ / "key", "k", secret).ok());
-  struct stat st {};
-  ASSERT_EQ(::stat((dir_ / "key").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+TEST(BoundedRead, TellsTheOwnerAndPermissionsOfWhatItRead) {
+  test_support::ScratchFolder scratch{"marevo-read"};
+  write_bytes(scratch / "key", "k");
+  fs::permissions(scratch / "key", fs::perms::owner_read | fs::perms::group_read);
+  platform::FileOwnership ownership;
+  ASSERT_TRUE(platform::read_file_limited(scratch / "key", 1, {.ownership = &ownership}).ok());
+  EXPECT_EQ(ownership.owner_id, ::geteuid());
+  EXPECT_EQ(ownership.permissions, 0440u);
 }
 
 class AtomicFile : public ::testing::Test {
@@ -89,20 +115,72 @@ class AtomicFile : public ::testing::Test {
   const fs::path& dir_ = scratch_.path();
 };
 
-TEST_F(AtomicFile, WritesWholeThroughItsOwnTemporaryName) {
+// The names of the folder's entries, links and folders included.
+std::set<std::string> entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(AtomicFile, WritesWholeOwnerOnlyAndLeavesNothingBehind) {
   const fs::path target = dir_ / "a" / "b" / "record.json";
-  ASSERT_TRUE(platform::write_file_atomically(target, "first").ok());
-  EXPECT_EQ(read_bytes(target), "first");
-  // A file in the way of this process's next temporary names is skipped,
-  // never truncated nor removed.
-  const std::string pid = std::to_string(::getpid());
-  for (int n = 0; n < 64; ++n)
-    write_bytes(target.parent_path() / (".record.json." + pid + "." + std::to_string(n) + ".tmp"), "foreign");
+  ASSERT_TRUE(platform::write_file_atomically(target, "first, longer than the second").ok());
+  EXPECT_EQ(read_bytes(target), "first, longer than the second");
   ASSERT_TRUE(platform::write_file_atomically(target, std::string("sec\0nd", 6)).ok());
   EXPECT_EQ(read_bytes(target), std::string("sec\0nd", 6));
-  EXPECT_EQ(temporary_files(dir_).size(), 64u);
-  EXPECT_EQ(read_bytes(target.parent_path() / (".record.json." + pid + ".0.tmp")), "foreign");
-  EXPECT_EQ(fs::status(target).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_EQ(entries(target.parent_path()), std::set<std::string>{"record.json"});
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(AtomicFile, TemporaryNamesAreUnpredictable) {
+  std::set<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    auto name = platform::temporary_name("record.json");
+    ASSERT_TRUE(name.has_value());
+    ASSERT_EQ(name->size(), std::string(".record.json.").size() + 16 + 4) << *name;
+    EXPECT_TRUE(name->starts_with(".record.json.") && name->ends_with(".tmp")) << *name;
+    names.insert(*name);
+  }
+  EXPECT_EQ(names.size(), 50u);
+}
+
+// Links planted where a writer could be led astray: at the old predictable
+// temporary names and at names of the temporary pattern. None is followed,
+// none is removed, their targets stay as they were.
+TEST_F(AtomicFile, NeverWritesThroughALinkAtATemporaryName) {
+  fs::create_directories(dir_ / "data");
+  write_bytes(dir_ / "outside", "not ours");
+  const std::string pid = std::to_string(::getpid());
+  const std::vector<std::string> planted = {".record.json." + pid + ".0.tmp", "record." + pid + ".tmp",
+                                            ".record.json.0123456789abcdef.tmp"};
+  for (const auto& name : planted) fs::create_symlink(dir_ / "outside", dir_ / "data" / name);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(platform::write_file_atomically(dir_ / "data" / "record.json", "ours").ok());
+  EXPECT_EQ(read_bytes(dir_ / "outside"), "not ours");
+  EXPECT_EQ(read_bytes(dir_ / "data" / "record.json"), "ours");
+  std::set<std::string> expected(planted.begin(), planted.end());
+  expected.insert("record.json");
+  EXPECT_EQ(entries(dir_ / "data"), expected);
+}
+
+// A link the user made at the record's own name is kept: the file it leads
+// to is replaced (beside itself). A link to nothing is refused and nothing
+// is created at its target.
+TEST_F(AtomicFile, ALinkAtTheTargetIsFollowedUnlessItLeadsNowhere) {
+  fs::create_directories(dir_ / "data");
+  fs::create_directories(dir_ / "elsewhere");
+  write_bytes(dir_ / "elsewhere" / "record.json", "old");
+  fs::create_symlink(dir_ / "elsewhere" / "record.json", dir_ / "data" / "record.json");
+  ASSERT_TRUE(platform::write_file_atomically(dir_ / "data" / "record.json", "new").ok());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data" / "record.json"));
+  EXPECT_EQ(read_bytes(dir_ / "elsewhere" / "record.json"), "new");
+  EXPECT_EQ(entries(dir_ / "elsewhere"), std::set<std::string>{"record.json"});
+
+  fs::create_symlink(dir_ / "unmounted" / "vault", dir_ / "data" / "vault");
+  auto dangling = platform::write_file_atomically(dir_ / "data" / "vault", "x");
+  ASSERT_FALSE(dangling.ok());
+  EXPECT_EQ(dangling.error(), platform::kDanglingLink);
+  EXPECT_FALSE(fs::exists(dir_ / "unmounted"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data" / "vault"));
 }
 
 TEST_F(AtomicFile, FailuresLeaveNoTemporaryFile) {
@@ -116,16 +194,68 @@ TEST_F(AtomicFile, FailuresLeaveNoTemporaryFile) {
   EXPECT_FALSE(platform::write_file_atomically(dir_ / "plain" / "child", "x").ok());
   EXPECT_FALSE(platform::write_file_atomically(dir_ / "", "x").ok()) << "no file name";
   EXPECT_TRUE(temporary_files(dir_).empty());
+
+  // A write that fails half-way (the file size limit) removes its file.
+  test_support::FileSizeLimit limit(4);
+  auto cut_short = platform::write_file_atomically(dir_ / "record", "longer than four bytes");
+  ASSERT_FALSE(cut_short.ok());
+  EXPECT_EQ(cut_short.error(), platform::system_error_text(EFBIG));
+  EXPECT_EQ(entries(dir_), (std::set<std::string>{"plain", "target"}));
 }
 
-TEST_F(AtomicFile, LimitedReads) {
-  write_bytes(dir_ / "f", std::string(100, 'x'));
-  EXPECT_EQ(platform::read_file_limited(dir_ / "f", 100).value(), std::optional<std::string>(std::string(100, 'x')));
-  EXPECT_EQ(platform::read_file_limited(dir_ / "f", 99).error(), "Tampered");
-  EXPECT_EQ(platform::read_file_limited(dir_ / "none", 99).value(), std::nullopt);
-  auto folder = platform::read_file_limited(dir_, 99);
-  ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error(), platform::system_error_text(EISDIR));
+TEST_F(AtomicFile, StaleTemporaryFilesOfOurOwnNamesGoAtStart) {
+  fs::create_directories(dir_ / "elsewhere");
+  write_bytes(dir_ / "elsewhere" / "target", "not ours");
+  const std::string ours = ".record.json.0123456789abcdef.tmp";
+  const std::string young = ".record.json.fedcba9876543210.tmp";
+  const std::vector<std::string> kept = {
+      young,                                // a writer may still be at work
+      ".other.json.0123456789abcdef.tmp",   // not a record of this folder
+      ".record.json.0123456789ABCDEF.tmp",  // not our pattern
+      ".record.json.0123456789abcde.tmp",   // not our pattern
+      "record.json.0123456789abcdef.tmp",   // not our pattern
+      ".record.json.00000000000000aa.tmp",  // a link, never followed nor removed
+      ".record.json.00000000000000bb.tmp",  // a folder
+  };
+  for (const auto& name : {ours, young, kept[1], kept[2], kept[3], kept[4]}) write_bytes(dir_ / name, "x");
+  fs::create_symlink(dir_ / "elsewhere" / "target", dir_ / kept[5]);
+  fs::create_directories(dir_ / kept[6]);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& name : {ours, kept[1], kept[2], kept[3], kept[4], kept[6]}) fs::last_write_time(dir_ / name, old);
+  const timespec old_times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / kept[5]).c_str(), old_times, AT_SYMLINK_NOFOLLOW), 0);
+
+  const std::string_view targets[] = {"record.json", "key"};
+  EXPECT_EQ(platform::remove_stale_temporary_files(dir_, targets), 1);
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert("elsewhere");
+  EXPECT_EQ(entries(dir_), expected);
+  EXPECT_EQ(read_bytes(dir_ / "elsewhere" / "target"), "not ours");
+  EXPECT_EQ(platform::remove_stale_temporary_files(dir_ / "none", targets), 0);
+}
+
+TEST_F(AtomicFile, UnreadableFilesAreMovedAsideNeverOverEachOther) {
+  const fs::path file = dir_ / "prefs.json";
+  for (int i = 1; i <= 9; ++i) {
+    SCOPED_TRACE(i);
+    write_bytes(file, "copy " + std::to_string(i));
+    auto aside = platform::move_aside_unreadable(file);
+    ASSERT_TRUE(aside.ok()) << aside.error();
+    EXPECT_EQ(*aside, i == 1 ? dir_ / "prefs.json.unreadable" : dir_ / ("prefs.json.unreadable." + std::to_string(i)));
+    EXPECT_EQ(read_bytes(*aside), "copy " + std::to_string(i));
+    EXPECT_FALSE(fs::exists(file));
+  }
+  write_bytes(file, "copy 10");
+  auto full = platform::move_aside_unreadable(file);
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), platform::system_error_text(EEXIST));
+  EXPECT_EQ(read_bytes(file), "copy 10");
+  EXPECT_EQ(read_bytes(dir_ / "prefs.json.unreadable"), "copy 1");
+
+  // A link is moved as the link, its target untouched.
+  fs::create_symlink(dir_ / "unmounted", dir_ / "vault");
+  ASSERT_TRUE(platform::move_aside_unreadable(dir_ / "vault").ok());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "vault.unreadable"));
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/files.hpp"
+#include "support/files.hpp"
+#include "support/other_user.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -104,6 +109,47 @@ TEST_F(LocalSecret, RefusesAKeyFileOthersCanReadOrOfTheWrongSize) {
   EXPECT_EQ(protect("", "secret").error(), "os_key_protection_failed");
   std::ofstream(dir_ / "a-file") << "not a folder";
   EXPECT_EQ(protect(dir_ / "a-file", "secret").error(), "os_key_protection_failed");
+}
+
+// A user key that exists but cannot be read is an I/O error, never taken
+// for a damaged secret; neither direction replaces it.
+TEST_F(LocalSecret, AKeyFileThatCannotBeReadIsAnIoError) {
+  const fs::path folder = dir_ / "keys";
+  auto sealed = protect(folder, "secret");
+  ASSERT_TRUE(sealed.ok());
+  const fs::path key = folder / "user.key";
+  const std::string bytes = test_support::read_bytes(key);
+
+  // Mode 000 for a process of that user: the owner check never comes into it.
+  ::chmod(key.c_str(), 0);
+  test_support::give_to_other_user(dir_);
+  {
+    test_support::AsOtherUser other;
+    EXPECT_EQ(unprotect(folder, sealed.value()).error(), platform::system_error_text(EACCES));
+    EXPECT_EQ(protect(folder, "secret").error(), "os_key_protection_failed");
+  }
+  ::chmod(key.c_str(), 0600);
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }, platform::kNotRegularFile},
+      {"a folder", [&] { fs::create_directory(key); }, platform::system_error_text(EISDIR)},
+      {"a link to the key", [&] { fs::create_symlink(dir_ / "moved.key", key); }, platform::system_error_text(ELOOP)},
+  };
+  fs::rename(key, dir_ / "moved.key");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(unprotect(folder, sealed.value()).error(), c.error);
+    EXPECT_EQ(protect(folder, "secret").error(), "os_key_protection_failed");
+    EXPECT_NE(fs::symlink_status(key).type(), fs::file_type::regular) << "never replaced";
+    fs::remove(key);
+  }
+  EXPECT_EQ(test_support::read_bytes(dir_ / "moved.key"), bytes);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 namespace test_support {
 
-// The file's bytes; empty when it cannot be read.
+// The file's bytes (up to 64 MiB); empty when it cannot be read.
 inline std::string read_bytes(const std::filesystem::path& path) {
-  auto r = platform::read_file(path);
-  return r ? r.value() : std::string();
+  auto r = platform::read_file_limited(path, std::size_t{64} << 20);
+  return r && r->has_value() ? **r : std::string();
 }
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {

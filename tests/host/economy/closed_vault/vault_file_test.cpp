@@ -257,6 +257,49 @@ TEST_F(VaultFile, ADeletedFileIsTamperedUntilRestart) {
   EXPECT_FALSE(fresh->offline.has_value());
 }
 
+// A vault reached through a link whose volume is not mounted is
+// unavailable, not missing: no fresh vault takes its place, the link stays
+// and its target is never created. The key file likewise. Once the volume
+// is back, the same vault loads through the link and saves go there.
+TEST_F(VaultFile, ALinkThatLeadsNowhereIsUnavailableNotMissing) {
+  const fs::path volume = root_ / "volume";
+  ASSERT_TRUE(save(small_inventory()).ok());
+  fs::create_directories(volume);
+  fs::rename(path(), volume / "offline.vault");
+  fs::rename(folder() / "key", volume / "key");
+  fs::create_symlink(root_ / "unmounted" / "offline.vault", path());
+  fs::create_symlink(root_ / "unmounted" / "key", folder() / "key");
+
+  restart();
+  EXPECT_EQ(load_error(), "vault_directory_unavailable");
+  EXPECT_EQ(save(small_inventory()).error(), "vault_directory_unavailable");
+  fs::remove(path());
+  EXPECT_EQ(save(small_inventory()).error(), "vault_directory_unavailable") << "the key behind a link too";
+  EXPECT_FALSE(fs::exists(path()));
+  EXPECT_FALSE(fs::exists(root_ / "unmounted"));
+
+  // The volume is mounted.
+  fs::remove(folder() / "key");
+  fs::rename(volume, root_ / "unmounted");
+  fs::create_symlink(root_ / "unmounted" / "offline.vault", path());
+  fs::create_symlink(root_ / "unmounted" / "key", folder() / "key");
+  auto back = load();
+  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back->offline.has_value());
+  EXPECT_EQ(back->offline->revision, 1u);
+  ASSERT_TRUE(save(*back->offline).ok());
+  EXPECT_TRUE(fs::is_symlink(path()));
+  restart();
+  EXPECT_EQ(load().value().offline->revision, 2u);
+
+  // A whole vault folder behind a link that leads nowhere.
+  fs::remove_all(folder());
+  fs::create_symlink(root_ / "elsewhere", folder());
+  EXPECT_EQ(load_error(), "vault_directory_unavailable");
+  EXPECT_FALSE(save(small_inventory()).ok());
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere"));
+}
+
 TEST_F(VaultFile, OfflineContentRules) {
   ASSERT_TRUE(save(small_inventory()).ok());
   restart();

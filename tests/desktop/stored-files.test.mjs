@@ -1,0 +1,66 @@
+// The real program with FIFOs in place of every stored file it reads at
+// start: it never waits on them, says what it could not read, shows the
+// tank and leaves the FIFOs where they were.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, lstatSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { dataFolders, eventually, removeScratch, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { x11 } from '../support/x11.mjs';
+
+function storedFiles(home) {
+  const { LOCALAPPDATA, APPDATA } = dataFolders(home);
+  return [
+    join(LOCALAPPDATA, 'app.marevo.aquarium', 'tank-prefs.json'),
+    join(LOCALAPPDATA, 'app.marevo.aquarium', 'language.json'),
+    join(LOCALAPPDATA, 'Marevo', 'closed-vault', 'offline.vault'),
+    join(LOCALAPPDATA, 'Marevo', 'closed-vault', 'key'),
+    join(APPDATA, 'Marevo', 'local-secret', 'user.key'),
+  ];
+}
+
+describe('stored files that are FIFOs', () => {
+  let home;
+  let run;
+  let reportedAfterMs;
+
+  before(async () => {
+    requireDisplay();
+    home = mkdtempSync(join(tmpdir(), 'marevo-stored-'));
+    for (const file of storedFiles(home)) {
+      mkdirSync(join(file, '..'), { recursive: true, mode: 0o700 });
+      execFileSync('mkfifo', ['-m', '600', file]);
+    }
+    const started = Date.now();
+    run = startProgram(['--shell=gtk'], dataFolders(home));
+    await eventually(() => {
+      if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
+      return run.stderr.includes('language.json: not a regular file');
+    }, 'the start-up reports');
+    reportedAfterMs = Date.now() - started;
+    await eventually(() => {
+      if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
+      return x11('xwininfo', ['-name', 'Marevo']).includes('IsViewable');
+    }, 'the tank window to map');
+  });
+
+  after(async () => {
+    await stopProgram(run);
+    if (home) removeScratch(home);
+  });
+
+  test('start-up goes on at once and reports each file it could not read', () => {
+    // Set-up, not the window: the web view's first frame takes its own time.
+    assert.ok(reportedAfterMs < 5000, `the reports came after ${reportedAfterMs} ms`);
+    assert.ok(run.stderr.includes('tank-prefs.json: not a regular file'), run.stderr);
+    assert.ok(run.stderr.includes('language.json: not a regular file'), run.stderr);
+    // The starter grant cannot load the vault: reported, nothing written.
+    assert.match(run.stderr, /^Marevo: not a regular file$/m);
+  });
+
+  test('every FIFO is still in its place', () => {
+    for (const file of storedFiles(home)) assert.ok(lstatSync(file).isFIFO(), file);
+  });
+});
