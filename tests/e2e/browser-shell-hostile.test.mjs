@@ -123,14 +123,17 @@ function call(text) {
 describe('memory', () => {
   test('oversized relays are refused and queued events are bounded', async () => {
     assert.equal((await invoke('main', 'plugin:event|listen', { event: 'studio-sync' })).ok, true);
-    const oversized = 'x'.repeat(8 * MIB);
+    const oversized = 'x'.repeat(2 * MIB);
     for (let i = 0; i < 120; i += 1) {
       const answer = await invoke('studio', 'studio_sync', { topic: 'coins', place: oversized });
       assert.deepEqual(answer, { ok: false, error: 'the payload of studio-sync is larger than 1 MiB' });
     }
-    // Just under the cap, with no page reading the main window's events.
+    // Just under the cap, with no page reading the main window's events:
+    // 250 MiB would wait for it without a cap on the queue's bytes.
     const large = 'y'.repeat(MIB - 64);
-    for (let i = 0; i < 120; i += 1) assert.equal((await invoke('studio', 'studio_sync', { topic: 'coins', place: large })).ok, true);
+    for (let i = 0; i < 250; i += 1) {
+      assert.equal((await invoke('studio', 'studio_sync', { topic: 'coins', place: large })).ok, true);
+    }
     const { rss, peak } = hostMemory();
     assert.ok(rss < 200 * MIB, `the host holds ${rss} bytes`);
     assert.ok(peak < 200 * MIB, `the host peaked at ${peak} bytes`);
