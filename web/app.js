@@ -8,7 +8,7 @@ import { resolveLanguage } from './locale.js';
 import { wireControls } from './tank-page/controls.js';
 import { syncDrawFish } from './tank-page/drawn-works.js';
 import { FX_MODES, storedBrightness } from './tank-page/feeding.js';
-import { connectHost } from './tank-page/host-events.js';
+import { askTankState, listenToHost } from './tank-page/host-events.js';
 import { relabel, renderBody, renderHud, setHintCopy, showUpdateNotice } from './tank-page/hud.js';
 import { installMarevoTank, syncRoster } from './tank-page/marevo-tank.js';
 import { createPage, guarded } from './tank-page/page.js';
@@ -41,12 +41,15 @@ renderHud(page);
 
 page.rendererReady = loadRenderer(page);
 
-if (page.hasHost) connectHost(page).catch(fail);
+// The host is asked nothing that an event may later change before the page
+// listens to every event.
+const listening = page.hasHost ? listenToHost(page) : null;
+if (listening) listening.then(() => askTankState(page)).catch(fail);
 else apply(page, previewTankChange());
 
 setHintCopy(page, page.lang);
-if (page.hasHost) {
-  invoke('get_language').then((payload) => relabel(page, payload), fail);
+if (listening) {
+  listening.then(() => invoke('get_language')).then((payload) => relabel(page, payload), fail);
 }
 
 guarded(page, () => session.gameStore.subscribe?.(() => guarded(page, syncRoster, page, marevoTank)));

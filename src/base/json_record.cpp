@@ -2,22 +2,15 @@
 
 #include <limits>
 
+#include "base/short_text.hpp"
+
 namespace base {
 namespace {
 
 // Long strings from outside are cut in refusals, at a character boundary.
 constexpr std::size_t kShownStringBytes = 48;
 
-std::string quoted(const std::string& text) {
-  std::string shown = text;
-  if (shown.size() > kShownStringBytes) {
-    std::size_t cut = kShownStringBytes;
-    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
-    shown.resize(cut);
-    shown += "…";
-  }
-  return compact_json(Json(shown));
-}
+std::string quoted(const std::string& text) { return compact_json(Json(cut_text(text, kShownStringBytes))); }
 
 template <class T>
 Result<T> expected(std::string_view what, const Json& value) {

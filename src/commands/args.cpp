@@ -1,17 +1,20 @@
 #include "commands/args.hpp"
 
+#include "base/short_text.hpp"
+
 namespace commands {
 
 std::string missing_argument_error(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " missing required argument `" + std::string(key) + "`";
+  return "command " + base::echoed_name(command) + " missing required argument `" + std::string(key) + "`";
 }
 
 std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid argument `" + std::string(key) + "` for command " + std::string(command) + ": " + std::string(reason);
+  return "invalid argument `" + std::string(key) + "` for command " + base::echoed_name(command) + ": " +
+         std::string(reason);
 }
 
 std::string byte_body_error(std::string_view command) {
-  return "command " + std::string(command) + " expects a JSON object of arguments, not a byte body";
+  return "command " + base::echoed_name(command) + " expects a JSON object of arguments, not a byte body";
 }
 
 ArgReader::ArgReader(const shell::Invoke& invoke) : invoke_(&invoke) {

@@ -18,7 +18,7 @@
 
 namespace commands {
 
-// The shell's own refusals of a call's arguments.
+// The shell's own refusals of a call's arguments; a long command name is cut.
 std::string missing_argument_error(std::string_view command, std::string_view key);
 std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason);
 std::string byte_body_error(std::string_view command);

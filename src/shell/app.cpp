@@ -5,6 +5,7 @@
 
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "base/short_text.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/bridge_script.hpp"
 
@@ -69,13 +70,8 @@ void App::forget_window(const std::string& label) {
 }
 
 base::Status App::emit(std::string_view event, const base::Json& payload, const EmitTarget& target) {
-  std::string text;
-  try {
-    text = payload.dump();
-  } catch (const std::exception& e) {
-    return base::Status::failure(std::string("cannot serialise the payload of ") + std::string(event) + ": " +
-                                 e.what());
-  }
+  // A payload may carry outside text: a byte that is not UTF-8 is replaced.
+  std::string text = base::compact_json(payload);
   if (text.size() > kMaxEventPayloadBytes)
     return base::Status::failure("the payload of " + std::string(event) + " is larger than 1 MiB");
   post([this, event = std::string(event), text = std::move(text), target] {
@@ -162,11 +158,12 @@ void App::handle_call(const std::string& window_label, bool origin_trusted, cons
   call.command = message["cmd"].get<std::string>();
   call.window = window_label;
   if (!origin_trusted) {
-    reply.reject("command " + call.command + " not allowed: the page is not served by this application");
+    reply.reject("command " + base::echoed_name(call.command) +
+                 " not allowed: the page is not served by this application");
     return;
   }
   if (!permitted(window_label, call.command)) {
-    reply.reject("command " + call.command + " not allowed for window `" + window_label + "`");
+    reply.reject("command " + base::echoed_name(call.command) + " not allowed for window `" + window_label + "`");
     return;
   }
   if (message.contains("bytes")) {
@@ -184,7 +181,8 @@ void App::handle_call(const std::string& window_label, bool origin_trusted, cons
     return;
   }
   call.reply = std::move(reply);
-  if (!handler_ || !handler_(*this, call)) call.reply.reject("command " + call.command + " not found");
+  if (!handler_ || !handler_(*this, call))
+    call.reply.reject("command " + base::echoed_name(call.command) + " not found");
 }
 
 void App::dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args,
@@ -226,7 +224,7 @@ void App::dispatch_shell_command(const std::string& label, const std::string& co
       reply.reject(s.error());
     return;
   }
-  reply.reject("command " + command + " not found");
+  reply.reject("command " + base::echoed_name(command) + " not found");
 }
 
 std::string App::bridge_script() const { return make_bridge_script(bridge_transport()); }

@@ -187,7 +187,7 @@ function deferred() {
 }
 
 describe('start-up and tank state', () => {
-  test('every host event is listened to before the state and the budget are asked for, together', async () => {
+  test('every host event is listened to before the state, the budget and the language are asked for', async () => {
     const page = await openTankPage({ rules: { take_update_notice: { value: 'Updated to 0.1.2' } } });
     try {
       await whenStateApplied(page);
@@ -199,7 +199,9 @@ describe('start-up and tank state', () => {
       const budgetAt = all.findIndex((c) => c.name === 'get_render_budget');
       assert.ok(stateAt > lastHostListen && budgetAt > lastHostListen, JSON.stringify(all.map((c) => c.name)));
       assert.equal(Math.abs(stateAt - budgetAt), 1, 'asked together');
-      assert.ok(all.some((c) => c.name === 'get_language'));
+      // A language change between the reply and the listen would be lost.
+      const languageAt = all.findIndex((c) => c.name === 'get_language');
+      assert.ok(languageAt > lastHostListen, JSON.stringify(all.map((c) => c.name)));
       assert.ok(all.some((c) => c.name === 'take_update_notice'));
       await page.waitForSelector('#updated-notice[role="status"]');
       assert.equal(await page.textContent('#updated-notice'), 'Updated to 0.1.2');

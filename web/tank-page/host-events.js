@@ -41,18 +41,22 @@ function hostEvents(page) {
   });
 }
 
-// Every event is listened to before the state and the budget are asked
-// for, together.
-export async function connectHost(page) {
+// Resolves once every event is listened to, so nothing the host sends
+// after a reply can be missed. A listen that fails is shown, not thrown.
+export function listenToHost(page) {
   const { native } = globalThis;
-  let tracedState = false;
-  await Promise.all(
+  return Promise.all(
     Object.entries(hostEvents(page)).map(([event, handle]) =>
       Promise.resolve()
         .then(() => native.listen(event, (message) => guarded(page, handle, message?.payload)))
         .then(undefined, page.fail),
     ),
-  );
+  ).then(() => undefined);
+}
+
+// The state and the budget, asked for together once the page listens.
+export async function askTankState(page) {
+  let tracedState = false;
   const stateReply = invoke('get_tank_state').then((reply) => {
     if (!tracedState) {
       tracedState = true;

@@ -1,0 +1,18 @@
+#pragma once
+// Outside text quoted back in a refusal is cut, so a huge input never makes
+// a huge answer.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// `text` when it has at most `max_bytes` bytes; otherwise its first bytes up
+// to a character boundary, followed by "…".
+std::string cut_text(std::string_view text, std::size_t max_bytes);
+
+// A name from outside (a command, an event) as a refusal echoes it.
+inline constexpr std::size_t kEchoedNameBytes = 64;
+inline std::string echoed_name(std::string_view name) { return cut_text(name, kEchoedNameBytes); }
+
+}  // namespace base
