@@ -17,6 +17,12 @@ constexpr std::string_view kListen = "plugin:event|listen";
 constexpr std::string_view kUnlisten = "plugin:event|unlisten";
 constexpr std::string_view kStartDragging = "plugin:window|start_dragging";
 
+// What one window may ask to hear, and what one event may carry: a page
+// must not grow the host without bound.
+constexpr std::size_t kMaxListenedEvents = 256;
+constexpr std::size_t kMaxEventNameBytes = 256;
+constexpr std::size_t kMaxEventPayloadBytes = 1024 * 1024;
+
 bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
 
 }  // namespace
@@ -66,6 +72,8 @@ void App::forget_window(const std::string& label) {
 base::Status App::emit(std::string_view event, const base::Json& payload, const EmitTarget& target) {
   // A payload may carry outside text: a byte that is not UTF-8 is replaced.
   std::string text = base::compact_json(payload);
+  if (text.size() > kMaxEventPayloadBytes)
+    return base::Status::failure("the payload of " + std::string(event) + " is larger than 1 MiB");
   post([this, event = std::string(event), text = std::move(text), target] {
     std::vector<Window*> targets;
     {
@@ -184,12 +192,22 @@ void App::dispatch_shell_command(const std::string& label, const std::string& co
       reply.reject("invalid argument `event` for command " + command + ": expected a string");
       return;
     }
-    const std::string event = args["event"].get<std::string>();
+    const std::string& event = args["event"].get_ref<const std::string&>();
+    if (event.size() > kMaxEventNameBytes) {
+      reply.reject("invalid argument `event` for command " + command + ": longer than 256 bytes");
+      return;
+    }
     std::lock_guard<std::mutex> g(windows_mutex_);
-    if (command == kListen)
-      listening_[label].insert(event);
-    else if (auto it = listening_.find(label); it != listening_.end())
+    if (command == kListen) {
+      auto& names = listening_[label];
+      if (names.size() >= kMaxListenedEvents && !names.count(event)) {
+        reply.reject("window `" + label + "` listens to 256 events already");
+        return;
+      }
+      names.insert(event);
+    } else if (auto it = listening_.find(label); it != listening_.end()) {
       it->second.erase(event);
+    }
     reply.resolve(nullptr);
     return;
   }

@@ -57,6 +57,7 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
     origin,
     urls,
     home,
+    pid: child.pid,
     // The window's own URL with another page of the table.
     pageUrl(label, path) {
       const url = new URL(urls.get(label));

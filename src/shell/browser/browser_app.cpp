@@ -15,6 +15,7 @@
 #include "base/hex.hpp"
 #include "platform/random_bytes.hpp"
 #include "shell/assets.hpp"
+#include "shell/browser/guarded_server.hpp"
 #include "shell/call_messages.hpp"
 #include "shell/record_window.hpp"
 
@@ -22,10 +23,19 @@ namespace shell {
 namespace {
 
 constexpr std::size_t kMaxQueuedEvents = 1024;
-constexpr std::size_t kServerThreads = 16;
+// What a window's stream has not taken yet; the oldest events go first.
+constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
+// One stream per window; this bounds them all, whatever the windows.
+constexpr std::size_t kMaxStreams = 16;
+// Every stream holds a worker: calls keep workers of their own beside them.
+constexpr std::size_t kServerThreads = kMaxStreams + 32;
+// An idle stream is written to this often, so a page that went away frees
+// its worker soon.
+constexpr auto kStreamPing = std::chrono::seconds(2);
 // A page makes many small calls; reconnecting every few would cost more than the calls.
 constexpr std::size_t kKeepAliveRequests = 10000;
 constexpr std::size_t kMaxInvokeBody = 64 * 1024 * 1024;
+constexpr const char* kInvokePath = "/__native/invoke";
 constexpr int kListenerStartWaitMs = 5000;
 
 // Reads the token from the window URL once and keeps it for the tab, so a
@@ -59,6 +69,8 @@ constexpr const char* kTransport = R"JS(() => {
         const [event, payload] = JSON.parse(message.data);
         dispatch(event, payload);
       };
+      // A newer stream of this window took over: reconnecting would take it back.
+      source.addEventListener('replaced', () => source.close());
     },
   };
 })JS";
@@ -92,14 +104,17 @@ class BrowserApp;
 
 struct Mailbox {
   std::deque<std::string> events;  // SSE data lines
-  int readers = 0;
+  std::size_t bytes = 0;           // of `events`
+  std::uint64_t stream = 0;        // the stream that reads them; 0: none
 };
 
 class BrowserApp final : public App {
  public:
   BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
              std::vector<std::string> args)
-      : App(std::move(context), std::move(states), std::move(handler), std::move(args)) {}
+      : App(std::move(context), std::move(states), std::move(handler), std::move(args)),
+        server_(connection_limits(),
+                [this](const httplib::Request& req, httplib::Response& res) { return refuse_before_body(req, res); }) {}
 
   ~BrowserApp() override {
     stop_tasks();
@@ -111,15 +126,12 @@ class BrowserApp final : public App {
     // Small request/answer pairs: without this, delayed acknowledgements add
     // tens of milliseconds to every call.
     server_.set_tcp_nodelay(true);
-    server_.set_keep_alive_max_count(kKeepAliveRequests);
-    // Event streams hold a worker each; leave room for calls beside them.
     server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     server_.Get("/__native/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(bridge_script(), "text/javascript; charset=utf-8");
     });
-    server_.Post("/__native/invoke",
-                 [this](const httplib::Request& req, httplib::Response& res) { on_invoke(req, res); });
+    server_.Post(kInvokePath, [this](const httplib::Request& req, httplib::Response& res) { on_invoke(req, res); });
     server_.Get("/__native/events",
                 [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { on_asset(req, res); });
@@ -185,8 +197,12 @@ class BrowserApp final : public App {
     std::string data = "[" + event_name_json(event) + "," + payload_json + "]";
     std::lock_guard<std::mutex> g(mail_mutex_);
     auto& box = mailboxes_[window.label()];
-    if (box.events.size() >= kMaxQueuedEvents) box.events.pop_front();
+    box.bytes += data.size();
     box.events.push_back(std::move(data));
+    while (box.events.size() > kMaxQueuedEvents || box.bytes > kMaxQueuedBytes) {
+      box.bytes -= box.events.front().size();
+      box.events.pop_front();
+    }
     mail_wake_.notify_all();
   }
 
@@ -204,6 +220,60 @@ class BrowserApp final : public App {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
     res.set_content(reply_envelope(ok, value), "application/json");
+  }
+
+  static ConnectionLimits connection_limits() {
+    ConnectionLimits limits;
+    limits.requests_per_connection = kKeepAliveRequests;
+    return limits;
+  }
+
+  // Sender, origin, token and body size, decided on the headers alone: a
+  // refused request costs no body reading. Answers whether it refused.
+  bool refuse_before_body(const httplib::Request& req, httplib::Response& res) {
+    const bool call = req.path == kInvokePath;
+    auto refuse = [&](int status, const std::string& text) {
+      if (call) {
+        answer(res, status, false, text);
+      } else {
+        res.status = status;
+        res.set_content(text, "text/plain; charset=utf-8");
+      }
+      return true;
+    };
+    if (req.get_header_value_count("Host") != 1 || req.get_header_value("Host") != host_)
+      return refuse(
+          req.get_header_value_count("Host") > 1 ? 400 : 403,
+          req.get_header_value_count("Host") > 1 ? "the request carries more than one Host header" : "wrong host");
+    // The bridge sends every call with its length; nothing here takes a
+    // body of unknown length.
+    if (req.has_header("Transfer-Encoding")) return refuse(411, "a request body needs a Content-Length");
+    std::optional<std::size_t> length = content_length(req);
+    if (!length) return refuse(400, "the request carries an invalid Content-Length");
+    if (!call || req.method != "POST") {
+      if (*length > 0) return refuse(413, "only a call carries a body");
+      return false;
+    }
+    if (!label_for(req.get_header_value("X-Marevo-Window")))
+      return refuse(403, "the call carries no valid window token");
+    if (req.get_header_value("Origin") != origin_)
+      return refuse(403, "the call is not allowed: the page is not served by this application");
+    if (*length > kMaxInvokeBody) return refuse(413, "the call is larger than 64 MiB");
+    return false;
+  }
+
+  // 0 without the header; nothing when it is repeated or not a number.
+  static std::optional<std::size_t> content_length(const httplib::Request& req) {
+    const std::size_t count = req.get_header_value_count("Content-Length");
+    if (count == 0) return std::size_t{0};
+    const std::string text = req.get_header_value("Content-Length");
+    if (count > 1 || text.empty() || text.size() > 19) return std::nullopt;
+    std::size_t value = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
   }
 
   void on_invoke(const httplib::Request& req, httplib::Response& res) {
@@ -235,24 +305,53 @@ class BrowserApp final : public App {
       res.set_content("the request carries no valid window token", "text/plain");
       return;
     }
+    std::uint64_t stream = 0;
+    {
+      std::lock_guard<std::mutex> g(mail_mutex_);
+      auto& box = mailboxes_[*label];
+      // A window's new stream replaces its old one (a reloaded page), which
+      // then ends; only streams of other windows count against the cap.
+      if (open_streams_ - (box.stream != 0 ? 1 : 0) >= kMaxStreams) {
+        res.status = 503;
+        res.set_content("too many event streams are open", "text/plain");
+        return;
+      }
+      stream = box.stream = ++last_stream_;
+      ++open_streams_;
+      mail_wake_.notify_all();
+    }
     res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider("text/event-stream", [this, label = *label](std::size_t, httplib::DataSink& sink) {
-      std::unique_lock<std::mutex> lk(mail_mutex_);
-      auto& box = mailboxes_[label];
-      mail_wake_.wait_for(lk, std::chrono::seconds(15), [&] { return stopping_ || !box.events.empty(); });
-      if (stopping_) {
-        sink.done();
-        return false;
-      }
-      std::string chunk;
-      if (box.events.empty()) chunk = ": keep-alive\n\n";
-      while (!box.events.empty()) {
-        chunk += "data: " + box.events.front() + "\n\n";
-        box.events.pop_front();
-      }
-      lk.unlock();
-      return sink.write(chunk.data(), chunk.size());
-    });
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [this, label = *label, stream](std::size_t, httplib::DataSink& sink) {
+          std::unique_lock<std::mutex> lk(mail_mutex_);
+          auto& box = mailboxes_[label];
+          mail_wake_.wait_for(lk, kStreamPing,
+                              [&] { return stopping_ || box.stream != stream || !box.events.empty(); });
+          if (stopping_ || box.stream != stream) {
+            const bool replaced = !stopping_;
+            lk.unlock();
+            static const std::string kReplaced = "event: replaced\ndata: null\n\n";
+            if (replaced) sink.write(kReplaced.data(), kReplaced.size());
+            sink.done();
+            return true;
+          }
+          std::string chunk;
+          if (box.events.empty()) chunk = ": keep-alive\n\n";
+          while (!box.events.empty()) {
+            chunk += "data: " + box.events.front() + "\n\n";
+            box.bytes -= box.events.front().size();
+            box.events.pop_front();
+          }
+          lk.unlock();
+          return sink.write(chunk.data(), chunk.size());
+        },
+        [this, label = *label, stream](bool) {
+          std::lock_guard<std::mutex> g(mail_mutex_);
+          --open_streams_;
+          auto& box = mailboxes_[label];
+          if (box.stream == stream) box.stream = 0;
+        });
   }
 
   void on_asset(const httplib::Request& req, httplib::Response& res) {
@@ -286,7 +385,7 @@ class BrowserApp final : public App {
     if (listener_.joinable()) listener_.join();
   }
 
-  httplib::Server server_;
+  GuardedServer server_;
   std::thread listener_;
   int port_ = 0;
   std::string origin_;
@@ -303,6 +402,8 @@ class BrowserApp final : public App {
   std::condition_variable mail_wake_;
   std::map<std::string, std::string> tokens_;
   std::map<std::string, Mailbox> mailboxes_;
+  std::size_t open_streams_ = 0;
+  std::uint64_t last_stream_ = 0;
   bool stopping_ = false;
 };
 
