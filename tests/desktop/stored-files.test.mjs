@@ -1,6 +1,8 @@
 // The real program with FIFOs in place of every stored file it reads at
-// start: it never waits on them, says what it could not read, shows the
-// tank and leaves the FIFOs where they were.
+// start: it never waits on them, says what it could not read, opens the
+// tank window and leaves the FIFOs where they were. The browser shell runs
+// the same start-up without a web view of its own, so no page storage is
+// written into the folders.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, lstatSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
@@ -8,7 +10,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { dataFolders, eventually, removeScratch, requireDisplay, startProgram, stopProgram } from './program.mjs';
-import { x11 } from '../support/x11.mjs';
 
 function storedFiles(home) {
   const { LOCALAPPDATA, APPDATA } = dataFolders(home);
@@ -34,7 +35,7 @@ describe('stored files that are FIFOs', () => {
       execFileSync('mkfifo', ['-m', '600', file]);
     }
     const started = Date.now();
-    run = startProgram(['--shell=gtk'], dataFolders(home));
+    run = startProgram(['--shell=browser'], dataFolders(home));
     await eventually(() => {
       if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
       return run.stderr.includes('language.json: not a regular file');
@@ -42,8 +43,8 @@ describe('stored files that are FIFOs', () => {
     reportedAfterMs = Date.now() - started;
     await eventually(() => {
       if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
-      return x11('xwininfo', ['-name', 'Marevo']).includes('IsViewable');
-    }, 'the tank window to map');
+      return run.lines.some((line) => line.startsWith('window main '));
+    }, 'the tank window to open');
   });
 
   after(async () => {
