@@ -250,11 +250,20 @@ describe('tank handle', () => {
 
       await tank(page, 'setRenderBudget', 45);
       assert.equal((await inspect(page)).budget, 60);
-      assert.deepEqual(await check(page, () => ['soft', 'standard', 'vivid', 'loud'].map((m) => window.aquariumCheck.tank.setFxBrightness(m))), [
-        true,
-        true,
-        true,
-        false,
+      // Each accepted mode reaches the brightness uniform the fish materials
+      // share (the page's one instance of the effect settings); a refused
+      // one, a bare number included, leaves it.
+      const brightness = await check(page, async () => {
+        const { fxBrightnessUniform } = await import('/fish-lab/fx-config.js');
+        const t = window.aquariumCheck.tank;
+        return ['soft', 'standard', 'vivid', 'loud', 0.2].map((m) => [t.setFxBrightness(m), fxBrightnessUniform.value, t.inspect().fxBrightness]);
+      });
+      assert.deepEqual(brightness, [
+        [true, 0.65, 'soft'],
+        [true, 1, 'standard'],
+        [true, 1.25, 'vivid'],
+        [false, 1.25, 'vivid'],
+        [false, 1.25, 'vivid'],
       ]);
       assert.deepEqual(await tank(page, 'project', [0, 0, 0]).then((p) => p.length), 3);
       assert.deepEqual(problems(page), []);
