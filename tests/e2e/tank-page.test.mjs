@@ -43,8 +43,13 @@ const MINI = Object.freeze({
 const state = (patch) => ({ ...MINI, ...patch });
 const GIANT = state({ tier: 'wallpaper', coverage: 'fullscreen', viewMode: 'immersive' });
 
-// A 1 x 1 PNG: the page only checks that a drawing is a PNG data URL.
+// A 1 x 1 PNG, and the same image claiming to be 2 x 1 (an ink map of other art).
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const widerPng = () => {
+  const bytes = Buffer.from(PNG.slice(22), 'base64');
+  bytes[19] = 2;
+  return `data:image/png;base64,${bytes.toString('base64')}`;
+};
 const drawnFish = (id, inTank = true) => ({ id, name: id, png: PNG, size: 'small', inTank, fx: {} });
 
 // Runs in the page before its scripts: records every call, answers by the
@@ -640,6 +645,9 @@ describe('drawn fish', () => {
         ['a fish in storage', JSON.stringify({ fish: [drawnFish('draw-a', false)] }), true],
         ['a bad entry and one in the tank', JSON.stringify({ fish: [{ id: 'draw-' }, 7, drawnFish('draw-b')] }), false],
         ['a fish not a PNG', JSON.stringify({ fish: [{ ...drawnFish('draw-c'), png: 'data:text/html,<b>x</b>' }] }), true],
+        ['a PNG in name only', JSON.stringify({ fish: [{ ...drawnFish('draw-d'), png: 'data:image/png;base64,iVBORw0KGgo=' }] }), true],
+        ['a fish without a name', JSON.stringify({ fish: [{ ...drawnFish('draw-e'), name: ' ' }] }), true],
+        ['an ink map of other art', JSON.stringify({ fish: [{ ...drawnFish('draw-f'), inkMap: widerPng() }] }), false],
       ];
       for (const [what, text, shown] of records) {
         await page.evaluate((value) => {

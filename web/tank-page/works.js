@@ -1,13 +1,14 @@
 // The drawn fish and drawn plants the tank shows, read from the records the
-// studio writes. A later format may carry more; anything unreadable counts as
-// no work, and one bad entry never hides the others.
-import { readStoredJson } from '../lib/page-storage.js';
+// studio writes. Fish are read with the drawing model's own validators;
+// plants leniently. Anything unreadable counts as no work, and one bad entry
+// never hides the others.
+import { readDrawState } from '../fish-lab/draw-model.js';
+import { readStorage, readStoredJson } from '../lib/page-storage.js';
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
 
 const MAX_WORKS = 20;
 
 export const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const isPng = (value) => typeof value === 'string' && value.startsWith('data:image/png;base64,');
 const isImage = (value) => typeof value === 'string' && value.startsWith('data:image/');
 const finiteOr = (value, fallback) => (Number.isFinite(value) ? value : fallback);
 
@@ -18,50 +19,9 @@ function imageMap(value, accept) {
   return out;
 }
 
-const DRAW_FISH_ID = /^draw-[A-Za-z0-9_-]{1,72}$/;
-
-function readEyes(value) {
-  if (!Array.isArray(value)) return [];
-  return value
-    .filter((e) => isObject(e) && [e.x, e.y, e.rx, e.ry].every(Number.isFinite) && e.rx > 0 && e.ry > 0)
-    .slice(0, 32)
-    .map(({ x, y, rx, ry }) => ({ x, y, rx, ry }));
-}
-
-function readDrawnFish(entry) {
-  if (!isObject(entry) || typeof entry.id !== 'string' || !DRAW_FISH_ID.test(entry.id)) return null;
-  if (!isPng(entry.png) || (entry.size !== 'small' && entry.size !== 'medium')) return null;
-  const fish = {
-    id: entry.id,
-    name: typeof entry.name === 'string' ? entry.name.trim() : '',
-    png: entry.png,
-    size: entry.size,
-    inTank: entry.inTank === true,
-    fx: imageMap(entry.fx, isPng),
-  };
-  if (isPng(entry.inkMap)) {
-    fish.inkMap = entry.inkMap;
-    if (isObject(entry.inkStats)) fish.inkStats = entry.inkStats;
-  }
-  const eyes = readEyes(entry.eyes);
-  if (eyes.length > 0) fish.eyes = eyes;
-  return fish;
-}
-
 // The drawn fish that swim in the tank (the legacy ink bag is not read).
 export function drawnFishInTank() {
-  const record = readStoredJson(STORAGE_KEYS.drawFish);
-  const entries = isObject(record) && Array.isArray(record.fish) ? record.fish : [];
-  const seen = new Set();
-  const kept = [];
-  for (const entry of entries) {
-    if (kept.length === MAX_WORKS) break;
-    const fish = readDrawnFish(entry);
-    if (!fish || seen.has(fish.id)) continue;
-    seen.add(fish.id);
-    kept.push(fish);
-  }
-  return kept.filter((fish) => fish.inTank);
+  return readDrawState(readStorage(STORAGE_KEYS.drawFish), { legacyBag: false }).fish.filter((fish) => fish.inTank);
 }
 
 function readPose(value) {
