@@ -284,10 +284,10 @@ describe('event streams', () => {
       assert.equal((await invoke('studio', 'studio_sync', { topic: 'coins', place: `place-${i}` })).ok, true);
     }
     // Only this test's events: the window may still have queued others.
-    const received = () => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('place-'));
-    await page.waitForFunction(`(${received})().length >= ${sent.length}`);
+    const received = () => page.evaluate(() => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('place-')));
+    await page.waitForFunction((count) => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('place-')).length >= count, sent.length);
     await sleep(500);
-    assert.deepEqual(await page.evaluate(`(${received})()`), sent);
+    assert.deepEqual(await received(), sent);
     assert.doesNotMatch(stale.text(), /place-/);
     stale.close();
     await page.close();
