@@ -283,9 +283,11 @@ describe('event streams', () => {
       sent.push(['studio-sync', ['coins', `place-${i}`]]);
       assert.equal((await invoke('studio', 'studio_sync', { topic: 'coins', place: `place-${i}` })).ok, true);
     }
-    await page.waitForFunction((count) => window.bridgeCheck.events.length >= count, sent.length);
+    // Only this test's events: the window may still have queued others.
+    const received = () => page.evaluate(() => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('place-')));
+    await page.waitForFunction((count) => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('place-')).length >= count, sent.length);
     await sleep(500);
-    assert.deepEqual(await page.evaluate(() => window.bridgeCheck.events), sent);
+    assert.deepEqual(await received(), sent);
     assert.doesNotMatch(stale.text(), /place-/);
     stale.close();
     await page.close();

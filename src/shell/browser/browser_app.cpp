@@ -108,6 +108,14 @@ struct Mailbox {
   std::uint64_t stream = 0;        // the stream that reads them; 0: none
 };
 
+// Keeps a window's queue within its caps, dropping the oldest events.
+void trim(Mailbox& box) {
+  while (box.events.size() > kMaxQueuedEvents || box.bytes > kMaxQueuedBytes) {
+    box.bytes -= box.events.front().size();
+    box.events.pop_front();
+  }
+}
+
 class BrowserApp final : public App {
  public:
   BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
@@ -199,10 +207,7 @@ class BrowserApp final : public App {
     auto& box = mailboxes_[window.label()];
     box.bytes += data.size();
     box.events.push_back(std::move(data));
-    while (box.events.size() > kMaxQueuedEvents || box.bytes > kMaxQueuedBytes) {
-      box.bytes -= box.events.front().size();
-      box.events.pop_front();
-    }
+    trim(box);
     mail_wake_.notify_all();
   }
 
@@ -241,10 +246,9 @@ class BrowserApp final : public App {
       }
       return true;
     };
-    if (req.get_header_value_count("Host") != 1 || req.get_header_value("Host") != host_)
-      return refuse(
-          req.get_header_value_count("Host") > 1 ? 400 : 403,
-          req.get_header_value_count("Host") > 1 ? "the request carries more than one Host header" : "wrong host");
+    const std::size_t hosts = req.get_header_value_count("Host");
+    if (hosts > 1) return refuse(400, "the request carries more than one Host header");
+    if (hosts == 0 || req.get_header_value("Host") != host_) return refuse(403, "wrong host");
     // The bridge sends every call with its length; nothing here takes a
     // body of unknown length.
     if (req.has_header("Transfer-Encoding")) return refuse(411, "a request body needs a Content-Length");
@@ -336,15 +340,23 @@ class BrowserApp final : public App {
             sink.done();
             return true;
           }
-          std::string chunk;
-          if (box.events.empty()) chunk = ": keep-alive\n\n";
-          while (!box.events.empty()) {
-            chunk += "data: " + box.events.front() + "\n\n";
-            box.bytes -= box.events.front().size();
-            box.events.pop_front();
-          }
+          std::deque<std::string> taken;
+          taken.swap(box.events);
+          box.bytes = 0;
           lk.unlock();
-          return sink.write(chunk.data(), chunk.size());
+          std::string chunk;
+          if (taken.empty()) chunk = ": keep-alive\n\n";
+          for (const std::string& data : taken) chunk += "data: " + data + "\n\n";
+          if (sink.write(chunk.data(), chunk.size())) return true;
+          // The page went away (a reload): its next stream gets them.
+          lk.lock();
+          while (!taken.empty()) {
+            box.bytes += taken.back().size();
+            box.events.push_front(std::move(taken.back()));
+            taken.pop_back();
+          }
+          trim(box);
+          return false;
         },
         [this, label = *label, stream](bool) {
           std::lock_guard<std::mutex> g(mail_mutex_);

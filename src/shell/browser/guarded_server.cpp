@@ -57,6 +57,7 @@ class Connection final : public httplib::Stream {
   void begin_request() {
     headers_read_ = false;
     header_used_ = 0;
+    waited_ = milliseconds{0};
     header_until_ = Clock::now() + limits_.header_deadline;
   }
   void headers_read() { headers_read_ = true; }
