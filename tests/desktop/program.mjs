@@ -65,8 +65,14 @@ export async function stopProgram(run) {
   removeScratch(run.home);
 }
 
-// WebKit's helper processes may still write page storage for a moment after
-// the program ends: the scratch folder is removed with a few retries.
+// WebKit's helper processes may still write page storage for a while after
+// the program ends: the scratch folder is removed with retries, and one that
+// still cannot be removed is left in the temporary folder with a warning, as
+// tidying up is not what a test checks.
 export function removeScratch(home) {
-  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (error) {
+    console.warn(`scratch folder ${home} left behind: ${error.message}`);
+  }
 }
