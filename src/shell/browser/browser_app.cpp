@@ -26,6 +26,9 @@ constexpr std::size_t kMaxQueuedEvents = 1024;
 constexpr std::size_t kServerThreads = 16;
 // A page makes many small calls; reconnecting every few would cost more than the calls.
 constexpr std::size_t kKeepAliveRequests = 10000;
+// An idle connection holds a server thread until it times out, and the
+// server's stop waits for every thread: short, so that quitting is prompt.
+constexpr time_t kKeepAliveIdleSeconds = 1;
 constexpr std::size_t kMaxInvokeBody = 64 * 1024 * 1024;
 constexpr int kListenerStartWaitMs = 5000;
 
@@ -128,6 +131,7 @@ class BrowserApp final : public App {
     // tens of milliseconds to every call.
     server_.set_tcp_nodelay(true);
     server_.set_keep_alive_max_count(kKeepAliveRequests);
+    server_.set_keep_alive_timeout(kKeepAliveIdleSeconds);
     // Event streams hold a worker each; leave room for calls beside them.
     server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     server_.Get("/__native/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
