@@ -95,6 +95,11 @@ class TestApp final : public shell::App {
   explicit TestApp(shell::CommandHandler handler = {}, shell::Context context = test_context(),
                    std::shared_ptr<shell::ManagedStates> states = std::make_shared<shell::ManagedStates>())
       : shell::App(std::move(context), std::move(states), std::move(handler), {}) {}
+  // As the shells do: no task may outlive the queue it posts to.
+  ~TestApp() override {
+    posted_.close();
+    stop_tasks();
+  }
 
   // Opens the window of the context's record with this label.
   TestWindow& open(const std::string& label) {
