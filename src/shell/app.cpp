@@ -74,7 +74,7 @@ base::Status App::emit(std::string_view event, const base::Json& payload, const 
   std::string text = base::compact_json(payload);
   if (text.size() > kMaxEventPayloadBytes)
     return base::Status::failure("the payload of " + std::string(event) + " is larger than 1 MiB");
-  post([this, event = std::string(event), text = std::move(text), target] {
+  const bool posted = post([this, event = std::string(event), text = std::move(text), target] {
     std::vector<Window*> targets;
     {
       std::lock_guard<std::mutex> g(windows_mutex_);
@@ -87,15 +87,17 @@ base::Status App::emit(std::string_view event, const base::Json& payload, const 
     }
     for (Window* w : targets) deliver_event(*w, event, text);
   });
+  if (!posted) return base::Status::failure(std::string(kQuittingError));
   return base::Status::success();
 }
 
-void App::post(std::function<void()> closure) { post_to_loop(std::move(closure)); }
+bool App::post(std::function<void()> closure) { return post_to_loop(std::move(closure)); }
 
 void App::spawn(std::function<void()> task) { tasks_.spawn(std::move(task)); }
 
 void App::request_exit(int code) {
-  post([this, code] {
+  // Refused only when the loop is stopping already.
+  (void)post([this, code] {
     RunEvent ev;
     ev.kind = RunEventKind::ExitRequested;
     ev.exit_code = code;

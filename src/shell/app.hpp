@@ -81,7 +81,9 @@ class App {
 
   // From any thread.
   base::Status emit(std::string_view event, const base::Json& payload, const EmitTarget& target);
-  void post(std::function<void()> closure);
+  // Runs `closure` on the UI thread. False once the loop is stopping: the
+  // closure is then dropped unrun (a call it carries is answered).
+  bool post(std::function<void()> closure);
   void spawn(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   // Asks to exit: the run-event callback sees ExitRequested and may cancel it.
@@ -111,8 +113,11 @@ class App {
   virtual base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) = 0;
   // Runs until quit_loop; `ready` is called on the UI thread first.
   virtual int run_loop(const std::function<void()>& ready) = 0;
+  // Stops the loop. From then on posts are refused, and closures still
+  // waiting are dropped unrun (LoopQueue), so the loop ends at once.
   virtual void quit_loop(int code) = 0;
-  virtual void post_to_loop(std::function<void()> closure) = 0;
+  // False when refused: the loop is stopping.
+  virtual bool post_to_loop(std::function<void()> closure) = 0;
   // Hands one event to the page of `window` (UI thread).
   virtual void deliver_event(Window& window, const std::string& event, const std::string& payload_json) = 0;
   // The transport half of the bridge script.

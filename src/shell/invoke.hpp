@@ -5,10 +5,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/json.hpp"
 
 namespace shell {
+
+// The refusal of a call the program can no longer carry out because it is
+// ending, and the answer of a call dropped unanswered: a call is only ever
+// dropped by a loop or a task runtime that has stopped.
+inline constexpr std::string_view kQuittingError = "the application is quitting";
 
 class Reply {
  public:
@@ -25,6 +31,13 @@ class Reply {
 
  private:
   struct State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The last copy went away unanswered: its caller still gets an answer.
+    ~State() {
+      if (!done.exchange(true) && sink) sink(false, base::Json(std::string(kQuittingError)));
+    }
     std::atomic<bool> done{false};
     Sink sink;
   };

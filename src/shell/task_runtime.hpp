@@ -19,7 +19,9 @@ class TaskRuntime {
 
   void spawn(std::function<void()> task);
   bool started() const;
-  // Lets queued tasks finish and joins the workers; later spawns are dropped.
+  // Lets running tasks finish and joins the workers. Tasks not yet begun and
+  // later spawns are dropped unrun, so the program's end waits for no
+  // queue; a call a dropped task carries is still answered (see Reply).
   void stop();
 
  private:

@@ -37,6 +37,8 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
   });
+  // How the program ended, once it has: { code, signal }.
+  const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
   const urls = new Map();
   const lines = createInterface({ input: child.stdout });
   await new Promise((resolveAll, reject) => {
@@ -67,9 +69,11 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
     token(label) {
       return new URL(urls.get(label)).searchParams.get('marevo-window');
     },
+    exited,
+    stderr: () => stderr,
     async stop() {
       child.kill('SIGTERM');
-      await new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
+      await exited;
       rmSync(home, { recursive: true, force: true });
     },
   };

@@ -3,11 +3,11 @@
 #include <httplib.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -17,6 +17,7 @@
 #include "shell/assets.hpp"
 #include "shell/browser/guarded_server.hpp"
 #include "shell/call_messages.hpp"
+#include "shell/loop_queue.hpp"
 #include "shell/record_window.hpp"
 
 namespace shell {
@@ -102,6 +103,19 @@ std::string with_bridge(const std::string& html) {
 
 class BrowserApp;
 
+// The answers the invoke requests wait for. Once the loop has stopped,
+// nothing is left to answer them: every wait still open ends, refused.
+struct CallAnswers {
+  struct Answer {
+    bool given = false;
+    bool ok = false;
+    base::Json value;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+};
+
 struct Mailbox {
   std::deque<std::string> events;  // SSE data lines
   std::size_t bytes = 0;           // of `events`
@@ -125,6 +139,8 @@ class BrowserApp final : public App {
                 [this](const httplib::Request& req, httplib::Response& res) { return refuse_before_body(req, res); }) {}
 
   ~BrowserApp() override {
+    // A task must not wait for a loop that will never run its closure.
+    loop_.close();
     stop_tasks();
     stop_server();
   }
@@ -172,34 +188,24 @@ class BrowserApp final : public App {
 
   int run_loop(const std::function<void()>& ready) override {
     ready();
-    std::unique_lock<std::mutex> lk(loop_mutex_);
-    for (;;) {
-      loop_wake_.wait(lk, [this] { return quitting_ || !queue_.empty(); });
-      if (queue_.empty() && quitting_) break;
-      auto closure = std::move(queue_.front());
-      queue_.pop_front();
-      lk.unlock();
-      closure();
-      lk.lock();
+    while (std::function<void()> next = loop_.wait_take()) next();
+    {
+      // Calls still with a task are refused now: the server's stop waits
+      // for every request, and no task may hold it up.
+      std::lock_guard<std::mutex> g(answers_->mutex);
+      answers_->closed = true;
+      answers_->changed.notify_all();
     }
-    int code = exit_code_;
-    lk.unlock();
     stop_server();
-    return code;
+    return exit_code_.load();
   }
 
   void quit_loop(int code) override {
-    std::lock_guard<std::mutex> g(loop_mutex_);
-    quitting_ = true;
     exit_code_ = code;
-    loop_wake_.notify_all();
+    loop_.close();
   }
 
-  void post_to_loop(std::function<void()> closure) override {
-    std::lock_guard<std::mutex> g(loop_mutex_);
-    queue_.push_back(std::move(closure));
-    loop_wake_.notify_one();
-  }
+  bool post_to_loop(std::function<void()> closure) override { return loop_.push(std::move(closure)); }
 
   void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override {
     std::string data = "[" + event_name_json(event) + "," + payload_json + "]";
@@ -288,14 +294,22 @@ class BrowserApp final : public App {
     const bool trusted = req.get_header_value("Origin") == origin_;
     auto message = read_call_message(req.body);
     if (!message) return answer(res, 400, false, message.error());
-    auto promise = std::make_shared<std::promise<std::pair<bool, base::Json>>>();
-    auto future = promise->get_future();
-    Reply reply([promise](bool ok, const base::Json& value) { promise->set_value({ok, value}); });
-    post([this, label = *label, trusted, message = std::move(message.value()), reply]() mutable {
+    auto given = std::make_shared<CallAnswers::Answer>();
+    Reply reply([answers = answers_, given](bool ok, const base::Json& value) {
+      std::lock_guard<std::mutex> g(answers->mutex);
+      *given = CallAnswers::Answer{true, ok, value};
+      answers->changed.notify_all();
+    });
+    // The closure holds the only Reply: refused or dropped, it answers.
+    post([this, label = *label, trusted, message = std::move(message.value()), reply = std::move(reply)]() mutable {
       handle_call(label, trusted, message, reply);
     });
-    auto [ok, value] = future.get();
-    answer(res, 200, ok, value);
+    std::unique_lock<std::mutex> lk(answers_->mutex);
+    answers_->changed.wait(lk, [&] { return given->given || answers_->closed; });
+    const CallAnswers::Answer result =
+        given->given ? *given : CallAnswers::Answer{true, false, base::Json(std::string(kQuittingError))};
+    lk.unlock();
+    answer(res, 200, result.ok, result.value);
   }
 
   void on_events(const httplib::Request& req, httplib::Response& res) {
@@ -404,11 +418,9 @@ class BrowserApp final : public App {
   std::string host_;
   std::uintptr_t next_handle_ = 0x1000;
 
-  std::mutex loop_mutex_;
-  std::condition_variable loop_wake_;
-  std::deque<std::function<void()>> queue_;
-  bool quitting_ = false;
-  int exit_code_ = 0;
+  LoopQueue loop_;
+  std::atomic<int> exit_code_{0};
+  std::shared_ptr<CallAnswers> answers_ = std::make_shared<CallAnswers>();
 
   std::mutex mail_mutex_;
   std::condition_variable mail_wake_;

@@ -21,6 +21,7 @@
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
 #include "shell/call_messages.hpp"
+#include "shell/loop_queue.hpp"
 
 namespace shell {
 namespace {
@@ -73,20 +74,33 @@ bool navigation_allowed(std::string_view uri) {
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
-// Runs `closure` on the main loop, in the order posted.
-void post_main(std::function<void()> closure) {
-  auto* heap = new std::function<void()>(std::move(closure));
+// What waits for the main loop. GTK never runs nor frees the idle
+// sources left when its loop ends, so the closures wait here instead, where
+// the loop's end can drop them. There is one main loop in a process; the
+// queue is never destroyed, as threads may still post while the process ends.
+LoopQueue& main_queue() {
+  static LoopQueue* queue = new LoopQueue;
+  return *queue;
+}
+
+// Runs `closure` on the main loop, in the order posted. False once the loop
+// is stopping: the closure is then dropped unrun.
+bool post_main(std::function<void()> closure) {
+  if (!main_queue().push(std::move(closure))) return false;
+  // One idle run for each closure, each taking the oldest.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
+      [](gpointer) -> gboolean {
+        std::function<void()> next = main_queue().take();
         try {
-          (*static_cast<std::function<void()>*>(data))();
+          if (next) next();
         } catch (const std::exception& e) {
           base::fatal(std::string("uncaught exception on the UI thread: ") + e.what());
         }
         return G_SOURCE_REMOVE;
       },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      nullptr, nullptr);
+  return true;
 }
 
 // The answer to one script message. WebKit objects are touched on the main
@@ -166,6 +180,8 @@ class GtkApp final : public App {
       : App(std::move(context), std::move(states), std::move(handler), std::move(args)) {}
 
   ~GtkApp() override {
+    // A task must not wait for a loop that will never run its closure.
+    main_queue().close();
     stop_tasks();
     // Windows go first: their web views still hold the context.
     for (const std::string& label : window_labels()) forget_window(label);
@@ -191,7 +207,7 @@ class GtkApp final : public App {
   base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
   int run_loop(const std::function<void()>& ready) override;
   void quit_loop(int code) override;
-  void post_to_loop(std::function<void()> closure) override { post_main(std::move(closure)); }
+  bool post_to_loop(std::function<void()> closure) override { return post_main(std::move(closure)); }
   void deliver_event(Window& window, const std::string& event, const std::string& payload_json) override;
   std::string bridge_transport() const override { return kTransport; }
 
@@ -656,6 +672,7 @@ int GtkApp::run_loop(const std::function<void()>& ready) {
 
 void GtkApp::quit_loop(int code) {
   exit_code_ = code;
+  main_queue().close();
   if (gtk_main_level() > 0)
     gtk_main_quit();
   else

@@ -157,3 +157,47 @@ TEST(BrowserShell, AFailedSetUpEndsTheProgram) {
     EXPECT_EQ(ended.get(), 1);
   }
 }
+
+namespace {
+
+// Calls still with a task when the program quits, each answering through
+// the UI loop once let go: the loop and the server end without them, and
+// every call is answered.
+TEST(BrowserShell, QuittingAnswersCallsStillInFlightAndEndsPromptly) {
+  constexpr int kCalls = 6;
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<int> taken{0};
+  auto r = start(
+      [opened, &taken](shell::App& app, shell::Invoke& call) {
+        app.spawn([&app, opened, reply = call.reply] {
+          opened.wait();
+          app.post([reply] { reply.resolve("late"); });
+        });
+        ++taken;
+        return true;
+      },
+      {"slow_call"});
+  std::vector<std::future<base::Json>> calls;
+  for (int i = 0; i < kCalls; ++i)
+    calls.push_back(std::async(std::launch::async, [&] { return invoke(*r, "main", {{"cmd", "slow_call"}}); }));
+  for (int waited = 0; taken.load() < kCalls && waited < 10000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(taken.load(), kCalls);
+
+  r->app->request_exit(0);
+  auto ended = std::async(std::launch::async, [&] { r->loop.join(); });
+  const bool prompt = ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // Whatever happened, the tasks go now, so a failure cannot hang the test.
+  gate.set_value();
+  ended.wait();
+  EXPECT_TRUE(prompt) << "the loop waited for the tasks";
+  for (auto& answer : calls) {
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), (base::Json{{"ok", false}, {"error", "the application is quitting"}}));
+  }
+  // The loop is gone: nothing more is taken.
+  EXPECT_FALSE(r->app->post([] {}));
+}
+
+}  // namespace

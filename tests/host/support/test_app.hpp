@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory application for host tests: windows are plain records,
-// closures posted to the UI thread wait until the test runs them, and
+// closures posted to the UI thread wait until the test runs them (and are
+// refused and dropped once the loop quits, as in the shells), and
 // events handed to pages are recorded. Replies of calls can be captured
 // and waited for.
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +26,7 @@
 #include "shell/app.hpp"
 #include "shell/context.hpp"
 #include "shell/invoke.hpp"
+#include "shell/loop_queue.hpp"
 #include "shell/managed_state.hpp"
 #include "shell/record_window.hpp"
 #include "shell/window.hpp"
@@ -94,6 +95,11 @@ class TestApp final : public shell::App {
   explicit TestApp(shell::CommandHandler handler = {}, shell::Context context = test_context(),
                    std::shared_ptr<shell::ManagedStates> states = std::make_shared<shell::ManagedStates>())
       : shell::App(std::move(context), std::move(states), std::move(handler), {}) {}
+  // As the shells do: no task may outlive the queue it posts to.
+  ~TestApp() override {
+    posted_.close();
+    stop_tasks();
+  }
 
   // Opens the window of the context's record with this label.
   TestWindow& open(const std::string& label) {
@@ -115,22 +121,13 @@ class TestApp final : public shell::App {
   // Answers how many ran.
   std::size_t run_posted() {
     std::size_t ran = 0;
-    for (;;) {
-      std::function<void()> next;
-      {
-        std::lock_guard<std::mutex> g(mutex_);
-        if (posted_.empty()) return ran;
-        next = std::move(posted_.front());
-        posted_.pop_front();
-      }
+    while (std::function<void()> next = posted_.take()) {
       next();
       ++ran;
     }
+    return ran;
   }
-  std::size_t posted_count() const {
-    std::lock_guard<std::mutex> g(mutex_);
-    return posted_.size();
-  }
+  std::size_t posted_count() const { return posted_.waiting(); }
 
   struct Delivered {
     std::string window;
@@ -161,29 +158,19 @@ class TestApp final : public shell::App {
 
   int run_loop(const std::function<void()>& ready) override {
     ready();
-    std::unique_lock<std::mutex> lk(mutex_);
-    for (;;) {
-      wake_.wait(lk, [this] { return quit_code_.has_value() || !posted_.empty(); });
-      if (posted_.empty()) return *quit_code_;
-      auto next = std::move(posted_.front());
-      posted_.pop_front();
-      lk.unlock();
-      next();
-      lk.lock();
-    }
+    while (std::function<void()> next = posted_.wait_take()) next();
+    return quit_code().value_or(0);
   }
 
   void quit_loop(int code) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    quit_code_ = code;
-    wake_.notify_all();
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      quit_code_ = code;
+    }
+    posted_.close();
   }
 
-  void post_to_loop(std::function<void()> closure) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    posted_.push_back(std::move(closure));
-    wake_.notify_all();
-  }
+  bool post_to_loop(std::function<void()> closure) override { return posted_.push(std::move(closure)); }
 
   void deliver_event(shell::Window& window, const std::string& event, const std::string& payload_json) override {
     std::lock_guard<std::mutex> g(mutex_);
@@ -194,8 +181,7 @@ class TestApp final : public shell::App {
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> posted_;
+  shell::LoopQueue posted_;
   std::vector<Delivered> delivered_;
   std::optional<int> quit_code_;
   std::uintptr_t next_handle_ = 0;
