@@ -18,26 +18,13 @@
 // Varyings read (written by fish-vertex.js): vUv, vWorldPos, vNormal, vSlope,
 // vBend, vCrown, vBodyT.
 import { INK_BY_ID, INK_CATALOG } from './ink-catalog.js';
+import { INK_STYLE } from './fx-config.js';
 import { photonGLSL } from '../shaders.js';
 
 export const SHOULDER_KNEE = 0.74;
 
-// Style codes in the order the palette texture stores them.
-export const INK_STYLE_CODES = Object.freeze({
-  micro_flake: 1,
-  neon_flake: 2,
-  star_blink: 3,
-  scatter_glitter: 4,
-  sakura: 5,
-  bubble: 6,
-  coin: 7,
-  firefly: 8,
-  soulflame: 9,
-  thunder: 10,
-  ice: 11,
-  prism: 12,
-  nebula: 13,
-});
+// Style codes as the palette texture stores them (row 2, green).
+export const INK_STYLE_CODES = INK_STYLE;
 
 // Body gains by tier 1..7 and the timing of the legacy paints.
 const BODY_GAIN = Object.freeze([0.78, 0.58, 0.76, 0.74, 0.96, 0.92, 0.94]);

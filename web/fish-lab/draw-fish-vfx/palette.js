@@ -33,14 +33,20 @@ let shared = null;
 
 export function getInkPaletteTexture() {
   if (shared) return shared;
-  const tex = new THREE.DataTexture(inkPaletteBytes(), PALETTE_WIDTH, PALETTE_HEIGHT, THREE.RGBAFormat, THREE.UnsignedByteType);
-  tex.name = 'ink-palette';
+  shared = byteTexture(inkPaletteBytes(), PALETTE_WIDTH, PALETTE_HEIGHT, 'ink-palette');
+  return shared;
+}
+
+// RGBA bytes read as they are: no colour conversion, no filtering between
+// texels, no mipmaps.
+export function byteTexture(data, width, height, name) {
+  const tex = new THREE.DataTexture(data, width, height, THREE.RGBAFormat, THREE.UnsignedByteType);
+  tex.name = name;
   tex.colorSpace = THREE.NoColorSpace;
   tex.magFilter = THREE.NearestFilter;
   tex.minFilter = THREE.NearestFilter;
   tex.generateMipmaps = false;
   tex.flipY = false;
   tex.needsUpdate = true;
-  shared = tex;
-  return shared;
+  return tex;
 }

@@ -5,7 +5,7 @@
 import * as THREE from 'three';
 import { analyzeInkPixels } from './analyze.js';
 import { LEGACY_ORDER, legacyMaskUrl, mergeLegacyMasks } from './legacy.js';
-import { getInkPaletteTexture } from './palette.js';
+import { byteTexture, getInkPaletteTexture } from './palette.js';
 
 export const MAP_SIZE_ERROR = 'InkIDMap dimensions must match fish.png';
 export const UNDECODABLE_ERROR = 'The drawing could not be decoded as an image';
@@ -42,15 +42,7 @@ function flippedTexture(bytes, width, height, name) {
   const data = new Uint8Array(bytes.length);
   const row = width * 4;
   for (let y = 0; y < height; y++) data.set(bytes.subarray((height - 1 - y) * row, (height - y) * row), y * row);
-  const tex = new THREE.DataTexture(data, width, height, THREE.RGBAFormat, THREE.UnsignedByteType);
-  tex.name = name;
-  tex.colorSpace = THREE.NoColorSpace;
-  tex.magFilter = THREE.NearestFilter;
-  tex.minFilter = THREE.NearestFilter;
-  tex.generateMipmaps = false;
-  tex.flipY = false;
-  tex.needsUpdate = true;
-  return tex;
+  return byteTexture(data, width, height, name);
 }
 
 async function indexPixels(fish, art, width, height) {
