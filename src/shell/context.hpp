@@ -18,6 +18,8 @@ struct WindowRecord {
   std::string title;
   int width = 800;  // logical pixels
   int height = 600;
+  int min_width = 0;  // logical pixels; 0: no minimum
+  int min_height = 0;
   std::optional<int> x;
   std::optional<int> y;
   bool visible = true;

@@ -4,8 +4,10 @@
 // whatever browser opened the window's address), and so are the host
 // tests' windows, which make operations fail through `check`.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 #include "shell/context.hpp"
@@ -26,6 +28,8 @@ class RecordWindow : public Window {
         shadow(r.shadow),
         skip_taskbar(r.skip_taskbar),
         maximized(r.maximized),
+        min_width(r.min_width),
+        min_height(r.min_height),
         handle(native),
         address(std::move(page_address)) {}
 
@@ -46,6 +50,34 @@ class RecordWindow : public Window {
   base::Result<Rect> outer_rect() const override { return rect; }
   base::Status set_rect(const Rect& r) override {
     return change("set_rect", [&] { rect = r; });
+  }
+  base::Status set_position(int x, int y) override {
+    return change("set_position", [&] {
+      rect.x = x;
+      rect.y = y;
+    });
+  }
+  base::Status set_min_size(int width, int height) override {
+    return change("set_min_size", [&] {
+      min_width = width;
+      min_height = height;
+    });
+  }
+  // The monitor that holds the window's centre; the first monitor is the
+  // primary one.
+  base::Result<std::optional<MonitorInfo>> current_monitor() const override {
+    const long cx = static_cast<long>(rect.x) + rect.width / 2;
+    const long cy = static_cast<long>(rect.y) + rect.height / 2;
+    for (const MonitorInfo& m : monitors) {
+      if (cx >= m.rect.x && cx < static_cast<long>(m.rect.x) + m.rect.width && cy >= m.rect.y &&
+          cy < static_cast<long>(m.rect.y) + m.rect.height)
+        return std::optional<MonitorInfo>(m);
+    }
+    return std::optional<MonitorInfo>();
+  }
+  base::Result<std::optional<MonitorInfo>> primary_monitor() const override {
+    if (monitors.empty()) return std::optional<MonitorInfo>();
+    return std::optional<MonitorInfo>(monitors.front());
   }
   double scale_factor() const override { return scale; }
   base::Status set_always_on_top(bool on) override {
@@ -95,6 +127,11 @@ class RecordWindow : public Window {
   bool shadow;
   bool skip_taskbar;
   bool maximized;
+  int min_width;
+  int min_height;
+  // The screen this record lives on: one 1920 x 1080 monitor at scale 1
+  // unless a test says otherwise.
+  std::vector<MonitorInfo> monitors{MonitorInfo{Rect{0, 0, 1920, 1080}, 1.0}};
   bool minimized = false;
   bool ignore_cursor = false;
   Rgba background{};

@@ -16,6 +16,14 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A monitor as a window sees it: its rectangle in physical pixels of the
+// virtual screen and its scale factor (physical pixels per logical pixel).
+struct MonitorInfo {
+  Rect rect;
+  double scale = 1.0;
+  bool operator==(const MonitorInfo&) const = default;
+};
+
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
@@ -37,6 +45,15 @@ class Window {
   // Outer rectangle in physical pixels of the virtual screen.
   virtual base::Result<Rect> outer_rect() const = 0;
   virtual base::Status set_rect(const Rect& rect) = 0;
+  // Moves the window's outer top-left corner (physical pixels) and keeps
+  // its size.
+  virtual base::Status set_position(int x, int y) = 0;
+  // The smallest inner size the user may give the window, logical pixels.
+  virtual base::Status set_min_size(int width, int height) = 0;
+  // The monitor the window is on, and the primary monitor; an empty answer
+  // when there is none.
+  virtual base::Result<std::optional<MonitorInfo>> current_monitor() const = 0;
+  virtual base::Result<std::optional<MonitorInfo>> primary_monitor() const = 0;
   virtual double scale_factor() const = 0;
   virtual base::Status set_always_on_top(bool on) = 0;
   virtual base::Status set_decorations(bool on) = 0;

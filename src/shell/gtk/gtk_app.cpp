@@ -247,6 +247,14 @@ class GtkShellWindow final : public Window {
   }
   base::Result<Rect> outer_rect() const override;
   base::Status set_rect(const Rect& rect) override;
+  base::Status set_position(int, int) override { return base::Status::failure("set_position: not built yet"); }
+  base::Status set_min_size(int, int) override { return base::Status::failure("set_min_size: not built yet"); }
+  base::Result<std::optional<MonitorInfo>> current_monitor() const override {
+    return base::Result<std::optional<MonitorInfo>>::failure("current_monitor: not built yet");
+  }
+  base::Result<std::optional<MonitorInfo>> primary_monitor() const override {
+    return base::Result<std::optional<MonitorInfo>>::failure("primary_monitor: not built yet");
+  }
   double scale_factor() const override { return gtk_widget_get_scale_factor(widget()); }
   base::Status set_always_on_top(bool on) override {
     gtk_window_set_keep_above(window_, on);
