@@ -73,8 +73,7 @@ export function isRimCell(cells, x, y) {
   const index = cells[y * OVERLAY_W + x];
   if (index === 0) return false;
   const onBorder = x === 0 || y === 0 || x === OVERLAY_W - 1 || y === OVERLAY_H - 1;
-  const edge =
-    onBorder || !holds(cells, x - 1, y, index) || !holds(cells, x + 1, y, index) || !holds(cells, x, y - 1, index) || !holds(cells, x, y + 1, index);
+  const edge = onBorder || !holds(cells, x - 1, y, index) || !holds(cells, x + 1, y, index) || !holds(cells, x, y - 1, index) || !holds(cells, x, y + 1, index);
   if (!edge) return false;
   const wide = holds(cells, x - RIM_REACH, y, index) || holds(cells, x + RIM_REACH, y, index);
   const tall = holds(cells, x, y - RIM_REACH, index) || holds(cells, x, y + RIM_REACH, index);

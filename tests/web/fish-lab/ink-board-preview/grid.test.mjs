@@ -1,6 +1,14 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { OVERLAY_CELLS, OVERLAY_W, collectInks, downsampleIds, downsampleRgba, isRimCell, writeMasks } from '../../../../web/fish-lab/ink-board-preview/grid.js';
+import {
+  OVERLAY_CELLS,
+  OVERLAY_W,
+  collectInks,
+  downsampleIds,
+  downsampleRgba,
+  isRimCell,
+  writeMasks,
+} from '../../../../web/fish-lab/ink-board-preview/grid.js';
 
 const GOLD = 127; // t4_gold_dust
 const PEARL = 101; // t1_pearl_aqua
@@ -42,7 +50,10 @@ test('a source whose size does not fit its length reads as empty', () => {
     [null, 480, 320],
   ];
   for (const [src, w, h] of cases) {
-    assert.ok(downsampleIds(src, w, h, stale.slice()).every((v) => v === 0), `${w}×${h}`);
+    assert.ok(
+      downsampleIds(src, w, h, stale.slice()).every((v) => v === 0),
+      `${w}×${h}`,
+    );
   }
 });
 
