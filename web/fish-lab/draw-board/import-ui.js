@@ -1,0 +1,4 @@
+// Image import onto the board (not built yet: no importer).
+export function installImport(ctx) {
+  return null;
+}
