@@ -1,9 +1,15 @@
 // The drawing board of the studio: mounted once into the page, it reads its
 // controls by the ids "draw-" + name and answers with a frozen handle.
 import { INK_CATALOG } from './ink-catalog.js';
+import { installActions } from './draw-board/board-actions.js';
 import { createBoardContext } from './draw-board/board-context.js';
+import { installControls } from './draw-board/board-controls.js';
+import { installInput } from './draw-board/board-input.js';
+import { installComposite } from './draw-board/composite.js';
+import { installInkBar } from './draw-board/ink-bar.js';
 import { installImport } from './draw-board/import-ui.js';
 import { installWorks } from './draw-board/works.js';
+import { createInkBoardPreview } from './ink-board-preview.js';
 
 const contexts = new WeakMap();
 
@@ -14,6 +20,13 @@ export function boardContextOf(handle) {
 
 export function mountDrawBoard(root, options = {}) {
   const ctx = createBoardContext(root, options);
+  installComposite(ctx);
+  installActions(ctx);
+  installInkBar(ctx);
+  installControls(ctx);
+  installInput(ctx);
+  const overlay = ctx.el('fx-overlay');
+  if (overlay) ctx.preview = createInkBoardPreview(overlay);
   ctx.importer = installImport(ctx);
   ctx.works = installWorks(ctx);
 
@@ -61,6 +74,7 @@ export function mountDrawBoard(root, options = {}) {
     },
   });
   contexts.set(handle, ctx);
+  ctx.relocalize();
   ctx.changed();
   return handle;
 }
