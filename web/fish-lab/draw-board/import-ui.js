@@ -5,7 +5,7 @@
 //
 // ctx.importer, asked by the board's pointer handling first (pt in board
 // pixels): pending(); pointerDown(pt, event), pointerMove(pt, event),
-// pointerUp(pt, event) and wheel(pt, event) answer true when they took the
+// pointerUp(pt, event) and wheel(event) answer true when they took the
 // event; apply(); cancel(); drawOverlay(g) draws the floating picture and
 // its frame over the composite.
 import { computeImportFitRect, isAllowedImageFile, paintInkGrid } from '../draw-model.js';
@@ -204,11 +204,11 @@ export function installImport(ctx) {
   on(sheet, 'dragover', (event) => {
     if (!carriesFiles(event)) return;
     event.preventDefault();
-    sheet.classList.add('draw-drop');
+    sheet.classList.add('is-dropping');
   });
-  on(sheet, 'dragleave', () => sheet.classList.remove('draw-drop'));
+  on(sheet, 'dragleave', () => sheet.classList.remove('is-dropping'));
   on(sheet, 'drop', (event) => {
-    sheet.classList.remove('draw-drop');
+    sheet.classList.remove('is-dropping');
     const file = event.dataTransfer?.files?.[0];
     if (!file) return;
     event.preventDefault();
@@ -256,8 +256,10 @@ export function installImport(ctx) {
       grab = null;
       return true;
     },
-    wheel(pt, event) {
+    // wheel(event) or wheel(pt, event)
+    wheel(first, second) {
       if (!pending) return false;
+      const event = second ?? first;
       event?.preventDefault?.();
       setFrame(wheelFrame(pending.frame, event?.deltaY));
       return true;
