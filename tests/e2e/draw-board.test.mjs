@@ -266,6 +266,32 @@ describe('pointer rules', () => {
     assert.equal(await page.isDisabled('#draw-save'), false);
   });
 
+  test('while dragging the stroke shows over its layer at the opacity, and an eraser cuts, before anything is committed', async () => {
+    const shownAlpha = () => check(() => document.getElementById('draw-canvas').getContext('2d').getImageData(200, 200, 1, 1).data[3]);
+    await setUp({ settings: { tool: 'brush', opacity: 40 } });
+    await drag(STROKE, { release: false });
+    await page.waitForFunction(() => document.getElementById('draw-canvas').getContext('2d').getImageData(200, 200, 1, 1).data[3] > 0);
+    assert.ok(Math.abs((await shownAlpha()) - 102) <= 2);
+    assert.equal(await painted('line'), 0);
+    await page.mouse.up();
+    await check(() => {
+      const { ctx } = window.boardCheck;
+      ctx.settings.opacity = 100;
+      ctx.setTool('eraser');
+    });
+    await drag(
+      [
+        [190, 200],
+        [210, 200],
+      ],
+      { release: false },
+    );
+    await page.waitForFunction(() => document.getElementById('draw-canvas').getContext('2d').getImageData(200, 200, 1, 1).data[3] === 0);
+    assert.ok((await check(() => window.boardCheck.alphaAt('line', 200, 200))) > 0, 'the layer keeps its paint until release');
+    await page.mouse.up();
+    assert.equal(await check(() => window.boardCheck.alphaAt('line', 200, 200)), 0);
+  });
+
   test('the secondary button draws nothing', async () => {
     await setUp({ settings: { tool: 'brush' } });
     const [first, second] = await toPage(STROKE);

@@ -29,17 +29,3 @@ function worsens(before, after, bag, isTrial) {
 export function changeAllowed({ beforeAll, afterAll, beforeVisible, afterVisible }, bag, isTrial) {
   return !worsens(beforeAll, afterAll, bag, isTrial) && !worsens(beforeVisible, afterVisible, bag, isTrial);
 }
-
-// The ink a save charges: the board lets a drawing take up to 1e-9 more
-// than the bag, which the vault would refuse, so such a hair is cut back
-// to the bag. Amounts that are not positive are left out.
-export function debitWithinBag(spent, bag) {
-  const out = {};
-  for (const id of Object.keys(spent ?? {})) {
-    const wanted = amount(spent, id);
-    if (!(wanted > 0)) continue;
-    const held = amount(bag, id);
-    out[id] = wanted > held && wanted <= held + EPSILON ? held : wanted;
-  }
-  return out;
-}

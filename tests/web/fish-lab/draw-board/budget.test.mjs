@@ -2,7 +2,7 @@
 // drawing can still be erased, trial ink paints freely.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { changeAllowed, debitWithinBag, hasTrialInk, isOverBudget } from '../../../../web/fish-lab/draw-board/budget.js';
+import { changeAllowed, hasTrialInk, isOverBudget } from '../../../../web/fish-lab/draw-board/budget.js';
 import { makeInkGrid, measureInkGrid, paintInkGrid } from '../../../../web/fish-lab/draw-model.js';
 
 const GOLD = 't4_gold_dust';
@@ -68,15 +68,5 @@ describe('the save row state', () => {
     assert.equal(hasTrialInk({ [GOLD]: 101 }, owned([GOLD])), true);
     assert.equal(hasTrialInk({ [GOLD]: 0 }, owned([GOLD])), false);
     assert.equal(hasTrialInk({ [GOLD]: 3 }, owned()), false);
-  });
-});
-
-describe('the debit of a save', () => {
-  test('a hair over the bag is charged as the bag, anything else as spent', () => {
-    const bag = { [GOLD]: 100, t1_pearl_aqua: 10 };
-    const spent = { [GOLD]: 100 + 5e-10, t1_pearl_aqua: 4, t4_silver_stream: 7, t2_neon_cyan: 0 };
-    assert.deepEqual(debitWithinBag(spent, bag), { [GOLD]: 100, t1_pearl_aqua: 4, t4_silver_stream: 7 });
-    // Beyond the tolerance nothing is hidden: the vault must refuse it.
-    assert.deepEqual(debitWithinBag({ [GOLD]: 100.5 }, bag), { [GOLD]: 100.5 });
   });
 });
