@@ -9,6 +9,7 @@ import { installComposite } from './draw-board/composite.js';
 import { installInkBar } from './draw-board/ink-bar.js';
 import { installImport } from './draw-board/import-ui.js';
 import { installWorks } from './draw-board/works.js';
+import { createInkBoardPreview } from './ink-board-preview.js';
 
 const contexts = new WeakMap();
 
@@ -24,6 +25,8 @@ export function mountDrawBoard(root, options = {}) {
   installInkBar(ctx);
   installControls(ctx);
   installInput(ctx);
+  const overlay = ctx.el('fx-overlay');
+  if (overlay) ctx.preview = createInkBoardPreview(overlay);
   ctx.importer = installImport(ctx);
   ctx.works = installWorks(ctx);
 
