@@ -123,7 +123,7 @@ export function installInput(ctx) {
       return;
     }
     if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
-    if (isTextEntry(event.target) || inDialog(event.target) || ctx.root?.closest?.('[hidden]')) return;
+    if (isTextEntry(event.target) || inDialog(event.target) || canvas.closest('[hidden]')) return;
     const key = event.key.toLowerCase();
     if (key === 'z' && !event.shiftKey) {
       event.preventDefault();
