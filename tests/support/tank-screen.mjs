@@ -6,8 +6,8 @@ import { decodePng, lumaVariance } from './png.mjs';
 import { x11 } from './x11.mjs';
 
 // The tank window's rectangle on the screen, or null while it is not mapped.
-export function tankRect() {
-  const info = x11('xwininfo', ['-name', 'Marevo']);
+export function tankRect(env = process.env) {
+  const info = x11('xwininfo', ['-name', 'Marevo'], env);
   if (!info.includes('IsViewable')) return null;
   const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
   return {
