@@ -18,9 +18,11 @@ export function tankRect(env = process.env) {
   };
 }
 
-// What the screen shows inside `rect`, as a PNG and as 8-bit RGBA.
-export function grab(rect) {
+// What the screen shows inside `rect`, as a PNG and as 8-bit RGBA (`env`
+// names another display).
+export function grab(rect, env = process.env) {
   const png = execFileSync('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage', '-depth', '8', 'PNG24:-'], {
+    env,
     maxBuffer: 64 * 1024 * 1024,
     stdio: ['ignore', 'pipe', 'ignore'],
   });

@@ -394,23 +394,23 @@ class GtkShellWindow final : public Window {
   }
   // A maximised or full-screen window has nothing to resize from.
   void update_edges() {
-    if (!edges_) return;
+    if (!resize_band_) return;
     const bool filling = maximized_ || fullscreen_;
-    gtk_container_set_border_width(GTK_CONTAINER(edges_), filling ? 0 : kResizeBorder);
+    gtk_container_set_border_width(GTK_CONTAINER(window_), filling ? 0 : kResizeBorder);
     if (filling) set_edge_cursor(ResizeEdge::NoEdge);
   }
   ResizeEdge edge_at(double x, double y) const {
-    const int border = static_cast<int>(gtk_container_get_border_width(GTK_CONTAINER(edges_)));
-    return resize_edge_at(x, y, gtk_widget_get_allocated_width(edges_), gtk_widget_get_allocated_height(edges_), border,
-                          kResizeCorner);
+    const int border = static_cast<int>(gtk_container_get_border_width(GTK_CONTAINER(window_)));
+    return resize_edge_at(x, y, gtk_widget_get_allocated_width(widget()), gtk_widget_get_allocated_height(widget()),
+                          border, kResizeCorner);
   }
   void set_edge_cursor(ResizeEdge edge);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  static gboolean on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer self);
-  static gboolean on_edge_motion(GtkWidget* box, GdkEventMotion* event, gpointer self);
+  static gboolean on_edge_press(GtkWidget* window, GdkEventButton* event, gpointer self);
+  static gboolean on_edge_motion(GtkWidget* window, GdkEventMotion* event, gpointer self);
   static gboolean on_edge_leave(GtkWidget*, GdkEventCrossing*, gpointer self);
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -423,8 +423,8 @@ class GtkShellWindow final : public Window {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* manager_ = nullptr;
-  // The resize band of a frameless, resizable window (owned by the window).
-  GtkWidget* edges_ = nullptr;
+  // A frameless, resizable window resizes from a band around its page.
+  bool resize_band_ = false;
   ResizeEdge cursor_edge_ = ResizeEdge::NoEdge;
   bool resizable_ = true;
   int min_width_ = 0;
@@ -485,18 +485,14 @@ GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWe
     // Without a frame the window manager offers no edges to resize by:
     // a thin band of the window's own around the page starts the resize.
     // The page stays the drop target, so dropped files reach it.
-    edges_ = gtk_event_box_new();
-    gtk_container_set_border_width(GTK_CONTAINER(edges_), kResizeBorder);
-    gtk_widget_add_events(edges_, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
-    g_signal_connect(edges_, "button-press-event", G_CALLBACK(on_edge_press), this);
-    g_signal_connect(edges_, "motion-notify-event", G_CALLBACK(on_edge_motion), this);
-    g_signal_connect(edges_, "leave-notify-event", G_CALLBACK(on_edge_leave), this);
-    gtk_container_add(GTK_CONTAINER(edges_), GTK_WIDGET(view_));
-    gtk_container_add(GTK_CONTAINER(window_), edges_);
-    gtk_widget_show(edges_);
-  } else {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    resize_band_ = true;
+    gtk_container_set_border_width(GTK_CONTAINER(window_), kResizeBorder);
+    gtk_widget_add_events(widget(), GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(window_, "button-press-event", G_CALLBACK(on_edge_press), this);
+    g_signal_connect(window_, "motion-notify-event", G_CALLBACK(on_edge_motion), this);
+    g_signal_connect(window_, "leave-notify-event", G_CALLBACK(on_edge_leave), this);
   }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
   gtk_window_set_default_size(window_, record.width, record.height);
@@ -529,7 +525,6 @@ GtkShellWindow::~GtkShellWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(manager_, this);
-  if (edges_) g_signal_handlers_disconnect_by_data(edges_, this);
   webkit_user_content_manager_unregister_script_message_handler(manager_, kMessageHandler);
   gtk_widget_destroy(widget());
   g_object_unref(view_);
@@ -621,21 +616,21 @@ base::Result<std::optional<MonitorInfo>> GtkShellWindow::primary_monitor() const
 }
 
 void GtkShellWindow::set_edge_cursor(ResizeEdge edge) {
-  if (!edges_ || edge == cursor_edge_) return;
-  GdkWindow* gdk = gtk_widget_get_window(edges_);
+  if (!resize_band_ || edge == cursor_edge_) return;
+  GdkWindow* gdk = gtk_widget_get_window(widget());
   if (!gdk) return;
   cursor_edge_ = edge;
   const char* name = edge_cursor(edge);
-  GdkCursor* cursor = name ? gdk_cursor_new_from_name(gtk_widget_get_display(edges_), name) : nullptr;
+  GdkCursor* cursor = name ? gdk_cursor_new_from_name(gtk_widget_get_display(widget()), name) : nullptr;
   gdk_window_set_cursor(gdk, cursor);
   if (cursor) g_object_unref(cursor);
 }
 
-gboolean GtkShellWindow::on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer data) {
+gboolean GtkShellWindow::on_edge_press(GtkWidget* window, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   // Only presses on the band itself: the page's own presses pass by.
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY ||
-      event->window != gtk_widget_get_window(box))
+      event->window != gtk_widget_get_window(window))
     return FALSE;
   const ResizeEdge edge = self->edge_at(event->x, event->y);
   if (edge == ResizeEdge::NoEdge) return FALSE;
@@ -644,9 +639,9 @@ gboolean GtkShellWindow::on_edge_press(GtkWidget* box, GdkEventButton* event, gp
   return TRUE;
 }
 
-gboolean GtkShellWindow::on_edge_motion(GtkWidget* box, GdkEventMotion* event, gpointer data) {
+gboolean GtkShellWindow::on_edge_motion(GtkWidget* window, GdkEventMotion* event, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
-  if (event->window != gtk_widget_get_window(box)) return FALSE;
+  if (event->window != gtk_widget_get_window(window)) return FALSE;
   self->set_edge_cursor(self->edge_at(event->x, event->y));
   return FALSE;
 }
