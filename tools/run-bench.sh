@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make bench`: the host benchmarks, the bridge round trips, the fish school
-# the tank's frame cost and the drawn fish's strokes, ink analysis and
-# ink effects.
+# the tank's frame cost, the drawn fish's strokes, ink analysis and ink
+# effects, and the drawing board's stroke commit, fill and save.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -10,3 +10,4 @@ tools/with-display.sh node bench/invoke-roundtrip.mjs
 node bench/fish-school.mjs
 node bench/aquarium-frame.mjs
 node bench/drawn-fish.mjs
+node bench/draw-board.mjs

@@ -40,6 +40,7 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
   // How the program ended, once it has: { code, signal }.
   const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
   const urls = new Map();
+  const windowWaiters = [];
   const lines = createInterface({ input: child.stdout });
   await new Promise((resolveAll, reject) => {
     const timer = setTimeout(() => reject(new Error(`windows did not open; stderr: ${stderr}`)), 120000);
@@ -48,6 +49,7 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
       const match = /^window (\S+) (\S+)$/.exec(line);
       if (!match) return;
       urls.set(match[1], match[2]);
+      for (const waiter of windowWaiters.splice(0)) waiter();
       if (windows.every((label) => urls.has(label))) {
         clearTimeout(timer);
         resolveAll();
@@ -65,6 +67,19 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
       const url = new URL(urls.get(label));
       url.pathname = path;
       return url.href;
+    },
+    // Resolves with the URL of a window once its line has been printed
+    // (windows the program opens later, such as the studio).
+    windowUrl(label, timeoutMs = 120000) {
+      return new Promise((resolveUrl, reject) => {
+        const timer = setTimeout(() => reject(new Error(`window ${label} did not open; stderr: ${stderr}`)), timeoutMs);
+        const check = () => {
+          if (!urls.has(label)) return windowWaiters.push(check);
+          clearTimeout(timer);
+          resolveUrl(urls.get(label));
+        };
+        check();
+      });
     },
     token(label) {
       return new URL(urls.get(label)).searchParams.get('marevo-window');

@@ -10,6 +10,9 @@ export const STORAGE_KEYS = Object.freeze({
   drawFish: 'marevo.m22.draw-fish.v1',
   drawPlant: 'marevo.m24.draw-plant.v1',
   decor: 'marevo.m25.aquascape.v2',
+  // The ink used by saves where the vault keeps no count: this prefix and
+  // "vault" (with the host) or "preview" (a plain browser).
+  inkConsumed: 'marevo.m31.ink-consumed.',
   // The vault's view of the host build and of a plain browser.
   presentation: 'marevo.m2.presentation.v1',
   sandbox: 'marevo.m2.browser.v1',

@@ -1,0 +1,128 @@
+// Benchmark: the drawing board's costly steps in headless Chromium, on
+// panel.html served by the program's browser shell but without the host
+// (a plain browser: the board saves into its preview stores). Rows: the
+// commit of a 200-sample ink stroke (the pointer release: budget check,
+// grids, layer), a fill of the whole empty board with an ink, and
+// exporting plus saving a drawn fish. Times are the page's own clock
+// around the board's handlers.
+//   node bench/draw-board.mjs [runs per row]
+import { launchBrowser, startHost } from '../tests/support/harness.mjs';
+
+const runs = Number(process.argv[2] ?? 30);
+const warmup = 3;
+const SAMPLES = 200;
+const INK = 't1_pearl_aqua';
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+
+// Replaces the page's module: the board alone, with its context on window.
+const BENCH_MODULE = `
+import { boardContextOf, mountDrawBoard } from '/fish-lab/draw-board.js';
+const board = mountDrawBoard(document, {
+  signal: () => Promise.resolve(),
+  invoke: null,
+  cloudRequest: () => null,
+  language: () => 'en',
+  onFishSaved() {},
+  onStarterOpened() {},
+  onInkChange() {},
+});
+const ctx = boardContextOf(board);
+ctx.confirm = () => true;
+const canvas = document.getElementById('draw-canvas');
+// Handler times: a capturing listener on window runs first, one added to
+// the canvas after the board's runs last.
+const marks = { down: [], up: [] };
+let start = 0;
+for (const type of ['pointerdown', 'pointerup']) {
+  window.addEventListener(type, () => { start = performance.now(); }, true);
+  canvas.addEventListener(type, () => marks[type === 'pointerdown' ? 'down' : 'up'].push(performance.now() - start));
+}
+window.bench = { board, ctx, marks };
+`;
+
+function row(name, times) {
+  const sorted = times.slice(warmup).sort((a, b) => a - b);
+  return { name, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), n: sorted.length };
+}
+
+const host = await startHost();
+const browser = await launchBrowser();
+const rows = [];
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  page.setDefaultTimeout(300000);
+  await page.route('**/__native/bridge.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }));
+  await page.route(/\/panel\.js(\?.*)?$/, (route) => route.fulfill({ contentType: 'text/javascript; charset=utf-8', body: BENCH_MODULE }));
+  await page.goto(host.pageUrl('main', '/panel.html'));
+  await page.waitForFunction(() => window.bench !== undefined);
+  // Plenty of the ink, so that no sample is refused by the budget.
+  await page.evaluate((ink) => {
+    const { ctx } = window.bench;
+    ctx.setInkView({ brush_ink: { [ink]: 1e7 }, unlocked_inks: [ink] });
+    ctx.selectInk(ink);
+    ctx.settings.stabilizer = 'off';
+  }, INK);
+  const box = await page.locator('#draw-canvas').boundingBox();
+  const point = (k) => [box.x + box.width * (0.1 + (0.8 * k) / SAMPLES), box.y + box.height * (0.5 + 0.25 * Math.sin(k / 16))];
+
+  async function stroke() {
+    await page.mouse.move(...point(0));
+    await page.mouse.down();
+    for (let k = 1; k <= SAMPLES; k++) await page.mouse.move(...point(k));
+    await page.mouse.up();
+  }
+
+  // Stroke commits.
+  for (let i = 0; i < warmup + runs; i++) {
+    await page.evaluate(() => {
+      window.bench.ctx.settings.tool = 'brush';
+      window.bench.ctx.reset();
+    });
+    await stroke();
+  }
+  rows.push(row(`commit of a ${SAMPLES}-sample ink stroke (pointer release)`, await page.evaluate(() => window.bench.marks.up.splice(0))));
+
+  // Fills of the empty board.
+  await page.evaluate(() => window.bench.marks.down.splice(0));
+  for (let i = 0; i < warmup + runs; i++) {
+    await page.evaluate(() => {
+      window.bench.ctx.reset();
+      window.bench.ctx.settings.tool = 'fill';
+    });
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
+  rows.push(row('fill of the whole 960 x 640 board with an ink', await page.evaluate(() => window.bench.marks.down.splice(0))));
+
+  // Export and save of a drawn fish (the record is cleared between runs).
+  const saves = [];
+  for (let i = 0; i < warmup + runs; i++) {
+    await page.evaluate(() => {
+      localStorage.clear();
+      window.bench.ctx.reset();
+      window.bench.ctx.settings.tool = 'brush';
+    });
+    await stroke();
+    const ms = await page.evaluate(async () => {
+      const { ctx } = window.bench;
+      const name = ctx.el('name');
+      name.value = 'Bench';
+      name.dispatchEvent(new Event('input', { bubbles: true }));
+      ctx.settings.name = 'Bench';
+      const t0 = performance.now();
+      await ctx.works.save();
+      const t = performance.now() - t0;
+      if (!localStorage.getItem('marevo.m22.draw-fish.v1')) throw new Error(`nothing saved: ${ctx.el('info').textContent}`);
+      return t;
+    });
+    saves.push(ms);
+  }
+  rows.push(row('exportArt plus save of a drawn fish (plain browser)', saves));
+  await page.close();
+} finally {
+  await browser.close();
+  await host.stop();
+}
+
+console.log(`drawing board in Chromium, ${runs} runs per row (after ${warmup} warm-up runs)`);
+console.log('median ms  p95 ms  what');
+for (const r of rows) console.log(`${r.median.toFixed(2).padStart(9)}  ${r.p95.toFixed(2).padStart(6)}  ${r.name}`);

@@ -1,0 +1,150 @@
+// The studio through the whole stack: the program with its browser shell,
+// the tank page and the studio page in one Chromium context (one page
+// storage, storage events between them, as the two web views share theirs).
+// The tank's studio button opens the studio window; a fish drawn and saved
+// there swims in the tank within a second, with the relay and, when the
+// relay refuses, through the storage event alone.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, startHost } from '../support/harness.mjs';
+import { buildDir } from '../support/build.mjs';
+
+const shots = join(buildDir, 'screenshots', 'studio');
+const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
+
+// The renderer as the tank page imports it, noting when each drawn fish
+// was first handed to it (wall-clock milliseconds, comparable across pages).
+const RENDERER_WRAPPER = `
+import { buildAquarium as build } from '/aquarium.js?unwrapped';
+export * from '/aquarium.js?unwrapped';
+export function buildAquarium(...args) {
+  const handle = build(...args);
+  const shown = new Map();
+  const setDrawFish = handle.setDrawFish;
+  handle.setDrawFish = (fish, ...rest) => {
+    for (const f of fish ?? []) if (!shown.has(f.id)) shown.set(f.id, { at: Date.now(), name: f.name });
+    return setDrawFish(fish, ...rest);
+  };
+  window.tankProbe = { handle, shown };
+  return handle;
+}`;
+
+// Runs in the studio page first: notes when the drawn-fish record is written.
+function noteRecordWrites(key) {
+  const setItem = Storage.prototype.setItem;
+  window.recordWrites = [];
+  Storage.prototype.setItem = function (name, value) {
+    setItem.call(this, name, value);
+    if (name === key) window.recordWrites.push(Date.now());
+  };
+}
+
+let host;
+let browser;
+let context;
+let tank;
+let studio;
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  host = await startHost();
+  browser = await launchBrowser({ webgl: true });
+  context = await browser.newContext({ viewport: { width: 360, height: 560 } });
+  tank = await context.newPage();
+  tank.setDefaultTimeout(300000);
+  tank.messages = [];
+  tank.on('pageerror', (error) => tank.messages.push(error.message));
+  await tank.route(/\/aquarium\.js(\?.*)?$/, (route) => {
+    if (new URL(route.request().url()).searchParams.has('unwrapped')) return route.continue();
+    return route.fulfill({ contentType: 'text/javascript; charset=utf-8', body: RENDERER_WRAPPER });
+  });
+  await tank.goto(host.urls.get('main'), { waitUntil: 'domcontentloaded' });
+  await tank.waitForFunction(() => window.tankProbe?.handle.inspect().frame > 1);
+});
+
+after(async () => {
+  await context?.close();
+  await browser?.close();
+  await host?.stop();
+});
+
+async function openStudio() {
+  await tank.click('#studio-toggle');
+  const url = await host.windowUrl('studio');
+  studio = await context.newPage();
+  await studio.setViewportSize({ width: 1160, height: 760 });
+  studio.setDefaultTimeout(300000);
+  studio.messages = [];
+  studio.on('pageerror', (error) => studio.messages.push(error.message));
+  await studio.addInitScript(noteRecordWrites, DRAW_FISH_KEY);
+  await studio.goto(url);
+  await studio.waitForFunction(() => document.body.dataset.studioReady === 'true');
+}
+
+// A free-colour scribble across the middle of the board.
+async function drawScribble(page) {
+  const box = await page.locator('#draw-canvas').boundingBox();
+  const at = (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy];
+  await page.mouse.move(...at(0.3, 0.5));
+  await page.mouse.down();
+  for (let i = 1; i <= 24; i++) await page.mouse.move(...at(0.3 + i * 0.016, 0.5 + Math.sin(i / 3) * 0.08));
+  await page.mouse.up();
+}
+
+const storedFish = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '{"fish":[]}').fish, DRAW_FISH_KEY);
+
+// Saves a fish named `name`; resolves with its record and how long the
+// tank took from the record's write to showing it.
+async function saveAndWatch(name) {
+  await studio.fill('#draw-name', name);
+  await drawScribble(studio);
+  const writesBefore = await studio.evaluate(() => window.recordWrites.length);
+  await studio.click('#draw-save');
+  await studio.waitForFunction((n) => window.recordWrites.length > n, writesBefore);
+  const written = await studio.evaluate((n) => window.recordWrites[n], writesBefore);
+  const record = (await storedFish(studio)).find((fish) => fish.name === name);
+  assert.ok(record, `a record named ${name}`);
+  const shown = await tank.waitForFunction((id) => window.tankProbe.shown.get(id)?.at ?? null, record.id, { timeout: 10000 }).then((h) => h.jsonValue());
+  return { record, delay: shown - written };
+}
+
+describe('studio window', () => {
+  test('the tank studio button opens the studio window', async () => {
+    await openStudio();
+    assert.equal(await studio.title(), 'Marevo · Studio');
+    assert.ok(await studio.locator('#draw-canvas').isVisible());
+  });
+
+  test('a fish saved in the studio swims in the tank within a second', async () => {
+    const { record, delay } = await saveAndWatch('Nemo');
+    assert.match(record.id, /^draw-/);
+    assert.equal(record.size, 'small');
+    assert.equal(record.inTank, true);
+    assert.equal((await storedFish(studio)).filter((fish) => fish.name === 'Nemo').length, 1);
+    assert.ok(delay < 1000, `shown ${delay} ms after the save`);
+    writeFileSync(join(shots, 'studio-saved.png'), await studio.screenshot({ scale: 'css', clip: { x: 0, y: 0, width: 580, height: 380 } }));
+    assert.deepEqual([...tank.messages, ...studio.messages], []);
+  });
+
+  test('with the relay refused, the storage event alone brings the fish', async () => {
+    // The studio's relay calls are answered as the host answers an unknown
+    // topic, at the transport; every other command reaches the program.
+    const refused = [];
+    await studio.route('**/__native/invoke', (route) => {
+      const message = JSON.parse(route.request().postData() ?? '{}');
+      if (message.cmd !== 'studio_sync') return route.continue();
+      refused.push(message.args);
+      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: '未知状态主题' }) });
+    });
+    const { record, delay } = await saveAndWatch('Dory');
+    assert.ok(
+      refused.some((args) => args.topic === 'draw'),
+      JSON.stringify(refused),
+    );
+    assert.equal(record.inTank, true);
+    assert.ok(delay < 1000, `shown ${delay} ms after the save`);
+    await studio.unroute('**/__native/invoke');
+  });
+});

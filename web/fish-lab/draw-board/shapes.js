@@ -1,0 +1,75 @@
+// Lines, ellipses and rectangles from the press point to the pointer,
+// redrawn on the stroke canvas while dragging and committed on release.
+import { cellAlpha, commitCandidate } from './candidate.js';
+import { currentPaint } from './colours.js';
+
+export const SHAPE_TOOLS = Object.freeze(['line', 'ellipse', 'rect']);
+
+// The path of a shape between two points: the ellipse inscribed in their
+// box (at least 1 pixel radius), the rectangle at least 1 x 1.
+export function shapeGeometry(tool, a, b) {
+  if (tool === 'line') return { kind: 'line', x1: a.x, y1: a.y, x2: b.x, y2: b.y };
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  const w = Math.abs(b.x - a.x);
+  const h = Math.abs(b.y - a.y);
+  if (tool === 'ellipse') return { kind: 'ellipse', cx: x + w / 2, cy: y + h / 2, rx: Math.max(1, w / 2), ry: Math.max(1, h / 2) };
+  return { kind: 'rect', x, y, w: Math.max(1, w), h: Math.max(1, h) };
+}
+
+function drawShape(g, shape, { hex, width, solid }) {
+  g.save();
+  g.strokeStyle = hex;
+  g.fillStyle = hex;
+  g.lineWidth = width;
+  g.lineCap = 'round';
+  g.lineJoin = 'round';
+  g.beginPath();
+  if (shape.kind === 'line') {
+    g.moveTo(shape.x1, shape.y1);
+    g.lineTo(shape.x2, shape.y2);
+    g.stroke();
+  } else {
+    if (shape.kind === 'ellipse') g.ellipse(shape.cx, shape.cy, shape.rx, shape.ry, 0, 0, Math.PI * 2);
+    else g.rect(shape.x, shape.y, shape.w, shape.h);
+    if (solid) g.fill();
+    else g.stroke();
+  }
+  g.restore();
+}
+
+export function beginShape(ctx, start) {
+  const tool = ctx.settings.tool;
+  const { hex, index } = currentPaint(ctx);
+  const look = { hex, width: ctx.settings.size * 2, solid: ctx.settings.solid };
+  const ink = { index, opacity: ctx.settings.opacity / 100, erase: false };
+  let end = start;
+  const redraw = () => {
+    ctx.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
+    drawShape(ctx.stroke.g, shapeGeometry(tool, start, end), look);
+    ctx.requestComposite();
+  };
+  ctx.stroke.showing = true;
+  ctx.stroke.erase = false;
+  redraw();
+  return {
+    move(point) {
+      end = point;
+      redraw();
+    },
+    finish() {
+      const cells = cellAlpha(ctx.stroke.g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
+      const committed = commitCandidate(ctx, cells, ink, (layer) => {
+        layer.g.save();
+        layer.g.globalAlpha = ink.opacity;
+        layer.g.drawImage(ctx.stroke.canvas, 0, 0);
+        layer.g.restore();
+      });
+      ctx.clearStroke();
+      return committed;
+    },
+    cancel() {
+      ctx.clearStroke();
+    },
+  };
+}

@@ -1,0 +1,110 @@
+// The list of the user's works beside the board: picture, a label of name,
+// body size (or sway) and place, and the buttons of each work. Delete takes
+// a second click within 3,200 ms.
+export const DELETE_ARM_MS = 3200;
+
+function button(doc, action, label, id) {
+  const b = doc.createElement('button');
+  b.type = 'button';
+  b.dataset.action = action;
+  b.dataset.id = id;
+  b.textContent = label;
+  return b;
+}
+
+// actions: {toggle(id), edit(id), remove(id)}; setTimer/clearTimer stand in
+// for the window's timers.
+export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout } = {}) {
+  let armed = null;
+  let timer = null;
+  let shown = { mode: 'fish', works: [] };
+
+  function disarm() {
+    if (timer !== null) clearTimer(timer);
+    timer = null;
+    armed = null;
+  }
+
+  function label(work, mode) {
+    const kind = mode === 'fish' ? ctx.t(work.size === 'medium' ? 'mediumFish' : 'smallFish') : ctx.t(work.sway ? 'swayPlant' : 'stillPlant');
+    return [work.name, kind, ctx.t(work.inTank ? 'inTank' : 'inStorage')].join(' · ');
+  }
+
+  function render(mode = shown.mode, works = shown.works) {
+    shown = { mode, works };
+    const list = ctx.el('list');
+    if (!list) return;
+    const doc = list.ownerDocument;
+    if (armed && !works.some((w) => w.id === armed)) disarm();
+    list.replaceChildren();
+    const heading = ctx.el('list-heading');
+    if (heading) heading.textContent = ctx.t(mode === 'fish' ? 'myFish' : 'myPlants');
+    if (works.length === 0) {
+      const empty = doc.createElement('p');
+      empty.className = 'draw-list-empty';
+      empty.textContent = ctx.t(mode === 'fish' ? 'emptyFish' : 'emptyPlants');
+      list.append(empty);
+      return;
+    }
+    for (const work of works) {
+      const row = doc.createElement('div');
+      row.className = 'draw-work';
+      row.dataset.id = work.id;
+      const picture = doc.createElement('img');
+      picture.alt = '';
+      picture.src = work.png;
+      const text = doc.createElement('span');
+      text.className = 'draw-work-label';
+      text.textContent = label(work, mode);
+      const buttons = doc.createElement('div');
+      buttons.className = 'draw-work-actions';
+      buttons.append(button(doc, 'toggle', ctx.t(work.inTank ? 'removeTank' : 'saveFish'), work.id));
+      if (mode === 'fish') {
+        // The world pool is not reachable from this build yet.
+        const pool = button(doc, 'pool', ctx.t('joinWorldTank'), work.id);
+        pool.hidden = true;
+        pool.disabled = true;
+        buttons.append(pool);
+      }
+      buttons.append(button(doc, 'edit', ctx.t('editArt'), work.id));
+      const remove = button(doc, 'delete', ctx.t(armed === work.id ? 'confirmDeleteShort' : 'deleteArt'), work.id);
+      if (armed === work.id) remove.classList.add('draw-armed');
+      buttons.append(remove);
+      for (const b of buttons.children) b.disabled = b.disabled || ctx.busy;
+      row.append(picture, text, buttons);
+      list.append(row);
+    }
+  }
+
+  function press(action, id) {
+    if (ctx.busy) return;
+    if (action === 'delete') {
+      if (armed === id) {
+        disarm();
+        actions.remove(id);
+        return;
+      }
+      disarm();
+      armed = id;
+      timer = setTimer(() => {
+        timer = null;
+        armed = null;
+        render();
+      }, DELETE_ARM_MS);
+      render();
+      return;
+    }
+    disarm();
+    if (action === 'toggle') actions.toggle(id);
+    else if (action === 'edit') actions.edit(id);
+    render();
+  }
+
+  const list = ctx.el('list');
+  list?.addEventListener('click', (event) => {
+    const target = event.target?.closest?.('button[data-action]');
+    if (target && list.contains(target)) press(target.dataset.action, target.dataset.id);
+  });
+
+  return { render, press, armedId: () => armed };
+}

@@ -1,0 +1,122 @@
+// The studio window's page: its title bar, the drawing board, and the
+// session that relays changes between the studio and the tank. In a plain
+// browser (no `native`) the board works on its own preview stores.
+import { mountDrawBoard } from './fish-lab/draw-board.js';
+import { applyCopy, resolveLanguage, text } from './locale.js';
+import { createErrorToast, createSession, invoke } from './studio-session.js';
+import { redrawDecorMap, selectDecorItem } from './studio-page/decor-map.js';
+import { readSelection } from './studio-page/selection.js';
+import { wireTitleBar } from './studio-page/title-bar.js';
+
+const native = globalThis.native && typeof globalThis.native.invoke === 'function' ? globalThis.native : null;
+const doc = document;
+const toast = createErrorToast(doc.getElementById('studio-error'));
+const fail = (error) => toast.show(error);
+let lang = resolveLanguage();
+let board = null;
+
+// Runs a step of the page; a throw or a rejection shows in the error line.
+function guarded(work, ...args) {
+  try {
+    return Promise.resolve(work(...args)).then(undefined, fail);
+  } catch (error) {
+    fail(error);
+    return Promise.resolve();
+  }
+}
+
+function note(message) {
+  const line = doc.getElementById('draw-info');
+  if (line) line.textContent = message;
+}
+
+const session = createSession({
+  fail,
+  onSignal(topic, place) {
+    if (topic === 'draw') guarded(() => board?.reload());
+    else if (topic === 'draw-plant') {
+      guarded(() => board?.reload());
+      guarded(redrawDecorMap, place ?? null);
+    } else if (topic === 'select' && !native) guarded(pick, place);
+  },
+});
+
+board = mountDrawBoard(doc, {
+  signal: session.signal,
+  invoke: native ? invoke : null,
+  cloudRequest: () => null,
+  language: () => lang,
+  onFishSaved() {},
+  onStarterOpened() {},
+  onInkChange() {},
+});
+
+const titleBar = wireTitleBar({
+  doc,
+  host: native ? { invoke, startDragging: () => native.startDragging() } : null,
+  fail,
+  views: {
+    pause: () => board.setBottleViewsPaused(true),
+    resume: () => board.setBottleViewsPaused(false),
+  },
+  note,
+  text: (key) => text(key, lang),
+});
+
+function relocalize(payload) {
+  const code = Array.isArray(payload) ? payload[0] : payload;
+  if (typeof code === 'string' && code !== '') lang = code;
+  doc.documentElement.lang = lang;
+  applyCopy(doc, lang);
+  doc.title = `Marevo · ${text('studio', lang)}`;
+  titleBar.relocalize();
+  board.relocalize();
+}
+
+function showBoard() {
+  const section = doc.getElementById('draw-board');
+  if (section) section.hidden = false;
+  board.reload();
+}
+
+function pick(value) {
+  const selection = readSelection(value);
+  if (!selection) return;
+  if (selection.kind === 'draw') showBoard();
+  else selectDecorItem(selection.id);
+}
+
+const takeSelection = () => invoke('take_studio_selection').then(pick);
+
+// The window comes back from being minimised or hidden: the views run again.
+doc.addEventListener('visibilitychange', () => {
+  if (doc.visibilityState === 'visible') board.setBottleViewsPaused(false);
+});
+globalThis.addEventListener('focus', () => board.setBottleViewsPaused(false));
+
+relocalize(lang);
+
+const HOST_EVENTS = Object.freeze({
+  'language-changed': relocalize,
+  'vault-progress-changed': () => board.syncVault(),
+  'studio-select-decor': () => takeSelection(),
+});
+
+async function startWithHost() {
+  // Nothing is asked before every event is listened to, so an answer cannot
+  // be overtaken by an event the page missed.
+  await Promise.all(Object.entries(HOST_EVENTS).map(([event, handle]) => guarded(() => native.listen(event, (message) => guarded(handle, message?.payload)))));
+  await session.ready;
+  await Promise.all([
+    guarded(() => invoke('get_language').then(relocalize)),
+    guarded(takeSelection),
+    guarded(() => board.syncVault()),
+    guarded(() => titleBar.refresh()),
+  ]);
+}
+
+// Tests and tools wait for this mark: the page has asked its first questions.
+const started = native ? guarded(startWithHost) : guarded(pick, new URLSearchParams(globalThis.location?.search ?? '').get('select'));
+started.then(() => {
+  doc.body.dataset.studioReady = 'true';
+});
