@@ -14,7 +14,7 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium glslang-tools) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium glslang-tools openbox wmctrl) ;;
     format) packages+=(clang-format) ;;
     *) echo "ensure-deps.sh: unknown group '$extra' (test, format)" >&2; exit 2 ;;
   esac

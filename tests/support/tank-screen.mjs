@@ -6,8 +6,8 @@ import { decodePng, lumaVariance } from './png.mjs';
 import { x11 } from './x11.mjs';
 
 // The tank window's rectangle on the screen, or null while it is not mapped.
-export function tankRect() {
-  const info = x11('xwininfo', ['-name', 'Marevo']);
+export function tankRect(env = process.env) {
+  const info = x11('xwininfo', ['-name', 'Marevo'], env);
   if (!info.includes('IsViewable')) return null;
   const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
   return {
@@ -18,9 +18,11 @@ export function tankRect() {
   };
 }
 
-// What the screen shows inside `rect`, as a PNG and as 8-bit RGBA.
-export function grab(rect) {
+// What the screen shows inside `rect`, as a PNG and as 8-bit RGBA (`env`
+// names another display).
+export function grab(rect, env = process.env) {
   const png = execFileSync('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage', '-depth', '8', 'PNG24:-'], {
+    env,
     maxBuffer: 64 * 1024 * 1024,
     stdio: ['ignore', 'pipe', 'ignore'],
   });

@@ -7,6 +7,7 @@
 #undef Status
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
 #include "shell/call_messages.hpp"
+#include "shell/gtk/requested_state.hpp"
+#include "shell/gtk/resize_edges.hpp"
 #include "shell/loop_queue.hpp"
 
 namespace shell {
@@ -73,6 +76,66 @@ bool navigation_allowed(std::string_view uri) {
 }
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// The band around a frameless, resizable window's page that resizes it,
+// and how far a corner reaches along each edge (logical pixels).
+constexpr int kResizeBorder = 4;
+constexpr int kResizeCorner = 16;
+
+GdkWindowEdge gdk_edge(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::NorthWest:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::North:
+      return GDK_WINDOW_EDGE_NORTH;
+    case ResizeEdge::NorthEast:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::West:
+      return GDK_WINDOW_EDGE_WEST;
+    case ResizeEdge::East:
+      return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::SouthWest:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case ResizeEdge::South:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeEdge::SouthEast:
+    case ResizeEdge::NoEdge:
+      break;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+const char* edge_cursor(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::NorthWest:
+      return "nw-resize";
+    case ResizeEdge::North:
+      return "n-resize";
+    case ResizeEdge::NorthEast:
+      return "ne-resize";
+    case ResizeEdge::West:
+      return "w-resize";
+    case ResizeEdge::East:
+      return "e-resize";
+    case ResizeEdge::SouthWest:
+      return "sw-resize";
+    case ResizeEdge::South:
+      return "s-resize";
+    case ResizeEdge::SouthEast:
+      return "se-resize";
+    case ResizeEdge::NoEdge:
+      break;
+  }
+  return nullptr;
+}
+
+// A GDK monitor in physical pixels: GDK gives its geometry in logical ones.
+MonitorInfo monitor_info(GdkMonitor* monitor) {
+  GdkRectangle g{};
+  gdk_monitor_get_geometry(monitor, &g);
+  const int s = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  return MonitorInfo{Rect{g.x * s, g.y * s, g.width * s, g.height * s}, static_cast<double>(s)};
+}
 
 // What waits for the main loop. GTK never runs nor frees the idle
 // sources left when its loop ends, so the closures wait here instead, where
@@ -247,14 +310,10 @@ class GtkShellWindow final : public Window {
   }
   base::Result<Rect> outer_rect() const override;
   base::Status set_rect(const Rect& rect) override;
-  base::Status set_position(int, int) override { return base::Status::failure("set_position: not built yet"); }
-  base::Status set_min_size(int, int) override { return base::Status::failure("set_min_size: not built yet"); }
-  base::Result<std::optional<MonitorInfo>> current_monitor() const override {
-    return base::Result<std::optional<MonitorInfo>>::failure("current_monitor: not built yet");
-  }
-  base::Result<std::optional<MonitorInfo>> primary_monitor() const override {
-    return base::Result<std::optional<MonitorInfo>>::failure("primary_monitor: not built yet");
-  }
+  base::Status set_position(int x, int y) override;
+  base::Status set_min_size(int width, int height) override;
+  base::Result<std::optional<MonitorInfo>> current_monitor() const override;
+  base::Result<std::optional<MonitorInfo>> primary_monitor() const override;
   double scale_factor() const override { return gtk_widget_get_scale_factor(widget()); }
   base::Status set_always_on_top(bool on) override {
     gtk_window_set_keep_above(window_, on);
@@ -287,14 +346,16 @@ class GtkShellWindow final : public Window {
   }
   base::Status maximize() override {
     gtk_window_maximize(window_);
+    maximize_request_.request(true, RequestedState::Clock::now());
     return base::Status::success();
   }
   base::Status unmaximize() override {
     gtk_window_unmaximize(window_);
+    maximize_request_.request(false, RequestedState::Clock::now());
     return base::Status::success();
   }
   bool is_minimized() const override { return minimized_; }
-  bool is_maximized() const override { return maximized_; }
+  bool is_maximized() const override { return maximize_request_.answer(maximized_, RequestedState::Clock::now()); }
   base::Status start_dragging() override;
   base::Result<std::uintptr_t> native_handle() const override;
   std::string url() const override {
@@ -319,10 +380,38 @@ class GtkShellWindow final : public Window {
     gtk_window_set_geometry_hints(window_, nullptr, &geometry, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   int scale() const { return std::max(1, gtk_widget_get_scale_factor(widget())); }
+  // The minimum size as hints; a fixed-size window keeps its fixed hints.
+  void apply_min_size() {
+    if (!resizable_) return;
+    if (min_width_ <= 0 && min_height_ <= 0) {
+      gtk_window_set_geometry_hints(window_, nullptr, nullptr, GdkWindowHints(0));
+      return;
+    }
+    GdkGeometry geometry{};
+    geometry.min_width = std::max(1, min_width_);
+    geometry.min_height = std::max(1, min_height_);
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  // A maximised or full-screen window has nothing to resize from.
+  void update_edges() {
+    if (!resize_band_) return;
+    const bool filling = maximized_ || fullscreen_;
+    gtk_container_set_border_width(GTK_CONTAINER(window_), filling ? 0 : kResizeBorder);
+    if (filling) set_edge_cursor(ResizeEdge::NoEdge);
+  }
+  ResizeEdge edge_at(double x, double y) const {
+    const int border = static_cast<int>(gtk_container_get_border_width(GTK_CONTAINER(window_)));
+    return resize_edge_at(x, y, gtk_widget_get_allocated_width(widget()), gtk_widget_get_allocated_height(widget()),
+                          border, kResizeCorner);
+  }
+  void set_edge_cursor(ResizeEdge edge);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_edge_press(GtkWidget* window, GdkEventButton* event, gpointer self);
+  static gboolean on_edge_motion(GtkWidget* window, GdkEventMotion* event, gpointer self);
+  static gboolean on_edge_leave(GtkWidget*, GdkEventCrossing*, gpointer self);
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
@@ -334,9 +423,16 @@ class GtkShellWindow final : public Window {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* manager_ = nullptr;
+  // A frameless, resizable window resizes from a band around its page.
+  bool resize_band_ = false;
+  ResizeEdge cursor_edge_ = ResizeEdge::NoEdge;
   bool resizable_ = true;
+  int min_width_ = 0;
+  int min_height_ = 0;
   bool minimized_ = false;
   bool maximized_ = false;
+  bool fullscreen_ = false;
+  RequestedState maximize_request_;
   std::optional<Rect> last_rect_;
 };
 
@@ -344,7 +440,11 @@ class GtkShellWindow final : public Window {
 
 GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWebContext* context,
                                const std::string& script)
-    : Window(record.label), app_(app), resizable_(record.resizable) {
+    : Window(record.label),
+      app_(app),
+      resizable_(record.resizable),
+      min_width_(record.min_width),
+      min_height_(record.min_height) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   // Owned here, not by GTK's toplevel list, so the destructor decides when it goes.
   g_object_ref_sink(window_);
@@ -381,11 +481,25 @@ GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWe
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  if (!record.decorations && record.resizable) {
+    // Without a frame the window manager offers no edges to resize by:
+    // a thin band of the window's own around the page starts the resize.
+    // The page stays the drop target, so dropped files reach it.
+    resize_band_ = true;
+    gtk_container_set_border_width(GTK_CONTAINER(window_), kResizeBorder);
+    gtk_widget_add_events(widget(), GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(window_, "button-press-event", G_CALLBACK(on_edge_press), this);
+    g_signal_connect(window_, "motion-notify-event", G_CALLBACK(on_edge_motion), this);
+    g_signal_connect(window_, "leave-notify-event", G_CALLBACK(on_edge_leave), this);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
   gtk_window_set_default_size(window_, record.width, record.height);
-  if (!record.resizable) fix_size(record.width, record.height);
+  if (!record.resizable)
+    fix_size(record.width, record.height);
+  else
+    apply_min_size();
   if (record.x && record.y) gtk_window_move(window_, *record.x, *record.y);
   gtk_window_set_decorated(window_, record.decorations);
   gtk_window_set_keep_above(window_, record.always_on_top);
@@ -458,6 +572,85 @@ base::Status GtkShellWindow::set_rect(const Rect& rect) {
   return base::Status::success();
 }
 
+base::Status GtkShellWindow::set_position(int x, int y) {
+  // Physical pixels, as set_rect takes them; GTK places in logical ones.
+  const double s = scale();
+  gtk_window_move(window_, static_cast<int>(std::floor(x / s)), static_cast<int>(std::floor(y / s)));
+  return base::Status::success();
+}
+
+base::Status GtkShellWindow::set_min_size(int width, int height) {
+  if (width < 0 || height < 0) return base::Status::failure("a minimum size cannot be negative");
+  min_width_ = width;
+  min_height_ = height;
+  apply_min_size();
+  return base::Status::success();
+}
+
+base::Result<std::optional<MonitorInfo>> GtkShellWindow::current_monitor() const {
+  GdkDisplay* display = gtk_widget_get_display(widget());
+  GdkMonitor* monitor = nullptr;
+  GdkWindow* gdk = gtk_widget_get_window(widget());
+  if (gdk && gtk_widget_get_mapped(widget())) {
+    monitor = gdk_display_get_monitor_at_window(display, gdk);
+  } else {
+    // Not on screen: the monitor it will be shown on, by its centre.
+    auto rect = outer_rect();
+    if (!rect) return base::Result<std::optional<MonitorInfo>>::failure(rect.error());
+    const int s = scale();
+    const Rect r = rect.value();
+    const long cx = (static_cast<long>(r.x) + r.width / 2) / s;
+    const long cy = (static_cast<long>(r.y) + r.height / 2) / s;
+    monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(cx), static_cast<int>(cy));
+  }
+  if (!monitor) return std::optional<MonitorInfo>();
+  return std::optional<MonitorInfo>(monitor_info(monitor));
+}
+
+base::Result<std::optional<MonitorInfo>> GtkShellWindow::primary_monitor() const {
+  GdkDisplay* display = gtk_widget_get_display(widget());
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::optional<MonitorInfo>();
+  return std::optional<MonitorInfo>(monitor_info(monitor));
+}
+
+void GtkShellWindow::set_edge_cursor(ResizeEdge edge) {
+  if (!resize_band_ || edge == cursor_edge_) return;
+  GdkWindow* gdk = gtk_widget_get_window(widget());
+  if (!gdk) return;
+  cursor_edge_ = edge;
+  const char* name = edge_cursor(edge);
+  GdkCursor* cursor = name ? gdk_cursor_new_from_name(gtk_widget_get_display(widget()), name) : nullptr;
+  gdk_window_set_cursor(gdk, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+gboolean GtkShellWindow::on_edge_press(GtkWidget* window, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  // Only presses on the band itself: the page's own presses pass by.
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY ||
+      event->window != gtk_widget_get_window(window))
+    return FALSE;
+  const ResizeEdge edge = self->edge_at(event->x, event->y);
+  if (edge == ResizeEdge::NoEdge) return FALSE;
+  gtk_window_begin_resize_drag(self->window_, gdk_edge(edge), static_cast<gint>(event->button),
+                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+  return TRUE;
+}
+
+gboolean GtkShellWindow::on_edge_motion(GtkWidget* window, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  if (event->window != gtk_widget_get_window(window)) return FALSE;
+  self->set_edge_cursor(self->edge_at(event->x, event->y));
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_edge_leave(GtkWidget*, GdkEventCrossing*, gpointer data) {
+  static_cast<GtkShellWindow*>(data)->set_edge_cursor(ResizeEdge::NoEdge);
+  return FALSE;
+}
+
 base::Status GtkShellWindow::set_ignore_cursor(bool ignore) {
   // An empty input shape lets every pointer event through to what lies
   // below; GTK keeps the shape and applies it again if the window is
@@ -518,6 +711,10 @@ gboolean GtkShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event,
   auto* self = static_cast<GtkShellWindow*>(data);
   self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   self->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  // The manager has answered a maximise or restore: its state is the truth again.
+  if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) self->maximize_request_.settled();
+  self->update_edges();
   return FALSE;
 }
 

@@ -1,0 +1,64 @@
+// A display of its own with a window manager (Xvfb + openbox), for the
+// desktop tests that need maximise and close. A manager sets a work area,
+// which would move the tank in the other tests, so they keep their own
+// display without one.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { x11 } from '../support/x11.mjs';
+import { eventually, sleep } from './program.mjs';
+
+function exited(child) {
+  return child.exitCode !== null || child.signalCode !== null;
+}
+
+async function stopChild(child) {
+  if (!child || exited(child)) return;
+  child.kill('SIGTERM');
+  await new Promise((done) => (exited(child) ? done() : child.once('exit', done)));
+}
+
+// Starts Xvfb on a free display number (above the ones make test's own
+// display takes) and openbox on it. Another run may take the same number
+// at the same moment: a server that ends at once means the next is tried.
+export async function startOpenboxDisplay() {
+  for (let n = 141; n < 200; n++) {
+    if (existsSync(`/tmp/.X${n}-lock`) || existsSync(`/tmp/.X11-unix/X${n}`)) continue;
+    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    const env = { ...process.env, DISPLAY: `:${n}` };
+    let up = false;
+    for (let i = 0; i < 200 && !exited(xvfb); i++) {
+      if (x11('xdpyinfo', [], env)) {
+        up = true;
+        break;
+      }
+      await sleep(100);
+    }
+    if (!up || exited(xvfb)) {
+      await stopChild(xvfb);
+      continue;
+    }
+    const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+    try {
+      await eventually(
+        () => {
+          if (exited(wm)) throw new Error('openbox ended at start');
+          return x11('wmctrl', ['-m'], env).includes('Openbox');
+        },
+        'openbox to manage the display',
+        30000,
+      );
+    } catch (error) {
+      await stopChild(wm);
+      await stopChild(xvfb);
+      throw error;
+    }
+    return {
+      env,
+      async stop() {
+        await stopChild(wm);
+        await stopChild(xvfb);
+      },
+    };
+  }
+  throw new Error('no free X display number for Xvfb (:141 to :199)');
+}
