@@ -4,7 +4,7 @@
 // charge, and which pictures the import takes.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { launchBrowser, startHost } from '../support/harness.mjs';
+import { PAGE_TIMEOUT_MS, launchBrowser, startHost } from '../support/harness.mjs';
 
 const FISH_KEY = 'marevo.m22.draw-fish.v1';
 const PEARL = { id: 't1_pearl_aqua', index: 101 };
@@ -95,8 +95,10 @@ after(async () => {
 });
 
 async function openBoard({ rules = {}, storage = {}, bridge = true } = {}) {
-  await page?.close();
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page?.context().close();
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  context.setDefaultTimeout(PAGE_TIMEOUT_MS);
+  page = await context.newPage();
   const messages = [];
   page.on('pageerror', (error) => messages.push(error.message));
   page.problems = messages;
@@ -213,6 +215,54 @@ describe('saving works', () => {
   });
 });
 
+describe('plants and other windows', () => {
+  test('a plant in the tank offers the decor map and names itself in the signal', async () => {
+    await openBoard();
+    const saved = await evaluate(async () => {
+      const { ctx, paint } = window.boardCheck;
+      ctx.switchMode('plant');
+      paint('color', { x: 400, y: 100, w: 120, h: 400 });
+      ctx.settings.name = 'Fern';
+      ctx.settings.sway = false;
+      const focused = [];
+      window.addEventListener('marevo:focus-decor', (event) => focused.push(event.detail));
+      const plant = await ctx.works.save();
+      document.querySelector('#draw-info button')?.click();
+      return { plant, focused, signals: window.boardCheck.signals, stored: JSON.parse(localStorage.getItem('marevo.m24.draw-plant.v1')) };
+    });
+    assert.ok(saved.plant, await notice());
+    assert.match(saved.plant.id, /^plant-/);
+    assert.equal(saved.stored.items.length, 1);
+    const [plant] = saved.stored.items;
+    assert.deepEqual([plant.name, plant.sway, plant.inTank, plant.aspect], ['Fern', false, true, 0.3]);
+    assert.deepEqual(saved.focused, [{ id: plant.id }]);
+    assert.deepEqual(saved.signals, [['draw-plant', plant.id]]);
+    assert.ok((await notice()).endsWith(`${await localized('adjustDecor')} →`));
+  });
+
+  test('a fish saved by the other window shows up through its storage event', async () => {
+    await openBoard();
+    const other = await page.context().newPage();
+    await other.goto(host.pageUrl('main', '/locale.js'));
+    const fish = await other.evaluate(async (key) => {
+      const png = await new Promise((done) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 8;
+        canvas.getContext('2d').fillRect(0, 0, 8, 8);
+        done(canvas.toDataURL('image/png'));
+      });
+      const record = { fish: [{ id: 'draw-elsewhere', name: 'Elsewhere', png, size: 'medium', inTank: false, fx: {} }] };
+      localStorage.setItem(key, JSON.stringify(record));
+      return record.fish[0];
+    }, FISH_KEY);
+    await page.waitForFunction(() => document.querySelector('#draw-list .draw-work') !== null);
+    const label = await evaluate(() => document.querySelector('#draw-list .draw-work-label').textContent);
+    assert.equal(label, `${fish.name} · ${await localized('mediumFish')} · ${await localized('inStorage')}`);
+    assert.deepEqual(await evaluate(() => window.boardCheck.board.fish.map((f) => f.id)), ['draw-elsewhere']);
+    await other.close();
+  });
+});
+
 describe('a failing spend', () => {
   test('restores the previous record and shows the vault’s refusal', async () => {
     await openBoard();
@@ -294,6 +344,30 @@ describe('importing pictures', () => {
     }
   });
 
+  test('the frame follows a drag on the board, and Enter paints it where it was left', async () => {
+    // 200 x 100 fits as 896 x 448 at (32, 96); dragged 40 px right and 20 down.
+    await evaluate(() => window.boardCheck.ctx.cancelDrawing());
+    assert.equal((await importFile({ name: 'solid.png', type: 'image/png', size: [200, 100], kind: 'png' })).taken, true);
+    const box = await page.locator('#draw-canvas').boundingBox();
+    const at = (x, y) => [box.x + (x * box.width) / 960, box.y + (y * box.height) / 640];
+    await page.mouse.move(...at(300, 300));
+    await page.mouse.down();
+    await page.mouse.move(...at(320, 310), { steps: 3 });
+    await page.mouse.move(...at(340, 320), { steps: 3 });
+    await page.mouse.up();
+    await page.keyboard.press('Enter');
+    const alpha = await evaluate(() => {
+      const { ctx } = window.boardCheck;
+      const layer = ctx.layers[ctx.active];
+      const a = (x, y) => layer.g.getImageData(x, y, 1, 1).data[3];
+      return { pending: ctx.importer.pending(), left: [a(50, 320), a(80, 320)], bottom: [a(480, 100), a(480, 130)], right: a(950, 320) };
+    });
+    assert.equal(alpha.pending, false);
+    assert.deepEqual(alpha.left, [0, 255]);
+    assert.deepEqual(alpha.bottom, [0, 255]);
+    assert.equal(alpha.right, 255);
+  });
+
   test('a picture that does not decode is reported', async () => {
     const result = await importFile({ name: 'broken.png', type: 'image/png', size: 4096, kind: 'bytes' });
     assert.deepEqual([result.taken, result.info], [false, await localized('importFailed')]);
@@ -307,6 +381,7 @@ describe('importing pictures', () => {
   });
 
   test('a picture wider than 2.5 boards is fitted, cutout clears its paper and apply paints free colour', async () => {
+    await evaluate(() => window.boardCheck.ctx.cancelDrawing());
     const result = await importFile({ name: 'wide.png', type: 'image/png', size: [4000, 500], kind: 'png' });
     assert.equal(result.taken, true);
     const applied = await evaluate(() => {

@@ -159,7 +159,7 @@ export function installWorks(ctx) {
   // The checks and the export of a save; answers the work to store and the
   // ink it pays, or null after showing why not.
   function prepareSave(mode) {
-    const name = String(ctx.el('name')?.value ?? ctx.settings.name ?? '').trim();
+    const name = String(ctx.settings.name ?? '').trim();
     ctx.settings.name = name;
     if (!name) return (ctx.notice(mode === 'plant' ? 'plantNameFirst' : 'fishNameFirst'), null);
     if (!ctx.layers.color.visible && !ctx.layers.line.visible) return (ctx.notice('showLayer'), null);
