@@ -5,6 +5,7 @@
 
 #include "app/app_context.hpp"
 #include "app/embedded_text.hpp"
+#include "app/run_events.hpp"
 #include "app/setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
@@ -24,6 +25,7 @@
 #include "platform/virtual_desktop/virtual_desktop.hpp"
 #include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
+#include "studio/studio_commands.hpp"
 #include "studio/studio_sync.hpp"
 
 namespace app {
@@ -52,6 +54,7 @@ commands::CommandRegistry build_command_registry() {
   desktop::register_tray_commands(registry);
   render_budget::register_render_budget_commands(registry);
   studio::register_studio_sync_commands(registry);
+  studio::register_studio_window_commands(registry);
   brush_vault::register_vault_commands(registry);
   return registry;
 }
@@ -119,7 +122,7 @@ int start_app(const std::vector<std::string>& args) {
         if (!s) return s;
         return open_dev_windows(a);
       },
-      [](shell::App&, shell::RunEvent&) {});
+      on_run_event);
 }
 
 }  // namespace app

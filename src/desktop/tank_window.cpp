@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "desktop/studio_placement.hpp"
 #include "platform/monitors.hpp"
 #include "wallpaper/wallpaper_geometry.hpp"
 
@@ -76,11 +77,17 @@ base::Status apply_tank_window_mode(shell::App& app, shell::Window& window, Tank
   return window.show();
 }
 
-void follow_tank_with_studio(shell::App& app, TankTier) {
+void follow_tank_with_studio(shell::App& app, TankTier tier) {
   shell::Window* tank = app.window("main");
   shell::Window* studio = app.window("studio");
   if (!tank || !studio) return;
-  if (!tank->is_visible() || tank->is_minimized()) (void)studio->hide();
+  if (!tank->is_visible() || tank->is_minimized()) {
+    (void)studio->hide();
+    return;
+  }
+  // The tank keeps moving; a placement that fails now is retried by the
+  // next move.
+  if (studio->is_visible() && !studio->is_minimized()) (void)place_studio_beside_tank(*tank, *studio, tier);
 }
 
 }  // namespace desktop

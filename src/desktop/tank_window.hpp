@@ -38,7 +38,7 @@ base::Status apply_tank_window_mode(shell::App& app, shell::Window& window, Tank
                                     Coverage coverage);
 
 // Keeps the studio window in step with the tank window: hidden while the
-// tank is hidden or minimised.
+// tank is hidden or minimised, else a shown studio stays beside it.
 void follow_tank_with_studio(shell::App& app, TankTier tier);
 
 }  // namespace desktop

@@ -1,6 +1,9 @@
 #include "shell/app.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "base/fatal.hpp"
@@ -92,6 +95,43 @@ base::Status App::emit(std::string_view event, const base::Json& payload, const 
 }
 
 bool App::post(std::function<void()> closure) { return post_to_loop(std::move(closure)); }
+
+base::Status App::run_on_ui_thread(std::function<void()> work) {
+  if (on_ui_thread()) {
+    work();
+    return base::Status::success();
+  }
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable settled;
+    bool released = false;
+    bool ran = false;
+  };
+  // Released with the closure's last copy, run or dropped: a loop that
+  // stops drops what still waits, and that wakes the caller.
+  struct Release {
+    explicit Release(std::shared_ptr<Waiter> w) : waiter(std::move(w)) {}
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+    std::shared_ptr<Waiter> waiter;
+    ~Release() {
+      std::lock_guard<std::mutex> g(waiter->mutex);
+      waiter->released = true;
+      waiter->settled.notify_all();
+    }
+  };
+  auto waiter = std::make_shared<Waiter>();
+  const bool posted = post([release = std::make_shared<Release>(waiter), work = std::move(work)] {
+    work();
+    std::lock_guard<std::mutex> g(release->waiter->mutex);
+    release->waiter->ran = true;
+  });
+  if (!posted) return base::Status::failure(std::string(kQuittingError));
+  std::unique_lock<std::mutex> lk(waiter->mutex);
+  waiter->settled.wait(lk, [&] { return waiter->released; });
+  if (!waiter->ran) return base::Status::failure(std::string(kQuittingError));
+  return base::Status::success();
+}
 
 void App::spawn(std::function<void()> task) { tasks_.spawn(std::move(task)); }
 

@@ -84,6 +84,19 @@ class App {
   // Runs `closure` on the UI thread. False once the loop is stopping: the
   // closure is then dropped unrun (a call it carries is answered).
   bool post(std::function<void()> closure);
+  // Runs `work` on the UI thread and waits until it has run; on the UI
+  // thread itself it runs at once. Fails with the quitting text, `work`
+  // unrun, once the loop has stopped or when it stops first.
+  base::Status run_on_ui_thread(std::function<void()> work);
+  // The same for work with an answer: its value or error, or the quitting
+  // text.
+  template <class R, class Work>
+  R call_on_ui_thread(Work&& work) {
+    std::optional<R> answer;
+    base::Status ran = run_on_ui_thread([&] { answer.emplace(work()); });
+    if (!ran) return R::failure(ran.error());
+    return std::move(*answer);
+  }
   void spawn(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   // Asks to exit: the run-event callback sees ExitRequested and may cancel it.
