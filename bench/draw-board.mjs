@@ -40,6 +40,12 @@ for (const type of ['pointerdown', 'pointerup']) {
 window.bench = { board, ctx, marks };
 `;
 
+// The ink the drawing holds now; a row whose step painted nothing measures nothing.
+async function inkHeld(page, least) {
+  const px = await page.evaluate((ink) => window.bench.ctx.measurement.reserved.spent[ink] ?? 0, INK);
+  if (!(px >= least)) throw new Error(`the board holds ${px} px of ${INK}, expected at least ${least}`);
+}
+
 function row(name, times) {
   const sorted = times.slice(warmup).sort((a, b) => a - b);
   return { name, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), n: sorted.length };
@@ -55,13 +61,17 @@ try {
   await page.route(/\/panel\.js(\?.*)?$/, (route) => route.fulfill({ contentType: 'text/javascript; charset=utf-8', body: BENCH_MODULE }));
   await page.goto(host.pageUrl('main', '/panel.html'));
   await page.waitForFunction(() => window.bench !== undefined);
-  // Plenty of the ink, so that no sample is refused by the budget.
-  await page.evaluate((ink) => {
-    const { ctx } = window.bench;
-    ctx.setInkView({ brush_ink: { [ink]: 1e7 }, unlocked_inks: [ink] });
-    ctx.selectInk(ink);
-    ctx.settings.stabilizer = 'off';
-  }, INK);
+  // Plenty of the ink in the preview store's bag, so that neither the
+  // budget nor the save refuses a sample; the record is set back each time.
+  const fillBag = () =>
+    page.evaluate(async (ink) => {
+      const { board, ctx } = window.bench;
+      localStorage.setItem('marevo.m22.draw-fish.v1', JSON.stringify({ fish: [], bag: { [ink]: 1e7 } }));
+      await board.syncVault();
+      ctx.selectInk(ink);
+      ctx.settings.stabilizer = 'off';
+    }, INK);
+  await fillBag();
   const box = await page.locator('#draw-canvas').boundingBox();
   const point = (k) => [box.x + box.width * (0.1 + (0.8 * k) / SAMPLES), box.y + box.height * (0.5 + 0.25 * Math.sin(k / 16))];
 
@@ -79,6 +89,7 @@ try {
       window.bench.ctx.reset();
     });
     await stroke();
+    await inkHeld(page, 1000);
   }
   rows.push(row(`commit of a ${SAMPLES}-sample ink stroke (pointer release)`, await page.evaluate(() => window.bench.marks.up.splice(0))));
 
@@ -90,14 +101,15 @@ try {
       window.bench.ctx.settings.tool = 'fill';
     });
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await inkHeld(page, 480 * 320 * 0.99);
   }
   rows.push(row('fill of the whole 960 x 640 board with an ink', await page.evaluate(() => window.bench.marks.down.splice(0))));
 
-  // Export and save of a drawn fish (the record is cleared between runs).
+  // Export and save of a drawn fish (the record is set back between runs).
   const saves = [];
   for (let i = 0; i < warmup + runs; i++) {
+    await fillBag();
     await page.evaluate(() => {
-      localStorage.clear();
       window.bench.ctx.reset();
       window.bench.ctx.settings.tool = 'brush';
     });

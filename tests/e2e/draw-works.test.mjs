@@ -344,6 +344,30 @@ describe('importing pictures', () => {
     }
   });
 
+  test('the frame follows a drag on the board, and Enter paints it where it was left', async () => {
+    // 200 x 100 fits as 896 x 448 at (32, 96); dragged 40 px right and 20 down.
+    await evaluate(() => window.boardCheck.ctx.cancelDrawing());
+    assert.equal((await importFile({ name: 'solid.png', type: 'image/png', size: [200, 100], kind: 'png' })).taken, true);
+    const box = await page.locator('#draw-canvas').boundingBox();
+    const at = (x, y) => [box.x + (x * box.width) / 960, box.y + (y * box.height) / 640];
+    await page.mouse.move(...at(300, 300));
+    await page.mouse.down();
+    await page.mouse.move(...at(320, 310), { steps: 3 });
+    await page.mouse.move(...at(340, 320), { steps: 3 });
+    await page.mouse.up();
+    await page.keyboard.press('Enter');
+    const alpha = await evaluate(() => {
+      const { ctx } = window.boardCheck;
+      const layer = ctx.layers[ctx.active];
+      const a = (x, y) => layer.g.getImageData(x, y, 1, 1).data[3];
+      return { pending: ctx.importer.pending(), left: [a(50, 320), a(80, 320)], bottom: [a(480, 100), a(480, 130)], right: a(950, 320) };
+    });
+    assert.equal(alpha.pending, false);
+    assert.deepEqual(alpha.left, [0, 255]);
+    assert.deepEqual(alpha.bottom, [0, 255]);
+    assert.equal(alpha.right, 255);
+  });
+
   test('a picture that does not decode is reported', async () => {
     const result = await importFile({ name: 'broken.png', type: 'image/png', size: 4096, kind: 'bytes' });
     assert.deepEqual([result.taken, result.info], [false, await localized('importFailed')]);
@@ -357,6 +381,7 @@ describe('importing pictures', () => {
   });
 
   test('a picture wider than 2.5 boards is fitted, cutout clears its paper and apply paints free colour', async () => {
+    await evaluate(() => window.boardCheck.ctx.cancelDrawing());
     const result = await importFile({ name: 'wide.png', type: 'image/png', size: [4000, 500], kind: 'png' });
     assert.equal(result.taken, true);
     const applied = await evaluate(() => {

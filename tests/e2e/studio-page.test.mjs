@@ -101,6 +101,40 @@ describe('start-up and events', () => {
   });
 });
 
+// A 1 x 1 PNG as drawn works store it.
+const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+describe('signals from the tank', () => {
+  test('"draw" and "draw-plant" reload the board; "vault-progress-changed" refreshes its vault view', async () => {
+    const page = await openStudioPage();
+    try {
+      // Written by this page itself, so no storage event announces it: only the signal does.
+      const store = (name) =>
+        page.evaluate(
+          ([fishName, png]) => {
+            const fish = [{ id: `draw-${fishName.toLowerCase()}`, name: fishName, png, size: 'small', inTank: true }];
+            localStorage.setItem('marevo.m22.draw-fish.v1', JSON.stringify({ fish }));
+          },
+          [name, PNG],
+        );
+      await store('Bubbles');
+      await page.waitForTimeout(200);
+      assert.doesNotMatch(await page.textContent('#draw-list'), /Bubbles/, 'not shown before the signal');
+      await emit(page, 'studio-sync', ['draw', null]);
+      await page.waitForFunction(() => document.getElementById('draw-list').textContent.includes('Bubbles'));
+      await store('Gill');
+      await emit(page, 'studio-sync', ['draw-plant', 'plant-1']);
+      await page.waitForFunction(() => document.getElementById('draw-list').textContent.includes('Gill'));
+      const asked = await countOf(page, 'vault_get_state');
+      await emit(page, 'vault-progress-changed', null);
+      await page.waitForFunction((n) => window.fakeHost.named('vault_get_state').length > n, asked);
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('title bar', () => {
   test('minimise and close ask the host; a refusal shows in the error line', async () => {
     const page = await openStudioPage({ rules: { hide_studio: { error: '只允许工作台隐藏自身' } } });

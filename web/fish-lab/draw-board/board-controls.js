@@ -158,9 +158,9 @@ export function installControls(ctx) {
   // ---- bringing the controls up to date
   const mark = (box, attribute, value) => {
     for (const node of box?.querySelectorAll(`[data-${attribute}]`) ?? []) {
-      const on = node.dataset[attribute.replace(/-(\w)/g, (_, c) => c.toUpperCase())] === value;
-      node.classList.toggle('is-active', on);
-      node.setAttribute('aria-pressed', String(on));
+      const pressed = node.dataset[attribute] === value;
+      node.classList.toggle('is-active', pressed);
+      node.setAttribute('aria-pressed', String(pressed));
     }
   };
   const disable = (nodes, off) => {
@@ -174,12 +174,10 @@ export function installControls(ctx) {
     mark(el('palette'), 'pigment', s.selectedInk ? '' : s.pigment);
     mark(el('layers'), 'layer', ctx.active);
     mark(el('mode'), 'mode', ctx.mode);
-    for (const box of [el('layers')]) {
-      for (const input of box?.querySelectorAll('[data-layer-visible]') ?? []) input.checked = ctx.layers[input.dataset.layerVisible].visible;
-    }
-    const root = [el('tools'), el('stamps'), el('palette'), el('layers'), el('mode')];
+    for (const input of el('layers')?.querySelectorAll('[data-layer-visible]') ?? []) input.checked = ctx.layers[input.dataset.layerVisible].visible;
+    const groups = [el('tools'), el('stamps'), el('palette'), el('layers'), el('mode')];
     disable(
-      root.flatMap((box) => [...(box?.querySelectorAll('button, input') ?? [])]),
+      groups.flatMap((box) => [...(box?.querySelectorAll('button, input') ?? [])]),
       locked,
     );
     disable([el('clear'), el('cancel'), el('save'), el('import'), el('clear-trial')], locked);

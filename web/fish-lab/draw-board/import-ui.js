@@ -221,7 +221,7 @@ export function installImport(ctx) {
   on(ctx.el('tf-apply'), 'click', apply);
   on(ctx.el('tf-cancel'), 'click', cancel);
   on(doc, 'keydown', (event) => {
-    if (!pending || event.defaultPrevented || isTextEntry(event.target)) return;
+    if (!pending || event.defaultPrevented || (isTextEntry(event.target) && !bar?.contains(event.target))) return;
     if (event.key === 'Enter') apply();
     else if (event.key === 'Escape') cancel();
     else return;
