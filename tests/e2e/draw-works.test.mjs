@@ -263,6 +263,23 @@ describe('plants and other windows', () => {
   });
 });
 
+describe('a plain browser', () => {
+  test('the preview bag pays for the ink and the ledger keeps what was used', async () => {
+    const record = { bag: { [PEARL.id]: 1000 }, unlockedInks: [PEARL.id], fish: [] };
+    await openBoard({ bridge: false, storage: { [FISH_KEY]: JSON.stringify(record) } });
+    const saved = await drawAndSave({ name: 'Local', box: { x: 300, y: 300, w: 40, h: 40 }, index: PEARL.index });
+    assert.ok(saved, await notice());
+    const stored = await evaluate((key) => JSON.parse(localStorage.getItem(key)), FISH_KEY);
+    assert.equal(stored.fish.length, 1);
+    assert.ok(Math.abs(stored.bag[PEARL.id] - 600) < 1e-6, `bag ${JSON.stringify(stored.bag)}`);
+    const ledger = await evaluate(() => JSON.parse(localStorage.getItem('marevo.m31.ink-consumed.preview')));
+    assert.ok(Math.abs(ledger[PEARL.id] - 400) < 1e-6);
+    const row = await evaluate((id) => window.boardCheck.board.galleryEntries().find((r) => r.inkId === id), PEARL.id);
+    assert.deepEqual(row.works, ['Local']);
+    assert.ok(Math.abs(row.remainingPixels - 600) < 1e-6);
+  });
+});
+
 describe('a failing spend', () => {
   test('restores the previous record and shows the vault’s refusal', async () => {
     await openBoard();

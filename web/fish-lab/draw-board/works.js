@@ -156,66 +156,73 @@ export function installWorks(ctx) {
     line.append(' ', focus);
   }
 
-  // The checks and the export of a save; answers the work to store and the
-  // ink it pays, or null after showing why not.
-  function prepareSave(mode) {
-    const name = String(ctx.settings.name ?? '').trim();
-    ctx.settings.name = name;
-    if (!name) return (ctx.notice(mode === 'plant' ? 'plantNameFirst' : 'fishNameFirst'), null);
-    if (!ctx.layers.color.visible && !ctx.layers.line.visible) return (ctx.notice('showLayer'), null);
-    return { name };
+  // The record a save stores, from the exported art.
+  function workRecord(mode, id, name, art) {
+    const ink = art.inkMap ? { inkMap: art.inkMap } : {};
+    const common = { id, name, png: art.png, ...ink, inkStats: art.inkStats };
+    if (mode === 'plant') return { ...common, aspect: art.aspect, sway: ctx.settings.sway !== false };
+    const size = ctx.settings.body === 'medium' ? 'medium' : 'small';
+    return { ...common, size, eyes: eyeFractions(ctx.eyes, art.box, art.mirror) };
   }
 
+  // Why the drawing cannot be saved as it is (a board key), or null.
+  function refusal(mode, name) {
+    if (!name) return mode === 'plant' ? 'plantNameFirst' : 'fishNameFirst';
+    if (!ctx.layers.color.visible && !ctx.layers.line.visible) return 'showLayer';
+    return null;
+  }
+
+  function budgetRefusal(visible) {
+    if (hasTrialInk(visible.byInk, ctx.isTrialInk)) return 'inkTrialBlock';
+    if (overBudget(visible.spent, ctx.inkView.bag, ctx.isTrialInk).length > 0) return 'brushShort';
+    return null;
+  }
+
+  const refuse = (key) => {
+    ctx.notice(key);
+    return null;
+  };
+
+  // Answers the stored work, or null after the notice line says why not.
   async function save() {
     if (ctx.busy || ctx.drawing) return null;
     if (ctx.importer?.pending?.()) ctx.importer.apply();
     const mode = ctx.mode;
-    const checked = prepareSave(mode);
-    if (!checked) return null;
+    const name = String(ctx.settings.name ?? '').trim();
+    const refused = refusal(mode, name);
+    if (refused) return refuse(refused);
+    ctx.settings.name = name;
     ctx.setBusy(true);
-    let wrote = false;
+    let written = false;
     try {
       if (port.withHost) await port.sync();
       const visible = ctx.remeasure().exported;
-      if (hasTrialInk(visible.byInk, ctx.isTrialInk)) return (ctx.notice('inkTrialBlock'), null);
-      const bag = ctx.inkView.bag;
-      if (overBudget(visible.spent, bag, ctx.isTrialInk).length > 0) return (ctx.notice('brushShort'), null);
+      const short = budgetRefusal(visible);
+      if (short) return refuse(short);
       const art = exportArt(ctx);
-      if (!art) return (ctx.notice(mode === 'plant' ? 'paintPlantFirst' : 'paintFishFirst'), null);
-      const id = ctx.editing ?? newWorkId(mode);
-      const spent = clampSpent(visible.spent, bag);
-      const ink = art.inkMap ? { inkMap: art.inkMap } : {};
-      const work =
-        mode === 'plant'
-          ? { id, name: checked.name, png: art.png, ...ink, inkStats: art.inkStats, aspect: art.aspect, sway: ctx.settings.sway !== false }
-          : {
-              id,
-              name: checked.name,
-              png: art.png,
-              ...ink,
-              inkStats: art.inkStats,
-              size: ctx.settings.body === 'medium' ? 'medium' : 'small',
-              eyes: eyeFractions(ctx.eyes, art.box, art.mirror),
-            };
-      const debit = port.withHost && Object.keys(spent).length > 0 ? () => port.spend(spent) : null;
-      wrote = true;
+      if (!art) return refuse(mode === 'plant' ? 'paintPlantFirst' : 'paintFishFirst');
+      const work = workRecord(mode, ctx.editing ?? newWorkId(mode), name, art);
+      const spent = clampSpent(visible.spent, ctx.inkView.bag);
+      const paying = Object.keys(spent).length > 0;
+      const debit = port.withHost && paying ? () => port.spend(spent) : null;
+      written = true;
       const saved = await storeOf(mode).save(work, spent, debit);
-      if (!port.withHost && Object.keys(spent).length > 0) port.recordSpent(spent);
+      if (!port.withHost && paying) port.recordSpent(spent);
       ctx.busy = false;
       ctx.reset();
       reload();
       savedNotice(mode, saved);
       changedTopic(mode, saved.id);
-      wrote = false;
       return saved;
     } catch (error) {
       showError(error);
-      return null;
-    } finally {
-      if (wrote) {
+      // A refused debit rewrote the record: the tank reads it again.
+      if (written) {
         changedTopic(mode, ctx.editing);
         reload();
       }
+      return null;
+    } finally {
       ctx.setBusy(false);
     }
   }
