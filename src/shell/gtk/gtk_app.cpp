@@ -487,6 +487,13 @@ GtkShellWindow::GtkShellWindow(GtkApp& app, const WindowRecord& record, WebKitWe
     // The page stays the drop target, so dropped files reach it.
     resize_band_ = true;
     gtk_container_set_border_width(GTK_CONTAINER(window_), kResizeBorder);
+    // The theme's light grey would frame the dark page; the band takes the
+    // page's own dark edge colour instead.
+    GtkCssProvider* band = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(band, "window { background-color: #0d1520; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget()), GTK_STYLE_PROVIDER(band),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(band);
     gtk_widget_add_events(widget(), GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(on_edge_press), this);
     g_signal_connect(window_, "motion-notify-event", G_CALLBACK(on_edge_motion), this);
