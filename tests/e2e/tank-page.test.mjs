@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { installFakeHost } from '../support/fake-host.mjs';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from '../support/png.mjs';
 import { buildDir } from '../support/build.mjs';
@@ -51,55 +52,6 @@ const widerPng = () => {
   return `data:image/png;base64,${bytes.toString('base64')}`;
 };
 const drawnFish = (id, inTank = true) => ({ id, name: id, png: PNG, size: 'small', inTank, fx: {} });
-
-// Runs in the page before its scripts: records every call, answers by the
-// rules (`{value}`, `{error}` or `{hold: true}` to answer later), and lets
-// the test emit host events.
-function installFakeHost({ rules, storage }) {
-  for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
-  const calls = [];
-  const handlers = new Map();
-  const held = [];
-  const answer = (name) => {
-    const rule = rules[name];
-    if (!rule) return Promise.reject(`command ${name} not found`);
-    if (rule.hold) return new Promise((resolveCall, rejectCall) => held.push({ name, resolveCall, rejectCall }));
-    return 'error' in rule ? Promise.reject(rule.error) : Promise.resolve(structuredClone(rule.value));
-  };
-  window.fakeHost = {
-    calls,
-    rule(name, value) {
-      rules[name] = value;
-    },
-    named: (name) => calls.filter((c) => c.name === name),
-    emit(event, payload) {
-      for (const handler of handlers.get(event) ?? []) handler({ event, payload });
-    },
-    listening: () => [...handlers.keys()],
-    release(name, outcome) {
-      const at = held.findIndex((h) => h.name === name);
-      const [call] = held.splice(at, 1);
-      if ('error' in outcome) call.rejectCall(outcome.error);
-      else call.resolveCall(outcome.value);
-    },
-  };
-  Object.defineProperty(window, 'native', {
-    enumerable: true,
-    value: Object.freeze({
-      invoke(name, args) {
-        calls.push({ name, args: structuredClone(args) });
-        return answer(name);
-      },
-      async listen(event, handler) {
-        calls.push({ name: 'listen', args: { event } });
-        if (!handlers.has(event)) handlers.set(event, []);
-        handlers.get(event).push(handler);
-        return () => {};
-      },
-      startDragging: () => Promise.resolve(),
-    }),
-  });
-}
 
 const DEFAULT_RULES = Object.freeze({
   get_tank_state: { value: MINI },
