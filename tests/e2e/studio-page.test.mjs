@@ -177,14 +177,18 @@ describe('title bar', () => {
       await page.click('#studio-maximize');
       await page.waitForFunction(() => document.getElementById('studio-maximize').textContent === '❐');
       await page.setViewportSize({ width: 1000, height: 700 });
-      // The window manager's remaining configure steps, all within the settle time.
+      await page.waitForFunction((n) => window.fakeHost.named('is_studio_maximized').length > n, before);
+      await page.waitForFunction(() => document.getElementById('studio-maximize').textContent === '□');
+      // A burst of configure steps, all in one task so no slow machine can
+      // spread them past the settle time: one question for the burst.
+      await page.waitForTimeout(300);
+      const settled = await countOf(page, 'is_studio_maximized');
       await page.evaluate(() => {
         for (let i = 0; i < 3; i++) window.dispatchEvent(new Event('resize'));
       });
-      await page.waitForFunction((n) => window.fakeHost.named('is_studio_maximized').length > n, before);
-      await page.waitForFunction(() => document.getElementById('studio-maximize').textContent === '□');
+      await page.waitForFunction((n) => window.fakeHost.named('is_studio_maximized').length > n, settled);
       await page.waitForTimeout(300);
-      assert.equal(await countOf(page, 'is_studio_maximized'), before + 1, 'one question for the whole resize');
+      assert.equal(await countOf(page, 'is_studio_maximized'), settled + 1, 'one question for the whole burst');
     } finally {
       await page.close();
     }
