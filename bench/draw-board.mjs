@@ -6,6 +6,7 @@
 // exporting plus saving a drawn fish. Times are the page's own clock
 // around the board's handlers.
 //   node bench/draw-board.mjs [runs per row]
+import { boardModule, routeBoardPage } from '../tests/support/board-page.mjs';
 import { launchBrowser, startHost } from '../tests/support/harness.mjs';
 
 const runs = Number(process.argv[2] ?? 30);
@@ -15,19 +16,9 @@ const INK = 't1_pearl_aqua';
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 // Replaces the page's module: the board alone, with its context on window.
-const BENCH_MODULE = `
-import { boardContextOf, mountDrawBoard } from '/fish-lab/draw-board.js';
-const board = mountDrawBoard(document, {
-  signal: () => Promise.resolve(),
-  invoke: null,
-  cloudRequest: () => null,
-  language: () => 'en',
-  onFishSaved() {},
-  onStarterOpened() {},
-  onInkChange() {},
-});
-const ctx = boardContextOf(board);
-ctx.confirm = () => true;
+const BENCH_MODULE = boardModule({
+  signal: '() => Promise.resolve()',
+  tail: `
 const canvas = document.getElementById('draw-canvas');
 // Handler times: a capturing listener on window runs first, one added to
 // the canvas after the board's runs last.
@@ -38,7 +29,8 @@ for (const type of ['pointerdown', 'pointerup']) {
   canvas.addEventListener(type, () => marks[type === 'pointerdown' ? 'down' : 'up'].push(performance.now() - start));
 }
 window.bench = { board, ctx, marks };
-`;
+`,
+});
 
 // The ink the drawing holds now; a row whose step painted nothing measures nothing.
 async function inkHeld(page, least) {
@@ -57,8 +49,7 @@ const rows = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.setDefaultTimeout(300000);
-  await page.route('**/__native/bridge.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }));
-  await page.route(/\/panel\.js(\?.*)?$/, (route) => route.fulfill({ contentType: 'text/javascript; charset=utf-8', body: BENCH_MODULE }));
+  await routeBoardPage(page, BENCH_MODULE);
   await page.goto(host.pageUrl('main', '/panel.html'));
   await page.waitForFunction(() => window.bench !== undefined);
   // Plenty of the ink in the preview store's bag, so that neither the

@@ -1,7 +1,7 @@
 // The studio window on an X display, for the desktop tests: finding it by
 // its title, its rectangle and state, and the pointer moves that open and
 // resize it.
-import { x11 } from '../support/x11.mjs';
+import { windowInfo, x11 } from '../support/x11.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
 import { eventually, sleep } from './program.mjs';
 
@@ -19,16 +19,7 @@ export function windowsNamed(title, env = process.env) {
 // A window's rectangle on the screen and whether it is mapped, or null when
 // the window is gone.
 export function windowState(id, env = process.env) {
-  const info = x11('xwininfo', ['-id', id], env);
-  if (!info) return null;
-  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
-  return {
-    x: field('Absolute upper-left X'),
-    y: field('Absolute upper-left Y'),
-    width: field('Width'),
-    height: field('Height'),
-    viewable: info.includes('IsViewable'),
-  };
+  return windowInfo(['-id', id], env);
 }
 
 export function windowProps(id, names, env = process.env) {

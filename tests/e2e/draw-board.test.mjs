@@ -5,20 +5,11 @@
 // from the layer canvases.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
+import { boardModule, routeBoardPage } from '../support/board-page.mjs';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 
-const BOARD_PAGE = `
-import { boardContextOf, mountDrawBoard } from '/fish-lab/draw-board.js';
-const board = mountDrawBoard(document, {
-  signal: () => {},
-  invoke: null,
-  cloudRequest: () => null,
-  language: () => 'en',
-  onFishSaved() {},
-  onStarterOpened() {},
-  onInkChange() {},
-});
-const ctx = boardContextOf(board);
+const BOARD_PAGE = boardModule({
+  tail: `
 const layerData = (name) => ctx.layers[name].g.getImageData(0, 0, ctx.W, ctx.H).data;
 window.boardCheck = {
   board,
@@ -47,7 +38,8 @@ window.boardCheck = {
   },
   ready: true,
 };
-`;
+`,
+});
 
 const GOLD = 't4_gold_dust';
 
@@ -61,8 +53,7 @@ before(async () => {
   page = await browser.newPage({ viewport: { width: 1700, height: 1300 } });
   page.consoleMessages = [];
   page.on('pageerror', (error) => page.consoleMessages.push(`pageerror: ${error.message}`));
-  await page.route('**/__native/bridge.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }));
-  await page.route(/\/panel\.js(\?.*)?$/, (route) => route.fulfill({ contentType: 'text/javascript; charset=utf-8', body: BOARD_PAGE }));
+  await routeBoardPage(page, BOARD_PAGE);
   await page.goto(host.pageUrl('main', '/panel.html'), { waitUntil: 'domcontentloaded' });
   await page.waitForFunction(() => window.boardCheck?.ready);
 });

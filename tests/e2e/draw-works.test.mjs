@@ -4,6 +4,8 @@
 // charge, and which pictures the import takes.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
+import { boardModule, routeBoardPage } from '../support/board-page.mjs';
+import { installFakeHost } from '../support/fake-host.mjs';
 import { PAGE_TIMEOUT_MS, launchBrowser, startHost } from '../support/harness.mjs';
 
 const FISH_KEY = 'marevo.m22.draw-fish.v1';
@@ -22,52 +24,20 @@ const vaultView = (bag, unlocked = Object.keys(bag)) => ({
   brush_bag_migrated: true,
 });
 
-// Runs in the page before its scripts: answers by the rules ({value} or
-// {error}) and records every call.
-function installFakeHost(rules) {
-  const calls = [];
-  window.fakeHost = {
-    calls,
-    rules,
-    named: (name) => calls.filter((c) => c.name === name),
-  };
-  Object.defineProperty(window, 'native', {
-    enumerable: true,
-    value: Object.freeze({
-      invoke(name, args) {
-        calls.push({ name, args: structuredClone(args) });
-        const rule = window.fakeHost.rules[name];
-        if (!rule) return Promise.reject(`command ${name} not found`);
-        return 'error' in rule ? Promise.reject(rule.error) : Promise.resolve(structuredClone(rule.value));
-      },
-      async listen() {
-        return () => {};
-      },
-      startDragging: () => Promise.resolve(),
-    }),
-  });
-}
-
 // The page's module: the board mounted with the host's invoke, its context
 // and a painter that fills board rectangles with a colour or an ink.
-const MOUNT = `
-import { boardContextOf, mountDrawBoard } from '/fish-lab/draw-board.js';
+const MOUNT = boardModule({
+  head: `
 import { paintInkGrid } from '/fish-lab/draw-model.js';
 import { text } from '/locale.js';
 import { invoke } from '/studio-session.js';
 const signals = [];
 const saved = [];
-const board = mountDrawBoard(document, {
-  signal: (...args) => signals.push(args),
-  invoke: window.native ? invoke : null,
-  cloudRequest: () => null,
-  language: () => 'en',
-  onFishSaved: (id) => saved.push(id),
-  onStarterOpened() {},
-  onInkChange() {},
-});
-const ctx = boardContextOf(board);
-ctx.confirm = () => true;
+`,
+  signal: '(...args) => signals.push(args)',
+  invoke: 'window.native ? invoke : null',
+  onFishSaved: '(id) => saved.push(id)',
+  tail: `
 function paint(layerName, box, index = 0, colour = '#1e88e5') {
   const layer = ctx.layers[layerName];
   layer.g.fillStyle = colour;
@@ -78,7 +48,8 @@ function paint(layerName, box, index = 0, colour = '#1e88e5') {
   ctx.changed();
 }
 window.boardCheck = { board, ctx, signals, saved, paint, text: (key) => text(key, 'en'), ready: true };
-`;
+`,
+});
 
 let host;
 let browser;
@@ -113,9 +84,8 @@ async function openBoard({ rules = {}, storage = {}, bridge = true } = {}) {
     studio_sync: { value: null },
     ...rules,
   };
-  if (bridge) await page.addInitScript(installFakeHost, all);
-  else await page.route('**/__native/bridge.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }));
-  await page.route(/\/panel\.js(\?.*)?$/, (route) => route.fulfill({ contentType: 'text/javascript; charset=utf-8', body: MOUNT }));
+  if (bridge) await page.addInitScript(installFakeHost, { rules: all });
+  await routeBoardPage(page, MOUNT, { bridge });
   await page.goto(host.pageUrl('main', '/panel.html'), { waitUntil: 'domcontentloaded' });
   await page.waitForFunction(() => window.boardCheck?.ready);
   await page.waitForFunction(() => window.fakeHost === undefined || window.fakeHost.named('vault_get_state').length > 0);
@@ -286,7 +256,7 @@ describe('a failing spend', () => {
     await drawAndSave({ name: 'Kept' });
     const before = await storedFish();
     await evaluate(() => {
-      window.fakeHost.rules.vault_brush_action = { error: 'not_enough_ink' };
+      window.fakeHost.rule('vault_brush_action', { error: 'not_enough_ink' });
     });
     const saved = await drawAndSave({ name: 'Lost', index: PEARL.index });
     assert.equal(saved, null);

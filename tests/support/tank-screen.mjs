@@ -3,19 +3,14 @@
 // `make run`'s screenshots.
 import { execFileSync } from 'node:child_process';
 import { decodePng, lumaVariance } from './png.mjs';
-import { x11 } from './x11.mjs';
+import { windowInfo } from './x11.mjs';
 
 // The tank window's rectangle on the screen, or null while it is not mapped.
 export function tankRect(env = process.env) {
-  const info = x11('xwininfo', ['-name', 'Marevo'], env);
-  if (!info.includes('IsViewable')) return null;
-  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
-  return {
-    x: field('Absolute upper-left X'),
-    y: field('Absolute upper-left Y'),
-    width: field('Width'),
-    height: field('Height'),
-  };
+  const info = windowInfo(['-name', 'Marevo'], env);
+  if (!info?.viewable) return null;
+  const { x, y, width, height } = info;
+  return { x, y, width, height };
 }
 
 // What the screen shows inside `rect`, as a PNG and as 8-bit RGBA (`env`

@@ -10,3 +10,19 @@ export function x11(tool, args, env = process.env) {
     return '';
   }
 }
+
+// A window's rectangle on the screen and whether it is mapped, as xwininfo
+// tells it for `select` (['-id', id] or ['-name', title]); null when there
+// is no such window.
+export function windowInfo(select, env = process.env) {
+  const info = x11('xwininfo', select, env);
+  if (!info) return null;
+  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+    viewable: info.includes('IsViewable'),
+  };
+}

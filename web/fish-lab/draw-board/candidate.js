@@ -38,3 +38,19 @@ export function commitCandidate(ctx, cells, ink, paint) {
   ctx.changed();
   return true;
 }
+
+// Commits what the stroke canvas holds onto the active layer at the ink's
+// opacity (cutting it for an eraser), then empties the stroke canvas.
+// `after` runs with the commit, before the new state is taken.
+export function commitStroke(ctx, cells, ink, after = () => {}) {
+  const committed = commitCandidate(ctx, cells, ink, (layer) => {
+    layer.g.save();
+    layer.g.globalAlpha = ink.opacity;
+    layer.g.globalCompositeOperation = ink.erase ? 'destination-out' : 'source-over';
+    layer.g.drawImage(ctx.stroke.canvas, 0, 0);
+    layer.g.restore();
+    after();
+  });
+  ctx.clearStroke();
+  return committed;
+}

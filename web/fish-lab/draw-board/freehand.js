@@ -3,7 +3,7 @@
 // chosen texture; committed as a whole on release.
 import { createStabilizer, pressureProfile } from '../draw-model.js';
 import { airbrushDab, crayonDots, createCurveWalker, dabPositions, dabSpacing, drawsAsLine, roundDabRadius } from './brush-marks.js';
-import { cellAlpha, candidateChange, commitCandidate } from './candidate.js';
+import { cellAlpha, candidateChange, commitStroke } from './candidate.js';
 import { currentPaint, rgbaText } from './colours.js';
 
 const EARLY_CHECK_MS = 150;
@@ -106,15 +106,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
       const end = stabilizer.finish();
       if (end) for (const step of walker.push(end)) paintTo(step);
       for (const step of walker.finish()) paintTo(step);
-      const committed = commitCandidate(ctx, strokeCells(), ink, (layer) => {
-        layer.g.save();
-        layer.g.globalAlpha = ink.opacity;
-        layer.g.globalCompositeOperation = erase ? 'destination-out' : 'source-over';
-        layer.g.drawImage(ctx.stroke.canvas, 0, 0);
-        layer.g.restore();
-      });
-      ctx.clearStroke();
-      return committed;
+      return commitStroke(ctx, strokeCells(), ink);
     },
     cancel() {
       ctx.clearStroke();

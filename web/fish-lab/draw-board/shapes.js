@@ -1,6 +1,6 @@
 // Lines, ellipses and rectangles from the press point to the pointer,
 // redrawn on the stroke canvas while dragging and committed on release.
-import { cellAlpha, commitCandidate } from './candidate.js';
+import { cellAlpha, commitStroke } from './candidate.js';
 import { currentPaint } from './colours.js';
 
 export const SHAPE_TOOLS = Object.freeze(['line', 'ellipse', 'rect']);
@@ -59,14 +59,7 @@ export function beginShape(ctx, start) {
     },
     finish() {
       const cells = cellAlpha(ctx.stroke.g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
-      const committed = commitCandidate(ctx, cells, ink, (layer) => {
-        layer.g.save();
-        layer.g.globalAlpha = ink.opacity;
-        layer.g.drawImage(ctx.stroke.canvas, 0, 0);
-        layer.g.restore();
-      });
-      ctx.clearStroke();
-      return committed;
+      return commitStroke(ctx, cells, ink);
     },
     cancel() {
       ctx.clearStroke();

@@ -112,8 +112,8 @@ export function installWorks(ctx) {
       return false;
     }
     ctx.busy = false;
-    if (typeof ctx.setMode === 'function') ctx.setMode(mode, { force: true });
-    else ctx.mode = mode;
+    // Set directly: the question of a mode switch was asked above.
+    ctx.mode = mode;
     ctx.reset();
     const place = placeWorkArt(ctx, decoded);
     ctx.eyes = mode === 'fish' ? eyesOnBoard(work.eyes, place) : [];
@@ -126,10 +126,7 @@ export function installWorks(ctx) {
     ctx.active = 'color';
     ctx.editing = work.id;
     ctx.baseline = ctx.combinedGrid(false);
-    if (ink) {
-      if (typeof ctx.useInk === 'function') ctx.useInk(ink);
-      else ctx.settings.selectedInk = ink;
-    }
+    if (ink) ctx.useInk(ink);
     ctx.setBusy(false);
     ctx.changed();
     renderList();
