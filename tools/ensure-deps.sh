@@ -8,13 +8,13 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config nodejs npm
   libwebkit2gtk-4.1-dev libgtk-3-dev
-  libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev
+  libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev libxcb1-dev libxcb-xinput-dev
   nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev
   xvfb xauth x11-utils xdotool imagemagick
 )
 for extra in "$@"; do
   case "$extra" in
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium glslang-tools openbox wmctrl) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium glslang-tools openbox wmctrl trayer desktop-file-utils libxtst-dev) ;;
     format) packages+=(clang-format) ;;
     *) echo "ensure-deps.sh: unknown group '$extra' (test, format)" >&2; exit 2 ;;
   esac

@@ -66,6 +66,36 @@ std::vector<std::string> App::window_labels() {
   return labels;
 }
 
+base::Result<TrayIcon*> App::create_tray_icon(const TrayIconRecord& record, TrayHandlers handlers) {
+  if (trays_.count(record.id))
+    return base::Result<TrayIcon*>::failure("a tray icon with the id `" + record.id + "` already exists");
+  auto made = make_tray_icon(record);
+  if (!made) return base::Result<TrayIcon*>::failure(made.error());
+  TrayIcon* raw = made.value().get();
+  trays_.emplace(record.id, Tray{std::move(made.value()), std::move(handlers)});
+  return raw;
+}
+
+TrayIcon* App::tray_icon(std::string_view id) {
+  auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : it->second.icon.get();
+}
+
+void App::fire_tray_menu(const std::string& tray, const std::string& item) {
+  auto it = trays_.find(tray);
+  if (it == trays_.end() || !it->second.handlers.on_menu) return;
+  // A copy: the handler may rebuild the menu that called it.
+  auto handler = it->second.handlers.on_menu;
+  handler(*this, item);
+}
+
+void App::fire_tray_click(const std::string& tray, TrayClick click) {
+  auto it = trays_.find(tray);
+  if (it == trays_.end() || !it->second.handlers.on_icon) return;
+  auto handler = it->second.handlers.on_icon;
+  handler(*this, click);
+}
+
 void App::forget_window(const std::string& label) {
   std::lock_guard<std::mutex> g(windows_mutex_);
   listening_.erase(label);

@@ -20,6 +20,7 @@
 #include "shell/invoke.hpp"
 #include "shell/managed_state.hpp"
 #include "shell/task_runtime.hpp"
+#include "shell/tray.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
@@ -45,6 +46,12 @@ struct RunEvent {
 using CommandHandler = std::function<bool(App&, Invoke&)>;  // false: not a command it knows
 using SetupCallback = std::function<base::Status(App&)>;
 using RunEventCallback = std::function<void(App&, RunEvent&)>;
+
+// What the tray icon's clicks and menu choices run (UI thread).
+struct TrayHandlers {
+  std::function<void(App&, const std::string& item)> on_menu;
+  std::function<void(App&, TrayClick)> on_icon;
+};
 
 enum class ShellKind { Gtk, Browser };
 
@@ -78,6 +85,10 @@ class App {
   base::Result<Window*> create_window(const WindowRecord& record);
   Window* window(std::string_view label);
   std::vector<std::string> window_labels();
+
+  // Tray icons, on the UI thread. Creating an id that exists fails.
+  base::Result<TrayIcon*> create_tray_icon(const TrayIconRecord& record, TrayHandlers handlers);
+  TrayIcon* tray_icon(std::string_view id);
 
   // From any thread.
   base::Status emit(std::string_view event, const base::Json& payload, const EmitTarget& target);
@@ -124,6 +135,7 @@ class App {
 
   // ---- backend primitives ----
   virtual base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) = 0;
+  virtual base::Result<std::unique_ptr<TrayIcon>> make_tray_icon(const TrayIconRecord& record) = 0;
   // Runs until quit_loop; `ready` is called on the UI thread first.
   virtual int run_loop(const std::function<void()>& ready) = 0;
   // Stops the loop. From then on posts are refused, and closures still
@@ -140,6 +152,12 @@ class App {
   // it was prevented.
   bool fire_run_event(RunEvent event);
   void forget_window(const std::string& label);
+  // For backends: the user chose a menu item or clicked the icon (UI thread).
+  void fire_tray_menu(const std::string& tray, const std::string& item);
+  void fire_tray_click(const std::string& tray, TrayClick click);
+  // Drops the tray icons; a backend whose icons need its toolkit calls it
+  // in its destructor.
+  void forget_trays() { trays_.clear(); }
   // Joins the task runtime. Each backend calls it first in its destructor,
   // so no task outlives the members it may reach.
   void stop_tasks() { tasks_.stop(); }
@@ -161,6 +179,11 @@ class App {
   std::mutex windows_mutex_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::map<std::string, std::set<std::string>, std::less<>> listening_;  // label -> events
+  struct Tray {
+    std::unique_ptr<TrayIcon> icon;
+    TrayHandlers handlers;
+  };
+  std::map<std::string, Tray, std::less<>> trays_;  // UI thread only
   bool exiting_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "shell/browser/guarded_server.hpp"
 #include "shell/call_messages.hpp"
 #include "shell/loop_queue.hpp"
+#include "shell/record_tray.hpp"
 #include "shell/record_window.hpp"
 
 namespace shell {
@@ -184,6 +185,19 @@ class BrowserApp final : public App {
     std::printf("window %s %s\n", record.label.c_str(), url.c_str());
     std::fflush(stdout);
     return base::Result<std::unique_ptr<Window>>(std::move(w));
+  }
+
+  // The tray is a record; each change is printed as one `tray <json>` line.
+  base::Result<std::unique_ptr<TrayIcon>> make_tray_icon(const TrayIconRecord& record) override {
+    auto tray = std::make_unique<RecordTray>(record);
+    tray->on_change = print_tray;
+    print_tray(*tray);
+    return base::Result<std::unique_ptr<TrayIcon>>(std::move(tray));
+  }
+
+  static void print_tray(const RecordTray& tray) {
+    std::printf("tray %s\n", base::compact_json(tray.to_json()).c_str());
+    std::fflush(stdout);
   }
 
   int run_loop(const std::function<void()>& ready) override {

@@ -25,6 +25,7 @@
 #include "shell/gtk/requested_state.hpp"
 #include "shell/gtk/resize_edges.hpp"
 #include "shell/loop_queue.hpp"
+#include "shell/record_tray.hpp"
 
 namespace shell {
 namespace {
@@ -268,6 +269,9 @@ class GtkApp final : public App {
 
  protected:
   base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
+  base::Result<std::unique_ptr<TrayIcon>> make_tray_icon(const TrayIconRecord& record) override {
+    return base::Result<std::unique_ptr<TrayIcon>>(std::make_unique<RecordTray>(record));
+  }
   int run_loop(const std::function<void()>& ready) override;
   void quit_loop(int code) override;
   bool post_to_loop(std::function<void()> closure) override { return post_main(std::move(closure)); }

@@ -28,6 +28,7 @@
 #include "shell/invoke.hpp"
 #include "shell/loop_queue.hpp"
 #include "shell/managed_state.hpp"
+#include "shell/record_tray.hpp"
 #include "shell/record_window.hpp"
 #include "shell/window.hpp"
 
@@ -59,6 +60,33 @@ class TestWindow final : public shell::RecordWindow {
   base::Status check(const char* operation) override {
     calls.emplace_back(operation);
     if (!fail_with.empty()) return base::Status::failure(fail_with);
+    if (auto it = scripted_.find(operation); it != scripted_.end()) {
+      std::string error = it->second.first;
+      if (--it->second.second <= 0) scripted_.erase(it);
+      return base::Status::failure(std::move(error));
+    }
+    return base::Status::success();
+  }
+
+ private:
+  std::map<std::string, std::pair<std::string, int>> scripted_;
+};
+
+// A tray icon that remembers what was asked of it; `fail_next` makes the
+// next calls of one operation fail, and every change asked for is logged in
+// `calls`, failed ones too.
+class TestTray final : public shell::RecordTray {
+ public:
+  explicit TestTray(const shell::TrayIconRecord& r) : shell::RecordTray(r) {}
+
+  std::vector<std::string> calls;
+  void fail_next(const std::string& operation, std::string error, int times = 1) {
+    scripted_[operation] = {std::move(error), times};
+  }
+
+ protected:
+  base::Status check(const char* operation) override {
+    calls.emplace_back(operation);
     if (auto it = scripted_.find(operation); it != scripted_.end()) {
       std::string error = it->second.first;
       if (--it->second.second <= 0) scripted_.erase(it);
@@ -145,6 +173,13 @@ class TestApp final : public shell::App {
   }
 
   bool fire(shell::RunEvent event) { return fire_run_event(std::move(event)); }
+
+  TestTray* test_tray(std::string_view id) { return static_cast<TestTray*>(tray_icon(id)); }
+  // The user chose `item` in the tray's menu, or clicked the icon.
+  void choose_tray_item(const std::string& tray, const std::string& item) { fire_tray_menu(tray, item); }
+  void click_tray(const std::string& tray, shell::TrayClick click) { fire_tray_click(tray, click); }
+  // The next tray icon cannot be created.
+  std::string fail_tray_creation;
   std::optional<int> quit_code() const {
     std::lock_guard<std::mutex> g(mutex_);
     return quit_code_;
@@ -154,6 +189,12 @@ class TestApp final : public shell::App {
   base::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
     auto w = std::make_unique<TestWindow>(record, ++next_handle_);
     return base::Result<std::unique_ptr<shell::Window>>(std::move(w));
+  }
+
+  base::Result<std::unique_ptr<shell::TrayIcon>> make_tray_icon(const shell::TrayIconRecord& record) override {
+    if (!fail_tray_creation.empty())
+      return base::Result<std::unique_ptr<shell::TrayIcon>>::failure(std::exchange(fail_tray_creation, {}));
+    return base::Result<std::unique_ptr<shell::TrayIcon>>(std::make_unique<TestTray>(record));
   }
 
   int run_loop(const std::function<void()>& ready) override {
