@@ -28,6 +28,7 @@ import {
 
 const brotliCompress = promisify(zlib.brotliCompress);
 const ICON = 'icons/128x128.png';
+const TRAY_ICON = 'icons/tray-32x32.png';
 
 function fail(message) {
   console.error(`gen-assets: ${message}`);
@@ -137,6 +138,9 @@ async function main() {
   const iconRaw = readIfExists(path.join(sourceDir, ICON));
   if (iconRaw === null) fail(`${ICON} is missing: run "node tools/make-icons.mjs"`);
   const icon = { key: ICON, path: ICON, raw: iconRaw };
+  const trayRaw = readIfExists(path.join(sourceDir, TRAY_ICON));
+  if (trayRaw === null) fail(`${TRAY_ICON} is missing: run "node tools/make-icons.mjs"`);
+  const tray = { key: TRAY_ICON, path: TRAY_ICON, raw: trayRaw };
 
   const used = new Set();
   const compress = async (e) => {
@@ -156,14 +160,14 @@ async function main() {
     writeIfChanged(cacheFile, compressed);
     return compressed;
   };
-  const all = [...entries, icon];
+  const all = [...entries, icon, tray];
   const compressed = await runLimited(all, os.availableParallelism(), compress);
   all.forEach((e, k) => (e.compressed = compressed[k]));
   for (const name of fs.readdirSync(cacheDir)) {
     if (!used.has(name)) fs.rmSync(path.join(cacheDir, name), { force: true });
   }
 
-  const { records, extra, blob } = layoutBlob(entries, [icon]);
+  const { records, extra, blob } = layoutBlob(entries, [icon, tray]);
   for (const r of records) {
     r.inlineHashes = isHtmlPath(r.key) ? inlineScriptHashes(r.raw.toString('utf8')) : '';
   }
@@ -173,6 +177,7 @@ async function main() {
     scriptHashes: scriptFileHashes(records),
     importMapHash: index ? importMapHash(index.raw.toString('utf8')) : '',
     icon: extra[0],
+    tray: extra[1],
   });
   const blobFile = path.join(outDir, 'asset_blob.bin');
   const changed = [];
@@ -184,7 +189,7 @@ async function main() {
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   const mb = (n) => (n / 1e6).toFixed(1);
   console.log(
-    `gen-assets: ${records.length} assets, ${mb(blob.length - extra[0].size)} MB compressed from ${mb(raw)} MB` +
+    `gen-assets: ${records.length} assets, ${mb(blob.length - extra[0].size - extra[1].size)} MB compressed from ${mb(raw)} MB` +
       ` in ${(ms / 1000).toFixed(1)} s; ${changed.length ? `wrote ${changed.join(', ')}` : 'unchanged'}`,
   );
 }

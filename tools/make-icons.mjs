@@ -1,6 +1,7 @@
 // Draws the program's icon, a small stylised fish on a transparent ground,
 // and writes the bundle icons: node tools/make-icons.mjs [source-dir]
-//   icons/32x32.png, icons/128x128.png, icons/icon.ico
+//   icons/32x32.png, icons/128x128.png, icons/icon.ico, and the tray image
+//   icons/tray-32x32.png
 // Pure node (zlib for PNG); the output is deterministic, so the files are
 // committed and re-running it changes nothing.
 import fs from 'node:fs';
@@ -93,9 +94,17 @@ function sample(x, y) {
   return null;
 }
 
-// The icon at `size` x `size` as RGBA bytes (straight alpha), 4 x 4
-// samples a pixel.
+// An image at `size` x `size` as RGBA bytes (straight alpha), 4 x 4
+// samples a pixel of `sample` (unit coordinates → colour or null).
 export function renderFish(size) {
+  return render(size, sample);
+}
+
+export function renderTray(size) {
+  return render(size, traySample);
+}
+
+function render(size, sample) {
   const rgba = Buffer.alloc(size * size * 4);
   const n = 4;
   for (let py = 0; py < size; py++) {
@@ -123,6 +132,26 @@ export function renderFish(size) {
     }
   }
   return rgba;
+}
+
+// The tray image: the fish on a dark teal rounded square, which keeps it
+// readable on light and dark panels alike.
+const TRAY_TILE = { inset: 0.03, radius: 0.2 };
+const TRAY_FISH = { scale: 0.9, dx: 0.04, dy: 0.05 }; // the fish's box inside the tile
+const TRAY_TEAL = { top: [18, 92, 98], bottom: [8, 52, 60] };
+
+function roundedSquareDistance(x, y, { inset, radius }) {
+  const half = 0.5 - inset - radius;
+  const qx = Math.abs(x - 0.5) - half;
+  const qy = Math.abs(y - 0.5) - half;
+  return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - radius;
+}
+
+function traySample(x, y) {
+  if (roundedSquareDistance(x, y, TRAY_TILE) >= 0) return null;
+  const { scale, dx, dy } = TRAY_FISH;
+  const fish = sample((x - dx - (1 - scale) / 2) / scale, (y - dy - (1 - scale) / 2) / scale);
+  return fish ?? mix(TRAY_TEAL.top, TRAY_TEAL.bottom, y);
 }
 
 // ---------------------------------------------------------------- PNG
@@ -221,6 +250,7 @@ export function iconFiles() {
   return {
     'icons/32x32.png': png(32),
     'icons/128x128.png': png(128),
+    'icons/tray-32x32.png': encodePng(32, 32, renderTray(32)),
     'icons/icon.ico': encodeIco(icoSizes.map((size) => ({ size, rgba: renderFish(size) }))),
   };
 }

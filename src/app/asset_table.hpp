@@ -11,4 +11,8 @@ const shell::AssetTable& generated_asset_table();
 // out of the table, so no page can fetch it.
 const shell::Asset& generated_default_icon();
 
+// The tray image (a 32 x 32 PNG, compressed the same way), also kept out of
+// the table.
+const shell::Asset& generated_tray_icon();
+
 }  // namespace app

@@ -18,9 +18,10 @@ async function stopChild(child) {
 }
 
 // Starts Xvfb on a free display number (above the ones make test's own
-// display takes) and openbox on it. Another run may take the same number
-// at the same moment: a server that ends at once means the next is tried.
-export async function startOpenboxDisplay() {
+// display takes) and answers its environment and the server. Another run
+// may take the same number at the same moment: a server that ends at once
+// means the next is tried.
+export async function startXvfb() {
   for (let n = 141; n < 200; n++) {
     if (existsSync(`/tmp/.X${n}-lock`) || existsSync(`/tmp/.X11-unix/X${n}`)) continue;
     const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
@@ -33,32 +34,41 @@ export async function startOpenboxDisplay() {
       }
       await sleep(100);
     }
-    if (!up || exited(xvfb)) {
-      await stopChild(xvfb);
-      continue;
-    }
-    const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
-    try {
-      await eventually(
-        () => {
-          if (exited(wm)) throw new Error('openbox ended at start');
-          return x11('wmctrl', ['-m'], env).includes('Openbox');
-        },
-        'openbox to manage the display',
-        30000,
-      );
-    } catch (error) {
-      await stopChild(wm);
-      await stopChild(xvfb);
-      throw error;
-    }
-    return {
-      env,
-      async stop() {
-        await stopChild(wm);
-        await stopChild(xvfb);
-      },
-    };
+    if (up && !exited(xvfb)) return { env, xvfb };
+    await stopChild(xvfb);
   }
   throw new Error('no free X display number for Xvfb (:141 to :199)');
+}
+
+// A display of its own with `command` (a program that serves the display:
+// a window manager, a system tray) running on it, answered once `ready`
+// says the program has taken the display.
+export async function startDisplayWith(command, args, ready, what) {
+  const { env, xvfb } = await startXvfb();
+  const helper = spawn(command, args, { env, stdio: 'ignore' });
+  try {
+    await eventually(
+      () => {
+        if (exited(helper)) throw new Error(`${command} ended at start`);
+        return ready(env);
+      },
+      what,
+      30000,
+    );
+  } catch (error) {
+    await stopChild(helper);
+    await stopChild(xvfb);
+    throw error;
+  }
+  return {
+    env,
+    async stop() {
+      await stopChild(helper);
+      await stopChild(xvfb);
+    },
+  };
+}
+
+export function startOpenboxDisplay() {
+  return startDisplayWith('openbox', ['--sm-disable'], (env) => x11('wmctrl', ['-m'], env).includes('Openbox'), 'openbox to manage the display');
 }

@@ -22,10 +22,10 @@
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
 #include "shell/call_messages.hpp"
+#include "shell/gtk/gtk_tray.hpp"
 #include "shell/gtk/requested_state.hpp"
 #include "shell/gtk/resize_edges.hpp"
 #include "shell/loop_queue.hpp"
-#include "shell/record_tray.hpp"
 
 namespace shell {
 namespace {
@@ -247,7 +247,9 @@ class GtkApp final : public App {
     // A task must not wait for a loop that will never run its closure.
     main_queue().close();
     stop_tasks();
-    // Windows go first: their web views still hold the context.
+    // Tray icons and windows go while GTK is still there; windows before
+    // the context, which their web views hold.
+    forget_trays();
     for (const std::string& label : window_labels()) forget_window(label);
     if (web_context_) g_object_unref(web_context_);
   }
@@ -270,7 +272,14 @@ class GtkApp final : public App {
  protected:
   base::Result<std::unique_ptr<Window>> make_window(const WindowRecord& record) override;
   base::Result<std::unique_ptr<TrayIcon>> make_tray_icon(const TrayIconRecord& record) override {
-    return base::Result<std::unique_ptr<TrayIcon>>(std::make_unique<RecordTray>(record));
+    GtkTrayEvents events;
+    // A choice runs after the menu has finished with it, so the host may
+    // replace the menu while acting on it.
+    events.on_menu = [this, tray = record.id](const std::string& item) {
+      post([this, tray, item] { fire_tray_menu(tray, item); });
+    };
+    events.on_click = [this, tray = record.id](TrayClick click) { fire_tray_click(tray, click); };
+    return make_gtk_tray_icon(record, context().product_name, std::move(events));
   }
   int run_loop(const std::function<void()>& ready) override;
   void quit_loop(int code) override;
