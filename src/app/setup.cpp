@@ -4,6 +4,7 @@
 
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -42,7 +43,8 @@ base::Status resolve_folders(Setup& s) {
 
 // What saves killed mid-write left behind in the folders we write.
 base::Status remove_stale_temporaries(Setup& s) {
-  const std::string_view targets[] = {desktop::kTankPrefsFileName};
+  const std::string_view targets[] = {desktop::kTankPrefsFileName, desktop::kLanguageFileName,
+                                      desktop::kAutostartFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
   return base::Status::success();
@@ -74,6 +76,18 @@ base::Status read_language(Setup& s) {
   return base::Status::success();
 }
 
+// A recorded choice is asserted again at every start, so the entry follows
+// the program when it was moved; without one the entry is left alone.
+base::Status apply_autostart_choice(Setup& s) {
+  if (auto entry = desktop::autostart_entry_path()) {
+    const std::string_view targets[] = {desktop::kAutostartEntryName};
+    platform::remove_stale_temporary_files(entry->parent_path(), targets);
+  }
+  const std::uint8_t choice = desktop::load_autostart_pref(s.app);
+  if (choice != desktop::kAutostartUnchosen) desktop::sync_autostart_registry(choice == desktop::kAutostartOn);
+  return base::Status::success();
+}
+
 base::Status create_tank_window(Setup& s) {
   const auto& windows = s.app.context().windows;
   if (windows.empty()) base::fatal("the application configuration has no window");
@@ -102,8 +116,8 @@ base::Status emit_first_state(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders,    remove_stale_temporaries, grant_starter,   restore_tank_state, read_language,
-    create_tank_window, get_tank_handle,          apply_tank_mode, emit_first_state,
+    resolve_folders,        remove_stale_temporaries, grant_starter,   restore_tank_state, read_language,
+    apply_autostart_choice, create_tank_window,       get_tank_handle, apply_tank_mode,    emit_first_state,
 };
 
 }  // namespace
