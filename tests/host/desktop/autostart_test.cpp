@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "app/setup.hpp"
+#include "economy/brush_vault/ink_rules.hpp"
+#include "economy/closed_vault/closed_vault.hpp"
 #include "platform/executable.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
@@ -233,6 +236,50 @@ TEST_F(Autostart, OnboardingAsksUntilAChoiceIsRecorded) {
 
   program.move_to("/home/a/Downloads/marevo");
   EXPECT_EQ(call("onboarding_autostart", Json::object(), "studio").value(), Json::array({false, true}));
+}
+
+TEST_F(Autostart, EachStartAssertsTheRecordedChoice) {
+  // A start of its own each time; set-up reaches the vault too, and one
+  // without a folder is enough here.
+  auto start = [] {
+    auto states = std::make_shared<shell::ManagedStates>();
+    states->manage(std::make_unique<desktop::State>());
+    states->manage<platform::Monitors>(platform::sim::make_default_monitors());
+    states->manage(closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id));
+    test_support::TestApp started(shell::CommandHandler{}, test_support::test_context(), states);
+    return app::setup_app(started);
+  };
+  const std::string ours = entry_for(R"("/opt/Marevo Tank/marevo")");
+  const std::string moved = entry_for(R"("/old/place/marevo")");
+  struct Case {
+    const char* name;
+    std::optional<std::string> pref;
+    std::optional<std::string> entry_before;
+    std::optional<std::string> entry_after;
+  };
+  const Case cases[] = {
+      {"on, no entry", R"({"enabled":true})", std::nullopt, ours},
+      {"on, the program moved", R"({"enabled":true})", moved, ours},
+      {"off", R"({"enabled":false})", ours, std::nullopt},
+      {"no choice", std::nullopt, moved, moved},
+      {"no readable choice", R"({"enabled":"yes"})", moved, moved},
+      {"no choice, no entry", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pref_file());
+    fs::remove(entry());
+    if (c.pref) write_pref(*c.pref);
+    if (c.entry_before) {
+      fs::create_directories(entry().parent_path());
+      write_bytes(entry(), *c.entry_before);
+    }
+    ASSERT_TRUE(start().ok());
+    if (c.entry_after)
+      EXPECT_EQ(read_bytes(entry()), *c.entry_after);
+    else
+      EXPECT_FALSE(fs::exists(entry()));
+  }
 }
 
 TEST(AutostartPaths, NormalizedTextComparesFolders) {
