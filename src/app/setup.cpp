@@ -5,6 +5,7 @@
 #include "app/tray_setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -43,7 +44,8 @@ base::Status resolve_folders(Setup& s) {
 
 // What saves killed mid-write left behind in the folders we write.
 base::Status remove_stale_temporaries(Setup& s) {
-  const std::string_view targets[] = {desktop::kTankPrefsFileName};
+  const std::string_view targets[] = {desktop::kTankPrefsFileName, desktop::kLanguageFileName,
+                                      desktop::kAutostartFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
   return base::Status::success();
@@ -72,6 +74,18 @@ base::Status restore_tank_state(Setup& s) {
 // unreadable file is reported.
 base::Status read_language(Setup& s) {
   desktop::load_language_pref(s.app);
+  return base::Status::success();
+}
+
+// A recorded choice is asserted again at every start, so the entry follows
+// the program when it was moved; without one the entry is left alone.
+base::Status apply_autostart_choice(Setup& s) {
+  if (auto entry = desktop::autostart_entry_path()) {
+    const std::string_view targets[] = {desktop::kAutostartEntryName};
+    platform::remove_stale_temporary_files(entry->parent_path(), targets);
+  }
+  const std::uint8_t choice = desktop::load_autostart_pref(s.app);
+  if (choice != desktop::kAutostartUnchosen) desktop::sync_autostart_registry(choice == desktop::kAutostartOn);
   return base::Status::success();
 }
 
@@ -111,8 +125,8 @@ base::Status emit_first_state(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders, remove_stale_temporaries, grant_starter,   restore_tank_state, read_language,
-    build_tray,      create_tank_window,       get_tank_handle, apply_tank_mode,    emit_first_state,
+    resolve_folders,    remove_stale_temporaries, grant_starter,      restore_tank_state, read_language,
+    apply_autostart_choice, build_tray, create_tank_window, get_tank_handle,  apply_tank_mode, emit_first_state,
 };
 
 }  // namespace

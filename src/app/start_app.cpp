@@ -5,12 +5,14 @@
 
 #include "app/app_context.hpp"
 #include "app/embedded_text.hpp"
+#include "app/error_reporter.hpp"
 #include "app/run_events.hpp"
 #include "app/setup.hpp"
 #include "app/tray_actions.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -51,7 +53,8 @@ shell::Context build_context() {
 commands::CommandRegistry build_command_registry() {
   commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
-  desktop::register_language_commands(registry);
+  desktop::register_language_commands(registry, emit_wallpaper_error);
+  desktop::register_autostart_commands(registry);
   desktop::register_tray_commands(registry);
   register_tray_action_commands(registry);
   render_budget::register_render_budget_commands(registry);

@@ -5,6 +5,9 @@
 
 #include "base/report.hpp"
 #include "base/strict_json.hpp"
+#include "commands/caller_checks.hpp"
+#include "desktop/tank_commands.hpp"
+#include "desktop/tray.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
 
@@ -114,7 +117,7 @@ std::uint8_t ui_language(State& state) { return effective_language(*state.langua
 base::Result<std::filesystem::path> language_file_path(const shell::App& app) {
   auto folder = app.local_data_dir();
   if (!folder) return base::Result<std::filesystem::path>::failure(folder.error());
-  return folder.value() / "language.json";
+  return folder.value() / kLanguageFileName;
 }
 
 std::uint8_t language_pref_from_text(std::string_view text) {
@@ -140,10 +143,54 @@ base::Json language_answer(State& state) {
   return base::Json::array({std::string(language_code(effective_language(stored))), stored != kFollowSystemLanguage});
 }
 
-void register_language_commands(commands::CommandRegistry& registry) {
+base::Result<base::Json> set_language(shell::App& app, std::uint8_t choice, const ReportFailure& report) {
+  using JsonResult = base::Result<base::Json>;
+  auto path = language_file_path(app);
+  if (!path) return JsonResult::failure(path.error());
+  if (base::Status made = platform::create_directories(path->parent_path()); !made)
+    return JsonResult::failure(made.error());
+  const std::string text = choice == kFollowSystemLanguage ? "null" : "\"" + std::string(language_code(choice)) + "\"";
+  if (base::Status written = platform::write_file_atomically(path.value(), text); !written)
+    return JsonResult::failure(written.error());
+
+  State& state = app.state<State>();
+  *state.language.lock() = choice;
+  // The choice is stored and in force; a tray that keeps its old texts
+  // until the next rebuild is no reason to tell the page it failed.
+  if (base::Status rebuilt = rebuild_tray_menu(app); !rebuilt) report(app, rebuilt.error());
+  (void)refresh_tray_and_emit(app);
+
+  base::Json answer = language_answer(state);
+  (void)app.emit("language-changed", answer, shell::EmitTarget::all());
+  return answer;
+}
+
+namespace {
+
+// A code is one of the six; null or none returns to following the system.
+base::Result<base::Json> set_language_command(commands::CommandCall& call, const std::optional<std::string>& code,
+                                              const ReportFailure& report) {
+  if (base::Status studio = commands::require_studio(call.window); !studio)
+    return base::Result<base::Json>::failure(studio.error());
+  std::uint8_t choice = kFollowSystemLanguage;
+  if (code) {
+    choice = parse_language_code(*code);
+    if (choice == kFollowSystemLanguage) return base::Result<base::Json>::failure(kUnsupportedLanguage);
+  }
+  return set_language(call.app, choice, report);
+}
+
+}  // namespace
+
+void register_language_commands(commands::CommandRegistry& registry, ReportFailure report) {
   registry.add("get_language", [](commands::CommandCall& call) -> base::Result<base::Json> {
     return language_answer(call.app.state<State>());
   });
+  registry.add("set_language", commands::read_then_run([](commands::ArgReader& a) { return a.optional_string("code"); },
+                                                       [report = std::move(report)](commands::CommandCall& call,
+                                                                                    std::optional<std::string> code) {
+                                                         return set_language_command(call, code, report);
+                                                       }));
 }
 
 }  // namespace desktop

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/json.hpp"
@@ -13,6 +15,9 @@
 #include "shell/app.hpp"
 
 namespace desktop {
+
+inline constexpr std::string_view kLanguageFileName = "language.json";
+inline constexpr const char* kUnsupportedLanguage = "unsupported_language";
 
 // By index, in the fixed order the pages use too.
 inline constexpr std::array<std::string_view, 6> kLanguageCodes{"en", "zh-CN", "zh-TW", "ja", "ko", "es"};
@@ -50,6 +55,17 @@ void load_language_pref(shell::App& app);
 // [code, explicit]: the effective language and whether a choice is stored.
 base::Json language_answer(State& state);
 
-void register_language_commands(commands::CommandRegistry& registry);
+// How a failure that does not fail the command reaches the user.
+using ReportFailure = std::function<void(shell::App&, std::string message)>;
+
+// Stores a choice (kFollowSystemLanguage for none): "language.json" first,
+// so a failed write changes nothing; then the byte, the tray in the new
+// language, the tank state and "language-changed" to every window. A tray
+// that cannot take its new menu is reported and does not undo the change.
+// Answers the language answer.
+base::Result<base::Json> set_language(shell::App& app, std::uint8_t choice, const ReportFailure& report);
+
+// get_language and set_language; set_language reports through `report`.
+void register_language_commands(commands::CommandRegistry& registry, ReportFailure report);
 
 }  // namespace desktop

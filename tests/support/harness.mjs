@@ -42,6 +42,14 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
   const urls = new Map();
   const windowWaiters = [];
   const lines = createInterface({ input: child.stdout });
+  // Every `tray <json>` line, in order: the tray as it was after each change.
+  const trays = [];
+  const trayWaiters = [];
+  lines.on('line', (line) => {
+    if (!line.startsWith('tray ')) return;
+    trays.push(JSON.parse(line.slice('tray '.length)));
+    for (const waiter of trayWaiters.splice(0)) waiter();
+  });
   await new Promise((resolveAll, reject) => {
     const timer = setTimeout(() => reject(new Error(`windows did not open; stderr: ${stderr}`)), 120000);
     child.on('exit', (code) => reject(new Error(`marevo exited with ${code}: ${stderr}`)));
@@ -77,6 +85,20 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
           if (!urls.has(label)) return windowWaiters.push(check);
           clearTimeout(timer);
           resolveUrl(urls.get(label));
+        };
+        check();
+      });
+    },
+    // Resolves with the first tray record printed so far or later that
+    // `match` accepts.
+    trayWhere(match, timeoutMs = 120000) {
+      return new Promise((resolveTray, reject) => {
+        const timer = setTimeout(() => reject(new Error(`no such tray line; last: ${JSON.stringify(trays.at(-1))}`)), timeoutMs);
+        const check = () => {
+          const found = trays.find(match);
+          if (!found) return trayWaiters.push(check);
+          clearTimeout(timer);
+          resolveTray(found);
         };
         check();
       });

@@ -8,11 +8,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/setup.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "support/environment_guard.hpp"
+#include "support/files.hpp"
 #include "support/tank_fixture.hpp"
 
 namespace {
@@ -29,7 +32,10 @@ class LocaleEnvironment : public test_support::EnvironmentGuard {
 
 class Language : public ::testing::Test, public test_support::TankHarness {
  protected:
-  Language() { desktop::register_language_commands(registry); }
+  Language() {
+    desktop::register_language_commands(registry,
+                                        [this](shell::App&, std::string message) { reports.push_back(message); });
+  }
 
   void write_language_file(const std::string& text) {
     std::filesystem::create_directories(data_folder());
@@ -38,6 +44,7 @@ class Language : public ::testing::Test, public test_support::TankHarness {
   std::uint8_t stored() { return *state().language.lock(); }
 
   LocaleEnvironment env;
+  std::vector<std::string> reports;
 };
 
 TEST(LanguageCodes, ParseExactlyTheSixCodes) {
@@ -176,6 +183,115 @@ TEST_F(Language, SetUpReadsTheStoredChoice) {
   write_language_file(R"("zh-CN")");
   ASSERT_TRUE(app::setup_app(started).ok());
   EXPECT_EQ(desktop::language_answer(desk), Json::array({"zh-CN", true}));
+}
+
+// Both pages open and listening; the studio chooses.
+class SetLanguage : public Language {
+ protected:
+  SetLanguage() {
+    for (const char* window : {"main", "studio"}) {
+      app->open(window);
+      app->listen(window, "language-changed");
+      app->listen(window, "tank-state-changed");
+    }
+  }
+
+  test_support::ReplyCapture choose(Json args, const std::string& window = "studio") {
+    return call("set_language", std::move(args), window);
+  }
+  std::string file() { return test_support::read_bytes(data_folder() / "language.json"); }
+
+  // (window, payload) of every `event` delivered so far.
+  std::vector<std::pair<std::string, Json>> delivered(const std::string& event) {
+    app->run_posted();
+    std::vector<std::pair<std::string, Json>> found;
+    for (const auto& d : app->delivered())
+      if (d.event == event) found.emplace_back(d.window, d.payload);
+    return found;
+  }
+  static std::vector<std::pair<std::string, Json>> to_both(const Json& payload) {
+    return {{"main", payload}, {"studio", payload}};
+  }
+};
+
+TEST_F(SetLanguage, AChoiceIsStoredWrittenAndAnnounced) {
+  const auto revision = tank().revision;
+  auto reply = choose({{"code", "ja"}});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply.value(), Json::array({"ja", true}));
+  EXPECT_EQ(file(), R"("ja")");
+  EXPECT_EQ(stored(), 3);
+  EXPECT_EQ(delivered("language-changed"), to_both(Json::array({"ja", true})));
+
+  // The tank state goes out again, unchanged, for the tray's new texts.
+  const auto states = delivered("tank-state-changed");
+  ASSERT_EQ(states.size(), 2u);
+  for (const auto& [window, payload] : states) EXPECT_EQ(payload["revision"], revision) << window;
+  EXPECT_EQ(tank().revision, revision);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(test_support::temporary_files(data_folder()).empty());
+
+  // The next start reads the same choice.
+  desktop::load_language_pref(*app);
+  EXPECT_EQ(stored(), 3);
+}
+
+TEST_F(SetLanguage, NoCodeReturnsToTheSystemLanguage) {
+  env.set("LANG", "es_ES.UTF-8");
+  for (const Json& args : {Json{{"code", nullptr}}, Json::object()}) {
+    SCOPED_TRACE(args.dump());
+    *state().language.lock() = 3;
+    write_language_file(R"("ja")");
+    auto reply = choose(args);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value(), Json::array({"es", false}));
+    EXPECT_EQ(file(), "null");
+    EXPECT_EQ(stored(), kNone);
+    EXPECT_EQ(delivered("language-changed").back().second, Json::array({"es", false}));
+  }
+}
+
+TEST_F(SetLanguage, ARefusedCallChangesNothing) {
+  struct Case {
+    Json args;
+    const char* window;
+    const char* error;  // nullptr: the shell's own refusal of the argument
+  };
+  const Case cases[] = {
+      {{{"code", "zh-tw"}}, "studio", "unsupported_language"},
+      {{{"code", "fr"}}, "studio", "unsupported_language"},
+      {{{"code", ""}}, "studio", "unsupported_language"},
+      {{{"code", "ja"}}, "main", "studio_only"},
+      {{{"code", nullptr}}, "main", "studio_only"},
+      {{{"code", 3}}, "studio", nullptr},
+      {{{"code", Json::array({"ja"})}}, "main", nullptr},
+  };
+  write_language_file(R"("ko")");
+  *state().language.lock() = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.dump() + " from " + c.window);
+    auto reply = choose(c.args, c.window);
+    EXPECT_FALSE(reply.ok());
+    if (c.error)
+      EXPECT_EQ(reply.error(), c.error);
+    else
+      EXPECT_NE(reply.error().find("code"), std::string::npos) << reply.error();
+  }
+  EXPECT_EQ(file(), R"("ko")");
+  EXPECT_EQ(stored(), 4);
+  EXPECT_TRUE(delivered("language-changed").empty());
+  EXPECT_TRUE(delivered("tank-state-changed").empty());
+}
+
+TEST_F(SetLanguage, AFailedWriteKeepsTheOldLanguage) {
+  *state().language.lock() = 4;
+  std::filesystem::create_directories(data_folder() / "language.json");
+  auto reply = choose({{"code", "ja"}});
+  EXPECT_FALSE(reply.ok());
+  EXPECT_FALSE(reply.error().empty());
+  EXPECT_EQ(stored(), 4);
+  EXPECT_TRUE(delivered("language-changed").empty());
+  EXPECT_TRUE(std::filesystem::is_directory(data_folder() / "language.json"));
 }
 
 }  // namespace
