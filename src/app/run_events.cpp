@@ -1,8 +1,12 @@
 #include "app/run_events.hpp"
 
+#include "app/error_reporter.hpp"
+#include "app/tray_actions.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
 #include "studio/studio_window.hpp"
+#include "wallpaper/leave_desktop.hpp"
 
 namespace app {
 
@@ -14,15 +18,38 @@ bool moves_the_tank(const shell::RunEvent& event) {
                                     event.kind == Kind::ScaleFactorChanged);
 }
 
+bool closes(const shell::RunEvent& event, std::string_view window) {
+  return event.kind == shell::RunEventKind::CloseRequested && event.window == window;
+}
+
+// The program may not end with the tank pressed into the desktop layer; a
+// restart goes ahead regardless, since the new process takes over.
+void leave_desktop_before_exit(shell::App& app, shell::RunEvent& event) {
+  base::Status left =
+      wallpaper::close_wallpaper_session(app, app.state<desktop::State>().wallpaper_session, /*keep_hidden=*/true);
+  if (left) return;
+  if (event.exit_code != shell::kRestartExitCode) event.prevented = true;
+  emit_wallpaper_error(app, left.error());
+}
+
 }  // namespace
 
 void on_run_event(shell::App& app, shell::RunEvent& event) {
-  if (event.kind == shell::RunEventKind::CloseRequested && event.window == studio::kStudioLabel) {
+  if (closes(event, "main")) {
+    // Closing the tank is quitting, the tray's way.
+    event.prevented = true;
+    if (base::Status quit = run_tray_action(app, "quit"); !quit) emit_wallpaper_error(app, quit.error());
+    return;
+  }
+  if (closes(event, studio::kStudioLabel)) {
     event.prevented = true;
     // Nobody waits for this answer: a studio that cannot hide stays shown.
     if (shell::Window* studio = app.window(studio::kStudioLabel)) (void)studio::hide_studio_window(app, *studio);
     return;
   }
+  if (event.kind == shell::RunEventKind::ExitRequested) return leave_desktop_before_exit(app, event);
+  if (event.kind == shell::RunEventKind::Exit)
+    return typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
   if (moves_the_tank(event)) {
     desktop::State& state = app.state<desktop::State>();
     const desktop::TankState tank = desktop::tank_state_snapshot(state);

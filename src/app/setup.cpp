@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/legacy_migration.hpp"
 #include "app/tray_setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
@@ -39,6 +40,16 @@ base::Status resolve_folders(Setup& s) {
   auto roaming = s.app.roaming_data_dir();
   if (!roaming) return base::Status::failure(roaming.error());
   s.folders = {local.value(), roaming.value()};
+  return base::Status::success();
+}
+
+// Each folder of ours that does not exist yet is made from the earlier
+// identity's, local first; a failure is a line on standard error and
+// leaves the other folder to be tried.
+base::Status migrate_earlier_identity(Setup& s) {
+  const MigrationCalls calls = system_migration_calls();
+  migrate_legacy_folder(s.folders.local, calls);
+  migrate_legacy_folder(s.folders.roaming, calls);
   return base::Status::success();
 }
 
@@ -125,8 +136,9 @@ base::Status emit_first_state(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders,    remove_stale_temporaries, grant_starter,      restore_tank_state, read_language,
-    apply_autostart_choice, build_tray, create_tank_window, get_tank_handle,  apply_tank_mode, emit_first_state,
+    resolve_folders,        migrate_earlier_identity, remove_stale_temporaries, grant_starter,
+    restore_tank_state,     read_language,            apply_autostart_choice,   build_tray,
+    create_tank_window,     get_tank_handle,          apply_tank_mode,          emit_first_state,
 };
 
 }  // namespace

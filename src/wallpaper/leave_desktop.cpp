@@ -2,10 +2,13 @@
 
 namespace wallpaper {
 
-base::Status close_wallpaper_session(shell::App&, SessionSlot& slot, bool) {
+base::Status close_wallpaper_session(shell::App&, SessionSlot& slot, bool keep_hidden) {
   auto session = slot.lock();
-  // The session record holds nothing of the window to give back, so
-  // ending it is all there is to do.
+  if (!session->has_value()) return base::Status::success();
+  // A window that could not be given back keeps its session, so a later
+  // leave can try again.
+  if (const auto& restore = (*session)->restore_placement)
+    if (base::Status restored = restore(keep_hidden); !restored) return restored;
   session->reset();
   return base::Status::success();
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/error_reporter.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
 #include "studio/studio_commands.hpp"
 #include "support/tank_fixture.hpp"
 
@@ -32,6 +36,7 @@ class RunEvents : public test_support::TankFixture {
     EXPECT_TRUE(studio::toggle_studio(*app, std::nullopt, true).ok());
     studio_window = app->test_window("studio");
     studio_window->rect = {40, 40, 1160, 760};
+    key_counter = &app->manage(typing_counter::make_key_counter_slot());
   }
 
   bool fire(RunEvent event) {
@@ -41,7 +46,60 @@ class RunEvents : public test_support::TankFixture {
 
   test_support::TestWindow* tank_window = nullptr;
   test_support::TestWindow* studio_window = nullptr;
+  typing_counter::KeyCounterSlot* key_counter = nullptr;
 };
+
+// The tank pressed into the desktop layer, with its tray icon and its page
+// listening for reports; giving the window back fails with `restore_error`
+// when that is set.
+class RunEventsAttached : public RunEvents {
+ protected:
+  RunEventsAttached() {
+    shell::TrayIconRecord record;
+    record.id = app::kTrayIconId;
+    record.tooltip = "Marevo · Mini tank";
+    EXPECT_TRUE(app->create_tray_icon(record, {}).ok());
+    tray = app->test_tray(app::kTrayIconId);
+    app->listen("main", "wallpaper-error");
+    attach();
+  }
+
+  void attach() {
+    desktop::tank_state_guard(state())->attached = true;
+    wallpaper::WallpaperSession session;
+    session.restore_placement = [this](bool keep_hidden) {
+      restores.push_back(keep_hidden);
+      return restore_error ? base::Status::failure(*restore_error) : base::Status::success();
+    };
+    *state().wallpaper_session.lock() = std::move(session);
+  }
+
+  bool session_open() { return state().wallpaper_session.lock()->has_value(); }
+  std::vector<std::string> reports() {
+    app->run_posted();
+    std::vector<std::string> out;
+    for (const auto& d : app->delivered())
+      if (d.event == "wallpaper-error" && d.window == "main") out.push_back(d.payload.get<std::string>());
+    return out;
+  }
+  // Runs what was posted (an exit request among it) and answers whether
+  // the loop was told to quit.
+  bool quit() {
+    app->run_posted();
+    return app->quit_code().has_value();
+  }
+
+  test_support::TestTray* tray = nullptr;
+  std::optional<std::string> restore_error;
+  std::vector<bool> restores;
+};
+
+RunEvent exit_request(std::optional<int> code) {
+  RunEvent e;
+  e.kind = RunEventKind::ExitRequested;
+  e.exit_code = code;
+  return e;
+}
 
 TEST_F(RunEvents, AStudioCloseRequestOnlyHidesIt) {
   EXPECT_TRUE(fire(window_event(RunEventKind::CloseRequested, "studio")));
@@ -137,6 +195,88 @@ TEST_F(RunEvents, OnlyAShownRestoredStudioIsPlaced) {
   EXPECT_EQ(studio_window->rect, (Rect{40, 40, 1160, 760}));
   fire(window_event(RunEventKind::WindowMoved, "main"));
   EXPECT_EQ(studio_window->rect, (Rect{114, 0, 1160, 760}));
+}
+
+TEST_F(RunEventsAttached, ClosingTheTankQuitsTheTraysWay) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(fire(window_event(RunEventKind::CloseRequested, "main")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(restores, std::vector<bool>{true});
+  EXPECT_FALSE(session_open());
+  EXPECT_TRUE(reports().empty());
+  EXPECT_TRUE(quit());
+}
+
+TEST_F(RunEventsAttached, ClosingTheTankWhileQuittingFailsKeepsBothWindowsAndReports) {
+  restore_error = "SetParent failed: Access is denied";
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(fire(window_event(RunEventKind::CloseRequested, "main")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Marevo: SetParent failed: Access is denied\n");
+  EXPECT_EQ(reports(), std::vector<std::string>{"SetParent failed: Access is denied"});
+  EXPECT_EQ(tray->tooltip, "SetParent failed: Access is denied");
+  EXPECT_FALSE(quit());
+  EXPECT_TRUE(session_open()) << "a window not given back keeps its session";
+  EXPECT_EQ(app->window("main"), tank_window);
+  EXPECT_EQ(app->window("studio"), studio_window);
+  EXPECT_TRUE(tank_window->visible);
+  EXPECT_TRUE(studio_window->visible);
+}
+
+TEST_F(RunEventsAttached, AnExitLeavesTheDesktopLayerFirstAndOnlyARestartGoesOnWithoutIt) {
+  struct Case {
+    const char* what;
+    std::optional<int> code;
+    std::optional<std::string> restore_error;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"a plain exit", 0, std::nullopt, false},
+      {"an exit without a code", std::nullopt, std::nullopt, false},
+      {"a restart", shell::kRestartExitCode, std::nullopt, false},
+      {"a plain exit that cannot leave", 0, "restoring the window size failed", true},
+      {"an exit of another code that cannot leave", 1, "restoring the window size failed", true},
+      {"an exit without a code that cannot leave", std::nullopt, "restoring the window size failed", true},
+      {"a restart that cannot leave", shell::kRestartExitCode, "restoring the window size failed", false},
+  };
+  std::size_t reported = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restores.clear();
+    restore_error = c.restore_error;
+    ASSERT_TRUE(session_open());
+    tray->tooltip = "Marevo · Mini tank";
+
+    EXPECT_EQ(fire(exit_request(c.code)), c.cancelled);
+    EXPECT_EQ(restores, std::vector<bool>{true}) << "the window stays hidden for the end";
+    const std::vector<std::string> all = reports();
+    ASSERT_EQ(all.size(), reported + (c.restore_error ? 1 : 0));
+    if (c.restore_error) {
+      EXPECT_EQ(all.back(), *c.restore_error);
+      EXPECT_EQ(tray->tooltip, *c.restore_error);
+      EXPECT_TRUE(session_open());
+    } else {
+      EXPECT_EQ(tray->tooltip, "Marevo · Mini tank");
+      EXPECT_FALSE(session_open());
+      attach();  // for the next case
+    }
+    reported = all.size();
+  }
+
+  // With no session there is nothing to leave.
+  state().wallpaper_session.lock()->reset();
+  restores.clear();
+  EXPECT_FALSE(fire(exit_request(0)));
+  EXPECT_TRUE(restores.empty());
+  EXPECT_EQ(reports().size(), reported);
+}
+
+TEST_F(RunEvents, TheExitWithNoKeyCounterWritesNothing) {
+  RunEvent exit;
+  exit.kind = RunEventKind::Exit;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(fire(exit));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(key_counter->lock()->has_value());
 }
 
 }  // namespace

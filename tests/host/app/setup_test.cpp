@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/legacy_migration.hpp"
 #include "desktop/state.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
@@ -290,6 +291,53 @@ TEST_F(SetupSequence, FailsWithoutATrayIconBeforeTheTankWindowExists) {
   EXPECT_EQ(s.error(), "no notification area");
   EXPECT_EQ(app->window("main"), nullptr);
   EXPECT_FALSE(state().tray.snapshot().has_value());
+}
+
+// The earlier identity's folders beside ours, the roaming one in a scratch
+// folder of its own.
+class SetupMigration : public SetupSequence {
+ protected:
+  SetupMigration() { environment.set("APPDATA", roaming_root.path().c_str()); }
+  test_support::ScratchFolder roaming_root{"marevo-roaming"};
+  test_support::EnvironmentGuard environment;
+  const fs::path local_root = data_folder().parent_path();
+  const fs::path earlier_local = local_root / std::string(app::kLegacyIdentifier);
+  const fs::path earlier_roaming = roaming_root / std::string(app::kLegacyIdentifier);
+  const fs::path roaming = roaming_root / "test.marevo";
+
+  std::string run_setup() {
+    ::testing::internal::CaptureStderr();
+    const base::Status s = app::setup_app(*app);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s.ok()) << s.error();
+    return reported;
+  }
+};
+
+TEST_F(SetupMigration, TheEarlierFoldersAreCopiedBeforeAnythingReadsOurs) {
+  fs::create_directories(earlier_local);
+  std::ofstream(earlier_local / "tank-prefs.json") << R"({"light_mode":"night","centered":false,"tuning":{}})";
+  fs::create_directories(earlier_roaming);
+  std::ofstream(earlier_roaming / "settings.json") << "{}";
+
+  EXPECT_EQ(run_setup(), "");
+  EXPECT_EQ(tank().light_mode, "night");
+  EXPECT_TRUE(fs::exists(data_folder() / app::kMigrationMarkerName));
+  EXPECT_TRUE(fs::exists(roaming / "settings.json"));
+  EXPECT_TRUE(fs::exists(roaming / app::kMigrationMarkerName));
+}
+
+TEST_F(SetupMigration, TheRoamingFolderIsStillMigratedAfterTheLocalOneFailed) {
+  fs::create_directories(local_root);
+  std::ofstream(earlier_local) << "a file where the folder should be";
+  fs::create_directories(earlier_roaming);
+  std::ofstream(earlier_roaming / "settings.json") << "{}";
+
+  EXPECT_EQ(run_setup(),
+            "marevo: legacy identity migration skipped for " + data_folder().string() + ": Not a directory\n");
+  EXPECT_FALSE(fs::exists(data_folder() / app::kMigrationMarkerName));
+  EXPECT_TRUE(fs::exists(roaming / "settings.json"));
+  EXPECT_TRUE(app->test_window("main")->visible);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "platform/file_copy.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/files.hpp"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kCopyChunkBytes = 128 * 1024;
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+  // Closing a written file is where some file systems report a failed write.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+base::Status failure(int* error_out, int error_number, std::string text) {
+  if (error_out) *error_out = error_number;
+  return base::Status::failure(std::move(text));
+}
+
+base::Status failure(int* error_out, int error_number) {
+  return failure(error_out, error_number, system_error_text(error_number));
+}
+
+// Every byte of `from` to `to`, from where each stands.
+int copy_bytes(int from, int to) {
+  std::array<char, kCopyChunkBytes> buffer;
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t written = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += written;
+    }
+  }
+}
+
+}  // namespace
+
+base::Status copy_regular_file(const std::filesystem::path& from, const std::filesystem::path& to, int* error_number) {
+  if (error_number) *error_number = 0;
+  // O_NONBLOCK: a FIFO put in the file's place would otherwise wait for a
+  // writer.
+  OpenFile source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (source.get() < 0) return failure(error_number, errno);
+  struct stat st {};
+  if (::fstat(source.get(), &st) != 0) return failure(error_number, errno);
+  if (!S_ISREG(st.st_mode)) return failure(error_number, EINVAL, kNotRegularFile);
+
+  OpenFile target(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, st.st_mode & 0777));
+  if (target.get() < 0) return failure(error_number, errno);
+  if (const int e = copy_bytes(source.get(), target.get()); e != 0) return failure(error_number, e);
+  // The times are a courtesy; a file system that refuses them still has
+  // the whole file.
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  (void)::futimens(target.get(), times);
+  if (target.close() != 0) return failure(error_number, errno);
+  return base::Status::success();
+}
+
+base::Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, int* error_number) {
+  if (error_number) *error_number = 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return base::Status::success();
+  const int e = errno;
+  // A file system without the flag: a plain rename right after a fresh
+  // look, which can only lose to something created in between.
+  if (e == EINVAL || e == ENOSYS) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return failure(error_number, EEXIST);
+    if (errno != ENOENT) return failure(error_number, errno);
+    if (::rename(from.c_str(), to.c_str()) == 0) return base::Status::success();
+    return failure(error_number, errno);
+  }
+  return failure(error_number, e);
+}
+
+}  // namespace platform
