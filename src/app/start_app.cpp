@@ -9,6 +9,7 @@
 #include "app/setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "catlink/catlink_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
@@ -56,6 +57,7 @@ commands::CommandRegistry build_command_registry() {
   studio::register_studio_sync_commands(registry);
   studio::register_studio_window_commands(registry);
   brush_vault::register_vault_commands(registry);
+  catlink::register_catlink_commands(registry);
   return registry;
 }
 
