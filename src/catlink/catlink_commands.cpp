@@ -26,7 +26,6 @@ JsonResult wallet_get_state(commands::CommandCall& call) {
   if (auto caller = commands::require_studio_or_main(call.window); !caller) return JsonResult::failure(caller.error());
   WalletRecord record;
   if (const auto folder = sync_dir()) {
-    auto lock = lock_wallet();
     LoadedWallet loaded = load_wallet(*folder);
     if (loaded.file == WalletFile::record) record = std::move(loaded.record);
   }

@@ -117,6 +117,7 @@ TEST_F(CatlinkCommands, ADrawTellsEveryWindowTheVaultChanged) {
   app_->open("main");
   app_->listen("studio", "vault-progress-changed");
   app_->listen("main", "vault-progress-changed");
+  app_->run_posted();
   write_wallet(R"({"copper":300})");
   auto drawn = call("wallet_fish_ink_draw", {{"pool", "silver"}}, "studio");
   ASSERT_TRUE(drawn.ok()) << drawn.error();
@@ -128,6 +129,7 @@ TEST_F(CatlinkCommands, ADrawTellsEveryWindowTheVaultChanged) {
   EXPECT_EQ(view["costCopper"], 300);
   EXPECT_EQ(view["wallet"]["copper"], 0);
   EXPECT_EQ(view["isNew"], true);
+  app_->run_posted();
   const auto delivered = app_->delivered();
   ASSERT_EQ(delivered.size(), 2u);
   for (const auto& d : delivered) {
@@ -137,6 +139,7 @@ TEST_F(CatlinkCommands, ADrawTellsEveryWindowTheVaultChanged) {
 
   auto refused = call("wallet_fish_ink_draw", {{"pool", "silver"}}, "studio");
   EXPECT_EQ(refused.error(), "insufficient_copper:0:1000");
+  app_->run_posted();
   EXPECT_EQ(app_->delivered().size(), 2u);
 }
 

@@ -152,12 +152,12 @@ TEST_F(InkDraw, AFailedVaultStepGivesThePaymentBack) {
   std::string bytes = read_bytes(vault_file);
   bytes[bytes.size() / 2] ^= 0x5a;
   write_bytes(vault_file, bytes);
-  const catlink::WalletRecord paid_once = wallet();
+  write_wallet(R"({"copper":5000,"starterFishDraws":2})");
   auto tampered = draw("silver");
   ASSERT_FALSE(tampered);
   EXPECT_EQ(tampered.error(), "Tampered");
-  EXPECT_EQ(wallet().copper, paid_once.copper);
-  EXPECT_EQ(wallet().starter_fish_draws, paid_once.starter_fish_draws);
+  EXPECT_EQ(wallet().copper, 5000u);
+  EXPECT_EQ(wallet().starter_fish_draws, 2u);
 }
 
 TEST_F(InkDraw, AnUnreadableWalletIsNeitherPaidFromNorReplaced) {
