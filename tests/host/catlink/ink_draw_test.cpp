@@ -172,6 +172,26 @@ TEST_F(InkDraw, AnUnreadableWalletIsNeitherPaidFromNorReplaced) {
   EXPECT_TRUE(unlocked_inks().empty());
 }
 
+TEST_F(InkDraw, ARefundNeverReplacesAWalletThatTurnedUnreadable) {
+  write_wallet(R"({"copper":1300})");
+  ASSERT_TRUE(draw("silver"));
+  // The vault step fails, and meanwhile the wallet was damaged.
+  const std::string damaged = R"({"copper":)";
+  vault_->machine_id = [this, damaged] {
+    write_bytes(file(), damaged);
+    return base::Result<std::string>::failure("no machine");
+  };
+  ::testing::internal::CaptureStderr();
+  auto failed = draw("silver");
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "machine_identity_unavailable");
+  EXPECT_EQ(read_bytes(file()), damaged);
+  EXPECT_TRUE(logged.starts_with("Marevo: ")) << logged;
+  EXPECT_NE(logged.find("wallet.json"), std::string::npos) << logged;
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+}
+
 TEST_F(InkDraw, CreditsDuringDrawsAreAllKept) {
   write_wallet(R"({"copper":1000000})");
   std::vector<std::thread> typists;
