@@ -11,6 +11,7 @@
 #include "app/tray_actions.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "catlink/catlink_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
@@ -61,6 +62,7 @@ commands::CommandRegistry build_command_registry() {
   studio::register_studio_sync_commands(registry);
   studio::register_studio_window_commands(registry);
   brush_vault::register_vault_commands(registry);
+  catlink::register_catlink_commands(registry);
   return registry;
 }
 
