@@ -13,7 +13,7 @@
 namespace app {
 
 base::Result<std::string> tray_image_png() {
-  base::Result<std::string> png = shell::decompress_asset(generated_default_icon());
+  base::Result<std::string> png = shell::decompress_asset(generated_tray_icon());
   if (!png) return base::Result<std::string>::failure("tray image: " + png.error());
   return png;
 }

@@ -1,7 +1,8 @@
 // A display of its own with a window manager (Xvfb + openbox), for the
 // desktop tests that need maximise and close. A manager sets a work area,
 // which would move the tank in the other tests, so they keep their own
-// display without one.
+// display without one. The tray test takes a display of its own the same
+// way, with a system tray in place of the manager.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { x11 } from '../support/x11.mjs';
