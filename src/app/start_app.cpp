@@ -8,6 +8,7 @@
 #include "app/error_reporter.hpp"
 #include "app/run_events.hpp"
 #include "app/setup.hpp"
+#include "app/tray_actions.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "commands/dispatcher.hpp"
@@ -55,6 +56,7 @@ commands::CommandRegistry build_command_registry() {
   desktop::register_language_commands(registry, emit_wallpaper_error);
   desktop::register_autostart_commands(registry);
   desktop::register_tray_commands(registry);
+  register_tray_action_commands(registry);
   render_budget::register_render_budget_commands(registry);
   studio::register_studio_sync_commands(registry);
   studio::register_studio_window_commands(registry);
