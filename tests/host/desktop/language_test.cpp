@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,12 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/error_reporter.hpp"
 #include "app/setup.hpp"
+#include "desktop/autostart.hpp"
+#include "desktop/tray.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
+#include "platform/executable.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
 #include "support/tank_fixture.hpp"
+#include "support/tray_fixture.hpp"
 
 namespace {
 
@@ -292,6 +298,73 @@ TEST_F(SetLanguage, AFailedWriteKeepsTheOldLanguage) {
   EXPECT_EQ(stored(), 4);
   EXPECT_TRUE(delivered("language-changed").empty());
   EXPECT_TRUE(std::filesystem::is_directory(data_folder() / "language.json"));
+}
+
+// The tray set-up makes, and the program's own reporter.
+class SetLanguageWithTray : public test_support::TrayFixture {
+ protected:
+  SetLanguageWithTray() {
+    desktop::register_language_commands(registry, app::emit_wallpaper_error);
+    app->open("studio");
+    app->listen("studio", "language-changed");
+    app->listen("main", "language-changed");
+  }
+  std::vector<Json> language_events() {
+    app->run_posted();
+    std::vector<Json> found;
+    for (const auto& d : app->delivered())
+      if (d.event == "language-changed") found.push_back(d.payload);
+    return found;
+  }
+};
+
+TEST_F(SetLanguageWithTray, TheTraySpeaksTheNewLanguage) {
+  ASSERT_EQ(item("quit").text, "Quit Marevo");
+  auto reply = call("set_language", {{"code", "ja"}}, "studio");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(item("quit").text, "Marevo を終了");
+  EXPECT_EQ(item("studio").text, "アクアリウムスタジオを開く");
+  EXPECT_EQ(item("day").text, "日光");
+  EXPECT_EQ(tray().tooltip, "Marevo · ミニ水槽");
+
+  test_support::EnvironmentGuard locale{"LANGUAGE", "LC_ALL", "LC_MESSAGES"};
+  locale.set("LANG", "ko_KR.UTF-8");
+  ASSERT_TRUE(call("set_language", {{"code", nullptr}}, "studio").ok());
+  EXPECT_EQ(item("quit").text, "Marevo 종료");
+  EXPECT_TRUE(errors_shown().empty());
+}
+
+TEST_F(SetLanguageWithTray, AMenuThatCannotBeReplacedIsReportedAndTheChoiceStands) {
+  tray().fail_next("set_menu", "the tray refused its menu");
+  const auto revision = tank().revision;
+  testing::internal::CaptureStderr();
+  auto reply = call("set_language", {{"code", "ja"}}, "studio");
+  const std::string stderr_text = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply.value(), Json::array({"ja", true}));
+  EXPECT_EQ(*state().language.lock(), 3);
+  EXPECT_EQ(test_support::read_bytes(data_folder() / "language.json"), R"("ja")");
+  EXPECT_EQ(language_events(), (std::vector<Json>{Json::array({"ja", true}), Json::array({"ja", true})}));
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json("the tray refused its menu")});
+  EXPECT_NE(stderr_text.find("Marevo: the tray refused its menu"), std::string::npos) << stderr_text;
+  const auto names = event_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "tank-state-changed"), names.end());
+  EXPECT_EQ(tank().revision, revision);
+
+  // The next rebuild brings the tray along.
+  ASSERT_TRUE(desktop::rebuild_tray_menu(*app).ok());
+  EXPECT_EQ(item("quit").text, "Marevo を終了");
+}
+
+TEST_F(SetLanguageWithTray, OnboardingStopsAskingOnceTheTrayToggledAutostart) {
+  desktop::register_autostart_commands(registry);
+  test_support::EnvironmentGuard temp{"TEMP", "TMP", "TMPDIR"};
+  platform::set_executable_path_for_tests("/opt/Marevo/marevo");
+  EXPECT_EQ(call("onboarding_autostart", Json::object(), "studio").value(), Json::array({true, false}));
+  choose("autostart");
+  EXPECT_TRUE(desktop::autostart_registered());
+  EXPECT_EQ(call("onboarding_autostart", Json::object(), "studio").value(), Json::array({false, false}));
+  platform::set_executable_path_for_tests(std::nullopt);
 }
 
 }  // namespace
