@@ -4,11 +4,12 @@
 // either exists, or that a later refresh replaces, is still seen there).
 #include <string>
 
+#include "desktop/tray_menu.hpp"
 #include "shell/app.hpp"
 
 namespace app {
 
-inline constexpr const char* kTrayIconId = "marevo";
+inline constexpr const char* kTrayIconId = desktop::kTrayIconId;
 
 // From any thread; never fails.
 void emit_wallpaper_error(shell::App& app, std::string message);

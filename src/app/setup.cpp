@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/legacy_migration.hpp"
+#include "app/tray_setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "desktop/language.hpp"
@@ -85,6 +86,14 @@ base::Status read_language(Setup& s) {
   return base::Status::success();
 }
 
+// Without its tray icon the program could not be reached once the tank is
+// click-through or in the desktop layer.
+base::Status build_tray(Setup& s) {
+  base::Result<std::string> png = tray_image_png();
+  if (!png) return base::Status::failure(png.error());
+  return create_tray(s.app, png.value());
+}
+
 base::Status create_tank_window(Setup& s) {
   const auto& windows = s.app.context().windows;
   if (windows.empty()) base::fatal("the application configuration has no window");
@@ -113,8 +122,10 @@ base::Status emit_first_state(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders, migrate_earlier_identity, remove_stale_temporaries, grant_starter,   restore_tank_state,
-    read_language,   create_tank_window,       get_tank_handle,          apply_tank_mode, emit_first_state,
+    resolve_folders, migrate_earlier_identity, remove_stale_temporaries,
+    grant_starter,   restore_tank_state,       read_language,
+    build_tray,      create_tank_window,       get_tank_handle,
+    apply_tank_mode, emit_first_state,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/embedded_text.hpp"
 #include "app/run_events.hpp"
 #include "app/setup.hpp"
+#include "app/tray_actions.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "commands/dispatcher.hpp"
@@ -52,6 +53,7 @@ commands::CommandRegistry build_command_registry() {
   desktop::register_tank_state_commands(registry);
   desktop::register_language_commands(registry);
   desktop::register_tray_commands(registry);
+  register_tray_action_commands(registry);
   render_budget::register_render_budget_commands(registry);
   studio::register_studio_sync_commands(registry);
   studio::register_studio_window_commands(registry);

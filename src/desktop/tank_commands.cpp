@@ -10,6 +10,7 @@
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
+#include "desktop/tray.hpp"
 #include "desktop/water_tuning.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
@@ -18,10 +19,6 @@ namespace desktop {
 namespace {
 
 using JsonResult = base::Result<base::Json>;
-
-// Nothing in this build presses the tank into the desktop layer, so no
-// operation here can take it out again or put it back.
-constexpr const char* kDesktopLayerUnavailable = "the desktop layer cannot be entered or left in this build";
 
 TankResult fail(const std::string& error) { return TankResult::failure(error); }
 
@@ -82,6 +79,7 @@ JsonResult answer(const TankResult& result) {
 
 TankState refresh_tray_and_emit(shell::App& app) {
   TankState snapshot = tank_state_snapshot(app.state<State>());
+  refresh_tray(app, snapshot);
   // A window that cannot take the event misses this one; the next change
   // sends the whole state again.
   (void)app.emit("tank-state-changed", tank_state_json(snapshot), shell::EmitTarget::all());

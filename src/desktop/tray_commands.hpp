@@ -1,6 +1,5 @@
 #pragma once
-// The commands that stand in for tray actions: the fish count the tray's
-// tooltip shows, and quitting.
+// The fish count the tray's tooltip shows, told by the tank window.
 #include <cstdint>
 #include <string_view>
 
@@ -15,12 +14,9 @@ inline constexpr const char* kInvalidFishCount = "invalid_fish_count";
 inline constexpr std::uint8_t kMaxTrayFishCount = 50;
 
 // The tank window tells the tray how many fish swim; a larger count or
-// another caller fails with "invalid_fish_count".
+// another caller fails with "invalid_fish_count". The count is kept only
+// once the tooltip shows it.
 base::Status set_tray_fish_count(shell::App& app, std::string_view caller, std::uint8_t count);
-
-// Takes the tank out of the desktop layer, then asks the shell to exit with
-// code 0 once the current call has been answered.
-base::Status quit_app(shell::App& app);
 
 void register_tray_commands(commands::CommandRegistry& registry);
 

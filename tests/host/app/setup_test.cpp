@@ -293,4 +293,51 @@ TEST_F(SetupMigration, TheRoamingFolderIsStillMigratedAfterTheLocalOneFailed) {
   EXPECT_TRUE(app->test_window("main")->visible);
 }
 
+// The English menu, its checks as the tank starts, and the tooltip that
+// step 17 replaces.
+TEST_F(SetupSequence, BuildsTheTrayInTheSystemLanguageAndShowsTheTier) {
+  test_support::EnvironmentGuard english({"LANGUAGE", "LC_MESSAGES", "LANG"});
+  english.set("LC_ALL", "en_GB.UTF-8");
+  test_support::ScratchFolder roaming("marevo-setup-tray");
+  english.set("APPDATA", roaming.path().c_str());
+  english.set("XDG_CONFIG_HOME", (roaming / "config").c_str());
+  ASSERT_TRUE(app::setup_app(*app).ok());
+  const test_support::TestTray* tray = app->test_tray("marevo");
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->record.tooltip, "Marevo · 0 fish");
+  EXPECT_FALSE(tray->record.menu_on_left_click);
+  EXPECT_EQ(tray->tooltip, "Marevo · Mini tank");
+  auto entry = [](const char* id, const char* text, std::optional<bool> checked = std::nullopt) {
+    Json e{{"text", text}, {"enabled", true}, {"id", id}};
+    if (checked) e["checked"] = *checked;
+    return e;
+  };
+  auto submenu = [](const char* text, Json items) { return Json{{"text", text}, {"enabled", true}, {"items", items}}; };
+  const Json menu = Json::array({
+      entry("studio", "Open Aquarium Studio"),
+      entry("workerw", "Set as desktop wallpaper"),
+      entry("click", "Allow clicks through the tank", false),
+      submenu("Lighting", Json::array({entry("day", "Daylight", true), entry("sunset", "Golden sunset", false),
+                                       entry("night", "Deep sea", false), entry("off", "Lights off", false)})),
+      submenu("Tank size", Json::array({entry("mini", "Mini tank", true), entry("large", "Large tank", false),
+                                        entry("wallpaper", "Giant tank", false)})),
+      entry("autostart", "Launch at login", false),
+      submenu("Help", Json::array({entry("onboarding", "Replay the introduction"),
+                                   entry("check-update", "Check for updates")})),
+      entry("quit", "Quit Marevo"),
+  });
+  EXPECT_EQ(tray->to_json()["menu"], menu);
+  EXPECT_EQ(tray->to_json()["id"], "marevo");
+  ASSERT_TRUE(state().tray.snapshot().has_value());
+  EXPECT_EQ(state().tray.snapshot()->workerw_text_key, "attach");
+}
+
+TEST_F(SetupSequence, FailsWithoutATrayIconBeforeTheTankWindowExists) {
+  app->fail_tray_creation = "no notification area";
+  auto s = app::setup_app(*app);
+  EXPECT_EQ(s.error(), "no notification area");
+  EXPECT_EQ(app->window("main"), nullptr);
+  EXPECT_FALSE(state().tray.snapshot().has_value());
+}
+
 }  // namespace

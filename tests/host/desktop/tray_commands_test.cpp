@@ -5,15 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "support/tank_fixture.hpp"
+#include "support/tray_fixture.hpp"
 
 namespace {
 
 using base::Json;
 
-class TrayCommands : public ::testing::Test, public test_support::TankHarness {
+class TrayCommands : public test_support::TrayFixture {
  protected:
-  TrayCommands() { desktop::register_tray_commands(registry); }
   std::uint8_t fish_count() { return state().tray_fish_count.load(); }
 };
 
@@ -68,15 +67,13 @@ TEST_F(TrayCommands, TheStudioIsRefusedByTheGrantsBeforeTheBody) {
   EXPECT_EQ(reply.error(), "command set_tray_fish_count not allowed for window `studio`");
 }
 
-TEST_F(TrayCommands, QuitLeavesTheDesktopLayerAnswersThenExits) {
-  state().wallpaper_session.lock()->emplace();
-  auto reply = call("quit_app", Json::object(), "studio");
+TEST_F(TrayCommands, WithoutATrayIconTheCountIsNotKept) {
+  test_support::TankHarness h;
+  desktop::register_tray_commands(h.registry);
+  auto reply = h.call("set_tray_fish_count", {{"count", 7}});
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(reply.value(), Json(nullptr));
-  EXPECT_FALSE(state().wallpaper_session.snapshot().has_value());
-  EXPECT_FALSE(app->quit_code().has_value());
-  app->run_posted();
-  EXPECT_EQ(app->quit_code(), 0);
+  EXPECT_EQ(h.state().tray_fish_count.load(), 0);
 }
 
 }  // namespace

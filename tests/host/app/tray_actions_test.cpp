@@ -1,0 +1,197 @@
+#include "app/tray_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tray_setup.hpp"
+#include "desktop/autostart.hpp"
+#include "desktop/tank_commands.hpp"
+#include "studio/studio_commands.hpp"
+#include "support/tray_fixture.hpp"
+
+namespace {
+
+using base::Json;
+using desktop::TankTier;
+
+constexpr const char* kNoDesktopLayer = "the desktop layer cannot be entered or left in this build";
+
+class TrayActions : public test_support::TrayFixture {
+ protected:
+  TrayActions() {
+    studio::register_studio_window_commands(registry);
+    tank_window->rect = {1286, 0, 634, 1036};
+    tank_window->visible = true;
+  }
+  // Runs the UI thread's closures until `done` or a generous limit.
+  template <class Done>
+  void pump_until(Done&& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < give_up)
+      if (app->run_posted() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app->run_posted();
+  }
+  bool studio_shown() {
+    shell::Window* w = app->window("studio");
+    return w && static_cast<test_support::TestWindow*>(w)->visible;
+  }
+};
+
+TEST_F(TrayActions, EachIdRunsItsOperation) {
+  struct Case {
+    const char* id;
+    const char* error;  // nullptr: success
+    TankTier tier;
+    bool click_through;
+    const char* light;
+    std::uint64_t revision;
+  };
+  const Case cases[] = {
+      {"click", nullptr, TankTier::mini, true, "day", 1},
+      {"click", nullptr, TankTier::mini, false, "day", 2},
+      {"sunset", nullptr, TankTier::mini, false, "sunset", 3},
+      {"off", nullptr, TankTier::mini, false, "off", 4},
+      {"off", nullptr, TankTier::mini, false, "off", 4},
+      {"exit-wallpaper", nullptr, TankTier::mini, false, "off", 4},
+      {"workerw", kNoDesktopLayer, TankTier::mini, false, "off", 4},
+      {"large", nullptr, TankTier::large, false, "off", 5},
+      {"giant-coverage", nullptr, TankTier::large, false, "off", 5},
+      {"wallpaper", nullptr, TankTier::wallpaper, false, "off", 6},
+      {"click", "全屏赏鱼保留交互；可主动压入壁纸", TankTier::wallpaper, false, "off", 6},
+      {"giant-coverage", nullptr, TankTier::wallpaper, false, "off", 7},
+      {"exit-wallpaper", kNoDesktopLayer, TankTier::wallpaper, false, "off", 7},
+      {"mini", nullptr, TankTier::mini, false, "off", 8},
+      {"no-such-item", nullptr, TankTier::mini, false, "off", 8},
+      {"", nullptr, TankTier::mini, false, "off", 8},
+      {"Quit", nullptr, TankTier::mini, false, "off", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    base::Status s = app::run_tray_action(*app, c.id);
+    if (c.error) {
+      EXPECT_EQ(s.error(), c.error);
+    } else {
+      EXPECT_TRUE(s.ok()) << s.error();
+    }
+    const desktop::TankState t = tank();
+    EXPECT_EQ(t.tier, c.tier);
+    EXPECT_EQ(t.click_through, c.click_through);
+    EXPECT_EQ(t.light_mode, c.light);
+    EXPECT_EQ(t.revision, c.revision);
+  }
+  EXPECT_FALSE(app->quit_code().has_value());
+  EXPECT_TRUE(errors_shown().empty());
+}
+
+TEST_F(TrayActions, AFailedMenuActionRefreshesFirstThenReports) {
+  (void)desktop::refresh_tray_and_emit(*app);
+  take_events();
+  app->choose_tray_item("marevo", "workerw");
+  const std::vector<std::string> names = event_names();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], "tank-state-changed");
+  EXPECT_EQ(names.back(), "wallpaper-error");
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(kNoDesktopLayer)});
+  EXPECT_EQ(tray().tooltip, kNoDesktopLayer);
+  EXPECT_EQ(tank().revision, 0u);
+
+  // A successful action reports nothing.
+  app->choose_tray_item("marevo", "sunset");
+  EXPECT_EQ(errors_shown().size(), 1u);
+  EXPECT_EQ(tray().tooltip, "Marevo · Mini tank");
+}
+
+TEST_F(TrayActions, TheUpdateItemSaysItIsMissingAndSucceeds) {
+  EXPECT_TRUE(app::run_tray_action(*app, "check-update").ok());
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(app::kUpdateCheckUnavailable)});
+  EXPECT_EQ(tray().tooltip, app::kUpdateCheckUnavailable);
+}
+
+TEST_F(TrayActions, QuitLeavesTheDesktopLayerThenExitsAfterTheReply) {
+  state().wallpaper_session.lock()->emplace();
+  auto reply = call("quit_app", Json::object(), "studio");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply.value(), Json(nullptr));
+  EXPECT_FALSE(state().wallpaper_session.snapshot().has_value());
+  EXPECT_FALSE(app->quit_code().has_value());
+  app->run_posted();
+  EXPECT_EQ(app->quit_code(), 0);
+}
+
+TEST_F(TrayActions, ExitWallpaperModeAnswersTheActionsResult) {
+  auto detached = call("exit_wallpaper_mode", Json::object(), "main");
+  ASSERT_TRUE(detached.ok()) << detached.error();
+  EXPECT_EQ(detached.value(), Json(nullptr));
+  tank_state_guard(state())->attached = true;
+  EXPECT_EQ(call("exit_wallpaper_mode", Json::object(), "studio").error(), kNoDesktopLayer);
+  // The page gets the error; nothing is reported elsewhere.
+  EXPECT_TRUE(errors_shown().empty());
+}
+
+TEST_F(TrayActions, ALeftClickOpensTheStudioOtherClicksDoNothing) {
+  app->click_tray("marevo", shell::TrayClick::Other);
+  // A studio task would be waiting on the UI thread by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(app->posted_count(), 0u);
+  EXPECT_EQ(app->window("studio"), nullptr);
+
+  for (shell::TrayClick click : {shell::TrayClick::LeftRelease, shell::TrayClick::LeftDouble}) {
+    if (shell::Window* w = app->window("studio")) static_cast<test_support::TestWindow*>(w)->visible = false;
+    app->click_tray("marevo", click);
+    pump_until([&] { return studio_shown(); });
+    EXPECT_TRUE(studio_shown());
+    EXPECT_EQ(app->window_labels(), (std::vector<std::string>{"main", "studio"}));
+  }
+  EXPECT_TRUE(errors_shown().empty());
+}
+
+TEST_F(TrayActions, AStudioThatCannotOpenIsReported) {
+  app->click_tray("marevo", shell::TrayClick::LeftRelease);
+  pump_until([&] { return studio_shown(); });
+  ASSERT_TRUE(studio_shown());
+  static_cast<test_support::TestWindow*>(app->window("studio"))->fail_with = "the studio is gone";
+  app->listen("studio", "onboarding-replay");
+  app->choose_tray_item("marevo", "onboarding");
+  pump_until([&] { return !errors_shown().empty(); });
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json("the studio is gone")});
+  EXPECT_EQ(tray().tooltip, "the studio is gone");
+}
+
+TEST_F(TrayActions, TheAutostartToggleRefreshesWithoutAChange) {
+  (void)desktop::refresh_tray_and_emit(*app);
+  take_events();
+  app->choose_tray_item("marevo", "autostart");
+  const auto events = take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["revision"], 0);
+  EXPECT_EQ(item("autostart").checked, desktop::autostart_registered());
+  EXPECT_TRUE(errors_shown().empty());
+}
+
+class TraySetup : public test_support::TankFixture {};
+
+TEST_F(TraySetup, AnImageThatDoesNotDecodeOrAnIconThatCannotBeMadeFails) {
+  *state().language.lock() = 0;
+  EXPECT_FALSE(app::create_tray(*app, "not a picture").ok());
+  EXPECT_EQ(app->tray_icon("marevo"), nullptr);
+  EXPECT_FALSE(state().tray.snapshot().has_value());
+
+  auto png = app::tray_image_png();
+  ASSERT_TRUE(png.ok()) << png.error();
+  app->fail_tray_creation = "no notification area";
+  EXPECT_EQ(app::create_tray(*app, png.value()).error(), "no notification area");
+  EXPECT_FALSE(state().tray.snapshot().has_value());
+
+  ASSERT_TRUE(app::create_tray(*app, png.value()).ok());
+  const test_support::TestTray& tray = *app->test_tray("marevo");
+  EXPECT_EQ(tray.record.png, png.value());
+  EXPECT_EQ(tray.record.tooltip, "Marevo · 0 fish");
+  EXPECT_FALSE(tray.record.menu_on_left_click);
+  EXPECT_TRUE(state().tray.snapshot().has_value());
+}
+
+}  // namespace
