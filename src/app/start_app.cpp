@@ -9,6 +9,7 @@
 #include "app/setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "catlink/catlink_commands.hpp"
 #include "cloud/cloud_bridge.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/language.hpp"
@@ -60,6 +61,7 @@ commands::CommandRegistry build_command_registry() {
   studio::register_studio_window_commands(registry);
   brush_vault::register_vault_commands(registry);
   typing_counter::register_typing_commands(registry);
+  catlink::register_catlink_commands(registry);
   return registry;
 }
 

@@ -1,15 +1,109 @@
 #pragma once
 // The wallet shared with the cat application, "wallet.json" in the sync
-// folder.
+// folder. Both programs load it whole, change it and write it back whole;
+// this program changes only copper, totalEarnedCopper, the two fish ticket
+// counts, starterFishDraws and updatedAt, and carries the rest through.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "base/json.hpp"
 #include "base/result.hpp"
 
 namespace catlink {
 
+inline constexpr const char* kWalletFile = "wallet.json";
+// A longer wallet.json is not one this program reads (or replaces).
+inline constexpr std::size_t kWalletMaxBytes = 4 * 1024 * 1024;
+
+struct WalletRecord {
+  std::uint8_t v = 1;
+  std::uint64_t copper = 0;
+  std::uint64_t total_earned_copper = 0;
+  std::uint32_t cat_gold_tickets = 0;
+  std::uint32_t fish_silver_tickets = 0;
+  std::uint32_t fish_mystic_tickets = 0;
+  std::uint32_t starter_cat_boxes = 0;
+  std::uint32_t starter_fish_draws = 0;
+  bool ugc_free_claimed = false;
+  std::vector<std::string> owned_ugc_ids;
+  std::string royalty_day;
+  std::uint64_t royalty_copper_today = 0;
+  bool preview_seeded = false;
+  std::uint64_t updated_at = 0;  // Unix ms
+  // Members this program does not know, by name, written back after the
+  // known ones so a newer cat application keeps its fields.
+  base::Json other = base::Json::object();
+};
+
+std::filesystem::path wallet_path(const std::filesystem::path& folder);
+
+// The record's file text: the known members in their order, compact, then
+// the others.
+std::string wallet_json(const WalletRecord& record);
+// The record from its file text (object or field-order array form; absent
+// members take their defaults, v is always 1); a member of the wrong kind
+// or out of range is a failure.
+base::Result<WalletRecord> parse_wallet(std::string_view text);
+
+enum class WalletFile { missing, record, unreadable };
+
+struct LoadedWallet {
+  WalletFile file = WalletFile::missing;
+  WalletRecord record;  // the default record unless file is `record`
+  std::string error;    // why an unreadable file could not be read
+};
+
+// An unreadable file (not a regular file, over 4 MiB, a read or parse
+// failure) is told apart from a missing one so that it is never replaced.
+LoadedWallet load_wallet(const std::filesystem::path& folder);
+
+// How a save reaches the system; tests stand in for both.
+struct WalletSaveOps {
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;  // 0 or errno
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+WalletSaveOps system_wallet_save_ops();
+
+// Replaces wallet.json (the folder made when missing) through a temporary
+// file of its own. A rename refused for access (the other program holding
+// the file) is tried again after 15 ms, three tries in all; on failure the
+// temporary file is deleted and the system's error text answered.
+base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record);
+base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record, const WalletSaveOps& ops);
+
+// Held around every load-change-save of the wallet in this process. Never
+// taken while the vault lock is held.
+std::unique_lock<std::mutex> lock_wallet();
+
+// What an unreadable wallet answers to a change.
+std::string unreadable_wallet_error(const LoadedWallet& loaded);
+
+struct WalletView {
+  std::uint64_t copper = 0;
+  std::uint64_t gold = 0;
+  std::uint64_t silver = 0;
+  std::uint64_t rem_copper = 0;
+  std::uint64_t total_earned_copper = 0;
+  std::uint32_t cat_gold_tickets = 0;
+  std::uint32_t fish_silver_tickets = 0;
+  std::uint32_t fish_mystic_tickets = 0;
+  std::uint32_t starter_cat_boxes = 0;
+  std::uint32_t starter_fish_draws = 0;
+  bool ugc_free_claimed = false;
+  std::vector<std::string> owned_ugc_ids;
+};
+
+WalletView wallet_view(const WalletRecord& record);
+base::Json wallet_view_json(const WalletView& view);
+
 // Pays typing into the wallet: copper and totalEarnedCopper rise by
-// `copper` (saturating), updatedAt becomes `now_ms`.
+// `copper` (saturating), updatedAt becomes `now_ms`. An unreadable wallet
+// is left as it is and answered as an error.
 base::Status credit_typing_copper(const std::filesystem::path& folder, std::uint64_t copper, std::uint64_t now_ms);
 
 }  // namespace catlink

@@ -3,6 +3,7 @@
 // uses, with failures carried as the system's own error text.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,15 @@ base::Result<std::optional<std::string>> read_file_limited(const std::filesystem
 // never mix their bytes; the last rename wins. On any failure the
 // temporary file is deleted.
 base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+struct AtomicWriteOptions {
+  // Moves the finished temporary file over the target: 0, or the errno of
+  // the failure. Unset: rename(2). A caller may retry in it, or stand in
+  // for the system in a test.
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+};
+base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                   const AtomicWriteOptions& options);
 
 // "." + name + "." + 16 random lower-case hex digits + ".tmp"; none when
 // the generator failed.

@@ -34,4 +34,8 @@ base::Result<std::filesystem::path> app_roaming_data_dir(std::string_view identi
 // "vault_directory_unavailable") while its other folders still resolve.
 std::optional<std::filesystem::path> vault_env_root();
 
+// The roaming root read the same way, from the environment only: APPDATA,
+// else XDG_CONFIG_HOME, else HOME joined with ".config"; none without them.
+std::optional<std::filesystem::path> roaming_env_root();
+
 }  // namespace platform

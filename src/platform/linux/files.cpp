@@ -173,6 +173,10 @@ std::optional<std::string> temporary_name(std::string_view target_name) {
 }
 
 base::Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+  return write_file_atomically(path, bytes, AtomicWriteOptions{});
+}
+
+base::Status write_file_atomically(const fs::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
   const auto name = path.filename();
   if (name.empty() || name == "." || name == "..") return base::Status::failure(system_error_text(EINVAL));
   auto target = write_target(path);
@@ -208,7 +212,11 @@ base::Status write_file_atomically(const fs::path& path, std::string_view bytes)
     }
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (fd.close() != 0) return fail(errno);
-    if (::rename(temp.c_str(), file.c_str()) != 0) return fail(errno);
+    if (options.rename) {
+      if (const int e = options.rename(temp, file); e != 0) return fail(e);
+    } else if (::rename(temp.c_str(), file.c_str()) != 0) {
+      return fail(errno);
+    }
     return base::Status::success();
   }
 }

@@ -91,4 +91,6 @@ std::optional<Path> vault_env_root() {
   return root_from_environment("LOCALAPPDATA", "XDG_DATA_HOME", Path(".local") / "share");
 }
 
+std::optional<Path> roaming_env_root() { return root_from_environment("APPDATA", "XDG_CONFIG_HOME", Path(".config")); }
+
 }  // namespace platform

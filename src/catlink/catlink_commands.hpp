@@ -1,0 +1,10 @@
+#pragma once
+// The pages' commands over the sync folder: the cat connection, the wallet
+// and the draws paid from it.
+#include "commands/dispatcher.hpp"
+
+namespace catlink {
+
+void register_catlink_commands(commands::CommandRegistry& registry);
+
+}  // namespace catlink
