@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "app/error_reporter.hpp"
 #include "app/legacy_migration.hpp"
 #include "app/tray_setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "cloud/cloud_bridge.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
@@ -15,6 +17,8 @@
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
+#include "economy/typing_counter/program_steps.hpp"
+#include "economy/typing_counter/typing_counter.hpp"
 #include "platform/files.hpp"
 
 namespace app {
@@ -134,11 +138,30 @@ base::Status emit_first_state(Setup& s) {
   return base::Status::success();
 }
 
+// Without key counting the program still runs; the reason stays in the
+// tray's tooltip until the next refresh.
+base::Status start_key_counting(Setup& s) {
+  auto& slot = s.app.state<typing_counter::KeyCounterSlot>();
+  cloud::CloudBridge& bridge = s.app.state<cloud::CloudBridge>();
+  typing_counter::KeyCountStart how;
+  how.source = s.app.state<typing_counter::KeySourceChoice>().make();
+  how.rhythm = cloud::cloud_available(bridge) ? &bridge.rhythm : nullptr;
+  how.steps = typing_counter::program_writer_steps(s.app);
+  auto started = typing_counter::start_key_counter(std::move(how));
+  if (!started) {
+    app::emit_wallpaper_error(s.app, started.error());
+    return base::Status::success();
+  }
+  slot.lock()->emplace(std::move(started.value()));
+  return base::Status::success();
+}
+
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
     resolve_folders,        migrate_earlier_identity, remove_stale_temporaries, grant_starter,
     restore_tank_state,     read_language,            apply_autostart_choice,   build_tray,
     create_tank_window,     get_tank_handle,          apply_tank_mode,          emit_first_state,
+    start_key_counting,
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "catlink/catlink_commands.hpp"
+#include "cloud/cloud_bridge.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
@@ -21,7 +22,9 @@
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
+#include "economy/typing_counter/typing_commands.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
+#include "platform/key_source.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
@@ -62,6 +65,7 @@ commands::CommandRegistry build_command_registry() {
   studio::register_studio_sync_commands(registry);
   studio::register_studio_window_commands(registry);
   brush_vault::register_vault_commands(registry);
+  typing_counter::register_typing_commands(registry);
   catlink::register_catlink_commands(registry);
   return registry;
 }
@@ -81,6 +85,13 @@ shell::ShellOptions shell_options(const std::vector<std::string>& args) {
 std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
   if (kind == shell::ShellKind::Browser) return platform::virtual_desktop::make_monitors();
   return platform::linux_x11::make_x11_monitors();
+}
+
+// The browser shell has no desktop keyboard to listen to: its hook installs
+// and counts nothing.
+typing_counter::KeySourceChoice key_source_choice(shell::ShellKind kind) {
+  if (kind == shell::ShellKind::Browser) return {[] { return std::shared_ptr(platform::make_silent_key_source()); }};
+  return {[] { return std::shared_ptr(platform::make_xinput_key_source()); }};
 }
 
 // Development windows for checks and measurement (`--dev-window=label=page`);
@@ -111,9 +122,13 @@ int start_app(const std::vector<std::string>& args) {
   builder.manage(typing_counter::make_key_counter_slot());
   builder.manage(std::make_unique<desktop::State>());
   builder.manage(closed_vault::make_closed_vault(platform::vault_env_root(), brush_vault::catalog_ink_id));
+  // Set-up's first step: registered with the others, as the key counter
+  // and the commands look it up.
+  builder.manage(cloud::make_cloud_bridge());
 
   const shell::ShellOptions options = shell_options(args);
   builder.manage(make_monitors(options.kind));
+  builder.manage(std::make_unique<typing_counter::KeySourceChoice>(key_source_choice(options.kind)));
 
   shell::Context context = build_context();
 

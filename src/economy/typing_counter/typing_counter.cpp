@@ -1,8 +1,127 @@
 #include "economy/typing_counter/typing_counter.hpp"
 
-namespace typing_counter {
+#include <system_error>
+#include <utility>
 
-// Placeholder until key counting is built: the slot is always empty.
-void stop_key_counter(KeyCounterSlot& slot) { slot.lock()->reset(); }
+#include "base/report.hpp"
+#include "platform/threads.hpp"
+
+namespace typing_counter {
+namespace {
+
+using base::Result;
+
+// Runs on the hook thread: install, report, then count until stopped.
+void key_count_hook(platform::KeySource& source, HookState state, std::promise<base::Status>& started) {
+  platform::set_thread_name(kHookThreadName);
+  base::Status installed = source.install();
+  const bool ok = installed.ok();
+  started.set_value(std::move(installed));
+  if (!ok) return;
+  source.run([&state](const platform::KeyEvent& event) { keyboard_hook_proc(state, event); });
+}
+
+// Stops the hook, then the writer; answers the writer's last error, if any.
+std::optional<std::string> stop_threads(KeyCounter& counter) {
+  if (counter.source) counter.source->stop();
+  if (counter.hook.joinable()) counter.hook.join();
+  (void)counter.writer_channel.send(true);
+  if (!counter.writer.joinable()) return std::nullopt;
+  counter.writer.join();
+  try {
+    return counter.writer_result.get();
+  } catch (const std::future_error&) {
+    return kWriterFailed;
+  }
+}
+
+}  // namespace
+
+KeyCounter::KeyCounter(std::thread hook, std::shared_ptr<platform::KeySource> source, WriterSender writer_channel,
+                       std::thread writer, std::future<std::optional<std::string>> writer_result)
+    : hook(std::move(hook)),
+      source(std::move(source)),
+      writer_channel(std::move(writer_channel)),
+      writer(std::move(writer)),
+      writer_result(std::move(writer_result)) {}
+
+KeyCounter::~KeyCounter() {
+  if (hook.joinable() || writer.joinable()) (void)stop_threads(*this);
+}
+
+Result<std::thread> start_system_thread(std::function<void()> body) {
+  try {
+    return std::thread(std::move(body));
+  } catch (const std::system_error& e) {
+    return Result<std::thread>::failure(e.code().message());
+  }
+}
+
+Result<KeyCounter> start_key_counter(KeyCountStart how) {
+  using Out = Result<KeyCounter>;
+  auto channel = std::make_shared<WriterChannel>();
+  WriterSender sender(channel);
+  auto pending = std::make_shared<PendingPresses>(0);
+
+  HookState state;
+  state.wake_writer = sender;
+  state.pending = pending;
+  if (how.rhythm) {
+    state.rhythm = how.rhythm;
+    state.monotonic_ms = how.monotonic_ms;
+    state.start_ms = how.monotonic_ms();
+  }
+
+  // A hook thread that ends without a word breaks the promise.
+  auto started = std::make_shared<std::promise<base::Status>>();
+  std::future<base::Status> report = started->get_future();
+  auto hook = how.start_thread([source = how.source, state = std::move(state), started]() mutable {
+    key_count_hook(*source, std::move(state), *started);
+  });
+  started.reset();
+  if (!hook) return Out::failure(hook.error());
+  base::Status installed = base::Status::failure(kHookNotStarted);
+  try {
+    installed = report.get();
+  } catch (const std::future_error&) {
+  }
+  if (!installed) {
+    hook->join();
+    return Out::failure(installed.error());
+  }
+
+  auto finished = std::make_shared<std::promise<std::optional<std::string>>>();
+  std::future<std::optional<std::string>> result = finished->get_future();
+  auto writer =
+      how.start_thread([channel, pending, steps = std::move(how.steps), period = how.period, finished]() mutable {
+        platform::set_thread_name(kWriterThreadName);
+        std::optional<std::string> last;
+        bool ended = false;
+        try {
+          last = key_count_writer(*channel, *pending, steps, period);
+          ended = true;
+        } catch (...) {
+          channel->close_receiver();
+        }
+        // A writer that ended abnormally leaves the promise unkept.
+        if (ended) finished->set_value(std::move(last));
+      });
+  finished.reset();
+  if (!writer) {
+    how.source->stop();
+    hook->join();
+    return Out::failure(writer.error());
+  }
+  return KeyCounter(std::move(hook.value()), std::move(how.source), std::move(sender), std::move(writer.value()),
+                    std::move(result));
+}
+
+void stop_key_counter(KeyCounterSlot& slot) {
+  auto held = slot.lock();
+  std::optional<KeyCounter> taken = std::exchange(*held, std::nullopt);
+  if (!taken) return;
+  const std::optional<std::string> message = stop_threads(*taken);
+  if (message) base::report_error("could not save remaining key count: " + *message);
+}
 
 }  // namespace typing_counter

@@ -183,6 +183,7 @@ TEST_F(Language, SetUpReadsTheStoredChoice) {
   desktop::State& desk = states->manage(std::make_unique<desktop::State>());
   states->manage<platform::Monitors>(platform::sim::make_default_monitors());
   states->manage(closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id));
+  test_support::manage_silent_key_counting(*states);
   test_support::TestApp started(shell::CommandHandler{}, test_support::test_context(), states);
 
   env.set("LANG", "ko_KR.UTF-8");

@@ -17,6 +17,7 @@
 #include "platform/sim/sim_monitors.hpp"
 #include "support/environment_guard.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/silent_key_counting.hpp"
 #include "support/test_app.hpp"
 
 namespace test_support {
@@ -32,6 +33,7 @@ class TankHarness {
 
     auto states = std::make_shared<shell::ManagedStates>();
     states->manage(std::make_unique<desktop::State>());
+    manage_silent_key_counting(*states);
     monitors = &static_cast<platform::sim::SimMonitors&>(
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
     desktop::register_tank_state_commands(registry);
