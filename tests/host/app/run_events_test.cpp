@@ -36,7 +36,7 @@ class RunEvents : public test_support::TankFixture {
     EXPECT_TRUE(studio::toggle_studio(*app, std::nullopt, true).ok());
     studio_window = app->test_window("studio");
     studio_window->rect = {40, 40, 1160, 760};
-    key_counter = &app->manage(typing_counter::make_key_counter_slot());
+    key_counter = &app->state<typing_counter::KeyCounterSlot>();
   }
 
   bool fire(RunEvent event) {

@@ -246,6 +246,7 @@ TEST_F(Autostart, EachStartAssertsTheRecordedChoice) {
     states->manage(std::make_unique<desktop::State>());
     states->manage<platform::Monitors>(platform::sim::make_default_monitors());
     states->manage(closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id));
+    test_support::manage_silent_key_counting(*states);
     test_support::TestApp started(shell::CommandHandler{}, test_support::test_context(), states);
     return app::setup_app(started);
   };
