@@ -30,6 +30,10 @@ class TankHarness {
  public:
   TankHarness() {
     environment_.set("LOCALAPPDATA", (home_ / "local").c_str());
+    // The roaming folders too, so nothing reaches the user's own autostart
+    // entry or sync folder.
+    environment_.set("APPDATA", (home_ / "roaming").c_str());
+    environment_.set("XDG_CONFIG_HOME", (home_ / "config").c_str());
 
     auto states = std::make_shared<shell::ManagedStates>();
     states->manage(std::make_unique<desktop::State>());
