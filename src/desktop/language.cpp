@@ -147,8 +147,6 @@ base::Result<base::Json> set_language(shell::App& app, std::uint8_t choice, cons
   using JsonResult = base::Result<base::Json>;
   auto path = language_file_path(app);
   if (!path) return JsonResult::failure(path.error());
-  if (base::Status made = platform::create_directories(path->parent_path()); !made)
-    return JsonResult::failure(made.error());
   const std::string text = choice == kFollowSystemLanguage ? "null" : "\"" + std::string(language_code(choice)) + "\"";
   if (base::Status written = platform::write_file_atomically(path.value(), text); !written)
     return JsonResult::failure(written.error());
