@@ -158,9 +158,12 @@ base::Status start_key_counting(Setup& s) {
 
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders,        migrate_earlier_identity, remove_stale_temporaries, grant_starter,
-    restore_tank_state,     read_language,            apply_autostart_choice,   build_tray,
-    create_tank_window,     get_tank_handle,          apply_tank_mode,          emit_first_state,
+    resolve_folders,          migrate_earlier_identity,
+    remove_stale_temporaries, grant_starter,
+    restore_tank_state,       read_language,
+    apply_autostart_choice,   build_tray,
+    create_tank_window,       get_tank_handle,
+    apply_tank_mode,          emit_first_state,
     start_key_counting,
 };
 
