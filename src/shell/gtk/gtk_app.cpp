@@ -279,7 +279,7 @@ class GtkApp final : public App {
       post([this, tray, item] { fire_tray_menu(tray, item); });
     };
     events.on_click = [this, tray = record.id](TrayClick click) { fire_tray_click(tray, click); };
-    return make_gtk_tray_icon(record, context().product_name, std::move(events));
+    return make_gtk_tray_icon(record, std::move(events));
   }
   int run_loop(const std::function<void()>& ready) override;
   void quit_loop(int code) override;

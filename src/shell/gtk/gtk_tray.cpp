@@ -49,11 +49,10 @@ base::Result<GdkPixbuf*> decode_png(const std::string& png) {
 
 class GtkTray final : public TrayIcon {
  public:
-  GtkTray(const TrayIconRecord& record, const std::string& title, GdkPixbuf* image, GtkTrayEvents events)
+  GtkTray(const TrayIconRecord& record, GdkPixbuf* image, GtkTrayEvents events)
       : TrayIcon(record.id), events_(std::move(events)), menu_on_left_click_(record.menu_on_left_click) {
     icon_ = gtk_status_icon_new();
     gtk_status_icon_set_name(icon_, record.id.c_str());
-    gtk_status_icon_set_title(icon_, display_text(title).c_str());
     gtk_status_icon_set_from_pixbuf(icon_, image);
     g_signal_connect(icon_, "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button_press), this);
@@ -223,11 +222,10 @@ class GtkTray final : public TrayIcon {
 
 }  // namespace
 
-base::Result<std::unique_ptr<TrayIcon>> make_gtk_tray_icon(const TrayIconRecord& record, const std::string& title,
-                                                           GtkTrayEvents events) {
+base::Result<std::unique_ptr<TrayIcon>> make_gtk_tray_icon(const TrayIconRecord& record, GtkTrayEvents events) {
   base::Result<GdkPixbuf*> image = decode_png(record.png);
   if (!image) return base::Result<std::unique_ptr<TrayIcon>>::failure(image.error());
-  auto tray = std::make_unique<GtkTray>(record, title, image.value(), std::move(events));
+  auto tray = std::make_unique<GtkTray>(record, image.value(), std::move(events));
   g_object_unref(image.value());
   return base::Result<std::unique_ptr<TrayIcon>>(std::unique_ptr<TrayIcon>(std::move(tray)));
 }

@@ -16,9 +16,9 @@ struct GtkTrayEvents {
   std::function<void(TrayClick click)> on_click;
 };
 
-// Fails when the record's image is not a PNG that decodes. `title` names
-// the icon to the tray host.
-base::Result<std::unique_ptr<TrayIcon>> make_gtk_tray_icon(const TrayIconRecord& record, const std::string& title,
-                                                           GtkTrayEvents events);
+// Fails when the record's image is not a PNG that decodes. The icon's window
+// has no title: an icon waiting for a tray must not pass for the tank window,
+// which is found by its title.
+base::Result<std::unique_ptr<TrayIcon>> make_gtk_tray_icon(const TrayIconRecord& record, GtkTrayEvents events);
 
 }  // namespace shell
