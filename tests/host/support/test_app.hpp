@@ -34,21 +34,10 @@
 
 namespace test_support {
 
-// A window that only remembers what was asked of it. A non-empty
-// `fail_with` makes every operation fail with that text; `fail_next` makes
-// the next calls of one operation fail. Every change asked for is logged
-// in `calls` by its operation name, failed ones too.
-class TestWindow final : public shell::RecordWindow {
+// Failures a test scripts for the next calls of an operation, and the log
+// of every operation asked for, failed ones too.
+class ScriptedCalls {
  public:
-  TestWindow(const shell::WindowRecord& r, std::uintptr_t native)
-      : shell::RecordWindow(r, native, "test://localhost/" + r.page) {}
-
-  base::Result<shell::Rect> outer_rect() const override {
-    if (!fail_with.empty()) return base::Result<shell::Rect>::failure(fail_with);
-    return shell::RecordWindow::outer_rect();
-  }
-
-  std::string fail_with;
   std::vector<std::string> calls;
 
   // The next `times` calls of `operation` fail with `error`.
@@ -57,9 +46,8 @@ class TestWindow final : public shell::RecordWindow {
   }
 
  protected:
-  base::Status check(const char* operation) override {
+  base::Status log_and_check(const char* operation) {
     calls.emplace_back(operation);
-    if (!fail_with.empty()) return base::Status::failure(fail_with);
     if (auto it = scripted_.find(operation); it != scripted_.end()) {
       std::string error = it->second.first;
       if (--it->second.second <= 0) scripted_.erase(it);
@@ -72,31 +60,37 @@ class TestWindow final : public shell::RecordWindow {
   std::map<std::string, std::pair<std::string, int>> scripted_;
 };
 
-// A tray icon that remembers what was asked of it; `fail_next` makes the
-// next calls of one operation fail, and every change asked for is logged in
-// `calls`, failed ones too.
-class TestTray final : public shell::RecordTray {
+// A window that only remembers what was asked of it. A non-empty
+// `fail_with` makes every operation fail with that text; `fail_next` makes
+// the next calls of one operation fail.
+class TestWindow final : public shell::RecordWindow, public ScriptedCalls {
  public:
-  explicit TestTray(const shell::TrayIconRecord& r) : shell::RecordTray(r) {}
+  TestWindow(const shell::WindowRecord& r, std::uintptr_t native)
+      : shell::RecordWindow(r, native, "test://localhost/" + r.page) {}
 
-  std::vector<std::string> calls;
-  void fail_next(const std::string& operation, std::string error, int times = 1) {
-    scripted_[operation] = {std::move(error), times};
+  base::Result<shell::Rect> outer_rect() const override {
+    if (!fail_with.empty()) return base::Result<shell::Rect>::failure(fail_with);
+    return shell::RecordWindow::outer_rect();
   }
+
+  std::string fail_with;
 
  protected:
   base::Status check(const char* operation) override {
+    if (fail_with.empty()) return log_and_check(operation);
     calls.emplace_back(operation);
-    if (auto it = scripted_.find(operation); it != scripted_.end()) {
-      std::string error = it->second.first;
-      if (--it->second.second <= 0) scripted_.erase(it);
-      return base::Status::failure(std::move(error));
-    }
-    return base::Status::success();
+    return base::Status::failure(fail_with);
   }
+};
 
- private:
-  std::map<std::string, std::pair<std::string, int>> scripted_;
+// A tray icon that only remembers what was asked of it; `fail_next` makes
+// the next calls of one operation fail.
+class TestTray final : public shell::RecordTray, public ScriptedCalls {
+ public:
+  explicit TestTray(const shell::TrayIconRecord& r) : shell::RecordTray(r) {}
+
+ protected:
+  base::Status check(const char* operation) override { return log_and_check(operation); }
 };
 
 // Both windows, with the grants the program gives them.
