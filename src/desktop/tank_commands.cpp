@@ -61,7 +61,7 @@ Coverage coverage_of_tier(TankTier tier) {
 std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const TankState& before, std::string error) {
   base::Status restore = base::Status::success();
   if (before.attached) {
-    if (!app.state<State>().wallpaper_session.snapshot()) restore = base::Status::failure(kDesktopLayerUnavailable);
+    if (!app.state<State>().wallpaper_session.lock()->has_value()) restore = base::Status::failure(kDesktopLayerUnavailable);
   } else {
     restore = apply_tank_window_mode(app, window, before.tier, before.centered, before.coverage);
   }

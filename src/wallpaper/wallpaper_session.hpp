@@ -1,17 +1,41 @@
 #pragma once
+// The record of the tank window pressed into the desktop layer, and the
+// watcher thread that runs while it is there.
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/guarded.hpp"
 #include "base/result.hpp"
+#include "platform/desktop_layer.hpp"
+#include "wallpaper/stop_flag.hpp"
 
 namespace wallpaper {
 
-// The record of the tank window pressed into the desktop layer.
+using platform::ScreenRect;
+using platform::WindowHandle;
+
+// What undoing an attachment needs.
+struct SavedWindowState {
+  ScreenRect window_rect;  // the tank window's outer rectangle before attaching
+  ScreenRect giant_rect;   // the primary monitor's full rectangle (giant tank only)
+  WindowHandle tank_window = 0;
+  WindowHandle worker_w = 0;  // the parent while attached
+  WindowHandle progman = 0;
+  std::uint64_t style = 0;
+  std::uint64_t ex_style = 0;
+  platform::WindowPlacement placement;
+  std::optional<ScreenRect> mini_rect;  // where the mini tank was placed; none for the giant tank
+  bool was_visible = false;
+  bool is_mini = false;
+};
+
 struct WallpaperSession {
-  // Gives the tank window back what pressing it into the desktop layer
-  // took (not shown again when `keep_hidden`); empty when there is nothing
-  // to give back.
+  std::thread watcher;
+  std::shared_ptr<StopFlag> stop;
+  SavedWindowState saved;
+  // Until the real restore lands: what gives the window back.
   std::function<base::Status(bool keep_hidden)> restore_placement;
 };
 

@@ -116,7 +116,7 @@ TEST_F(TrayActions, QuitLeavesTheDesktopLayerThenExitsAfterTheReply) {
   auto reply = call("quit_app", Json::object(), "studio");
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(reply.value(), Json(nullptr));
-  EXPECT_FALSE(state().wallpaper_session.snapshot().has_value());
+  EXPECT_FALSE(state().wallpaper_session.lock()->has_value());
   EXPECT_FALSE(app->quit_code().has_value());
   app->run_posted();
   EXPECT_EQ(app->quit_code(), 0);

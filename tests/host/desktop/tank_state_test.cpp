@@ -146,7 +146,7 @@ TEST(DesktopState, RegistrationValues) {
   EXPECT_EQ(state.tray.name(), "tray");
   EXPECT_FALSE(state.tray.snapshot().has_value());
   EXPECT_EQ(state.wallpaper_session.name(), "wallpaper session");
-  EXPECT_FALSE(state.wallpaper_session.snapshot().has_value());
+  EXPECT_FALSE(state.wallpaper_session.lock()->has_value());
   EXPECT_FALSE(state.busy.load());
   EXPECT_EQ(state.language.name(), "language");
   EXPECT_EQ(state.language.snapshot(), 255);
