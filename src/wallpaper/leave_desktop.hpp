@@ -1,6 +1,10 @@
 #pragma once
 // Taking the tank window back out of the desktop layer.
+#include <optional>
+#include <utility>
+
 #include "base/result.hpp"
+#include "platform/desktop_layer.hpp"
 #include "shell/app.hpp"
 #include "wallpaper/wallpaper_session.hpp"
 
@@ -11,5 +15,17 @@ namespace wallpaper {
 // about to end. With no session there is nothing to do. The slot's lock is
 // held throughout.
 base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, bool keep_hidden);
+
+// Asks the watcher to end, wakes it and waits for it; a second call does
+// nothing.
+void stop_wallpaper_watcher(WallpaperSession& session);
+
+// Undoes an attachment from what it saved.
+base::Status restore_window_placement(platform::DesktopLayer& layer, const SavedWindowState& saved, bool keep_hidden);
+
+// Makes the desktop draw its wallpaper again: over the two screen
+// rectangles when given, else over the whole of both windows.
+void repaint_desktop(platform::DesktopLayer& layer, WindowHandle worker_w, WindowHandle progman,
+                     const std::optional<std::pair<ScreenRect, ScreenRect>>& rects);
 
 }  // namespace wallpaper
