@@ -18,8 +18,6 @@ namespace {
 using base::Json;
 using desktop::TankTier;
 
-constexpr const char* kNoDesktopLayer = "the desktop layer cannot be entered or left in this build";
-
 class TrayActions : public test_support::TrayFixture {
  protected:
   TrayActions() {
@@ -57,17 +55,20 @@ TEST_F(TrayActions, EachIdRunsItsOperation) {
       {"off", nullptr, TankTier::mini, false, "off", 4},
       {"off", nullptr, TankTier::mini, false, "off", 4},
       {"exit-wallpaper", nullptr, TankTier::mini, false, "off", 4},
-      {"workerw", kNoDesktopLayer, TankTier::mini, false, "off", 4},
-      {"large", nullptr, TankTier::large, false, "off", 5},
-      {"giant-coverage", nullptr, TankTier::large, false, "off", 5},
-      {"wallpaper", nullptr, TankTier::wallpaper, false, "off", 6},
-      {"click", "全屏赏鱼保留交互；可主动压入壁纸", TankTier::wallpaper, false, "off", 6},
-      {"giant-coverage", nullptr, TankTier::wallpaper, false, "off", 7},
-      {"exit-wallpaper", kNoDesktopLayer, TankTier::wallpaper, false, "off", 7},
-      {"mini", nullptr, TankTier::mini, false, "off", 8},
-      {"no-such-item", nullptr, TankTier::mini, false, "off", 8},
-      {"", nullptr, TankTier::mini, false, "off", 8},
-      {"Quit", nullptr, TankTier::mini, false, "off", 8},
+      // Pressed into the desktop, then taken out again.
+      {"workerw", nullptr, TankTier::mini, true, "off", 5},
+      {"workerw", nullptr, TankTier::mini, false, "off", 6},
+      {"large", nullptr, TankTier::large, false, "off", 7},
+      {"workerw", "2 阶大缸不可压入桌面壁纸。", TankTier::large, false, "off", 7},
+      {"giant-coverage", nullptr, TankTier::large, false, "off", 7},
+      {"wallpaper", nullptr, TankTier::wallpaper, false, "off", 8},
+      {"click", "全屏赏鱼保留交互；可主动压入壁纸", TankTier::wallpaper, false, "off", 8},
+      {"giant-coverage", nullptr, TankTier::wallpaper, false, "off", 9},
+      {"exit-wallpaper", nullptr, TankTier::wallpaper, false, "off", 10},
+      {"mini", nullptr, TankTier::mini, false, "off", 11},
+      {"no-such-item", nullptr, TankTier::mini, false, "off", 11},
+      {"", nullptr, TankTier::mini, false, "off", 11},
+      {"Quit", nullptr, TankTier::mini, false, "off", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -90,13 +91,15 @@ TEST_F(TrayActions, EachIdRunsItsOperation) {
 TEST_F(TrayActions, AFailedMenuActionRefreshesFirstThenReports) {
   (void)desktop::refresh_tray_and_emit(*app);
   take_events();
+  const std::string refused = "SetParent 失败: Access is denied. (os error 5)";
+  sim_desktop().fail("SetParent", 5);
   app->choose_tray_item("marevo", "workerw");
   const std::vector<std::string> names = event_names();
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[names.size() - 2], "tank-state-changed");
   EXPECT_EQ(names.back(), "wallpaper-error");
-  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(kNoDesktopLayer)});
-  EXPECT_EQ(tray().tooltip, kNoDesktopLayer);
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(refused)});
+  EXPECT_EQ(tray().tooltip, refused);
   EXPECT_EQ(tank().revision, 0u);
 
   // A successful action reports nothing.
@@ -127,7 +130,9 @@ TEST_F(TrayActions, ExitWallpaperModeAnswersTheActionsResult) {
   ASSERT_TRUE(detached.ok()) << detached.error();
   EXPECT_EQ(detached.value(), Json(nullptr));
   tank_state_guard(state())->attached = true;
-  EXPECT_EQ(call("exit_wallpaper_mode", Json::object(), "studio").error(), kNoDesktopLayer);
+  state().busy = true;  // a mode switch is under way
+  EXPECT_EQ(call("exit_wallpaper_mode", Json::object(), "studio").error(), "正在切换鱼缸模式");
+  state().busy = false;
   // The page gets the error; nothing is reported elsewhere.
   EXPECT_TRUE(errors_shown().empty());
 }
