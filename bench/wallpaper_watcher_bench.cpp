@@ -1,11 +1,13 @@
 // The wallpaper watcher's cost on a real X display: one pass over a desktop
 // of 50 client windows, as a window manager would describe them (client
 // list, active window, workspaces, states), through the X11 desktop layer.
+// Each pass is a handful of X round trips; the loop runs one every 50 ms.
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/x11_desktop_layer.hpp"
+#include "wallpaper/watcher_pass.hpp"
 
 namespace {
 
@@ -80,37 +83,42 @@ class ClientWindows {
   std::vector<xcb_window_t> windows_;
 };
 
-// The reads of one giant-tank pass that tests the foreground window for
-// cover, then the cursor over the monitor.
-void BM_WallpaperWatcherPassX11(benchmark::State& state) {
+// One pass of each watcher, every test due in it: the giant tank's test of
+// the foreground window for cover and the cursor over the monitor; the mini
+// tank's client rectangle and cursor (the tank is one of the client
+// windows here).
+void run_passes(benchmark::State& state, bool mini) {
   ClientWindows clients;
   if (!clients.ready()) {
     state.SkipWithError("no X display to make the client windows on");
     return;
   }
   auto layer = platform::linux_x11::make_x11_desktop_layer();
-  const platform::ScreenRect giant{0, 0, 1920, 1080};
+  wallpaper::WatcherInput input;
+  input.tank_window = clients.window(kClientWindows - 1);
+  input.progman = layer->find_window(0, 0, "Progman");
+  input.worker_w = layer->find_window(input.progman, 0, "WorkerW");
+  input.giant_rect = platform::ScreenRect{0, 0, 1920, 1080};
+  input.is_mini = mini;
+  const platform::ScreenRect work{0, 0, 1920, 1040};
+  wallpaper::WatcherState watcher(
+      *layer, [work] { return base::Result<platform::ScreenRect>(work); }, input);
+  wallpaper::WatcherNow now{std::chrono::steady_clock::now(), 1'700'000'000'000};
+  std::size_t events = 0;
   for (auto _ : state) {
-    bool covered = false;
-    const platform::WindowHandle fg = layer->foreground_window();
-    if (fg != 0 && fg != layer->shell_window() && layer->is_visible(fg) && !layer->is_iconic(fg)) {
-      auto cls = layer->class_name(fg);
-      auto cloaked = layer->is_cloaked(fg);
-      if (cls && cls.value() != "Progman" && cls.value() != "WorkerW" && !(cloaked && cloaked.value())) {
-        auto frame = layer->frame_bounds(fg);
-        if (frame) {
-          const auto& f = frame.value();
-          covered = f.left <= giant.left + 2 && f.top <= giant.top + 2 && f.right >= giant.right - 2 &&
-                    f.bottom >= giant.bottom - 2;
-          if (!covered) covered = layer->is_zoomed(fg);
-        }
-      }
-    }
-    auto cursor = layer->cursor_pos();
-    benchmark::DoNotOptimize(covered);
-    benchmark::DoNotOptimize(cursor);
+    // A second apart, so the sleep test and the cat poll are due each time.
+    now.monotonic += std::chrono::seconds(1);
+    now.unix_ms += 1000;
+    wallpaper::WatcherOutput out = watcher.pass(now);
+    events += out.events.size() + out.tasks.size();
+    benchmark::DoNotOptimize(out);
   }
+  state.counters["handed_on"] = static_cast<double>(events);
 }
-BENCHMARK(BM_WallpaperWatcherPassX11)->Unit(benchmark::kMicrosecond);
+
+void BM_WallpaperWatcherPassGiant(benchmark::State& state) { run_passes(state, false); }
+void BM_WallpaperWatcherPassMini(benchmark::State& state) { run_passes(state, true); }
+BENCHMARK(BM_WallpaperWatcherPassGiant)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WallpaperWatcherPassMini)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
