@@ -136,4 +136,20 @@ describe('wallpaper mode under openbox', () => {
     assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 1076 });
     assert.doesNotMatch(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
   });
+
+  test('a new work area re-places the detached tank', async () => {
+    assert.ok(run && !run.exit, 'the program of the attach test runs');
+    // As a panel appearing at the bottom would make the manager set it.
+    x11('xprop', ['-root', '-f', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', '0, 0, 1920, 1000'], display.env);
+    await eventually(
+      () => {
+        alive();
+        const rect = tankRect(display.env);
+        return rect && rect.height === 996 ? rect : null;
+      },
+      'the tank to fit the new work area',
+      30000,
+    );
+    assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 996 });
+  });
 });
