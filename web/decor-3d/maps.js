@@ -87,9 +87,16 @@ export function mapPixels(key, kind, base = [128, 128, 128], size = MAP_SIZE) {
       const v = y / size;
       const t = rule(u, v, noise(8 * u, 8 * v, 8), noise(48 * u, 48 * v, 48), grit(), base);
       const k = y * size + x;
-      color.set([byte(t.rgb[0]), byte(t.rgb[1]), byte(t.rgb[2]), 255], 4 * k);
+      const c = 4 * k;
+      color[c] = byte(t.rgb[0]);
+      color[c + 1] = byte(t.rgb[1]);
+      color[c + 2] = byte(t.rgb[2]);
+      color[c + 3] = 255;
       const r = byte(t.rough);
-      rough.set([r, r, r, 255], 4 * k);
+      rough[c] = r;
+      rough[c + 1] = r;
+      rough[c + 2] = r;
+      rough[c + 3] = 255;
       height[k] = t.height * strength;
     }
   }
@@ -99,7 +106,11 @@ export function mapPixels(key, kind, base = [128, 128, 128], size = MAP_SIZE) {
       const gx = h(x + 1, y) - h(x - 1, y);
       const gy = h(x, y + 1) - h(x, y - 1);
       const l = Math.hypot(gx, gy, 1);
-      normal.set([Math.round(128 + (127 * -gx) / l), Math.round(128 + (127 * -gy) / l), Math.round(128 + 127 / l), 255], 4 * (y * size + x));
+      const c = 4 * (y * size + x);
+      normal[c] = Math.round(128 + (127 * -gx) / l);
+      normal[c + 1] = Math.round(128 + (127 * -gy) / l);
+      normal[c + 2] = Math.round(128 + 127 / l);
+      normal[c + 3] = 255;
     }
   }
   return { color, normal, rough, size };
