@@ -138,6 +138,7 @@ export function createDecorScene(scene, U, ground, onBoundsChanged = noop, optio
       phase: live.size * 1.37 + 0.4,
       box: new THREE.Box3(),
       detail: null,
+      cellBuilds: 0,
       transformKey: null,
       position: new THREE.Vector3(Number.NaN, 0, 0),
       pose: null,
@@ -281,10 +282,11 @@ export function createDecorScene(scene, U, ground, onBoundsChanged = noop, optio
     obj.transformKey = key;
     obj.box = measure(obj);
     obj.shadow.place(obj.box, groundWorld, glass());
-    obj.detail =
-      (obj.scan || isSolidKind(obj.kind)) && !obj.box.isEmpty()
-        ? collisionDetail(obj.box, rigidTriangles(obj), { arch: obj.kind === 'azalea_driftwood' })
-        : null;
+    obj.detail = null;
+    if ((obj.scan || isSolidKind(obj.kind)) && !obj.box.isEmpty()) {
+      obj.detail = collisionDetail(obj.box, rigidTriangles(obj), { arch: obj.kind === 'azalea_driftwood' });
+      obj.cellBuilds++;
+    }
   }
 
   function remeasure(obj) {
@@ -477,7 +479,7 @@ export function createDecorScene(scene, U, ground, onBoundsChanged = noop, optio
     },
     pick(ray) {
       try {
-        if (ray?.isRay) raycaster.ray.copy(ray);
+        if (ray instanceof THREE.Ray) raycaster.ray.copy(ray);
         else if (ray?.origin && ray?.dir) raycaster.ray.set(new THREE.Vector3(...ray.origin), new THREE.Vector3(...ray.dir).normalize());
         else return null;
         for (const hit of raycaster.intersectObject(root, true)) {
@@ -501,6 +503,7 @@ export function createDecorScene(scene, U, ground, onBoundsChanged = noop, optio
           id: obj.id,
           kind: obj.kind,
           cells: obj.detail ? obj.detail.length : 0,
+          cellBuilds: obj.cellBuilds,
           source,
           loaded: obj.plant ? obj.plant.loaded : !obj.loading,
           glow: Boolean(obj.glow),
