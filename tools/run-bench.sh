@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make bench`: the host benchmarks, the bridge round trips, the fish school,
-# the decor scene,
-# the tank's frame cost, the drawn fish's strokes, ink analysis and ink
-# effects, and the drawing board's stroke commit, fill and save.
+# the decor scene, the tank's frame cost, the drawn fish's strokes, ink
+# analysis and ink effects, and the drawing board's stroke commit, fill and
+# save.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
