@@ -325,7 +325,7 @@ describe('tank handle', () => {
 describe('decor', () => {
   const SCANNED = ['seiryu_rock_s', 'river_pebbles', 'moss_ball', 'vallisneria_tuft', 'azalea_driftwood', 'red_rotala', 'stone_lantern'];
   const policy = (page) => page.consoleMessages.filter((m) => /Content Security Policy|Refused to/i.test(m));
-  const decorObjects = (page) => inspect(page).then((s) => s.decor.objects);
+  const decorObjects = (page) => inspect(page).then((s) => s.decorScene.objects);
   const showDecor = (page, items) =>
     check(
       page,
@@ -349,7 +349,7 @@ describe('decor', () => {
         DEFAULT_SCAPE.map((it) => [it.kind, it.kind === 'glass_diffuser' ? 'procedural' : 'gltf']),
       );
       assert.ok(objects.find((o) => o.kind === 'azalea_driftwood').cells > 0);
-      assert.equal((await inspect(page)).decor.obstacles, DEFAULT_SCAPE.length);
+      assert.equal((await inspect(page)).decorScene.obstacles, DEFAULT_SCAPE.length);
       const image = await shoot(page, 'mini-default-scape');
       let changed = 0;
       for (let y = 240; y < 480; y += 4) for (let x = 0; x < 320; x += 4) if (Math.abs(pixel(image, x, y)[1] - pixel(bare, x, y)[1]) > 12) changed++;
