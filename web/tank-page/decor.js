@@ -27,3 +27,10 @@ export function watchDecor(page) {
     guarded(page, syncDecor, page, puff);
   });
 }
+
+// The piece a relayed place names: decor ids travel as digits, plant ids as they are.
+export function decorPlaceId(place) {
+  if (typeof place === 'number') return place;
+  if (typeof place !== 'string' || place === '') return null;
+  return /^\d+$/.test(place) ? Number(place) : place;
+}

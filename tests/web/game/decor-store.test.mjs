@@ -115,6 +115,10 @@ describe('reading the record', () => {
     for (const coins of [null, 'NaN', {}, [], true]) {
       assert.equal(sharedStore(withRecord({ coins, items: [] })).read().coins, 0, JSON.stringify(coins));
     }
+    // A number too large for a double parses as Infinity.
+    for (const text of ['1e999', '-1e999']) {
+      assert.equal(sharedStore(memoryStorage({ [KEY]: `{"coins": ${text}, "items": []}` })).read().coins, 0, text);
+    }
     const store = createDecorStore({ storage: null });
     const data = store.read();
     data.coins = NaN;
