@@ -2,6 +2,7 @@
 // out of the glass and the decor.
 import * as THREE from 'three';
 import { clamp } from '../lib/math.js';
+import { decorMotion } from './decor-motion.js';
 import { escapeDuration, navigationTarget, poseIsSafe, updateCruise } from './ecology.js';
 import { prepareTurn } from './paper-motion.js';
 
@@ -330,8 +331,11 @@ export function stepFish(fish, dt, time, school, obstacles, metrics, decorObject
   const wasRecovering = (fish.recovery?.timer ?? 0) > 0;
   if (fish.recovery && fish.recovery.timer > 0) fish.recovery.timer = Math.max(0, fish.recovery.timer - dt);
 
-  // 1–2. Stuck guard and the navigation service.
+  // 1–2. Stuck guard and the navigation service; decor visits only when
+  // nothing more urgent steers the fish.
   stuckGuard(fish, dt, time, boxes);
+  const urgent = (fish.glassTarget && !(fish.escapeTimer > 0)) || fish.probeTarget || fish.pointerTarget;
+  if (!urgent) decorMotion(fish, dt, time, decorObjects, scene, school?.emitBubbles, group);
   fish.navTarget = navigationTarget(fish);
 
   // 3. Steering.

@@ -3,8 +3,8 @@
 // feeding pace.
 import * as THREE from 'three';
 import { random } from '../art.js';
+import { advanceSquad } from './decor-motion.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
-import { clamp } from '../lib/math.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
@@ -59,31 +59,18 @@ function newSquad(key, index) {
     turnSign: index % 2 === 0 ? 1 : -1,
     cruiseCenter: null,
     objectId: null,
+    object: null,
     serial: 0,
     target: null,
     heading: null,
+    orbitAngle: 0,
+    orbitSign: 1,
+    peckSign: 1,
+    peckHeading: null,
     orbitCount: 0,
     peckCount: 0,
     beat: { active: false, left: 0.68 + 0.16 * index, duration: 0, cycles: 0 },
   };
-}
-
-// Decor visits come later: a squad keeps cruising, re-checking now and then.
-function advanceSquad(squad, members, dt, rng) {
-  squad.elapsed += dt;
-  if (!squad.cruiseCenter) {
-    const b = members[0].bounds;
-    const meanX = members.reduce((s, f) => s + f.head.x, 0) / members.length;
-    const x = b.maxX - b.minX > 3.7 ? clamp(meanX, b.minX + 1.85, b.maxX - 1.85) : (b.minX + b.maxX) / 2;
-    const depth = members[0].preferredDepth;
-    const z = b.maxZ - b.minZ > 2.2 ? clamp(depth, b.minZ + 1.1, b.maxZ - 1.1) : (b.minZ + b.maxZ) / 2;
-    squad.cruiseCenter = new THREE.Vector3(x, 0, z);
-  }
-  if (squad.elapsed >= squad.duration) {
-    squad.mode = 'CRUISE';
-    squad.elapsed = 0;
-    squad.duration = range(rng, 3.5, 6.5);
-  }
 }
 
 // The squad's shared burst-and-coast rhythm.
@@ -330,15 +317,19 @@ export class SpineFishSystem {
     const schoolers = this.fish.filter((f) => f.schooling && !f.glassTarget).sort(bySpeciesThenId);
     const slots = new Map();
     const kept = new Map();
-    squadSlices(schoolers).forEach((members, i) => {
+    const live = squadSlices(schoolers).map((members, i) => {
       const key = squadKey(members);
       const squad = this.squads.get(key) ?? newSquad(key, i);
       squad.index = i;
       kept.set(key, squad);
-      advanceSquad(squad, members, step, this.rng);
+      return { key, squad, members };
+    });
+    const all = live.map((s) => s.squad);
+    for (const { key, squad, members } of live) {
+      advanceSquad(squad, members, step, this.obstacles, all);
       if (this.camera) advanceBeat(squad, step, this.rng);
       members.forEach((f, index) => slots.set(f, { key, index, count: members.length, lane: members[0].preferredDepth, squad, members, solo: false }));
-    });
+    }
     this.squads = kept;
 
     // 5. Every fish: pointer reaction, step, sheet.
