@@ -4,6 +4,7 @@
 import * as THREE from 'three';
 import { random } from '../art.js';
 import { advanceSquad } from './decor-motion.js';
+import { FEED_SPEED, HAPPY_SPEED } from './feed-system.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
@@ -11,13 +12,13 @@ import { SPECIES_PRESETS } from './fish-presets.js';
 import { SpineFish } from './spine-fish.js';
 import { stepFish } from './fish-step.js';
 
+export { FEED_SPEED, HAPPY_SPEED };
+
 export const SCHOOL_SEED = 563;
 export const BUBBLE_SEED = 8237;
 export const BUBBLE_LIMIT = 320;
 export const BUBBLE_RATE = 2.25;
 export const MAX_DT = 0.05;
-export const FEED_SPEED = 1.55;
-export const HAPPY_SPEED = 1.08;
 
 const usable = (dt) => Number.isFinite(dt) && dt > 0;
 const range = (rng, a, b) => a + (b - a) * rng();
