@@ -552,7 +552,15 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   for (let j = 1; j <= LAST; j++) {
     sheetPoint(fish, pose, c, scale, j, half, true, triC);
     sheetPoint(fish, pose, c, scale, j, -half, true, triD);
+    // The quad of this column pair; a box it misses meets neither triangle.
+    const x0 = Math.min(triA.x, triB.x, triC.x, triD.x);
+    const x1 = Math.max(triA.x, triB.x, triC.x, triD.x);
+    const y0 = Math.min(triA.y, triB.y, triC.y, triD.y);
+    const y1 = Math.max(triA.y, triB.y, triC.y, triD.y);
+    const z0 = Math.min(triA.z, triB.z, triC.z, triD.z);
+    const z1 = Math.max(triA.z, triB.z, triC.z, triD.z);
     for (const bx of nearBoxes) {
+      if (x0 > bx.max.x || x1 < bx.min.x || y0 > bx.max.y || y1 < bx.min.y || z0 > bx.max.z || z1 < bx.min.z) continue;
       if (triangleMeetsBox(triA, triB, triC, bx) || triangleMeetsBox(triB, triD, triC, bx)) {
         nearBoxes.length = 0;
         return bits | 1;

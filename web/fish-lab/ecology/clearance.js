@@ -163,11 +163,24 @@ export function poseIsSafe(fish, boxes, margin = true) {
     }
   }
   if (!insideBounds(qMin, qMax, b)) return false;
+  let spans = null;
   for (const box of list) {
     if (!boxOverlaps(qMin, qMax, box, lateral, vertical, lateral)) continue;
     const g = growInto(box, lateral, vertical, lateral);
     if (segmentHitsBox(nose, rows[0].center, g)) return false;
-    for (let r = 0; r + 1 < rows.length; r++) {
+    spans ??= pairSpans(rows);
+    for (let r = 0, o = 0; r + 1 < rows.length; r++, o += 6) {
+      // A row pair whose box misses the grown box cannot touch it.
+      if (
+        spans[o] > g.max.x ||
+        spans[o + 1] < g.min.x ||
+        spans[o + 2] > g.max.y ||
+        spans[o + 3] < g.min.y ||
+        spans[o + 4] > g.max.z ||
+        spans[o + 5] < g.min.z
+      ) {
+        continue;
+      }
       const a = rows[r];
       const c = rows[r + 1];
       if (
@@ -180,4 +193,24 @@ export function poseIsSafe(fish, boxes, margin = true) {
     }
   }
   return true;
+}
+
+let spanScratch = new Float64Array(6 * 64);
+
+// The box of each pair of neighbouring rows: min x, max x, min y, … .
+function pairSpans(rows) {
+  const need = 6 * (rows.length - 1);
+  if (spanScratch.length < need) spanScratch = new Float64Array(need);
+  const s = spanScratch;
+  for (let r = 0, o = 0; r + 1 < rows.length; r++, o += 6) {
+    const a = rows[r];
+    const c = rows[r + 1];
+    s[o] = Math.min(a.top.x, a.center.x, a.bottom.x, c.top.x, c.center.x, c.bottom.x);
+    s[o + 1] = Math.max(a.top.x, a.center.x, a.bottom.x, c.top.x, c.center.x, c.bottom.x);
+    s[o + 2] = Math.min(a.top.y, a.center.y, a.bottom.y, c.top.y, c.center.y, c.bottom.y);
+    s[o + 3] = Math.max(a.top.y, a.center.y, a.bottom.y, c.top.y, c.center.y, c.bottom.y);
+    s[o + 4] = Math.min(a.top.z, a.center.z, a.bottom.z, c.top.z, c.center.z, c.bottom.z);
+    s[o + 5] = Math.max(a.top.z, a.center.z, a.bottom.z, c.top.z, c.center.z, c.bottom.z);
+  }
+  return s;
 }

@@ -57,7 +57,13 @@ export function wallAndDecorFields(step) {
   }
   // The nearest decor surface per axis direction.
   const nearest = new Map();
+  const reachSq = (fieldRange + Math.max(hull.vertical, hull.lateral)) ** 2;
   for (const box of list) {
+    // Beyond the field range plus the larger margin on every axis: no push.
+    const gx = Math.max(box.min.x - probe.x, 0, probe.x - box.max.x);
+    const gy = Math.max(box.min.y - probe.y, 0, probe.y - box.max.y);
+    const gz = Math.max(box.min.z - probe.z, 0, probe.z - box.max.z);
+    if (gx * gx + gy * gy + gz * gz >= reachSq) continue;
     const q = tmp.b.copy(probe).clamp(box.min, box.max);
     const diff = tmp.c.subVectors(probe, q);
     let axis;
