@@ -3,6 +3,7 @@
 import * as THREE from 'three';
 import { clamp } from '../lib/math.js';
 import { decorMotion } from './decor-motion.js';
+import { boxesInRegion } from './ecology/box-index.js';
 import { escapeDuration, navigationTarget, poseIsSafe, updateCruise } from './ecology.js';
 import { prepareTurn } from './paper-motion.js';
 
@@ -190,6 +191,8 @@ function boxDistance(box, p, out) {
   return out.distanceTo(p);
 }
 
+const contactScratch = [];
+
 // Sum of the inward directions of the walls and boxes the fish touches.
 export function contactNormal(fish, boxes, out = new THREE.Vector3()) {
   out.set(0, 0, 0);
@@ -206,7 +209,8 @@ export function contactNormal(fish, boxes, out = new THREE.Vector3()) {
     if (b.maxY - n.y < floor) out.y -= 1;
   }
   const reach = 0.55 * L + 0.45;
-  for (const box of boxes ?? []) {
+  const c = fish.nodes[4];
+  for (const box of boxesInRegion(boxes, c.x - reach, c.y - reach, c.z - reach, c.x + reach, c.y + reach, c.z + reach, contactScratch) ?? []) {
     if (boxDistance(box, fish.nodes[4], closest) > reach) continue;
     for (const k of [0, 4, 8]) {
       const p = fish.nodes[k];

@@ -7,6 +7,7 @@ import { deepFreeze } from '../lib/freeze.js';
 import { clamp } from '../lib/math.js';
 import { damp, smoothstep, spring } from './kinematics.js';
 import { escapeDuration, startEscape } from './ecology.js';
+import { boxesInRegion } from './ecology/box-index.js';
 import { PAPER_COLUMNS } from './fish-vertex.js';
 
 const LAST = PAPER_COLUMNS - 1;
@@ -523,6 +524,7 @@ const triB = new THREE.Vector3();
 const triC = new THREE.Vector3();
 const triD = new THREE.Vector3();
 const nearBoxes = [];
+const sheetScratch = [];
 
 // 2: the sheet leaves the bounds; 1: a sheet triangle meets a solid box.
 export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale) {
@@ -541,7 +543,8 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   )
     bits |= 2;
   nearBoxes.length = 0;
-  for (const solid of boxes || []) {
+  const candidates = boxesInRegion(boxes || [], box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z, sheetScratch);
+  for (const solid of candidates) {
     const bx = solid?.min ? solid : solid?.box;
     if (bx && box.intersectsBox(bx)) nearBoxes.push(bx);
   }

@@ -6,6 +6,7 @@ import { random } from '../art.js';
 import { advanceSquad } from './decor-motion.js';
 import { FEED_SPEED, HAPPY_SPEED } from './feed-system.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
+import { indexBoxes, indicesInRegion, nearList } from './ecology/box-index.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
@@ -142,6 +143,8 @@ function snapshot(f) {
   };
 }
 
+const nearIndices = [];
+
 function boxNear(box, p, reach) {
   const dx = Math.max(box.min.x - p.x, 0, p.x - box.max.x);
   const dy = Math.max(box.min.y - p.y, 0, p.y - box.max.y);
@@ -159,6 +162,8 @@ export class SpineFishSystem {
     this.fish = [];
     this.obstacles = [];
     this.solid = [];
+    this.solidSource = this.obstacles;
+    this.solidIndex = indexBoxes(this.solid);
     this.pointer = { active: false, x: 0, y: 0, moved: -Infinity, motionTime: -Infinity, observer: null };
     this.squads = new Map();
     this.metrics = { steers: 0, corrections: 0, poseTests: 0 };
@@ -218,7 +223,7 @@ export class SpineFishSystem {
   setObstacles(items) {
     const floor = this.bounds.minY - 0.38;
     this.obstacles = (Array.isArray(items) ? items : []).filter((o) => o?.box && o.box.max.y > floor);
-    this.solid = solidBoxes(this.obstacles);
+    this.refreshSolid();
     this.squads.clear();
     for (const f of this.fish) {
       if (f.wallTurn) f.wallTurn.timer = 0;
@@ -230,6 +235,22 @@ export class SpineFishSystem {
       if (poseIsSafe(f, this.solid)) continue;
       placeFish(f, this.fish.filter((o) => o !== f).map(snapshot), this.solid);
     }
+  }
+
+  // The solid boxes and their index follow the obstacle list.
+  refreshSolid() {
+    if (this.solidSource === this.obstacles && this.solid) return;
+    this.solidSource = this.obstacles;
+    // The same list as solidBoxes gives, one index group per piece.
+    const solid = [];
+    const groups = [];
+    for (const o of this.obstacles) {
+      const start = solid.length;
+      solid.push(...solidBoxes([o]));
+      groups.push([start, solid.length]);
+    }
+    this.solid = solid;
+    this.solidIndex = indexBoxes(solid, groups);
   }
 
   setPointer(x, y) {
@@ -305,7 +326,7 @@ export class SpineFishSystem {
     const t = this.time;
 
     // 2. Solid cells, camera and observer.
-    this.solid = solidBoxes(this.obstacles);
+    this.refreshSolid();
     if (this.camera) {
       this.basis = cameraBasis(this.camera);
       chooseObserver(this.fish, this.pointer, this.camera, t);
@@ -349,7 +370,12 @@ export class SpineFishSystem {
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;
-      const near = this.solid.filter((box) => boxNear(box, f.head, reach));
+      const near = [];
+      const keep = nearList(this.solidIndex, near);
+      const h = f.head;
+      for (const i of indicesInRegion(this.solidIndex, h.x - reach, h.y - reach, h.z - reach, h.x + reach, h.y + reach, h.z + reach, nearIndices)) {
+        if (boxNear(this.solid[i], h, reach)) keep(i);
+      }
       if (typeof f.update === 'function') f.update(step, t, this, near, this.metrics, this.obstacles, scene, group);
       else stepFish(f, step, t, this, near, this.metrics, this.obstacles, scene, group);
       if (f.paper) updatePaper(f, step, near);
