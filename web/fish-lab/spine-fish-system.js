@@ -6,7 +6,7 @@ import { random } from '../art.js';
 import { advanceSquad } from './decor-motion.js';
 import { FEED_SPEED, HAPPY_SPEED } from './feed-system.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
-import { indexBoxes, indicesInRegion, nearList } from './ecology/box-index.js';
+import { fillNear, indexBoxes } from './ecology/box-index.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
@@ -143,15 +143,6 @@ function snapshot(f) {
   };
 }
 
-const nearIndices = [];
-
-function boxNear(box, p, reach) {
-  const dx = Math.max(box.min.x - p.x, 0, p.x - box.max.x);
-  const dy = Math.max(box.min.y - p.y, 0, p.y - box.max.y);
-  const dz = Math.max(box.min.z - p.z, 0, p.z - box.max.z);
-  return dx * dx + dy * dy + dz * dz <= reach * reach;
-}
-
 export class SpineFishSystem {
   // scene: where the school's group and the bubbles go; bounds: the swim
   // bounds record shared with the scene; camera: the sheet camera or null.
@@ -164,6 +155,7 @@ export class SpineFishSystem {
     this.solid = [];
     this.solidSource = this.obstacles;
     this.solidIndex = indexBoxes(this.solid);
+    this.nearLists = new WeakMap();
     this.pointer = { active: false, x: 0, y: 0, moved: -Infinity, motionTime: -Infinity, observer: null };
     this.squads = new Map();
     this.metrics = { steers: 0, corrections: 0, poseTests: 0 };
@@ -370,12 +362,11 @@ export class SpineFishSystem {
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;
-      const near = [];
-      const keep = nearList(this.solidIndex, near);
-      const h = f.head;
-      for (const i of indicesInRegion(this.solidIndex, h.x - reach, h.y - reach, h.z - reach, h.x + reach, h.y + reach, h.z + reach, nearIndices)) {
-        if (boxNear(this.solid[i], h, reach)) keep(i);
-      }
+      // Each fish keeps its near list, refilled every frame.
+      let near = this.nearLists.get(f);
+      if (!near) this.nearLists.set(f, (near = []));
+      near.length = 0;
+      fillNear(this.solidIndex, f.head, reach, near);
       if (typeof f.update === 'function') f.update(step, t, this, near, this.metrics, this.obstacles, scene, group);
       else stepFish(f, step, t, this, near, this.metrics, this.obstacles, scene, group);
       if (f.paper) updatePaper(f, step, near);

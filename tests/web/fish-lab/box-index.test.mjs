@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { random } from '../../../web/art.js';
-import { boxesInRegion, indexBoxes, nearList } from '../../../web/fish-lab/ecology/box-index.js';
+import { boxesInRegion, fillNear, indexBoxes, nearList } from '../../../web/fish-lab/ecology/box-index.js';
 
 const touches = (b, r) => b.min.x <= r[3] && b.max.x >= r[0] && b.min.y <= r[4] && b.max.y >= r[1] && b.min.z <= r[5] && b.max.z >= r[2];
 
@@ -68,4 +68,26 @@ test('a list the index does not know, an old near list or a broken region is ans
   assert.equal(boxesInRegion(plain, 0, 0, 0, 1, 1, 1, []), plain);
   assert.equal(boxesInRegion(boxes, NaN, 0, 0, 1, 1, 1, []), boxes);
   assert.deepEqual(boxesInRegion(fresh, -9, -9, -9, 9, 9, 9, []), [boxes[1]]);
+});
+
+test('a near list holds every box whose nearest point is within reach, in list order', () => {
+  const rng = random(31);
+  const { boxes, groups } = pieces(rng);
+  const index = indexBoxes(boxes, groups);
+  const gap = (b, p) =>
+    Math.hypot(Math.max(b.min.x - p.x, 0, p.x - b.max.x), Math.max(b.min.y - p.y, 0, p.y - b.max.y), Math.max(b.min.z - p.z, 0, p.z - b.max.z));
+  const list = [];
+  for (let q = 0; q < 200; q++) {
+    const p = new THREE.Vector3(rng() * 6 - 3, rng() * 4, rng() * 4 - 2);
+    const reach = rng() * 3.5;
+    list.length = 0;
+    fillNear(index, p, reach, list);
+    assert.deepEqual(
+      list,
+      boxes.filter((b) => gap(b, p) <= reach),
+      `query ${q}`,
+    );
+    // The list answers region queries while it is the latest one.
+    assert.deepEqual(boxesInRegion(list, -9, -9, -9, 9, 9, 9, []), list);
+  }
 });

@@ -39,7 +39,7 @@ function groupOf(boxes, start, end) {
   order.sort((a, c) => boxes[a].min.y - boxes[c].min.y || a - c);
   const bottoms = Float64Array.from(order, (i) => boxes[i].min.y);
   const ok = [x0, y0, z0, x1, y1, z1, tallest].every(Number.isFinite);
-  return { x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, ok };
+  return { start, end, x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, ok };
 }
 
 // boxes: the Box3 list; groups: [start, end) ranges of it (one per piece).
@@ -61,11 +61,50 @@ export function indexBoxes(boxes, groups = [[0, boxes.length]]) {
 export function nearList(index, list) {
   index.serial = (index.serial + 1) >>> 0 || 1;
   const serial = index.serial;
-  registered.set(list, { index, serial });
+  const entry = registered.get(list);
+  if (entry && entry.serial !== 0) {
+    entry.index = index;
+    entry.serial = serial;
+  } else registered.set(list, { index, serial });
   return (i) => {
     index.member[i] = serial;
     list.push(index.boxes[i]);
   };
+}
+
+// Squared distance from p to the nearest point of the box (x0..x1, …).
+function gapSq(p, x0, y0, z0, x1, y1, z1) {
+  const dx = Math.max(x0 - p.x, 0, p.x - x1);
+  const dy = Math.max(y0 - p.y, 0, p.y - y1);
+  const dz = Math.max(z0 - p.z, 0, p.z - z1);
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// Fills `list` (an empty array) with the boxes whose nearest point lies
+// within `reach` of p, in index order, and registers it as a near list. A
+// piece entirely out of reach is skipped and one entirely within it taken
+// whole; only the pieces in between are looked at box by box.
+export function fillNear(index, p, reach, list) {
+  const keep = nearList(index, list);
+  const r2 = reach * reach;
+  const { boxes } = index;
+  for (const g of index.groups) {
+    if (g.ok) {
+      if (gapSq(p, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > r2) continue;
+      const fx = Math.max(Math.abs(g.x0 - p.x), Math.abs(g.x1 - p.x));
+      const fy = Math.max(Math.abs(g.y0 - p.y), Math.abs(g.y1 - p.y));
+      const fz = Math.max(Math.abs(g.z0 - p.z), Math.abs(g.z1 - p.z));
+      if (fx * fx + fy * fy + fz * fz <= r2) {
+        for (let i = g.start; i < g.end; i++) keep(i);
+        continue;
+      }
+    }
+    for (let i = g.start; i < g.end; i++) {
+      const b = boxes[i];
+      if (gapSq(p, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z) <= r2) keep(i);
+    }
+  }
+  return list;
 }
 
 const hits = [];
@@ -80,19 +119,6 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   collect(index, entry.serial, x0, y0, z0, x1, y1, z1);
   out.length = 0;
   for (const i of hits) out.push(index.boxes[i]);
-  return out;
-}
-
-// The indices of the index's boxes that may touch the region, ascending,
-// into `out`; every index for a region that is not a number.
-export function indicesInRegion(index, x0, y0, z0, x1, y1, z1, out) {
-  out.length = 0;
-  if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) {
-    for (let i = 0; i < index.boxes.length; i++) out.push(i);
-    return out;
-  }
-  collect(index, 0, x0, y0, z0, x1, y1, z1);
-  for (const i of hits) out.push(i);
   return out;
 }
 
