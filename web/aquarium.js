@@ -3,6 +3,7 @@
 // objects, steps them in the frame and frees them; this module assembles
 // the record in construction order and answers the handle's calls.
 import * as THREE from 'three';
+import { ground } from './art.js';
 import { createCameraRig } from './aquarium/camera-rig.js';
 import { createCatGlassPort } from './aquarium/cat-glass-port.js';
 import { createTankDecor } from './aquarium/decor.js';
@@ -31,9 +32,31 @@ import { inkWaterRecord } from './aquarium/uniforms.js';
 import { WATER_DEFAULTS, createWater } from './aquarium/water.js';
 import { buildWaterFx } from './aquarium/water-fx.js';
 import { sharedUniforms } from './shaders.js';
+import { createFeedSystem } from './fish-lab/feed-system.js';
 import { FX_BRIGHTNESS, setFxBrightness } from './fish-lab/fx-config.js';
 
 export { MINI_CAT_CORNER, presets };
+
+// The food lives in world units with the fish; the sand and the water
+// simulation work in base-tank units.
+function createFood(tank) {
+  const { state, water, stage } = tank;
+  const food = createFeedSystem(stage.scene, {
+    bounds: tank.school.bounds,
+    ground: (x, z) => {
+      const { scale } = state.volume;
+      return ground(x / scale.x, z / scale.z) * scale.y;
+    },
+    waterSim: {
+      drop: (x, z, radius, strength) => {
+        const { scale } = state.volume;
+        return water.drop(x / scale.x, z / scale.z, radius, strength);
+      },
+    },
+  });
+  food.setBrightness(FX_BRIGHTNESS[state.fxBrightness] ?? 1);
+  return food;
+}
 
 // The water tuning's defaults; a handle takes the tank state's tuning over
 // them with setWaterTuning.
@@ -109,14 +132,14 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     return true;
   }
 
-  // Food in world x, z (the feeder works in base-tank units).
+  // Food in world x, z; nothing given drops it at a random place.
   function feed(x, z) {
     state.foodDrops++;
     if (!tank.food) return 0;
-    const { scale } = state.volume;
-    return tank.food.drop(x === undefined ? undefined : x / scale.x, z === undefined ? undefined : z / scale.z);
+    return tank.food.dropFood(x, z);
   }
 
+  tank.food = createFood(tank);
   tank.ink = buildInk(tank);
   tank.rig = createCameraRig(stage, fx.surfaceMaterial, state);
   tank.fish = createDrawnFish(tank, ripple);
@@ -177,7 +200,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       if (typeof mode !== 'string' || !Object.hasOwn(FX_BRIGHTNESS, mode)) return false;
       state.fxBrightness = mode;
       setFxBrightness(mode);
-      tank.food?.setGlow(FX_BRIGHTNESS[mode]);
+      tank.food?.setBrightness(FX_BRIGHTNESS[mode]);
       return true;
     },
     triggerRipple(point, strong = true) {
@@ -198,6 +221,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       tank.rig.dispose();
       tank.fish.dispose();
       tank.ink.dispose();
+      tank.food.dispose();
       tank.school.dispose();
       tank.decor.dispose();
       fx.dispose();

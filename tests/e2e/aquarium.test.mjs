@@ -313,9 +313,14 @@ describe('tank handle', () => {
       assert.ok(Math.abs(ripples[0].x - 0.5) < 0.2 && Math.abs(ripples[0].z - 0.4) < 0.2);
       assert.equal(ripples[0].strength, 0.22);
       assert.equal(s.foodDrops, 1);
+      assert.ok(s.food.pellets >= 3 && s.food.pellets <= 6, `${s.food.pellets} pellets`);
       await page.mouse.click(4, 4);
       s = await inspect(page);
       assert.equal(s.foodDrops, 1);
+      // The soft effect brightness dims the pellets too.
+      assert.equal(await tank(page, 'setFxBrightness', 'soft'), true);
+      s = await inspect(page);
+      assert.equal(s.food.brightness, 0.65);
     } finally {
       await page.close();
     }

@@ -12,7 +12,7 @@ function advance(tank, dt) {
   tank.water.advance(dt);
   tank.decor?.update(dt, state.scene);
   tank.catGlass?.step(dt);
-  tank.food?.update(dt);
+  tank.food?.update(dt, tank.school?.system.fish ?? [], state.volume.level);
   tank.school?.pointer(state.fishPointer);
   tank.school?.update(dt, stage.scene);
   tank.fish.update();

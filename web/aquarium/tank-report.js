@@ -21,6 +21,7 @@ export function tankReport(tank) {
     clock: U.clockTime.value,
     ripples: state.ripples,
     foodDrops: state.foodDrops,
+    food: tank.food ? { pellets: tank.food.foodCount(), brightness: tank.food.inspect().brightness } : null,
     fxBrightness: state.fxBrightness,
     postProcessing: tank.post !== null,
     fish: { count: tank.fish.count, wanted: state.wanted, skipped: tank.fish.skipped },

@@ -7,6 +7,7 @@ import { deepFreeze } from '../lib/freeze.js';
 import { clamp } from '../lib/math.js';
 import { damp, smoothstep, spring } from './kinematics.js';
 import { escapeDuration, startEscape } from './ecology.js';
+import { boxesInRegion } from './ecology/box-index.js';
 import { PAPER_COLUMNS } from './fish-vertex.js';
 
 const LAST = PAPER_COLUMNS - 1;
@@ -523,6 +524,7 @@ const triB = new THREE.Vector3();
 const triC = new THREE.Vector3();
 const triD = new THREE.Vector3();
 const nearBoxes = [];
+const sheetScratch = [];
 
 // 2: the sheet leaves the bounds; 1: a sheet triangle meets a solid box.
 export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale) {
@@ -541,7 +543,8 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   )
     bits |= 2;
   nearBoxes.length = 0;
-  for (const solid of boxes || []) {
+  const candidates = boxesInRegion(boxes || [], box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z, sheetScratch);
+  for (const solid of candidates) {
     const bx = solid?.min ? solid : solid?.box;
     if (bx && box.intersectsBox(bx)) nearBoxes.push(bx);
   }
@@ -552,7 +555,15 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   for (let j = 1; j <= LAST; j++) {
     sheetPoint(fish, pose, c, scale, j, half, true, triC);
     sheetPoint(fish, pose, c, scale, j, -half, true, triD);
+    // The quad of this column pair; a box it misses meets neither triangle.
+    const x0 = Math.min(triA.x, triB.x, triC.x, triD.x);
+    const x1 = Math.max(triA.x, triB.x, triC.x, triD.x);
+    const y0 = Math.min(triA.y, triB.y, triC.y, triD.y);
+    const y1 = Math.max(triA.y, triB.y, triC.y, triD.y);
+    const z0 = Math.min(triA.z, triB.z, triC.z, triD.z);
+    const z1 = Math.max(triA.z, triB.z, triC.z, triD.z);
     for (const bx of nearBoxes) {
+      if (x0 > bx.max.x || x1 < bx.min.x || y0 > bx.max.y || y1 < bx.min.y || z0 > bx.max.z || z1 < bx.min.z) continue;
       if (triangleMeetsBox(triA, triB, triC, bx) || triangleMeetsBox(triB, triD, triC, bx)) {
         nearBoxes.length = 0;
         return bits | 1;

@@ -2,8 +2,22 @@
 // bend the course round them into the wanted heading.
 import { clamp } from '../../lib/math.js';
 import { smooth01 } from '../kinematics.js';
+import { boxesInRegion } from './box-index.js';
 import { tmp } from './cruise-scratch.js';
 import { clampLength, dampVec, EPS, normalizeOr, signOr } from './vectors.js';
+
+const nearScratch = [];
+
+// The six faces of the swim bounds with their inward normals.
+const FACES = Object.freeze([
+  Object.freeze(['minX', 1, 1, 0, 0]),
+  Object.freeze(['maxX', -1, -1, 0, 0]),
+  Object.freeze(['minY', 1, 0, 1, 0]),
+  Object.freeze(['maxY', -1, 0, -1, 0]),
+  Object.freeze(['minZ', 1, 0, 0, 1]),
+  Object.freeze(['maxZ', -1, 0, 0, -1]),
+]);
+const AXIS_OF = Object.freeze({ minX: 'x', maxX: 'x', minY: 'y', maxY: 'y', minZ: 'z', maxZ: 'z' });
 
 // A probe ahead of the head feels the walls and the nearest decor face on
 // each side; the capped sum of their fields is added to the course.
@@ -42,22 +56,23 @@ export function wallAndDecorFields(step) {
     force.addScaledVector(tangent, 2.7 * w).addScaledVector(n, 2.4 * w);
     if (lift) force.y += 1.8 * w;
   };
-  const faces = [
-    ['minX', probe.x - b.minX, 1, 0, 0],
-    ['maxX', b.maxX - probe.x, -1, 0, 0],
-    ['minY', probe.y - b.minY, 0, 1, 0],
-    ['maxY', b.maxY - probe.y, 0, -1, 0],
-    ['minZ', probe.z - b.minZ, 0, 0, 1],
-    ['maxZ', b.maxZ - probe.z, 0, 0, -1],
-  ];
-  for (const [face, d, nx, ny, nz] of faces) {
+  for (const [face, sign, nx, ny, nz] of FACES) {
     if (face === skipPane) continue;
+    const d = sign > 0 ? probe[AXIS_OF[face]] - b[face] : b[face] - probe[AXIS_OF[face]];
     if (d >= fieldRange) continue;
     push(Math.max(0, d), tmp.n.set(nx, ny, nz), false);
   }
   // The nearest decor surface per axis direction.
   const nearest = new Map();
-  for (const box of list) {
+  const reach = fieldRange + Math.max(hull.vertical, hull.lateral);
+  const reachSq = reach ** 2;
+  const near = boxesInRegion(list, probe.x - reach, probe.y - reach, probe.z - reach, probe.x + reach, probe.y + reach, probe.z + reach, nearScratch);
+  for (const box of near) {
+    // Beyond the field range plus the larger margin on every axis: no push.
+    const gx = Math.max(box.min.x - probe.x, 0, probe.x - box.max.x);
+    const gy = Math.max(box.min.y - probe.y, 0, probe.y - box.max.y);
+    const gz = Math.max(box.min.z - probe.z, 0, probe.z - box.max.z);
+    if (gx * gx + gy * gy + gz * gz >= reachSq) continue;
     const q = tmp.b.copy(probe).clamp(box.min, box.max);
     const diff = tmp.c.subVectors(probe, q);
     let axis;
