@@ -24,6 +24,7 @@
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/typing_counter/typing_commands.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
+#include "platform/desktop_layer.hpp"
 #include "platform/key_source.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/linux/x11_monitors.hpp"
@@ -32,6 +33,7 @@
 #include "platform/virtual_desktop/virtual_desktop.hpp"
 #include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
+#include "shell/own_windows.hpp"
 #include "studio/studio_commands.hpp"
 #include "studio/studio_sync.hpp"
 
@@ -87,6 +89,13 @@ std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
   return platform::linux_x11::make_x11_monitors();
 }
 
+// Until the X11 desktop layer lands, both shells press the tank into the
+// virtual desktop's simulated layer.
+std::unique_ptr<platform::DesktopLayer> make_desktop_layer(shell::ShellKind kind) {
+  (void)kind;
+  return platform::virtual_desktop::make_desktop_layer();
+}
+
 // The browser shell has no desktop keyboard to listen to: its hook installs
 // and counts nothing.
 typing_counter::KeySourceChoice key_source_choice(shell::ShellKind kind) {
@@ -128,6 +137,7 @@ int start_app(const std::vector<std::string>& args) {
 
   const shell::ShellOptions options = shell_options(args);
   builder.manage(make_monitors(options.kind));
+  builder.manage(make_desktop_layer(options.kind));
   builder.manage(std::make_unique<typing_counter::KeySourceChoice>(key_source_choice(options.kind)));
 
   shell::Context context = build_context();
@@ -138,6 +148,7 @@ int start_app(const std::vector<std::string>& args) {
     base::report_startup_failure(app.error());
     return 101;
   }
+  shell::bind_own_windows(*app.value());
   return app.value()->run(
       [](shell::App& a) {
         base::Status s = setup_app(a);

@@ -1,5 +1,9 @@
 #include "platform/virtual_desktop/virtual_desktop.hpp"
 
+#include <utility>
+
+#include "platform/sim/sim_desktop_layer.hpp"
+
 namespace platform::virtual_desktop {
 namespace {
 
@@ -29,5 +33,13 @@ const MonitorAreas* primary_of(std::span<const MonitorAreas> monitors) {
 }
 
 std::unique_ptr<Monitors> make_monitors() { return std::make_unique<VirtualMonitors>(); }
+
+std::unique_ptr<DesktopLayer> make_desktop_layer() {
+  sim::SimDesktopConfig config;
+  config.layout = sim::ExplorerLayout::IconsInWorkerW;
+  config.monitors = layout();
+  config.dpi = kDpi;
+  return std::make_unique<sim::SimDesktopLayer>(std::move(config));
+}
 
 }  // namespace platform::virtual_desktop

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/desktop_layer.hpp"
 #include "platform/monitors.hpp"
 
 namespace platform::virtual_desktop {
@@ -21,5 +22,11 @@ const MonitorAreas* primary_of(std::span<const MonitorAreas> monitors);
 
 // The monitors of the virtual desktop; every read succeeds.
 std::unique_ptr<Monitors> make_monitors();
+
+// The desktop windows of the virtual desktop: the simulated Windows desktop
+// (platform/sim) with Explorer in its Windows 10 and 11 layout, so the tank
+// can be pressed into the desktop layer and taken out again. The shell's own
+// windows join it once they are bound to it (shell/own_windows.hpp).
+std::unique_ptr<DesktopLayer> make_desktop_layer();
 
 }  // namespace platform::virtual_desktop

@@ -16,6 +16,7 @@
 #include "platform/sim/sim_monitors.hpp"
 #include "support/environment_guard.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/test_app.hpp"
 
 namespace {
@@ -42,7 +43,9 @@ struct Program {
     states->manage(typing_counter::make_key_counter_slot());
     states->manage(cloud::make_cloud_bridge());
     states->manage(std::make_unique<typing_counter::KeySourceChoice>(std::move(choice)));
+    test_support::manage_sim_desktop(*states);
     app = std::make_unique<test_support::TestApp>(shell::CommandHandler{}, test_support::test_context(), states);
+    test_support::bind_sim_desktop(*app);
   }
   bool counting() { return app->state<typing_counter::KeyCounterSlot>().lock()->has_value(); }
 };

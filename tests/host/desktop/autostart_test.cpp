@@ -15,6 +15,7 @@
 #include "platform/executable.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/tank_fixture.hpp"
 
 namespace {
@@ -247,7 +248,9 @@ TEST_F(Autostart, EachStartAssertsTheRecordedChoice) {
     states->manage<platform::Monitors>(platform::sim::make_default_monitors());
     states->manage(closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id));
     test_support::manage_silent_key_counting(*states);
+    test_support::manage_sim_desktop(*states);
     test_support::TestApp started(shell::CommandHandler{}, test_support::test_context(), states);
+    test_support::bind_sim_desktop(started);
     return app::setup_app(started);
   };
   const std::string ours = entry_for(R"("/opt/Marevo Tank/marevo")");

@@ -1,7 +1,8 @@
 #pragma once
 // An application with the desktop state, a simulated monitor (1920 x 1080,
-// work area 1920 x 1040) and the tank state commands, its local data folder
-// (LOCALAPPDATA) in a scratch folder of its own.
+// work area 1920 x 1040), the simulated desktop layer on the same screen
+// (its windows include the test windows) and the tank state commands, its
+// local data folder (LOCALAPPDATA) in a scratch folder of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,10 +15,12 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "platform/monitors.hpp"
+#include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_monitors.hpp"
 #include "support/environment_guard.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/silent_key_counting.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/test_app.hpp"
 
 namespace test_support {
@@ -40,8 +43,10 @@ class TankHarness {
     manage_silent_key_counting(*states);
     monitors = &static_cast<platform::sim::SimMonitors&>(
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
+    desktop_layer = &manage_sim_desktop(*states);
     desktop::register_tank_state_commands(registry);
     app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
+    bind_sim_desktop(*app);
   }
   TankHarness(const TankHarness&) = delete;
   TankHarness& operator=(const TankHarness&) = delete;
@@ -51,6 +56,7 @@ class TankHarness {
   std::filesystem::path data_folder() const { return home_ / "local" / "test.marevo"; }
   desktop::State& state() { return app->state<desktop::State>(); }
   desktop::TankState tank() { return desktop::tank_state_snapshot(state()); }
+  platform::sim::SimDesktopLayer& sim_desktop() { return *desktop_layer; }
 
   // Opens the tank window, its page listening to the tank state.
   TestWindow& open_tank() {
@@ -83,6 +89,7 @@ class TankHarness {
   std::unique_ptr<TestApp> app;
   commands::CommandRegistry registry;
   platform::sim::SimMonitors* monitors = nullptr;
+  platform::sim::SimDesktopLayer* desktop_layer = nullptr;
 
  private:
   std::size_t seen_ = 0;

@@ -181,7 +181,8 @@ class TestApp final : public shell::App {
 
  protected:
   base::Result<std::unique_ptr<shell::Window>> make_window(const shell::WindowRecord& record) override {
-    auto w = std::make_unique<TestWindow>(record, ++next_handle_);
+    next_handle_ += 0x100;
+    auto w = std::make_unique<TestWindow>(record, next_handle_);
     return base::Result<std::unique_ptr<shell::Window>>(std::move(w));
   }
 
@@ -219,7 +220,8 @@ class TestApp final : public shell::App {
   shell::LoopQueue posted_;
   std::vector<Delivered> delivered_;
   std::optional<int> quit_code_;
-  std::uintptr_t next_handle_ = 0;
+  // Clear of the special values a window position call takes (0, 1, -1, -2).
+  std::uintptr_t next_handle_ = 0x1000;
 };
 
 // Catches the answer of one call, from whichever thread gives it.
