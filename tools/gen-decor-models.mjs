@@ -486,6 +486,12 @@ function fittedNode(name) {
   return prims;
 }
 
+// The shapes are painted in display (sRGB) colours; glTF stores vertex
+// colours linear.
+function linearColours(colours) {
+  return Float32Array.from(colours, (c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+}
+
 function materialName(file, key) {
   return file === 'Lantern_01' ? `Lantern_01_${key}` : `${file}_${key}`;
 }
@@ -523,7 +529,7 @@ function buildDocument(file) {
         .createPrimitive()
         .setAttribute('POSITION', accessor('VEC3', new Float32Array(m.positions)))
         .setAttribute('NORMAL', accessor('VEC3', vertexNormals(m)))
-        .setAttribute('COLOR_0', accessor('VEC3', new Float32Array(m.colors)))
+        .setAttribute('COLOR_0', accessor('VEC3', linearColours(m.colors)))
         .setIndices(accessor('SCALAR', count > 65535 ? new Uint32Array(m.indices) : new Uint16Array(m.indices)))
         .setMaterial(material(key));
       mesh.addPrimitive(prim);

@@ -360,14 +360,20 @@ describe('decor', () => {
       for (let y = 240; y < 480; y += 4) for (let x = 0; x < 320; x += 4) if (Math.abs(pixel(image, x, y)[1] - pixel(bare, x, y)[1]) > 12) changed++;
       assert.ok(changed > 200, `the decor changed only ${changed} sampled pixels`);
 
-      await showDecor(
-        page,
-        SCANNED.map((kind, i) => ({ id: i + 1, kind, pose: { x: -1.5 + (i % 4), z: -1 + Math.floor(i / 4) * 1.5, yaw: 0, scale: 1 } })),
-      );
-      assert.deepEqual(
-        (await decorObjects(page)).map((o) => [o.kind, o.source]),
-        SCANNED.map((kind) => [kind, 'gltf']),
-      );
+      // The kinds the scape lacks join it, so every scanned kind shows at once.
+      const more = [
+        ['river_pebbles', 0.1, 1.3],
+        ['moss_ball', -0.6, 1.1],
+        ['stone_lantern', 1.3, -0.5],
+      ].map(([kind, x, z], i) => ({ id: 7 + i, kind, pose: { x, z, yaw: 0, scale: 1 } }));
+      await showDecor(page, [...DEFAULT_SCAPE, ...more]);
+      const all = await decorObjects(page);
+      for (const kind of SCANNED)
+        assert.ok(
+          all.some((o) => o.kind === kind && o.source === 'gltf'),
+          `${kind}: ${JSON.stringify(all)}`,
+        );
+      assert.ok(all.find((o) => o.kind === 'stone_lantern').glow, 'the lantern glows');
       await shoot(page, 'mini-scanned-kinds');
       assert.deepEqual(policy(page), []);
       assert.deepEqual(problems(page), []);

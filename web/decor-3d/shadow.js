@@ -35,7 +35,9 @@ function falloffTexture() {
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
       const r = Math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) * 2;
-      data.set([255, 255, 255, Math.round(255 * shadowAlpha(r))], 4 * (y * size + x));
+      // three reads an alpha map from its green channel.
+      const a = Math.round(255 * shadowAlpha(r));
+      data.set([a, a, a, 255], 4 * (y * size + x));
     }
   }
   texture = new THREE.DataTexture(data, size, size, THREE.RGBAFormat);
