@@ -180,8 +180,12 @@ describe('studio window', () => {
       await studio.mouse.move(from[0] + (offset * i) / 8, from[1], { steps: 2 });
       await studio.waitForTimeout(30);
     }
+    // The tank's decor scene holds the piece, and the preview moves it.
     const moving = await tank
-      .waitForFunction(() => window.tankProbe.previews.find(([id, pose]) => id === 2 && pose && pose.x < 0.7)?.[1] ?? null)
+      .waitForFunction(() => {
+        const { drag, objects } = window.tankProbe.handle.inspect().decor;
+        return drag?.id === 2 && drag.pose?.x < 0.7 && objects.some((o) => o.id === 2) ? drag.pose : null;
+      })
       .then((h) => h.jsonValue());
     assert.ok(Number.isFinite(moving.z), JSON.stringify(moving));
     assert.equal(await studio.evaluate((key) => localStorage.getItem(key), DECOR_KEY), storedBefore, 'nothing stored while dragging');
