@@ -6,6 +6,7 @@ import * as THREE from 'three';
 import { ground } from './art.js';
 import { createCameraRig } from './aquarium/camera-rig.js';
 import { createCatGlassPort } from './aquarium/cat-glass-port.js';
+import { createTankDecor } from './aquarium/decor.js';
 import { watchContext } from './aquarium/context.js';
 import { buildEnvironment } from './aquarium/environment.js';
 import { createDrawnFish } from './aquarium/fish.js';
@@ -28,7 +29,6 @@ import { resize, watchSize } from './aquarium/sizing.js';
 import { createStage } from './aquarium/stage.js';
 import { createTankState } from './aquarium/state.js';
 import { inkWaterRecord } from './aquarium/uniforms.js';
-import { rebuildObstacles } from './aquarium/volume.js';
 import { WATER_DEFAULTS, createWater } from './aquarium/water.js';
 import { buildWaterFx } from './aquarium/water-fx.js';
 import { sharedUniforms } from './shaders.js';
@@ -92,7 +92,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   const state = createTankState(camera.aspect);
 
   // The record of parts. Later parts of the tank plug in where they are
-  // null: the decor scene, food and the cat glass.
+  // null: food and the cat glass.
   const tank = {
     text,
     state,
@@ -119,6 +119,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     pointer: null,
     loop: null,
   };
+  tank.decor = createTankDecor(tank);
   if (typeof options.onSchool === 'function') options.onSchool(tank.school);
 
   function ripple(point, strong, source) {
@@ -150,8 +151,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   function setDecor(items, puff) {
     state.decorItems = Array.isArray(items) ? items : [];
     state.decorPuff = puff ?? null;
-    tank.decor?.set([...state.decorItems, ...state.plants], state.decorPuff);
-    rebuildObstacles(tank);
+    tank.decor.refresh(state.decorPuff);
   }
 
   let sizeWatch = null;
@@ -186,10 +186,10 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     },
     previewDecorDrag(id, pose) {
       state.dragPreview = id === undefined || id === null ? null : { id, pose: pose ?? null };
-      tank.decor?.preview(id, pose);
+      tank.decor.previewDrag(id, pose);
     },
     whenDecorReady() {
-      return tank.decor?.ready() ?? Promise.resolve();
+      return tank.decor.whenReady();
     },
     dropFood(x, z) {
       return feed(x, z);
@@ -223,6 +223,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       tank.ink.dispose();
       tank.food.dispose();
       tank.school.dispose();
+      tank.decor.dispose();
       fx.dispose();
       shell.dispose();
       mirrors.dispose();

@@ -10,7 +10,7 @@ const bufferSize = new THREE.Vector2();
 function advance(tank, dt) {
   const { state, stage } = tank;
   tank.water.advance(dt);
-  tank.decor?.update(dt, stage.scene);
+  tank.decor?.update(dt, state.scene);
   tank.catGlass?.step(dt);
   tank.food?.update(dt, tank.school?.system.fish ?? [], state.volume.level);
   tank.school?.pointer(state.fishPointer);

@@ -27,6 +27,8 @@ export function tankReport(tank) {
     fish: { count: tank.fish.count, wanted: state.wanted, skipped: tank.fish.skipped },
     ink: tank.ink?.counts() ?? null,
     decor: { items: state.decorItems.length, plants: state.plants.length, puff: state.decorPuff, drag: state.dragPreview },
+    // What the decor scene shows and how many obstacles the fish have.
+    decorScene: { obstacles: state.decorObstacles.length, objects: tank.decor?.inspect() ?? [] },
     pointer: state.fishPointer,
     bounds: state.bounds,
     volume: { width: volume.width, depth: volume.depth, height: volume.height, level: volume.level },
