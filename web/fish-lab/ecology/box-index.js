@@ -96,7 +96,8 @@ export function fillNear(index, p, reach, list) {
   const r2 = reach * reach;
   const { boxes, member } = index;
   let n = 0;
-  for (const g of index.groups) {
+  for (let q = 0; q < index.groups.length; q++) {
+    const g = index.groups[q];
     let whole = false;
     if (g.ok) {
       if (gapSq(p, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > r2) continue;
@@ -165,7 +166,8 @@ function collect(index, want, x0, y0, z0, x1, y1, z1) {
   z1 += HAIR;
   const { boxes, member } = index;
   hitCount = 0;
-  for (const g of index.groups) {
+  for (let q = 0; q < index.groups.length; q++) {
+    const g = index.groups[q];
     if (!g.ok) {
       // Broken bounds: look at every box of the group.
       for (let i = g.start; i < g.end; i++) if (want === 0 || member[i] === want) hit(i);

@@ -123,7 +123,8 @@ export function freeDistance(bounds, boxes, p, d, horizon, pad, skipPane = null)
   else if (d.z < -1e-9 && skipPane !== 'minZ') best = Math.min(best, Math.max(0, (bounds.minZ + pad - p.z) / d.z));
   const reach = horizon + 2 * pad;
   const near = boxesInRegion(boxes, p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, freeScratch);
-  for (const box of near ?? []) {
+  for (let i = 0; i < near.length; i++) {
+    const box = near[i];
     const g = growInto(box, pad, pad, pad);
     const dx = Math.max(g.min.x - p.x, 0, p.x - g.max.x);
     const dy = Math.max(g.min.y - p.y, 0, p.y - g.max.y);
@@ -208,7 +209,8 @@ export function poseIsSafe(fish, boxes, margin = true) {
   normalizeOr(nose, X_AXIS).multiplyScalar(0.08).add(fish.nodes[0]);
   qMin.copy(nose);
   qMax.copy(nose);
-  for (const row of rows) {
+  for (let r = 0; r < rows.length; r++) {
+    const row = rows[r];
     if (!finiteVec(row.center) || !finiteVec(row.top) || !finiteVec(row.bottom)) return false;
     qMin.min(row.center).min(row.top).min(row.bottom);
     qMax.max(row.center).max(row.top).max(row.bottom);
@@ -216,7 +218,8 @@ export function poseIsSafe(fish, boxes, margin = true) {
   if (!insideBounds(qMin, qMax, b)) return false;
   let spans = null;
   const near = boxesInRegion(list, qMin.x - lateral, qMin.y - vertical, qMin.z - lateral, qMax.x + lateral, qMax.y + vertical, qMax.z + lateral, exactScratch);
-  for (const box of near) {
+  for (let i = 0; i < near.length; i++) {
+    const box = near[i];
     if (!boxOverlaps(qMin, qMax, box, lateral, vertical, lateral)) continue;
     const g = growInto(box, lateral, vertical, lateral);
     if (segmentHitsBox(nose, rows[0].center, g)) return false;

@@ -58,7 +58,8 @@ export function wallAndDecorFields(step) {
     force.addScaledVector(tangent, 2.7 * w).addScaledVector(n, 2.4 * w);
     if (lift) force.y += 1.8 * w;
   };
-  for (const { face, axis, sign, nx, ny, nz } of FACES) {
+  for (let f = 0; f < FACES.length; f++) {
+    const { face, axis, sign, nx, ny, nz } = FACES[f];
     if (face === skipPane) continue;
     const d = sign > 0 ? probe[axis] - b[face] : b[face] - probe[axis];
     if (d >= fieldRange) continue;
@@ -69,7 +70,8 @@ export function wallAndDecorFields(step) {
   const reach = fieldRange + Math.max(hull.vertical, hull.lateral);
   const reachSq = reach ** 2;
   const near = boxesInRegion(list, probe.x - reach, probe.y - reach, probe.z - reach, probe.x + reach, probe.y + reach, probe.z + reach, nearScratch);
-  for (const box of near) {
+  for (let i = 0; i < near.length; i++) {
+    const box = near[i];
     // Beyond the field range plus the larger margin on every axis: no push.
     const gx = Math.max(box.min.x - probe.x, 0, probe.x - box.max.x);
     const gy = Math.max(box.min.y - probe.y, 0, probe.y - box.max.y);
