@@ -24,7 +24,8 @@ const DECOR = [
   { id: 'lantern', kind: 'stone_lantern', box: box([-0.3, 0.4, 1.0], [0.3, 4.2, 1.6]), detail: null, gap: null, foliage: false },
 ];
 
-const LAYOUTS = { none: () => [], boxes: () => DECOR, scape: defaultScapeObstacles };
+const scape = await defaultScapeObstacles();
+const LAYOUTS = { none: () => [], boxes: () => DECOR, scape: () => scape };
 const chosen = (process.argv[3] ?? 'none,boxes,scape').split(',').filter((k) => Object.hasOwn(LAYOUTS, k));
 
 const build = (n, decor) => drawnSchool(n, { obstacles: LAYOUTS[decor](), rosterPrefix: 'bench' });

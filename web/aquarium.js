@@ -92,7 +92,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   const state = createTankState(camera.aspect);
 
   // The record of parts. Later parts of the tank plug in where they are
-  // null: food and the cat glass.
+  // null: the cat glass.
   const tank = {
     text,
     state,

@@ -192,6 +192,7 @@ function boxDistance(box, p, out) {
 }
 
 const contactScratch = [];
+const CONTACT_NODES = Object.freeze([0, 4, 8]);
 
 // Sum of the inward directions of the walls and boxes the fish touches.
 export function contactNormal(fish, boxes, out = new THREE.Vector3()) {
@@ -212,7 +213,8 @@ export function contactNormal(fish, boxes, out = new THREE.Vector3()) {
   const c = fish.nodes[4];
   for (const box of boxesInRegion(boxes, c.x - reach, c.y - reach, c.z - reach, c.x + reach, c.y + reach, c.z + reach, contactScratch) ?? []) {
     if (boxDistance(box, fish.nodes[4], closest) > reach) continue;
-    for (const k of [0, 4, 8]) {
+    for (let j = 0; j < CONTACT_NODES.length; j++) {
+      const k = CONTACT_NODES[j];
       const p = fish.nodes[k];
       const d = boxDistance(box, p, closest);
       if (d >= 0.45) continue;
@@ -372,7 +374,8 @@ export function stepFish(fish, dt, time, school, obstacles, metrics, decorObject
   // 6. Fall-backs, first safe one kept.
   if (!outcome) {
     savePose(fish, freshPose);
-    for (const f of BLENDS) {
+    for (let k = 0; k < BLENDS.length; k++) {
+      const f = BLENDS[k];
       loadBlend(fish, oldPose, freshPose, stepVec, f);
       countPose(metrics);
       if (poseIsSafe(fish, boxes, true)) {

@@ -544,7 +544,8 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
     bits |= 2;
   nearBoxes.length = 0;
   const candidates = boxesInRegion(boxes || [], box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z, sheetScratch);
-  for (const solid of candidates) {
+  for (let i = 0; i < candidates.length; i++) {
+    const solid = candidates[i];
     const bx = solid?.min ? solid : solid?.box;
     if (bx && box.intersectsBox(bx)) nearBoxes.push(bx);
   }
@@ -562,7 +563,8 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
     const y1 = Math.max(triA.y, triB.y, triC.y, triD.y);
     const z0 = Math.min(triA.z, triB.z, triC.z, triD.z);
     const z1 = Math.max(triA.z, triB.z, triC.z, triD.z);
-    for (const bx of nearBoxes) {
+    for (let i = 0; i < nearBoxes.length; i++) {
+      const bx = nearBoxes[i];
       if (x0 > bx.max.x || x1 < bx.min.x || y0 > bx.max.y || y1 < bx.min.y || z0 > bx.max.z || z1 < bx.min.z) continue;
       if (triangleMeetsBox(triA, triB, triC, bx) || triangleMeetsBox(triB, triD, triC, bx)) {
         nearBoxes.length = 0;
@@ -606,10 +608,11 @@ export function triangleMeetsBox(a, b, c, box) {
   e0.subVectors(v1, v0);
   e1.subVectors(v2, v1);
   e2.subVectors(v0, v2);
-  for (const u of UNIT) {
-    for (const e of [e0, e1, e2]) if (separatedOn(axis.crossVectors(u, e))) return false;
+  for (let i = 0; i < 3; i++) {
+    const u = UNIT[i];
+    if (separatedOn(axis.crossVectors(u, e0)) || separatedOn(axis.crossVectors(u, e1)) || separatedOn(axis.crossVectors(u, e2))) return false;
   }
-  for (const u of UNIT) if (separatedOn(u)) return false;
+  if (separatedOn(UNIT[0]) || separatedOn(UNIT[1]) || separatedOn(UNIT[2])) return false;
   return !separatedOn(axis.crossVectors(e0, e1));
 }
 

@@ -365,7 +365,6 @@ export class SpineFishSystem {
       // Each fish keeps its near list, refilled every frame.
       let near = this.nearLists.get(f);
       if (!near) this.nearLists.set(f, (near = []));
-      near.length = 0;
       fillNear(this.solidIndex, f.head, reach, near);
       if (typeof f.update === 'function') f.update(step, t, this, near, this.metrics, this.obstacles, scene, group);
       else stepFish(f, step, t, this, near, this.metrics, this.obstacles, scene, group);

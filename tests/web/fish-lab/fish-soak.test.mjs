@@ -18,10 +18,11 @@ const FISH = 20;
 const NODE_SLACK = 0.05;
 const box = (a, b) => new THREE.Box3(new THREE.Vector3(...a), new THREE.Vector3(...b));
 
-// Four decor layouts: the starting scape, rocks and driftwood with cells, a
-// tall stone and a foliage tuft (no cells, so no obstacle for the fish).
+// Four decor layouts: the starting scape as the decor scene builds it, rocks
+// and driftwood with cells, a tall stone and a foliage tuft (no cells, so no
+// obstacle for the fish).
 const LAYOUTS = [
-  defaultScapeObstacles(),
+  await defaultScapeObstacles(),
   [
     { id: 'rock', kind: 'seiryu_rock_s', box: box([-1.6, 0.4, -1.2], [-0.4, 2.2, 0.2]), detail: null, gap: null, foliage: false },
     {

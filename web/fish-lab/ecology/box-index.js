@@ -59,6 +59,16 @@ export function indexBoxes(boxes, groups = [[0, boxes.length]]) {
 // function adds box i of the index to it. Adding must follow the index's
 // order. Only the latest near list of an index is answered from it.
 export function nearList(index, list) {
+  const serial = register(index, list);
+  return (i) => {
+    index.member[i] = serial;
+    list.push(index.boxes[i]);
+  };
+}
+
+// A new serial for the index, now the list's: the marks of any earlier
+// near list of the index no longer count.
+function register(index, list) {
   index.serial = (index.serial + 1) >>> 0 || 1;
   const serial = index.serial;
   const entry = registered.get(list);
@@ -66,10 +76,7 @@ export function nearList(index, list) {
     entry.index = index;
     entry.serial = serial;
   } else registered.set(list, { index, serial });
-  return (i) => {
-    index.member[i] = serial;
-    list.push(index.boxes[i]);
-  };
+  return serial;
 }
 
 // Squared distance from p to the nearest point of the box (x0..x1, …).
@@ -80,34 +87,47 @@ function gapSq(p, x0, y0, z0, x1, y1, z1) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// Fills `list` (an empty array) with the boxes whose nearest point lies
-// within `reach` of p, in index order, and registers it as a near list. A
-// piece entirely out of reach is skipped and one entirely within it taken
-// whole; only the pieces in between are looked at box by box.
+// Fills `list` with the boxes whose nearest point lies within `reach` of
+// p, in index order, and registers it as a near list (whatever it held is
+// replaced). A piece entirely out of reach is skipped and one entirely
+// within it taken whole; only the pieces in between are looked at box by box.
 export function fillNear(index, p, reach, list) {
-  const keep = nearList(index, list);
+  const serial = register(index, list);
   const r2 = reach * reach;
-  const { boxes } = index;
-  for (const g of index.groups) {
+  const { boxes, member } = index;
+  let n = 0;
+  for (let q = 0; q < index.groups.length; q++) {
+    const g = index.groups[q];
+    let whole = false;
     if (g.ok) {
       if (gapSq(p, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > r2) continue;
       const fx = Math.max(Math.abs(g.x0 - p.x), Math.abs(g.x1 - p.x));
       const fy = Math.max(Math.abs(g.y0 - p.y), Math.abs(g.y1 - p.y));
       const fz = Math.max(Math.abs(g.z0 - p.z), Math.abs(g.z1 - p.z));
-      if (fx * fx + fy * fy + fz * fz <= r2) {
-        for (let i = g.start; i < g.end; i++) keep(i);
-        continue;
-      }
+      whole = fx * fx + fy * fy + fz * fz <= r2;
     }
     for (let i = g.start; i < g.end; i++) {
       const b = boxes[i];
-      if (gapSq(p, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z) <= r2) keep(i);
+      if (!whole && !(gapSq(p, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z) <= r2)) continue;
+      member[i] = serial;
+      list[n++] = b;
     }
   }
+  list.length = n;
   return list;
 }
 
-const hits = [];
+let hits = new Int32Array(256);
+let hitCount = 0;
+
+function hit(i) {
+  if (hitCount === hits.length) {
+    const grown = new Int32Array(hits.length * 2);
+    grown.set(hits);
+    hits = grown;
+  }
+  hits[hitCount++] = i;
+}
 
 // The boxes of `list` that may touch the region, in list order, in `out`;
 // or `list` itself when it is not a live list of an index.
@@ -117,9 +137,22 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
   if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
   collect(index, entry.serial, x0, y0, z0, x1, y1, z1);
-  out.length = 0;
-  for (const i of hits) out.push(index.boxes[i]);
+  for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
+  out.length = hitCount;
   return out;
+}
+
+// Sorts hits[from, to) ascending (a piece's hits come in layer order).
+function sortHits(from, to) {
+  for (let a = from + 1; a < to; a++) {
+    const v = hits[a];
+    let b = a - 1;
+    while (b >= from && hits[b] > v) {
+      hits[b + 1] = hits[b];
+      b--;
+    }
+    hits[b + 1] = v;
+  }
 }
 
 // Fills `hits` with the indices, ascending; want: the near list's serial,
@@ -132,11 +165,12 @@ function collect(index, want, x0, y0, z0, x1, y1, z1) {
   y1 += HAIR;
   z1 += HAIR;
   const { boxes, member } = index;
-  hits.length = 0;
-  for (const g of index.groups) {
+  hitCount = 0;
+  for (let q = 0; q < index.groups.length; q++) {
+    const g = index.groups[q];
     if (!g.ok) {
       // Broken bounds: look at every box of the group.
-      for (const i of g.order) if (want === 0 || member[i] === want) hits.push(i);
+      for (let i = g.start; i < g.end; i++) if (want === 0 || member[i] === want) hit(i);
       continue;
     }
     if (g.x0 > x1 || g.x1 < x0 || g.y0 > y1 || g.y1 < y0 || g.z0 > z1 || g.z1 < z0) continue;
@@ -149,12 +183,13 @@ function collect(index, want, x0, y0, z0, x1, y1, z1) {
       if (g.bottoms[mid] < from) lo = mid + 1;
       else hi = mid;
     }
+    const first = hitCount;
     for (let k = lo; k < g.bottoms.length && g.bottoms[k] <= y1; k++) {
       const i = g.order[k];
       if (want !== 0 && member[i] !== want) continue;
       const b = boxes[i];
-      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0) hits.push(i);
+      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0) hit(i);
     }
+    if (hitCount - first > 1) sortHits(first, hitCount);
   }
-  if (hits.length > 1) hits.sort((a, b) => a - b);
 }

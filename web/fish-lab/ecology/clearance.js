@@ -47,7 +47,6 @@ function segmentHitsBox(p, q, box) {
 }
 
 const grownBox = new THREE.Box3();
-const tri = new THREE.Triangle();
 
 function growInto(box, gx, gy, gz) {
   grownBox.min.set(box.min.x - gx, box.min.y - gy, box.min.z - gz);
@@ -55,11 +54,60 @@ function growInto(box, gx, gy, gz) {
   return grownBox;
 }
 
+// The triangle against grownBox: three's separating-axis test of a box and
+// a triangle, step for step, without its temporary arrays. The half extents
+// and the corners relative to the box centre live in `sat`.
+const sat = new Float64Array(12);
+
+function separates(ax, ay, az) {
+  const r = sat[0] * Math.abs(ax) + sat[1] * Math.abs(ay) + sat[2] * Math.abs(az);
+  const p0 = sat[3] * ax + sat[4] * ay + sat[5] * az;
+  const p1 = sat[6] * ax + sat[7] * ay + sat[8] * az;
+  const p2 = sat[9] * ax + sat[10] * ay + sat[11] * az;
+  return Math.max(-Math.max(p0, p1, p2), Math.min(p0, p1, p2)) > r;
+}
+
 function triangleHits(a, b, c) {
-  tri.a.copy(a);
-  tri.b.copy(b);
-  tri.c.copy(c);
-  return grownBox.intersectsTriangle(tri);
+  const g = grownBox;
+  if (g.max.x < g.min.x || g.max.y < g.min.y || g.max.z < g.min.z) return false;
+  const cx = (g.min.x + g.max.x) * 0.5;
+  const cy = (g.min.y + g.max.y) * 0.5;
+  const cz = (g.min.z + g.max.z) * 0.5;
+  sat[0] = g.max.x - cx;
+  sat[1] = g.max.y - cy;
+  sat[2] = g.max.z - cz;
+  const v0x = (sat[3] = a.x - cx);
+  const v0y = (sat[4] = a.y - cy);
+  const v0z = (sat[5] = a.z - cz);
+  const v1x = (sat[6] = b.x - cx);
+  const v1y = (sat[7] = b.y - cy);
+  const v1z = (sat[8] = b.z - cz);
+  const v2x = (sat[9] = c.x - cx);
+  const v2y = (sat[10] = c.y - cy);
+  const v2z = (sat[11] = c.z - cz);
+  const f0x = v1x - v0x;
+  const f0y = v1y - v0y;
+  const f0z = v1z - v0z;
+  const f1x = v2x - v1x;
+  const f1y = v2y - v1y;
+  const f1z = v2z - v1z;
+  const f2x = v0x - v2x;
+  const f2y = v0y - v2y;
+  const f2z = v0z - v2z;
+  if (
+    separates(0, -f0z, f0y) ||
+    separates(0, -f1z, f1y) ||
+    separates(0, -f2z, f2y) ||
+    separates(f0z, 0, -f0x) ||
+    separates(f1z, 0, -f1x) ||
+    separates(f2z, 0, -f2x) ||
+    separates(-f0y, f0x, 0) ||
+    separates(-f1y, f1x, 0) ||
+    separates(-f2y, f2x, 0)
+  )
+    return false;
+  if (separates(1, 0, 0) || separates(0, 1, 0) || separates(0, 0, 1)) return false;
+  return !separates(f0y * f1z - f0z * f1y, f0z * f1x - f0x * f1z, f0x * f1y - f0y * f1x);
 }
 
 const freeScratch = [];
@@ -75,7 +123,8 @@ export function freeDistance(bounds, boxes, p, d, horizon, pad, skipPane = null)
   else if (d.z < -1e-9 && skipPane !== 'minZ') best = Math.min(best, Math.max(0, (bounds.minZ + pad - p.z) / d.z));
   const reach = horizon + 2 * pad;
   const near = boxesInRegion(boxes, p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, freeScratch);
-  for (const box of near ?? []) {
+  for (let i = 0; i < near.length; i++) {
+    const box = near[i];
     const g = growInto(box, pad, pad, pad);
     const dx = Math.max(g.min.x - p.x, 0, p.x - g.max.x);
     const dy = Math.max(g.min.y - p.y, 0, p.y - g.max.y);
@@ -160,7 +209,8 @@ export function poseIsSafe(fish, boxes, margin = true) {
   normalizeOr(nose, X_AXIS).multiplyScalar(0.08).add(fish.nodes[0]);
   qMin.copy(nose);
   qMax.copy(nose);
-  for (const row of rows) {
+  for (let r = 0; r < rows.length; r++) {
+    const row = rows[r];
     if (!finiteVec(row.center) || !finiteVec(row.top) || !finiteVec(row.bottom)) return false;
     qMin.min(row.center).min(row.top).min(row.bottom);
     qMax.max(row.center).max(row.top).max(row.bottom);
@@ -168,7 +218,8 @@ export function poseIsSafe(fish, boxes, margin = true) {
   if (!insideBounds(qMin, qMax, b)) return false;
   let spans = null;
   const near = boxesInRegion(list, qMin.x - lateral, qMin.y - vertical, qMin.z - lateral, qMax.x + lateral, qMax.y + vertical, qMax.z + lateral, exactScratch);
-  for (const box of near) {
+  for (let i = 0; i < near.length; i++) {
+    const box = near[i];
     if (!boxOverlaps(qMin, qMax, box, lateral, vertical, lateral)) continue;
     const g = growInto(box, lateral, vertical, lateral);
     if (segmentHitsBox(nose, rows[0].center, g)) return false;
