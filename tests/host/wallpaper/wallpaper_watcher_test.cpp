@@ -42,11 +42,14 @@ const catlink::PixelRect kCat{1400, 700, 300, 300};
 
 class Watcher : public ::testing::Test {
  protected:
-  Watcher() {
+  explicit Watcher(unsigned dpi = 96) {
     auto monitors = platform::sim::make_default_monitors();
+    monitors->set_dpi(dpi);
     monitors_ = monitors.get();
     states_->manage<platform::Monitors>(std::move(monitors));
-    desk_ = &test_support::manage_sim_desktop(*states_);
+    platform::sim::SimDesktopConfig config;
+    config.dpi = dpi;
+    desk_ = &test_support::manage_sim_desktop(*states_, config);
     app_ = std::make_unique<test_support::TestApp>(shell::CommandHandler{}, test_support::test_context(), states_);
     app_->open("main");
     app_->open("studio");
@@ -171,6 +174,24 @@ TEST_F(Watcher, MiniTankCursorInPhysicalPixelsAndOneLeaveMark) {
   ASSERT_EQ(names(out), std::vector<std::string>{wp::kMiniCursorEvent});
   EXPECT_EQ(out.events[0].payload, cursor(-1, -1));
   EXPECT_TRUE(pass_at(150).events.empty()) << "the leave mark is sent once";
+}
+
+// At 150 % a thread that is not DPI-aware sees scaled coordinates; the
+// mini tank's are read in physical pixels all the same.
+class WatcherAt150 : public Watcher {
+ protected:
+  WatcherAt150() : Watcher(144) {}
+};
+
+TEST_F(WatcherAt150, MiniTankCursorAndRectangleStayPhysical) {
+  start(true, kCatCorner, ScreenRect{1400, 700, 1700, 1000});
+  ASSERT_EQ(desk_->thread_dpi_context(), platform::DpiContext::Unaware);
+  desk_->set_cursor(platform::Point{1282, 508});
+  auto out = pass_at(0);
+  ASSERT_EQ(names(out), std::vector<std::string>{wp::kMiniCursorEvent});
+  EXPECT_EQ(out.events[0].payload, cursor(0.4992481203007519, 0.5));
+  EXPECT_EQ(wp::physical_client_rect(*desk_, tank_), kCatCorner);
+  EXPECT_TRUE(pass_at(50).tasks.empty()) << "an unmoved tank is not taken for a moved one";
 }
 
 TEST_F(Watcher, MiniTankOutOfTheDesktopHasNoCursor) {
