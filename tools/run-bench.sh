@@ -6,7 +6,8 @@
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
-"$build/marevo_bench"
+# The host benchmarks include X11 ones: on a display of their own.
+tools/with-display.sh "$build/marevo_bench"
 tools/with-display.sh node bench/invoke-roundtrip.mjs
 node bench/fish-school.mjs
 node bench/decor-scene.mjs

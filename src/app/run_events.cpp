@@ -4,6 +4,7 @@
 #include "app/tray_actions.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
+#include "desktop/wallpaper_reattach.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "studio/studio_window.hpp"
 #include "wallpaper/leave_desktop.hpp"
@@ -48,8 +49,11 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
     return;
   }
   if (event.kind == shell::RunEventKind::ExitRequested) return leave_desktop_before_exit(app, event);
-  if (event.kind == shell::RunEventKind::Exit)
+  if (event.kind == shell::RunEventKind::Exit) {
+    // Its tasks could no longer run; joined so nothing outlives the loop.
+    desktop::stop_wallpaper_reattach(app.state<desktop::State>());
     return typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
+  }
   if (moves_the_tank(event)) {
     desktop::State& state = app.state<desktop::State>();
     const desktop::TankState tank = desktop::tank_state_snapshot(state);

@@ -4,6 +4,7 @@
 
 #include "app/error_reporter.hpp"
 #include "app/legacy_migration.hpp"
+#include "app/tank_window_hooks.hpp"
 #include "app/tray_setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
@@ -14,12 +15,16 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
+#include "desktop/wallpaper_pref.hpp"
+#include "desktop/wallpaper_reattach.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
 #include "economy/typing_counter/program_steps.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
+#include "platform/desktop_layer.hpp"
 #include "platform/files.hpp"
+#include "wallpaper/leave_desktop.hpp"
 
 namespace app {
 namespace {
@@ -60,7 +65,7 @@ base::Status migrate_earlier_identity(Setup& s) {
 // What saves killed mid-write left behind in the folders we write.
 base::Status remove_stale_temporaries(Setup& s) {
   const std::string_view targets[] = {desktop::kTankPrefsFileName, desktop::kLanguageFileName,
-                                      desktop::kAutostartFileName};
+                                      desktop::kAutostartFileName, desktop::kWallpaperPrefFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
   return base::Status::success();
@@ -127,10 +132,26 @@ base::Status get_tank_handle(Setup& s) {
   return base::Status::success();
 }
 
+// A tank the last run left in the desktop layer (it ended without leaving
+// it) becomes an ordinary top-level window before anything places it.
+base::Status detach_from_desktop_parent(Setup& s) {
+  auto handle = s.tank->native_handle();
+  if (!handle) return base::Status::failure(handle.error());
+  return wallpaper::detach_leftover_desktop_parent(s.app.state<platform::DesktopLayer>(), handle.value());
+}
+
 // Created hidden, placed for the start tier, then shown.
 base::Status apply_tank_mode(Setup& s) {
   const desktop::TankState tank = desktop::tank_state_snapshot(s.app.state<desktop::State>());
   return desktop::apply_tank_window_mode(s.app, *s.tank, tank.tier, tank.centered, tank.coverage);
+}
+
+// On the handle as it is now; without one set-up ends, as at its first fetch.
+base::Status install_hooks(Setup& s) {
+  auto handle = s.tank->native_handle();
+  if (!handle) return base::Status::failure(handle.error());
+  install_tank_window_hooks(s.app, handle.value());
+  return base::Status::success();
 }
 
 base::Status emit_first_state(Setup& s) {
@@ -156,15 +177,31 @@ base::Status start_key_counting(Setup& s) {
   return base::Status::success();
 }
 
+// The tank goes back into the desktop when the user left it there; without
+// that it simply starts as a window.
+base::Status restore_wallpaper_mode(Setup& s) {
+  desktop::start_wallpaper_reattach(s.app);
+  return base::Status::success();
+}
+
 // In the order they run; each returns a failure only when set-up must end.
 constexpr Step kSteps[] = {
-    resolve_folders,          migrate_earlier_identity,
-    remove_stale_temporaries, grant_starter,
-    restore_tank_state,       read_language,
-    apply_autostart_choice,   build_tray,
-    create_tank_window,       get_tank_handle,
-    apply_tank_mode,          emit_first_state,
+    resolve_folders,
+    migrate_earlier_identity,
+    remove_stale_temporaries,
+    grant_starter,
+    restore_tank_state,
+    read_language,
+    apply_autostart_choice,
+    build_tray,
+    create_tank_window,
+    get_tank_handle,
+    detach_from_desktop_parent,
+    apply_tank_mode,
+    install_hooks,
+    emit_first_state,
     start_key_counting,
+    restore_wallpaper_mode,
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/desktop_layer.hpp"
 #include "platform/key_source.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/linux/x11_desktop_layer.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
 #include "platform/threads.hpp"
@@ -89,11 +90,12 @@ std::unique_ptr<platform::Monitors> make_monitors(shell::ShellKind kind) {
   return platform::linux_x11::make_x11_monitors();
 }
 
-// Until the X11 desktop layer lands, both shells press the tank into the
+// The gtk shell's windows are real X windows, pressed into the window
+// manager's below layer; the browser shell's are records, pressed into the
 // virtual desktop's simulated layer.
 std::unique_ptr<platform::DesktopLayer> make_desktop_layer(shell::ShellKind kind) {
-  (void)kind;
-  return platform::virtual_desktop::make_desktop_layer();
+  if (kind == shell::ShellKind::Browser) return platform::virtual_desktop::make_desktop_layer();
+  return platform::linux_x11::make_x11_desktop_layer();
 }
 
 // The browser shell has no desktop keyboard to listen to: its hook installs

@@ -7,6 +7,7 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray.hpp"
+#include "desktop/wallpaper_leave.hpp"
 #include "studio/studio_tray_tasks.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
@@ -53,9 +54,10 @@ base::Status quit(shell::App& app) {
   return base::Status::success();
 }
 
-base::Status exit_wallpaper(const desktop::TankState& tank) {
-  if (tank.attached || tank.tier == desktop::TankTier::wallpaper)
-    return base::Status::failure(desktop::kDesktopLayerUnavailable);
+// A giant tank may cover the screen without being attached; leaving
+// repairs it too. A detached mini or large tank has nothing to leave.
+base::Status exit_wallpaper(shell::App& app, const desktop::TankState& tank) {
+  if (tank.attached || tank.tier == desktop::TankTier::wallpaper) return status_of(desktop::leave_wallpaper_mode(app));
   return base::Status::success();
 }
 
@@ -68,7 +70,7 @@ base::Status run_tray_action(shell::App& app, std::string_view id) {
   if (id == "mini") return status_of(desktop::set_tank_tier(app, TankTier::mini));
   if (id == "large") return status_of(desktop::set_tank_tier(app, TankTier::large));
   if (id == "wallpaper") return status_of(desktop::set_tank_tier(app, TankTier::wallpaper));
-  if (id == "exit-wallpaper") return exit_wallpaper(tank);
+  if (id == "exit-wallpaper") return exit_wallpaper(app, tank);
   if (id == "giant-coverage")
     return status_of(desktop::set_giant_fullscreen(app, tank.coverage == desktop::Coverage::workarea));
   if (id == "studio") return start_studio_task(app, studio::open_studio_from_tray);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/guarded.hpp"
+#include "desktop/stoppable_thread.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
 #include "wallpaper/wallpaper_session.hpp"
@@ -21,6 +22,8 @@ struct State {
   base::Guarded<TankState> tank{"tank state"};
   base::Guarded<std::optional<TrayMenu>> tray{"tray"};
   wallpaper::SessionSlot wallpaper_session{"wallpaper session"};
+  // The start-up re-attach, stopped and joined at exit.
+  base::Guarded<StoppableThread> wallpaper_reattach{"wallpaper re-attach"};
   // Set while a tank-mode switch is under way.
   std::atomic<bool> busy{false};
   // 0..5 for a chosen language, or kFollowSystemLanguage.

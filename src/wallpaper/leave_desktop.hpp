@@ -10,6 +10,12 @@
 
 namespace wallpaper {
 
+// Step failures shared by every path that gives the window back.
+inline constexpr const char* kSetParentFailed = "SetParent 失败";
+inline constexpr const char* kStyleUpdateFailed = "更新窗口样式失败";
+inline constexpr const char* kRestoreSizeFailed = "恢复窗口尺寸失败";
+inline constexpr const char* kRestorePlacementFailed = "恢复窗口位置失败";
+
 // Ends the session in `slot`, if there is one, and gives the window back
 // what the session saved; `keep_hidden` is for paths where the program is
 // about to end. With no session there is nothing to do. The slot's lock is
@@ -27,5 +33,10 @@ base::Status restore_window_placement(platform::DesktopLayer& layer, const Saved
 // rectangles when given, else over the whole of both windows.
 void repaint_desktop(platform::DesktopLayer& layer, WindowHandle worker_w, WindowHandle progman,
                      const std::optional<std::pair<ScreenRect, ScreenRect>>& rects);
+
+// At start-up: when the window's parent is one of the shell's desktop
+// windows ("WorkerW", "Progman"), makes it a top-level popup that takes
+// input again. A failure of any of the three writes is the answer.
+base::Status detach_leftover_desktop_parent(platform::DesktopLayer& layer, WindowHandle window);
 
 }  // namespace wallpaper

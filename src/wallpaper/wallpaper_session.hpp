@@ -1,7 +1,6 @@
 #pragma once
 // The record of the tank window pressed into the desktop layer, and the
 // watcher thread that runs while it is there.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -35,8 +34,6 @@ struct WallpaperSession {
   std::thread watcher;
   std::shared_ptr<StopFlag> stop;
   SavedWindowState saved;
-  // Until the real restore lands: what gives the window back.
-  std::function<base::Status(bool keep_hidden)> restore_placement;
 };
 
 // Where the session is kept (in the desktop state): present exactly while

@@ -1,0 +1,84 @@
+#include "platform/linux/x11_window_rules.hpp"
+
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+namespace platform::linux_x11 {
+namespace {
+
+constexpr std::size_t kClassLimit = 128;
+
+// The hotkey modifier bits (the Windows values the callers use).
+constexpr std::uint32_t kHotkeyAlt = 0x0001;
+constexpr std::uint32_t kHotkeyControl = 0x0002;
+constexpr std::uint32_t kHotkeyShift = 0x0004;
+constexpr std::uint32_t kHotkeyWin = 0x0008;
+constexpr std::uint32_t kHotkeyNoRepeat = 0x4000;
+
+}  // namespace
+
+std::string reported_class(std::string_view wm_class, bool desktop_type, bool dock_type) {
+  if (desktop_type) return "Progman";
+  if (dock_type) return "Shell_TrayWnd";
+  if (wm_class.size() <= kClassLimit) return std::string(wm_class);
+  std::size_t end = kClassLimit;
+  // Never half a UTF-8 sequence: back off over continuation bytes.
+  while (end > 0 && (static_cast<unsigned char>(wm_class[end]) & 0xC0) == 0x80) --end;
+  return std::string(wm_class.substr(0, end));
+}
+
+bool zoomed(const NetWmState& state) { return state.maximized_vert && state.maximized_horz; }
+
+bool iconic(const NetWmState& state, std::optional<std::uint32_t> icccm_state) {
+  return state.hidden || icccm_state == kIcccmIconicState;
+}
+
+bool on_other_workspace(std::optional<std::uint32_t> window_desktop, std::optional<std::uint32_t> current_desktop) {
+  if (!window_desktop || !current_desktop || *window_desktop == kAllWorkspaces) return false;
+  return *window_desktop != *current_desktop;
+}
+
+std::vector<std::uint32_t> grab_masks(std::uint32_t modifiers, std::uint32_t num_lock_mask) {
+  std::vector<std::uint32_t> masks{modifiers, modifiers | kLockMask};
+  if (num_lock_mask != 0 && num_lock_mask != kLockMask) {
+    masks.push_back(modifiers | num_lock_mask);
+    masks.push_back(modifiers | num_lock_mask | kLockMask);
+  }
+  return masks;
+}
+
+std::optional<std::uint32_t> x_modifiers(std::uint32_t hotkey_modifiers) {
+  std::uint32_t mask = 0;
+  std::uint32_t rest = hotkey_modifiers & ~kHotkeyNoRepeat;
+  const std::pair<std::uint32_t, std::uint32_t> table[] = {
+      {kHotkeyAlt, Mod1Mask}, {kHotkeyControl, ControlMask}, {kHotkeyShift, ShiftMask}, {kHotkeyWin, Mod4Mask}};
+  for (const auto& [bit, x] : table) {
+    if (rest & bit) mask |= x;
+    rest &= ~bit;
+  }
+  if (rest != 0) return std::nullopt;
+  return mask;
+}
+
+std::optional<std::uint32_t> keysym_of_virtual_key(std::uint32_t virtual_key) {
+  if (virtual_key >= 'A' && virtual_key <= 'Z') return XK_a + (virtual_key - 'A');
+  if (virtual_key >= '0' && virtual_key <= '9') return XK_0 + (virtual_key - '0');
+  constexpr std::uint32_t kVkF1 = 0x70;
+  if (virtual_key >= kVkF1 && virtual_key < kVkF1 + 12) return XK_F1 + (virtual_key - kVkF1);
+  return std::nullopt;
+}
+
+bool RepeatFilter::press(std::uint32_t keycode, std::uint32_t time) {
+  const bool repeat = held_ == keycode || (released_ == keycode && released_time_ == time);
+  held_ = keycode;
+  released_.reset();
+  return !repeat;
+}
+
+void RepeatFilter::release(std::uint32_t keycode, std::uint32_t time) {
+  if (held_ == keycode) held_.reset();
+  released_ = keycode;
+  released_time_ = time;
+}
+
+}  // namespace platform::linux_x11

@@ -1,0 +1,155 @@
+// Wallpaper mode on a real X desktop: an Xvfb display of its own with
+// openbox, whose work area is the whole screen (no panels). Attaching the
+// mini tank puts it in the manager's below layer in the cat corner;
+// Alt+Shift+E takes it out again to its window place. A program holding
+// the Alt+Shift+E grab first leaves the hotkey to it, and the start says
+// how to leave the wallpaper instead.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { buildDir } from '../support/build.mjs';
+import { tankRect } from '../support/tank-screen.mjs';
+import { x11 } from '../support/x11.mjs';
+import { startOpenboxDisplay } from './openbox-display.mjs';
+import { eventually, startProgram, stopProgram } from './program.mjs';
+
+const grabKey = join(buildDir, 'marevo_grab_key');
+const HOTKEY_TAKEN = 'Marevo: Alt+Shift+E 注册失败，请使用托盘或工作台退出: BadAccess (attempt to access private resource denied) (os error 10)';
+
+// The studio label holds the command page, so the attach's answer and the
+// tank-state events can be read from its console.
+function commandPage(commands) {
+  return `--dev-window=studio=dev/tank-commands.html?run=${encodeURIComponent(JSON.stringify(commands))}`;
+}
+
+function tankStates(run) {
+  return run.lines
+    .map((line) => /CONSOLE LOG marevo tank-event (.*)$/.exec(line))
+    .filter(Boolean)
+    .map(([, json]) => JSON.parse(json));
+}
+
+function answers(run) {
+  return run.lines
+    .map((line) => /CONSOLE LOG marevo tank-command (\d+) (\S+) (ok|error) (.*)$/.exec(line))
+    .filter(Boolean)
+    .map(([, index, name, outcome, json]) => ({ index: Number(index), name, outcome, value: JSON.parse(json) }));
+}
+
+function tankWindowState(env) {
+  const id = x11('xdotool', ['search', '--name', '^Marevo$'], env).split('\n')[0]?.trim();
+  return id ? x11('xprop', ['-id', id, '_NET_WM_STATE'], env) : '';
+}
+
+// Starts the helper that grabs Alt+Shift+E, answered once it holds the grab.
+async function startGrab(env) {
+  const child = spawn(grabKey, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => (stderr += d));
+  const lines = createInterface({ input: child.stdout });
+  await new Promise((done, fail) => {
+    lines.on('line', (line) => line === 'grabbed' && done());
+    child.once('exit', (code) => fail(new Error(`marevo_grab_key ended (${code}): ${stderr}`)));
+  });
+  return {
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.stdin.end();
+      await new Promise((done) => child.once('exit', done));
+    },
+  };
+}
+
+describe('wallpaper mode under openbox', () => {
+  let display;
+  let run;
+
+  const alive = () => {
+    if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
+  };
+
+  before(async () => {
+    display = await startOpenboxDisplay();
+  });
+
+  after(async () => {
+    await stopProgram(run);
+    await display?.stop();
+  });
+
+  test('with Alt+Shift+E taken by another program, the start reports it and goes on', async () => {
+    const grab = await startGrab(display.env);
+    try {
+      run = startProgram(['--shell=gtk'], { DISPLAY: display.env.DISPLAY });
+      await eventually(() => {
+        alive();
+        return run.stderr.split('\n').includes(HOTKEY_TAKEN);
+      }, 'the hotkey report on standard error');
+      await eventually(() => {
+        alive();
+        return tankRect(display.env);
+      }, 'the tank window to map');
+    } finally {
+      await stopProgram(run);
+      run = null;
+      await grab.stop();
+    }
+  });
+
+  test('the mini tank attaches below every window in the cat corner; Alt+Shift+E takes it out', async () => {
+    run = startProgram(['--shell=gtk', commandPage([['set_wallpaper_attachment', { attached: true }]])], {
+      DISPLAY: display.env.DISPLAY,
+    });
+    await eventually(() => {
+      alive();
+      return answers(run).length > 0;
+    }, 'the attach to answer');
+    const [attach] = answers(run);
+    assert.equal(attach.outcome, 'ok', JSON.stringify(attach.value));
+    assert.equal(attach.value.attached, true);
+    assert.equal(attach.value.coverage, 'desktop');
+    assert.ok(!run.stderr.includes('注册失败'), run.stderr);
+
+    assert.match(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
+    // No cat: the default cat box in the corner of the 1920×1080 work area.
+    assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
+
+    x11('xdotool', ['key', 'alt+shift+e'], display.env);
+    await eventually(
+      () => {
+        alive();
+        return tankStates(run).some((state) => state.attached === false);
+      },
+      'the hotkey to leave the wallpaper',
+      30000,
+    );
+    await eventually(
+      () => {
+        const rect = tankRect(display.env);
+        return rect && rect.x === 1286 ? rect : null;
+      },
+      'the tank back in its window place',
+      30000,
+    );
+    assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 1076 });
+    assert.doesNotMatch(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
+  });
+
+  test('a new work area re-places the detached tank', async () => {
+    assert.ok(run && !run.exit, 'the program of the attach test runs');
+    // As a panel appearing at the bottom would make the manager set it.
+    x11('xprop', ['-root', '-f', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', '0, 0, 1920, 1000'], display.env);
+    await eventually(
+      () => {
+        alive();
+        const rect = tankRect(display.env);
+        return rect && rect.height === 996 ? rect : null;
+      },
+      'the tank to fit the new work area',
+      30000,
+    );
+    assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 996 });
+  });
+});

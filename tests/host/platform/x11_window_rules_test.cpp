@@ -1,0 +1,115 @@
+#include "platform/linux/x11_window_rules.hpp"
+
+#include <X11/X.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform::linux_x11 {
+namespace {
+
+TEST(X11WindowRules, ClassNamesFollowTheWindowType) {
+  struct Case {
+    std::string wm_class;
+    bool desktop, dock;
+    std::string expected;
+  } cases[] = {
+      {"Pcmanfm", true, false, "Progman"},      // a file manager's desktop plays Explorer's
+      {"Tint2", false, true, "Shell_TrayWnd"},  // a panel plays the taskbar
+      {"Firefox", false, false, "Firefox"},     // everything else: WM_CLASS's class part
+      {"", false, false, ""},
+      {std::string(200, 'a'), false, false, std::string(128, 'a')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reported_class(c.wm_class, c.desktop, c.dock), c.expected) << c.wm_class;
+}
+
+TEST(X11WindowRules, LongClassesAreCutAtACharacterBoundary) {
+  // 127 ASCII bytes, then a two-byte character across the limit.
+  const std::string cls = std::string(127, 'a') + "\xC3\xA9" + "tail";
+  EXPECT_EQ(reported_class(cls, false, false), std::string(127, 'a'));
+}
+
+TEST(X11WindowRules, ZoomedAndIconicFromTheWindowState) {
+  struct Case {
+    NetWmState state;
+    std::optional<std::uint32_t> icccm;
+    bool zoomed, iconic;
+  } cases[] = {
+      {{true, true, false}, 1, true, false},
+      {{true, false, false}, 1, false, false},  // maximised one way only: not zoomed
+      {{false, true, false}, std::nullopt, false, false},
+      {{false, false, true}, 1, false, true},                   // _NET_WM_STATE_HIDDEN
+      {{false, false, false}, kIcccmIconicState, false, true},  // ICCCM Iconic without EWMH
+      {{true, true, true}, kIcccmIconicState, true, true},
+      {{}, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zoomed(c.state), c.zoomed);
+    EXPECT_EQ(iconic(c.state, c.icccm), c.iconic);
+  }
+}
+
+TEST(X11WindowRules, OnlyAnotherWorkspaceCloaks) {
+  struct Case {
+    std::optional<std::uint32_t> window, current;
+    bool cloaked;
+  } cases[] = {
+      {1, 0, true},
+      {0, 0, false},
+      {kAllWorkspaces, 2, false},  // sticky windows show on every workspace
+      {std::nullopt, 0, false},
+      {3, std::nullopt, false},  // no workspaces at all
+  };
+  for (const Case& c : cases) EXPECT_EQ(on_other_workspace(c.window, c.current), c.cloaked);
+}
+
+TEST(X11WindowRules, EveryLockCombinationIsGrabbed) {
+  const std::uint32_t alt_shift = Mod1Mask | ShiftMask;
+  EXPECT_EQ(grab_masks(alt_shift, Mod2Mask),
+            (std::vector<std::uint32_t>{alt_shift, alt_shift | LockMask, alt_shift | Mod2Mask,
+                                        alt_shift | Mod2Mask | LockMask}));
+  // Without a Num Lock key only Caps Lock doubles the grab.
+  EXPECT_EQ(grab_masks(alt_shift, 0), (std::vector<std::uint32_t>{alt_shift, alt_shift | LockMask}));
+}
+
+TEST(X11WindowRules, HotkeyModifiersAndKeys) {
+  EXPECT_EQ(x_modifiers(0x4005), std::optional<std::uint32_t>(Mod1Mask | ShiftMask));  // Alt+Shift, no repeat
+  EXPECT_EQ(x_modifiers(0x000A), std::optional<std::uint32_t>(ControlMask | Mod4Mask));
+  EXPECT_EQ(x_modifiers(0x0010), std::nullopt);  // a bit no X modifier stands for
+  EXPECT_EQ(keysym_of_virtual_key(0x45), std::optional<std::uint32_t>(XK_e));
+  EXPECT_EQ(keysym_of_virtual_key('7'), std::optional<std::uint32_t>(XK_7));
+  EXPECT_EQ(keysym_of_virtual_key(0x7B), std::optional<std::uint32_t>(XK_F12));
+  EXPECT_EQ(keysym_of_virtual_key(0x0D), std::nullopt);
+}
+
+TEST(X11WindowRules, HeldKeysDoNotRepeatTheHotkey) {
+  const std::uint32_t e = 26, other = 40;
+  // Detectable auto-repeat: presses without releases while held.
+  RepeatFilter held;
+  EXPECT_TRUE(held.press(e, 100));
+  EXPECT_FALSE(held.press(e, 130));
+  EXPECT_FALSE(held.press(e, 160));
+  held.release(e, 170);
+  EXPECT_TRUE(held.press(e, 400));
+
+  // Classic auto-repeat: each repeat is a release and a press at one time.
+  RepeatFilter classic;
+  EXPECT_TRUE(classic.press(e, 100));
+  classic.release(e, 130);
+  EXPECT_FALSE(classic.press(e, 130));
+  classic.release(e, 160);
+  EXPECT_FALSE(classic.press(e, 160));
+  classic.release(e, 170);
+  EXPECT_TRUE(classic.press(e, 300));  // a new press after a real release
+
+  // A different key in between starts a new hold.
+  RepeatFilter mixed;
+  EXPECT_TRUE(mixed.press(e, 10));
+  mixed.release(e, 20);
+  EXPECT_TRUE(mixed.press(other, 20));
+  EXPECT_TRUE(mixed.press(e, 30));
+}
+
+}  // namespace
+}  // namespace platform::linux_x11
