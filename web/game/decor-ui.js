@@ -10,7 +10,7 @@
 import { text as pageText } from '../locale.js';
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
 import { lockedIds } from './aquascape.js';
-import { DECOR, SCALE_MAX, SCALE_MIN, drawnPlantEdge, normalizeDrawPlantPose, normalizePlacement, placementEdge } from './decor.js';
+import { DECOR, DRAWN_PLANT_KIND, SCALE_MAX, SCALE_MIN, drawnPlantEdge, normalizeDrawPlantPose, normalizePlacement, placementEdge } from './decor.js';
 import { decorIconUrl } from './decor-icons.js';
 import { DRAW_PLANT_EVENT, findDrawPlantSpot, readDrawPlants, writeDrawPlants } from './drawn-plants.js';
 import { arrangedPositions, draggedPosition, movedEnough, pinPlace, pinSize, resized, turned } from './decor-ui/map-geometry.js';
@@ -40,7 +40,7 @@ function readView(store, storage) {
   const scape = store.read();
   const locked = lockedIds(scape);
   const decor = scape.items.filter((item) => !locked.has(item.id)).map((item) => ({ id: item.id, kind: item.kind, pose: item.pose, plant: null }));
-  const plants = readDrawPlants(storage).items.map((plant) => ({ id: plant.id, kind: 'drawn_plant', pose: plant.inTank ? plant.pose : null, plant }));
+  const plants = readDrawPlants(storage).items.map((plant) => ({ id: plant.id, kind: DRAWN_PLANT_KIND, pose: plant.inTank ? plant.pose : null, plant }));
   return { scape, decor, plants, placed: [...decor, ...plants].filter((entry) => entry.pose) };
 }
 
@@ -49,7 +49,8 @@ const edgeOf = (entry, scale) => (entry.plant ? drawnPlantEdge(entry.plant.aspec
 // hud: the element the panel is built in; store: the decor store; inline:
 // shown in place (else hidden until `open`); signal(topic, place, preview):
 // the session's relay; language() → the page language; onError(error).
-// storage, now and timers are the page's unless given.
+// The studio also hands over its vault store (gameStore); the layout view
+// does not use it. storage, now and timers are the page's unless given.
 export function mountDecorUI({
   hud,
   store,
