@@ -125,13 +125,7 @@ export function createFeedSystem(scene, { bounds, ground, waterSim, onEat = null
   const landing = (p) => groundAt(p.position.x, p.position.z) + 0.35 * p.size;
 
   function enter(p) {
-    let accepted = false;
-    try {
-      accepted = waterSim?.drop?.(p.position.x, p.position.z, SPLASH_RADIUS, SPLASH_STRENGTH) !== false;
-    } catch {
-      accepted = false;
-    }
-    if (!accepted) return false;
+    if (waterSim?.drop?.(p.position.x, p.position.z, SPLASH_RADIUS, SPLASH_STRENGTH) === false) return false;
     p.entered = true;
     p.position.y = level - 0.025;
     return true;
