@@ -242,6 +242,18 @@ SimDesktopLayer::Win* SimDesktopLayer::known(WindowHandle h, Pending& pending) {
   return w;
 }
 
+// Windows of ours the shell has closed since the last look are destroyed.
+void SimDesktopLayer::sweep_own(Pending& pending) {
+  if (!own_.look) return;
+  std::vector<WindowHandle> own;
+  for (const auto& [h, w] : windows_)
+    if (w->own) own.push_back(h);
+  for (WindowHandle h : own) {
+    const OwnWindowLook look = own_.look(h, false);
+    if (look.answered && !look.window) destroy_tree(h, pending);
+  }
+}
+
 void SimDesktopLayer::write_back(const Win& w) {
   if (w.own && own_.update) own_.update(w.handle, OwnWindowView{w.rect, (w.style & kStyleVisible) != 0});
 }
@@ -446,6 +458,7 @@ Point SimDesktopLayer::to_logical(Point p) const { return {to_logical(p.x), to_l
 WindowHandle SimDesktopLayer::find_window(WindowHandle parent, WindowHandle after, const std::string& class_name) {
   Scope s(*this);
   log("FindWindowExW", parent, s.pending);
+  sweep_own(s.pending);
   if (take_failure("FindWindowExW", parent)) return 0;
   const WindowHandle in = parent == 0 ? root_ : parent;
   if (!known(in, s.pending)) return 0;
@@ -466,6 +479,7 @@ WindowHandle SimDesktopLayer::find_window(WindowHandle parent, WindowHandle afte
 OsResult<std::vector<WindowHandle>> SimDesktopLayer::top_level_windows() {
   Scope s(*this);
   log("EnumWindows", 0, s.pending);
+  sweep_own(s.pending);
   if (auto e = take_failure("EnumWindows", 0)) return *e;
   return siblings(root_);
 }
@@ -504,6 +518,7 @@ WindowHandle SimDesktopLayer::shell_window() {
 WindowHandle SimDesktopLayer::foreground_window() {
   Scope s(*this);
   log("GetForegroundWindow", 0, s.pending);
+  sweep_own(s.pending);
   if (take_failure("GetForegroundWindow", 0)) return 0;
   return foreground_;
 }
@@ -1092,8 +1107,20 @@ void SimDesktopLayer::after_call(const std::string& call, std::function<void(Win
   after_calls_[call].push_back(std::move(action));
 }
 
+void SimDesktopLayer::shift_after(const std::string& call, WindowHandle window, std::int32_t dx, std::int32_t dy,
+                                  int times) {
+  auto left = std::make_shared<int>(times);
+  after_call(call, [this, window, dx, dy, left](WindowHandle about) {
+    if (about != window || *left == 0) return;
+    --*left;
+    std::optional<ScreenRect> at = rect_of(window);
+    if (at) move_window(window, offset(*at, dx, dy));
+  });
+}
+
 bool SimDesktopLayer::press_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key, bool repeat) {
   Scope s(*this);
+  sweep_own(s.pending);
   for (const Hotkey& k : hotkeys_) {
     if ((k.modifiers & ~kModNoRepeat) != (modifiers & ~kModNoRepeat) || k.virtual_key != virtual_key) continue;
     if (repeat && (k.modifiers & kModNoRepeat)) return false;
@@ -1112,6 +1139,7 @@ void SimDesktopLayer::claim_hotkey(std::uint32_t modifiers, std::uint32_t virtua
 
 void SimDesktopLayer::fire_display_change() {
   Scope s(*this);
+  sweep_own(s.pending);
   for (const auto& [h, w] : windows_)
     if (w->hooks && w->hooks->on_display_change) s.pending.actions.push_back(w->hooks->on_display_change);
 }
@@ -1161,6 +1189,7 @@ WindowHandle SimDesktopLayer::parent_of(WindowHandle window) {
 
 std::vector<WindowHandle> SimDesktopLayer::children_of(WindowHandle parent) {
   Scope s(*this);
+  sweep_own(s.pending);
   return siblings(parent == 0 ? root_ : parent);
 }
 
@@ -1236,6 +1265,7 @@ std::optional<WindowPlacement> SimDesktopLayer::placement_of(WindowHandle window
 
 WindowHandle SimDesktopLayer::foreground() {
   Scope s(*this);
+  sweep_own(s.pending);
   return foreground_;
 }
 
@@ -1247,6 +1277,7 @@ bool SimDesktopLayer::hooks_installed(WindowHandle window) {
 
 std::optional<WindowHandle> SimDesktopLayer::hotkey_owner(std::uint32_t modifiers, std::uint32_t virtual_key) {
   Scope s(*this);
+  sweep_own(s.pending);
   for (const Hotkey& k : hotkeys_)
     if ((k.modifiers & ~kModNoRepeat) == (modifiers & ~kModNoRepeat) && k.virtual_key == virtual_key) return k.window;
   return std::nullopt;

@@ -182,6 +182,11 @@ class SimDesktopLayer final : public DesktopLayer {
   // while it re-hosts it.
   void after_call(const std::string& call, std::function<void(WindowHandle)> action);
 
+  // Explorer moving a window while it re-hosts it: after each of the next
+  // `times` calls named `call` about `window`, the window lands (dx, dy)
+  // away from where the call left it.
+  void shift_after(const std::string& call, WindowHandle window, std::int32_t dx, std::int32_t dy, int times = 1);
+
   // Presses a hotkey: the on_hotkey hook of the window that registered it
   // runs. A repeat press of a key registered with MOD_NOREPEAT does
   // nothing. Answers whether a hook ran.
@@ -233,7 +238,7 @@ class SimDesktopLayer final : public DesktopLayer {
   Win* find(WindowHandle h);
   const Win* find(WindowHandle h) const;
   Win* known(WindowHandle h, Pending& pending);
-  void adopt_or_refresh(WindowHandle h, Pending& pending);
+  void sweep_own(Pending& pending);
   void write_back(const Win& w);
   std::optional<OsError> take_failure(const std::string& call, WindowHandle window);
   void log(const std::string& call, WindowHandle window, Pending& pending);
