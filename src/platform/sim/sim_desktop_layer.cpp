@@ -1,6 +1,7 @@
 #include "platform/sim/sim_desktop_layer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -72,6 +73,11 @@ ScreenRect bounds_of(const std::vector<MonitorAreas>& monitors) {
 ScreenRect frame_offsets_of(const ScreenRect& frame, const ScreenRect& rect) {
   return {clamp32(std::int64_t{frame.left} - rect.left), clamp32(std::int64_t{frame.top} - rect.top),
           clamp32(std::int64_t{frame.right} - rect.right), clamp32(std::int64_t{frame.bottom} - rect.bottom)};
+}
+
+std::uint64_t next_serial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
 }
 
 OsError os_error(int code, std::string text = {}) {
@@ -152,7 +158,8 @@ class SimDesktopLayer::Scope {
   std::unique_lock<std::mutex> lock_;
 };
 
-SimDesktopLayer::SimDesktopLayer(SimDesktopConfig config) : config_(std::move(config)), next_handle_(0x10010) {
+SimDesktopLayer::SimDesktopLayer(SimDesktopConfig config)
+    : config_(std::move(config)), next_handle_(0x10010), serial_(next_serial()) {
   if (config_.monitors.empty()) config_.monitors = virtual_desktop::layout();
   if (config_.dpi == 0) config_.dpi = 96;
   const ScreenRect screen = bounds_of(config_.monitors);
@@ -432,9 +439,16 @@ void SimDesktopLayer::spawn_worker() {
   }
 }
 
+// Kept by the thread itself, so a thread that ends takes its context along
+// and a new one (even with a reused id) starts unaware; keyed by the
+// layer's serial number, as layers come and go at the same addresses.
+DpiContext& SimDesktopLayer::thread_context() const {
+  thread_local std::map<std::uint64_t, DpiContext> contexts;
+  return contexts.try_emplace(serial_, DpiContext::Unaware).first->second;
+}
+
 double SimDesktopLayer::thread_scale() const {
-  auto it = dpi_contexts_.find(std::this_thread::get_id());
-  const DpiContext context = it == dpi_contexts_.end() ? DpiContext::Unaware : it->second;
+  const DpiContext context = thread_context();
   if (context != DpiContext::Unaware || config_.dpi == 96) return 1.0;
   return 96.0 / config_.dpi;
 }
@@ -934,8 +948,7 @@ OsResult<DpiContext> SimDesktopLayer::set_thread_dpi_context(DpiContext context)
   Scope s(*this);
   log("SetThreadDpiAwarenessContext", 0, s.pending);
   if (auto e = take_failure("SetThreadDpiAwarenessContext", 0)) return *e;
-  auto [it, inserted] = dpi_contexts_.try_emplace(std::this_thread::get_id(), DpiContext::Unaware);
-  return std::exchange(it->second, context);
+  return std::exchange(thread_context(), context);
 }
 
 OsResult<std::string> SimDesktopLayer::wallpaper_path() {
@@ -1300,8 +1313,7 @@ std::vector<SimRedraw> SimDesktopLayer::redraws() {
 
 DpiContext SimDesktopLayer::thread_dpi_context() {
   Scope s(*this);
-  auto it = dpi_contexts_.find(std::this_thread::get_id());
-  return it == dpi_contexts_.end() ? DpiContext::Unaware : it->second;
+  return thread_context();
 }
 
 int SimDesktopLayer::calls(const std::string& call) {

@@ -19,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/desktop_layer.hpp"
@@ -255,6 +254,7 @@ class SimDesktopLayer final : public DesktopLayer {
   void destroy_tree(WindowHandle h, Pending& pending);
   void spawn_worker();
   WindowHandle make_window(SimWindow w, bool own);
+  DpiContext& thread_context() const;
   double thread_scale() const;  // logical / physical for the calling thread
   std::int32_t to_logical(std::int32_t v) const;
   std::int32_t to_physical(std::int32_t v) const;
@@ -269,7 +269,7 @@ class SimDesktopLayer final : public DesktopLayer {
   WindowHandle root_ = 0, progman_ = 0, icon_view_ = 0, icon_worker_ = 0, target_worker_ = 0, taskbar_ = 0;
   WindowHandle foreground_ = 0;
   Point cursor_;
-  std::map<std::thread::id, DpiContext> dpi_contexts_;
+  const std::uint64_t serial_;
   std::string wallpaper_;
   int wallpaper_sets_ = 0;
   std::vector<SimRedraw> redraws_;
