@@ -19,6 +19,7 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray_commands.hpp"
+#include "desktop/wallpaper_attachment.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
@@ -60,6 +61,7 @@ shell::Context build_context() {
 commands::CommandRegistry build_command_registry() {
   commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
+  desktop::register_wallpaper_attachment_commands(registry);
   desktop::register_language_commands(registry, emit_wallpaper_error);
   desktop::register_autostart_commands(registry);
   desktop::register_tray_commands(registry);

@@ -7,6 +7,7 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray.hpp"
+#include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_leave.hpp"
 #include "studio/studio_tray_tasks.hpp"
 #include "wallpaper/leave_desktop.hpp"
@@ -79,7 +80,7 @@ base::Status run_tray_action(shell::App& app, std::string_view id) {
     emit_wallpaper_error(app, kUpdateCheckUnavailable);
     return base::Status::success();
   }
-  if (id == "workerw") return base::Status::failure(desktop::kDesktopLayerUnavailable);
+  if (id == "workerw") return status_of(desktop::set_wallpaper_attachment(app, !tank.attached));
   if (id == "autostart") return toggle_autostart(app);
   for (std::string_view scene : desktop::kLightScenes)
     if (id == scene) return status_of(desktop::set_light_mode(app, std::string(scene)));

@@ -11,6 +11,9 @@
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
 #include "desktop/tray.hpp"
+#include "desktop/wallpaper_attachment.hpp"
+#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_pref.hpp"
 #include "desktop/water_tuning.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
@@ -61,7 +64,8 @@ Coverage coverage_of_tier(TankTier tier) {
 std::string roll_back_tier_switch(shell::App& app, shell::Window& window, const TankState& before, std::string error) {
   base::Status restore = base::Status::success();
   if (before.attached) {
-    if (!app.state<State>().wallpaper_session.lock()->has_value()) restore = base::Status::failure(kDesktopLayerUnavailable);
+    if (!app.state<State>().wallpaper_session.lock()->has_value())
+      restore = attach_tank_window(app, window, before.tier);
   } else {
     restore = apply_tank_window_mode(app, window, before.tier, before.centered, before.coverage);
   }
@@ -104,6 +108,9 @@ TankResult set_tank_tier(shell::App& app, TankTier tier) {
 
   follow_tank_with_studio(app, tier);
   if (tier == TankTier::wallpaper) (void)window.value()->set_focus();
+  // The tank left the desktop for good: the next start must not press it
+  // back in. A rolled-back switch keeps the choice, as it keeps the tank.
+  if (before.attached) save_wallpaper_pref(app, false);
   return change_record(app, [&](TankState& tank) {
     tank.tier = tier;
     tank.coverage = coverage;
@@ -141,7 +148,7 @@ TankResult set_giant_fullscreen(shell::App& app, bool enabled) {
   if (before.tier != TankTier::wallpaper) return before;
   if (before.attached) {
     if (enabled) return before;
-    return fail(kDesktopLayerUnavailable);
+    return leave_wallpaper_mode(app);
   }
   const Coverage wanted = enabled ? Coverage::fullscreen : Coverage::workarea;
   if (wanted == before.coverage) return before;

@@ -18,9 +18,6 @@ inline constexpr const char* kClickThroughWhileAttached = "桌面壁纸模式由
 inline constexpr const char* kClickThroughOnGiant = "全屏赏鱼保留交互；可主动压入壁纸";
 inline constexpr const char* kUnknownLightScene = "未知灯光场景";
 inline constexpr const char* kRestoreJoin = "; restore: ";
-// Nothing in this build presses the tank into the desktop layer, so no
-// operation can take it out again or put it back.
-inline constexpr const char* kDesktopLayerUnavailable = "the desktop layer cannot be entered or left in this build";
 
 void register_tank_state_commands(commands::CommandRegistry& registry);
 

@@ -38,8 +38,9 @@ function answers(run) {
     .map(([, index, name, outcome, json]) => ({ index: Number(index), name, outcome, value: JSON.parse(json) }));
 }
 
+// The tank window's _NET_WM_STATE: the window tankRect reads, by its id.
 function tankWindowState(env) {
-  const id = x11('xdotool', ['search', '--name', '^Marevo$'], env).split('\n')[0]?.trim();
+  const id = /Window id: (0x[0-9a-f]+)/.exec(x11('xwininfo', ['-name', 'Marevo'], env))?.[1];
   return id ? x11('xprop', ['-id', id, '_NET_WM_STATE'], env) : '';
 }
 

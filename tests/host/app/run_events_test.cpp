@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/error_reporter.hpp"
+#include "desktop/wallpaper_pref.hpp"
+#include "desktop/wallpaper_reattach.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "studio/studio_commands.hpp"
+#include "support/pressed_tank.hpp"
 #include "support/tank_fixture.hpp"
 
 namespace {
@@ -49,9 +53,9 @@ class RunEvents : public test_support::TankFixture {
   typing_counter::KeyCounterSlot* key_counter = nullptr;
 };
 
-// The tank pressed into the desktop layer, with its tray icon and its page
-// listening for reports; giving the window back fails with `restore_error`
-// when that is set.
+// The mini tank pressed into the simulated desktop layer, with its tray icon
+// and its page listening for reports; giving the window back fails with
+// "SetParent 失败" after fail_restores(true).
 class RunEventsAttached : public RunEvents {
  protected:
   RunEventsAttached() {
@@ -63,16 +67,20 @@ class RunEventsAttached : public RunEvents {
     app->listen("main", "wallpaper-error");
     attach();
   }
+  ~RunEventsAttached() override { test_support::drop_session(*this); }
 
   void attach() {
-    desktop::tank_state_guard(state())->attached = true;
-    wallpaper::WallpaperSession session;
-    session.restore_placement = [this](bool keep_hidden) {
-      restores.push_back(keep_hidden);
-      return restore_error ? base::Status::failure(*restore_error) : base::Status::success();
-    };
-    *state().wallpaper_session.lock() = std::move(session);
+    tank_window->visible = true;
+    (void)test_support::press_tank_in(*this, true);
   }
+  void fail_restores(bool fail) {
+    if (fail)
+      sim_desktop().fail("SetParent", 5, {}, -1);
+    else
+      sim_desktop().clear_failures();
+  }
+  // Whether the tank window is still a child of the desktop layer.
+  bool in_desktop_layer() { return sim_desktop().parent_of(tank_window->native_handle().value()) != 0; }
 
   bool session_open() { return state().wallpaper_session.lock()->has_value(); }
   std::vector<std::string> reports() {
@@ -90,9 +98,9 @@ class RunEventsAttached : public RunEvents {
   }
 
   test_support::TestTray* tray = nullptr;
-  std::optional<std::string> restore_error;
-  std::vector<bool> restores;
 };
+
+constexpr const char* kRestoreFailure = "SetParent 失败: Access is denied. (os error 5)";
 
 RunEvent exit_request(std::optional<int> code) {
   RunEvent e;
@@ -201,24 +209,25 @@ TEST_F(RunEventsAttached, ClosingTheTankQuitsTheTraysWay) {
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(fire(window_event(RunEventKind::CloseRequested, "main")));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(restores, std::vector<bool>{true});
   EXPECT_FALSE(session_open());
+  EXPECT_FALSE(in_desktop_layer());
+  EXPECT_FALSE(tank_window->visible) << "the window stays hidden for the end";
   EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(quit());
 }
 
 TEST_F(RunEventsAttached, ClosingTheTankWhileQuittingFailsKeepsBothWindowsAndReports) {
-  restore_error = "SetParent failed: Access is denied";
+  fail_restores(true);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(fire(window_event(RunEventKind::CloseRequested, "main")));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Marevo: SetParent failed: Access is denied\n");
-  EXPECT_EQ(reports(), std::vector<std::string>{"SetParent failed: Access is denied"});
-  EXPECT_EQ(tray->tooltip, "SetParent failed: Access is denied");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("Marevo: ") + kRestoreFailure + "\n");
+  EXPECT_EQ(reports(), std::vector<std::string>{kRestoreFailure});
+  EXPECT_EQ(tray->tooltip, kRestoreFailure);
   EXPECT_FALSE(quit());
   EXPECT_TRUE(session_open()) << "a window not given back keeps its session";
   EXPECT_EQ(app->window("main"), tank_window);
   EXPECT_EQ(app->window("studio"), studio_window);
-  EXPECT_TRUE(tank_window->visible);
+  EXPECT_TRUE(in_desktop_layer());
   EXPECT_TRUE(studio_window->visible);
 }
 
@@ -226,48 +235,62 @@ TEST_F(RunEventsAttached, AnExitLeavesTheDesktopLayerFirstAndOnlyARestartGoesOnW
   struct Case {
     const char* what;
     std::optional<int> code;
-    std::optional<std::string> restore_error;
+    bool restore_fails;
     bool cancelled;
   };
   const Case cases[] = {
-      {"a plain exit", 0, std::nullopt, false},
-      {"an exit without a code", std::nullopt, std::nullopt, false},
-      {"a restart", shell::kRestartExitCode, std::nullopt, false},
-      {"a plain exit that cannot leave", 0, "restoring the window size failed", true},
-      {"an exit of another code that cannot leave", 1, "restoring the window size failed", true},
-      {"an exit without a code that cannot leave", std::nullopt, "restoring the window size failed", true},
-      {"a restart that cannot leave", shell::kRestartExitCode, "restoring the window size failed", false},
+      {"a plain exit", 0, false, false},
+      {"an exit without a code", std::nullopt, false, false},
+      {"a restart", shell::kRestartExitCode, false, false},
+      {"a plain exit that cannot leave", 0, true, true},
+      {"an exit of another code that cannot leave", 1, true, true},
+      {"an exit without a code that cannot leave", std::nullopt, true, true},
+      {"a restart that cannot leave", shell::kRestartExitCode, true, false},
   };
   std::size_t reported = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    restores.clear();
-    restore_error = c.restore_error;
+    fail_restores(c.restore_fails);
     ASSERT_TRUE(session_open());
     tray->tooltip = "Marevo · Mini tank";
 
     EXPECT_EQ(fire(exit_request(c.code)), c.cancelled);
-    EXPECT_EQ(restores, std::vector<bool>{true}) << "the window stays hidden for the end";
+    fail_restores(false);
     const std::vector<std::string> all = reports();
-    ASSERT_EQ(all.size(), reported + (c.restore_error ? 1 : 0));
-    if (c.restore_error) {
-      EXPECT_EQ(all.back(), *c.restore_error);
-      EXPECT_EQ(tray->tooltip, *c.restore_error);
+    ASSERT_EQ(all.size(), reported + (c.restore_fails ? 1 : 0));
+    if (c.restore_fails) {
+      EXPECT_EQ(all.back(), kRestoreFailure);
+      EXPECT_EQ(tray->tooltip, kRestoreFailure);
       EXPECT_TRUE(session_open());
+      EXPECT_TRUE(in_desktop_layer());
     } else {
       EXPECT_EQ(tray->tooltip, "Marevo · Mini tank");
       EXPECT_FALSE(session_open());
+      EXPECT_FALSE(in_desktop_layer());
+      EXPECT_FALSE(tank_window->visible) << "the window stays hidden for the end";
       attach();  // for the next case
     }
     reported = all.size();
   }
 
   // With no session there is nothing to leave.
-  state().wallpaper_session.lock()->reset();
-  restores.clear();
+  test_support::drop_session(*this);
+  sim_desktop().clear_log();
   EXPECT_FALSE(fire(exit_request(0)));
-  EXPECT_TRUE(restores.empty());
+  EXPECT_TRUE(sim_desktop().call_log().empty());
   EXPECT_EQ(reports().size(), reported);
+}
+
+TEST_F(RunEvents, TheExitStopsAndJoinsTheReattachThread) {
+  desktop::save_wallpaper_pref(*app, true);
+  desktop::start_wallpaper_reattach(*app);
+  ASSERT_TRUE(state().wallpaper_reattach.lock()->running());
+  RunEvent exit;
+  exit.kind = RunEventKind::Exit;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fire(exit));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "its sleep was cut short";
+  EXPECT_FALSE(state().wallpaper_reattach.lock()->running());
 }
 
 TEST_F(RunEvents, TheExitWithNoKeyCounterWritesNothing) {

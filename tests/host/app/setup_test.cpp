@@ -12,6 +12,8 @@
 
 #include "app/legacy_migration.hpp"
 #include "desktop/state.hpp"
+#include "desktop/wallpaper_pref.hpp"
+#include "desktop/wallpaper_reattach.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
 #include "support/environment_guard.hpp"
@@ -159,6 +161,41 @@ TEST_F(SetupSequence, FailsWhenTheTankCannotBePlaced) {
   EXPECT_EQ(s.error(), "读取主显示器失败: Invalid monitor handle. (os error 1461)");
   EXPECT_NE(tank_window()->calls.back(), "show");
   EXPECT_TRUE(first_events().empty());
+}
+
+TEST_F(SetupSequence, InstallsTheExitHotkeyAndGoesOnWhenAnotherProgramOwnsIt) {
+  ASSERT_TRUE(app::setup_app(*app).ok());
+  const platform::WindowHandle tank = tank_window()->native_handle().value();
+  EXPECT_TRUE(sim_desktop().hooks_installed(tank));
+  EXPECT_EQ(sim_desktop().hotkey_owner(0x4005, 0x45), tank);
+
+  test_support::TankHarness h;
+  (void)add_vault(h);
+  h.sim_desktop().claim_hotkey(0x4005, 0x45);
+  ASSERT_TRUE(app::setup_app(*h.app).ok());
+  h.app->listen("main", "wallpaper-error");
+  h.app->run_posted();
+  std::vector<std::string> reports;
+  for (const auto& d : h.app->delivered())
+    if (d.event == "wallpaper-error") reports.push_back(d.payload.get<std::string>());
+  EXPECT_EQ(reports,
+            std::vector<std::string>{
+                "Alt+Shift+E 注册失败，请使用托盘或工作台退出: Hot key is already registered. (os error 1409)"});
+  EXPECT_TRUE(h.sim_desktop().hooks_installed(h.app->window("main")->native_handle().value()));
+  EXPECT_TRUE(h.app->window("main")->is_visible());
+}
+
+TEST_F(SetupSequence, AStoredAttachStartsTheReattachAndNothingElseDoes) {
+  ASSERT_TRUE(app::setup_app(*app).ok());
+  EXPECT_FALSE(state().wallpaper_reattach.lock()->running()) << "no choice stored";
+
+  test_support::TankHarness h;
+  (void)add_vault(h);
+  desktop::save_wallpaper_pref(*h.app, true);
+  ASSERT_TRUE(app::setup_app(*h.app).ok());
+  EXPECT_TRUE(h.state().wallpaper_reattach.lock()->running());
+  desktop::stop_wallpaper_reattach(h.state());
+  h.app->run_posted();
 }
 
 // Without the variables the folders come from the account's home, as the

@@ -11,6 +11,7 @@
 #include "desktop/autostart.hpp"
 #include "desktop/tank_commands.hpp"
 #include "studio/studio_commands.hpp"
+#include "support/pressed_tank.hpp"
 #include "support/tray_fixture.hpp"
 
 namespace {
@@ -27,6 +28,7 @@ class TrayActions : public test_support::TrayFixture {
     tank_window->rect = {1286, 0, 634, 1036};
     tank_window->visible = true;
   }
+  ~TrayActions() override { test_support::drop_session(*this); }
   // Runs the UI thread's closures until `done` or a generous limit.
   template <class Done>
   void pump_until(Done&& done) {
@@ -63,11 +65,11 @@ TEST_F(TrayActions, EachIdRunsItsOperation) {
       {"wallpaper", nullptr, TankTier::wallpaper, false, "off", 6},
       {"click", "全屏赏鱼保留交互；可主动压入壁纸", TankTier::wallpaper, false, "off", 6},
       {"giant-coverage", nullptr, TankTier::wallpaper, false, "off", 7},
-      {"exit-wallpaper", kNoDesktopLayer, TankTier::wallpaper, false, "off", 7},
-      {"mini", nullptr, TankTier::mini, false, "off", 8},
-      {"no-such-item", nullptr, TankTier::mini, false, "off", 8},
-      {"", nullptr, TankTier::mini, false, "off", 8},
-      {"Quit", nullptr, TankTier::mini, false, "off", 8},
+      {"exit-wallpaper", nullptr, TankTier::wallpaper, false, "off", 8},
+      {"mini", nullptr, TankTier::mini, false, "off", 9},
+      {"no-such-item", nullptr, TankTier::mini, false, "off", 9},
+      {"", nullptr, TankTier::mini, false, "off", 9},
+      {"Quit", nullptr, TankTier::mini, false, "off", 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -126,10 +128,18 @@ TEST_F(TrayActions, ExitWallpaperModeAnswersTheActionsResult) {
   auto detached = call("exit_wallpaper_mode", Json::object(), "main");
   ASSERT_TRUE(detached.ok()) << detached.error();
   EXPECT_EQ(detached.value(), Json(nullptr));
-  tank_state_guard(state())->attached = true;
-  EXPECT_EQ(call("exit_wallpaper_mode", Json::object(), "studio").error(), kNoDesktopLayer);
+  (void)test_support::press_tank_in(*this, true);
+  sim_desktop().fail("SetParent", 5);
+  EXPECT_EQ(call("exit_wallpaper_mode", Json::object(), "studio").error(),
+            "SetParent 失败: Access is denied. (os error 5)");
   // The page gets the error; nothing is reported elsewhere.
   EXPECT_TRUE(errors_shown().empty());
+  EXPECT_TRUE(tank().attached);
+
+  auto left = call("exit_wallpaper_mode", Json::object(), "studio");
+  ASSERT_TRUE(left.ok()) << left.error();
+  EXPECT_FALSE(tank().attached);
+  EXPECT_FALSE(state().wallpaper_session.lock()->has_value());
 }
 
 TEST_F(TrayActions, ALeftClickOpensTheStudioOtherClicksDoNothing) {

@@ -1,13 +1,17 @@
 #include "platform/linux/x11_window_rules.hpp"
 
-#include <X11/X.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace platform::linux_x11 {
 namespace {
+
+// The X protocol's modifier masks and keysyms (X.h's own names clash with
+// the test framework's).
+constexpr std::uint32_t ShiftMask = 1u << 0, LockMask = 1u << 1, ControlMask = 1u << 2, Mod1Mask = 1u << 3,
+                        Mod2Mask = 1u << 4, Mod4Mask = 1u << 6;
+constexpr std::uint32_t XK_e = 0x0065, XK_7 = 0x0037, XK_F12 = 0xffc9;
 
 TEST(X11WindowRules, ClassNamesFollowTheWindowType) {
   struct Case {

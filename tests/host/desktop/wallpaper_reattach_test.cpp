@@ -1,0 +1,159 @@
+#include "desktop/wallpaper_reattach.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "desktop/wallpaper_pref.hpp"
+#include "support/files.hpp"
+#include "support/pressed_tank.hpp"
+
+namespace {
+
+using desktop::TankTier;
+using std::chrono::milliseconds;
+
+class WallpaperReattach : public test_support::TankFixture {
+ protected:
+  WallpaperReattach() {
+    window = &open_tank();
+    window->rect = {1286, 0, 634, 1036};
+    window->visible = true;
+  }
+  ~WallpaperReattach() override {
+    desktop::stop_wallpaper_reattach(state());
+    test_support::drop_session(*this);
+  }
+
+  // Runs the retry on this thread with a clock of its own: each sleep first
+  // runs what was posted to the UI thread (at the time it was posted), then
+  // moves the clock on. Answers when each try ran and when the retry ended.
+  struct Run {
+    std::vector<long> tries;
+    long ended = 0;
+  };
+  Run run_retry() {
+    Run run;
+    long now = 0;
+    desktop::wallpaper_reattach_retry(*app, [&](milliseconds d) {
+      for (std::size_t n = app->run_posted(); n > 0; --n) run.tries.push_back(now);
+      now += static_cast<long>(d.count());
+      return true;
+    });
+    run.ended = now;
+    return run;
+  }
+
+  test_support::TestWindow* window = nullptr;
+};
+
+TEST_F(WallpaperReattach, TwoTriesAfter450And2700MsThatFailQuietlyAndKeepTheChoice) {
+  desktop::save_wallpaper_pref(*app, true);
+  // Explorer is not there yet: every attach fails.
+  sim_desktop().fail("FindWindowExW", 1400, {}, -1);
+  app->listen("main", "wallpaper-error");
+  const Run run = run_retry();
+  EXPECT_EQ(run.tries, (std::vector<long>{450, 2700}));
+  EXPECT_EQ(run.ended, 2950);
+  EXPECT_FALSE(tank().attached);
+  EXPECT_EQ(tank().revision, 0u);
+  EXPECT_FALSE(state().busy.load());
+  EXPECT_EQ(test_support::read_bytes(data_folder() / "wallpaper-pref.json"), R"({"enabled":true})");
+  for (const auto& d : app->delivered()) EXPECT_NE(d.event, "wallpaper-error") << "nothing is reported";
+}
+
+TEST_F(WallpaperReattach, ATryThatFindsNothingToDoEndsTheRetryAfter700Ms) {
+  struct Case {
+    const char* what;
+    TankTier tier;
+    bool attached;
+  };
+  const Case cases[] = {
+      {"attached by hand before the try", TankTier::mini, true},
+      {"the large tier can never be attached", TankTier::large, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      auto t = desktop::tank_state_guard(state());
+      t->tier = c.tier;
+      t->attached = c.attached;
+    }
+    const Run run = run_retry();
+    EXPECT_EQ(run.tries, (std::vector<long>{450}));
+    EXPECT_EQ(run.ended, 700);
+    EXPECT_EQ(tank().revision, 0u) << "the try only marks itself done";
+    EXPECT_EQ(sim_desktop().calls("SetParent"), 0);
+  }
+}
+
+TEST_F(WallpaperReattach, ATryDuringAModeSwitchOrWithoutTheWindowIsLeftToTheNext) {
+  state().busy = true;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  desktop::reattach_wallpaper_task(*app, done);
+  EXPECT_FALSE(done->load());
+  EXPECT_TRUE(state().busy.load()) << "the switch keeps its flag";
+  state().busy = false;
+
+  app->close("main");
+  desktop::reattach_wallpaper_task(*app, done);
+  EXPECT_FALSE(done->load());
+  EXPECT_FALSE(state().busy.load());
+}
+
+TEST_F(WallpaperReattach, AFailedGiantTryGivesTheWindowBackItsTopBandAndClicks) {
+  window->rect = {0, 0, 1920, 1080};
+  window->always_on_top = true;
+  {
+    auto t = desktop::tank_state_guard(state());
+    t->tier = TankTier::wallpaper;
+    t->coverage = desktop::Coverage::fullscreen;
+  }
+  sim_desktop().fail("FindWindowExW", 1400, {}, -1);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  desktop::reattach_wallpaper_task(*app, done);
+  EXPECT_FALSE(done->load());
+  EXPECT_TRUE(window->always_on_top);
+  EXPECT_FALSE(window->ignore_cursor);
+  EXPECT_EQ(window->rect, (shell::Rect{0, 0, 1920, 1080}));
+  EXPECT_FALSE(tank().attached);
+}
+
+TEST_F(WallpaperReattach, TheThreadStartsOnlyForAStoredAttachOutsideTheLargeTier) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    TankTier tier;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"attached last time", R"({"enabled":true})", TankTier::mini, true},
+      {"the giant tank", R"({"enabled":true})", TankTier::wallpaper, true},
+      {"the large tier", R"({"enabled":true})", TankTier::large, false},
+      {"left last time", R"({"enabled":false})", TankTier::mini, false},
+      {"no file", std::nullopt, TankTier::mini, false},
+      {"a malformed file", "{enabled:true}", TankTier::mini, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data_folder() / "wallpaper-pref.json");
+    if (c.file) {
+      std::filesystem::create_directories(data_folder());
+      test_support::write_bytes(data_folder() / "wallpaper-pref.json", *c.file);
+    }
+    desktop::tank_state_guard(state())->tier = c.tier;
+    desktop::start_wallpaper_reattach(*app);
+    EXPECT_EQ(state().wallpaper_reattach.lock()->running(), c.starts);
+
+    // Stopping cuts its sleep short and joins it.
+    const auto start = std::chrono::steady_clock::now();
+    desktop::stop_wallpaper_reattach(state());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(state().wallpaper_reattach.lock()->running());
+    app->run_posted();
+  }
+}
+
+}  // namespace
