@@ -19,8 +19,6 @@ namespace {
 using base::Json;
 using desktop::TankTier;
 
-constexpr const char* kNoDesktopLayer = "the desktop layer cannot be entered or left in this build";
-
 class TrayActions : public test_support::TrayFixture {
  protected:
   TrayActions() {
@@ -59,17 +57,20 @@ TEST_F(TrayActions, EachIdRunsItsOperation) {
       {"off", nullptr, TankTier::mini, false, "off", 4},
       {"off", nullptr, TankTier::mini, false, "off", 4},
       {"exit-wallpaper", nullptr, TankTier::mini, false, "off", 4},
-      {"workerw", kNoDesktopLayer, TankTier::mini, false, "off", 4},
-      {"large", nullptr, TankTier::large, false, "off", 5},
-      {"giant-coverage", nullptr, TankTier::large, false, "off", 5},
-      {"wallpaper", nullptr, TankTier::wallpaper, false, "off", 6},
-      {"click", "全屏赏鱼保留交互；可主动压入壁纸", TankTier::wallpaper, false, "off", 6},
-      {"giant-coverage", nullptr, TankTier::wallpaper, false, "off", 7},
-      {"exit-wallpaper", nullptr, TankTier::wallpaper, false, "off", 8},
-      {"mini", nullptr, TankTier::mini, false, "off", 9},
-      {"no-such-item", nullptr, TankTier::mini, false, "off", 9},
-      {"", nullptr, TankTier::mini, false, "off", 9},
-      {"Quit", nullptr, TankTier::mini, false, "off", 9},
+      // Pressed into the desktop, then taken out again.
+      {"workerw", nullptr, TankTier::mini, true, "off", 5},
+      {"workerw", nullptr, TankTier::mini, false, "off", 6},
+      {"large", nullptr, TankTier::large, false, "off", 7},
+      {"workerw", "2 阶大缸不可压入桌面壁纸。", TankTier::large, false, "off", 7},
+      {"giant-coverage", nullptr, TankTier::large, false, "off", 7},
+      {"wallpaper", nullptr, TankTier::wallpaper, false, "off", 8},
+      {"click", "全屏赏鱼保留交互；可主动压入壁纸", TankTier::wallpaper, false, "off", 8},
+      {"giant-coverage", nullptr, TankTier::wallpaper, false, "off", 9},
+      {"exit-wallpaper", nullptr, TankTier::wallpaper, false, "off", 10},
+      {"mini", nullptr, TankTier::mini, false, "off", 11},
+      {"no-such-item", nullptr, TankTier::mini, false, "off", 11},
+      {"", nullptr, TankTier::mini, false, "off", 11},
+      {"Quit", nullptr, TankTier::mini, false, "off", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -92,13 +93,15 @@ TEST_F(TrayActions, EachIdRunsItsOperation) {
 TEST_F(TrayActions, AFailedMenuActionRefreshesFirstThenReports) {
   (void)desktop::refresh_tray_and_emit(*app);
   take_events();
+  const std::string refused = "SetParent 失败: Access is denied. (os error 5)";
+  sim_desktop().fail("SetParent", 5);
   app->choose_tray_item("marevo", "workerw");
   const std::vector<std::string> names = event_names();
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[names.size() - 2], "tank-state-changed");
   EXPECT_EQ(names.back(), "wallpaper-error");
-  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(kNoDesktopLayer)});
-  EXPECT_EQ(tray().tooltip, kNoDesktopLayer);
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(refused)});
+  EXPECT_EQ(tray().tooltip, refused);
   EXPECT_EQ(tank().revision, 0u);
 
   // A successful action reports nothing.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/wallpaper_leave.hpp"
 #include "desktop/wallpaper_pref.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
@@ -38,7 +39,8 @@ class WallpaperReattach : public test_support::TankFixture {
     Run run;
     long now = 0;
     desktop::wallpaper_reattach_retry(*app, [&](milliseconds d) {
-      for (std::size_t n = app->run_posted(); n > 0; --n) run.tries.push_back(now);
+      // One try at most is posted per sleep; what a try posts itself runs with it.
+      if (app->run_posted() > 0) run.tries.push_back(now);
       now += static_cast<long>(d.count());
       return true;
     });
@@ -62,6 +64,34 @@ TEST_F(WallpaperReattach, TwoTriesAfter450And2700MsThatFailQuietlyAndKeepTheChoi
   EXPECT_FALSE(state().busy.load());
   EXPECT_EQ(test_support::read_bytes(data_folder() / "wallpaper-pref.json"), R"({"enabled":true})");
   for (const auto& d : app->delivered()) EXPECT_NE(d.event, "wallpaper-error") << "nothing is reported";
+}
+
+TEST_F(WallpaperReattach, AFirstTryThatAttachesEndsTheRetryAfter700MsAndALeaveUndoesIt) {
+  desktop::save_wallpaper_pref(*app, true);
+  app->listen("main", "tank-state-changed");
+  const Run run = run_retry();
+  EXPECT_EQ(run.tries, (std::vector<long>{450}));
+  EXPECT_EQ(run.ended, 700);
+  const desktop::TankState attached = tank();
+  EXPECT_TRUE(attached.attached);
+  EXPECT_TRUE(attached.click_through);
+  EXPECT_EQ(attached.coverage, desktop::Coverage::desktop);
+  EXPECT_EQ(attached.revision, 1u);
+  EXPECT_TRUE(state().wallpaper_session.lock()->has_value());
+  EXPECT_FALSE(state().busy.load());
+  const platform::WindowHandle handle = window->native_handle().value();
+  EXPECT_EQ(sim_desktop().parent_of(handle), sim_desktop().target_worker());
+
+  auto left = desktop::leave_wallpaper_mode(*app);
+  ASSERT_TRUE(left.ok()) << left.error();
+  EXPECT_FALSE(left->attached);
+  EXPECT_EQ(left->revision, 2u);
+  EXPECT_EQ(sim_desktop().parent_of(handle), 0u);
+  EXPECT_EQ(sim_desktop().style_of(handle), 0x94000000u);
+  EXPECT_EQ(sim_desktop().ex_style_of(handle), 0x000C0088u);
+  EXPECT_EQ(window->rect, (shell::Rect{1286, 0, 634, 1036}));
+  EXPECT_FALSE(state().wallpaper_session.lock()->has_value());
+  EXPECT_EQ(test_support::read_bytes(data_folder() / "wallpaper-pref.json"), R"({"enabled":false})");
 }
 
 TEST_F(WallpaperReattach, ATryThatFindsNothingToDoEndsTheRetryAfter700Ms) {

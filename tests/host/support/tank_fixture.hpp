@@ -31,7 +31,7 @@ class TankHarness {
   EnvironmentGuard environment_;
 
  public:
-  TankHarness() {
+  explicit TankHarness(platform::sim::SimDesktopConfig desktop = {}) {
     environment_.set("LOCALAPPDATA", (home_ / "local").c_str());
     // The roaming folders too, so nothing reaches the user's own autostart
     // entry or sync folder.
@@ -43,7 +43,7 @@ class TankHarness {
     manage_silent_key_counting(*states);
     monitors = &static_cast<platform::sim::SimMonitors&>(
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
-    desktop_layer = &manage_sim_desktop(*states);
+    desktop_layer = &manage_sim_desktop(*states, std::move(desktop));
     desktop::register_tank_state_commands(registry);
     app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
     bind_sim_desktop(*app);
