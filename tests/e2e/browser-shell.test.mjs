@@ -170,6 +170,9 @@ describe('wallpaper mode', () => {
     }));
 
   test('the wallpaper button of the tank page attaches the mini tank; exit_wallpaper_mode takes it out', async () => {
+    // An earlier test left the tank large; the mini tank has the button.
+    const studio = await openBridgePage(browser, host, 'studio');
+    assert.equal((await call(studio, 'set_tank_tier', { tier: 'mini' })).ok, true);
     const tank = await browser.newPage({ viewport: { width: 320, height: 480 } });
     await tank.goto(host.urls.get('main'), { waitUntil: 'domcontentloaded' });
     // The page has the host's state once the button is on.
@@ -186,7 +189,6 @@ describe('wallpaper mode', () => {
     assert.deepEqual(await body(tank), { coverage: 'desktop', attached: true, hud: 'hidden' });
     assert.deepEqual(JSON.parse(readFileSync(prefFile(), 'utf8')), { enabled: true });
 
-    const studio = await openBridgePage(browser, host, 'studio');
     const attached = await call(studio, 'get_tank_state', {});
     assert.equal(attached.value.attached, true);
     assert.equal(attached.value.clickThrough, true);
