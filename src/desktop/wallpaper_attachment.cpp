@@ -11,6 +11,16 @@
 #include "wallpaper/attach_desktop.hpp"
 
 namespace desktop {
+
+void mark_tank_attached(State& state) {
+  auto tank = tank_state_guard(state);
+  tank->attached = true;
+  tank->click_through = true;
+  tank->coverage = Coverage::desktop;
+  if (tank->tier == TankTier::wallpaper) tank->view_mode = ViewMode::immersive;
+  tank->revision += 1;
+}
+
 namespace {
 
 using JsonResult = base::Result<base::Json>;
@@ -45,14 +55,7 @@ TankResult attach(shell::App& app) {
 
   // Only steers the next start; a tank attached now stays attached.
   save_wallpaper_pref(app, true);
-  {
-    auto tank = tank_state_guard(state);
-    tank->attached = true;
-    tank->click_through = true;
-    tank->coverage = Coverage::desktop;
-    if (tank->tier == TankTier::wallpaper) tank->view_mode = ViewMode::immersive;
-    tank->revision += 1;
-  }
+  mark_tank_attached(state);
   return refresh_tray_and_emit(app);
 }
 

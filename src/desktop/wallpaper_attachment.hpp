@@ -3,6 +3,7 @@
 // tier switch's rollback, and taking it out again through the same command.
 #include "base/result.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/state.hpp"
 #include "desktop/tank_state.hpp"
 #include "shell/app.hpp"
 #include "shell/window.hpp"
@@ -21,6 +22,10 @@ base::Result<TankState> set_wallpaper_attachment(shell::App& app, bool attached)
 base::Status attach_tank_window(shell::App& app, shell::Window& window, TankTier tier);
 
 // `set_wallpaper_attachment` and `enter_wallpaper_mode`.
+// The tank record after a successful attach: attached, click-through,
+// desktop coverage, the giant tank immersive; revision + 1.
+void mark_tank_attached(State& state);
+
 void register_wallpaper_attachment_commands(commands::CommandRegistry& registry);
 
 }  // namespace desktop

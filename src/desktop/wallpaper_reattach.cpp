@@ -6,6 +6,7 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_window.hpp"
+#include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_pref.hpp"
 #include "wallpaper/attach_desktop.hpp"
 #include "wallpaper/stop_flag.hpp"
@@ -65,14 +66,7 @@ void reattach_wallpaper_task(shell::App& app, const DoneFlag& done) {
   if (!window) return;
   // Not reported, and the preference stays: the next start tries again.
   if (!attach(app, *window.value(), before)) return;
-  {
-    auto tank = tank_state_guard(state);
-    tank->attached = true;
-    tank->click_through = true;
-    tank->coverage = Coverage::desktop;
-    if (tank->tier == TankTier::wallpaper) tank->view_mode = ViewMode::immersive;
-    tank->revision += 1;
-  }
+  mark_tank_attached(state);
   (void)refresh_tray_and_emit(app);
   done->store(true);
 }

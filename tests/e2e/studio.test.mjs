@@ -183,8 +183,9 @@ describe('studio window', () => {
     // The tank's decor scene holds the piece, and the preview moves it.
     const moving = await tank
       .waitForFunction(() => {
-        const { drag, objects } = window.tankProbe.handle.inspect().decor;
-        return drag?.id === 2 && drag.pose?.x < 0.7 && objects.some((o) => o.id === 2) ? drag.pose : null;
+        const report = window.tankProbe.handle.inspect();
+        const drag = report.decor.drag;
+        return drag?.id === 2 && drag.pose?.x < 0.7 && report.decorScene.objects.some((o) => o.id === 2) ? drag.pose : null;
       })
       .then((h) => h.jsonValue());
     assert.ok(Number.isFinite(moving.z), JSON.stringify(moving));
