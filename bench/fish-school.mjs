@@ -1,8 +1,10 @@
-// Benchmark: cost of one school update (steering, pose tests, fall-backs,
-// sheets, bubbles) for growing schools in the mini tank, with and without
-// decor obstacles. Pure simulation in node; no drawing.
-//   node bench/fish-school.mjs [frames per row]
+// Benchmark: cost of one school update (steering, decor visits, pose tests,
+// fall-backs, sheets, bubbles) for growing schools in the mini tank: without
+// decor, with three plain boxes, and with the starting scape's solid cells.
+// Pure simulation in node; no drawing.
+//   node bench/fish-school.mjs [frames per row] [decor: none,boxes,scape]
 import * as THREE from 'three';
+import { defaultScapeObstacles } from '../tests/support/default-scape.mjs';
 import { drawnSchool } from '../tests/support/drawn-school.mjs';
 
 const frames = Number(process.argv[2] ?? 400);
@@ -22,12 +24,16 @@ const DECOR = [
   { id: 'lantern', kind: 'stone_lantern', box: box([-0.3, 0.4, 1.0], [0.3, 4.2, 1.6]), detail: null, gap: null, foliage: false },
 ];
 
-const build = (n, decor) => drawnSchool(n, { obstacles: decor ? DECOR : [], rosterPrefix: 'bench' });
+const scape = await defaultScapeObstacles();
+const LAYOUTS = { none: () => [], boxes: () => DECOR, scape: () => scape };
+const chosen = (process.argv[3] ?? 'none,boxes,scape').split(',').filter((k) => Object.hasOwn(LAYOUTS, k));
+
+const build = (n, decor) => drawnSchool(n, { obstacles: LAYOUTS[decor](), rosterPrefix: 'bench' });
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 const rows = [];
-for (const decor of [false, true]) {
+for (const decor of chosen) {
   for (const n of counts) {
     const school = build(n, decor);
     for (let i = 0; i < warmup; i++) school.update(1 / 60);
@@ -43,7 +49,7 @@ for (const decor of [false, true]) {
     times.sort((a, b) => a - b);
     rows.push({
       fish: n,
-      decor: decor ? 'yes' : 'no',
+      decor,
       median: quantile(times, 0.5),
       p95: quantile(times, 0.95),
       poseTests: (metrics.poseTests - tests0) / frames,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `make bench`: the host benchmarks, the bridge round trips, the fish school
-# the tank's frame cost, the drawn fish's strokes, ink analysis and ink
-# effects, and the drawing board's stroke commit, fill and save.
+# `make bench`: the host benchmarks, the bridge round trips, the fish school,
+# the decor scene, the tank's frame cost, the drawn fish's strokes, ink
+# analysis and ink effects, and the drawing board's stroke commit, fill and
+# save.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -9,6 +10,7 @@ export MAREVO_BUILD="$PWD/$build"
 tools/with-display.sh "$build/marevo_bench"
 tools/with-display.sh node bench/invoke-roundtrip.mjs
 node bench/fish-school.mjs
+node bench/decor-scene.mjs
 node bench/aquarium-frame.mjs
 node bench/drawn-fish.mjs
 node bench/draw-board.mjs

@@ -6,6 +6,7 @@
 import { createSession, invoke, previewTankChange } from './studio-session.js';
 import { resolveLanguage } from './locale.js';
 import { wireControls } from './tank-page/controls.js';
+import { watchDecor } from './tank-page/decor.js';
 import { syncDrawFish } from './tank-page/drawn-works.js';
 import { FX_MODES, storedBrightness } from './tank-page/feeding.js';
 import { askTankState, listenToHost } from './tank-page/host-events.js';
@@ -27,12 +28,7 @@ if (FX_MODES.includes(storedBrightness())) page.fxBrightness = storedBrightness(
 
 const session = createSession({ fail, onSignal: (...args) => guarded(page, onSignal, page, ...args) });
 page.session = session;
-guarded(page, () =>
-  session.decorStore.subscribe?.((change) => {
-    const { tank } = page;
-    if (tank) guarded(page, () => tank.setDecor(change?.items ?? session.decorStore.items?.() ?? [], change?.place ?? null));
-  }),
-);
+guarded(page, watchDecor, page);
 const marevoTank = installMarevoTank(page);
 wireControls(page);
 syncDrawFish(page);

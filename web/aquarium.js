@@ -3,8 +3,10 @@
 // objects, steps them in the frame and frees them; this module assembles
 // the record in construction order and answers the handle's calls.
 import * as THREE from 'three';
+import { ground } from './art.js';
 import { createCameraRig } from './aquarium/camera-rig.js';
 import { createCatGlassPort } from './aquarium/cat-glass-port.js';
+import { createTankDecor } from './aquarium/decor.js';
 import { watchContext } from './aquarium/context.js';
 import { buildEnvironment } from './aquarium/environment.js';
 import { createDrawnFish } from './aquarium/fish.js';
@@ -27,13 +29,34 @@ import { resize, watchSize } from './aquarium/sizing.js';
 import { createStage } from './aquarium/stage.js';
 import { createTankState } from './aquarium/state.js';
 import { inkWaterRecord } from './aquarium/uniforms.js';
-import { rebuildObstacles } from './aquarium/volume.js';
 import { WATER_DEFAULTS, createWater } from './aquarium/water.js';
 import { buildWaterFx } from './aquarium/water-fx.js';
 import { sharedUniforms } from './shaders.js';
+import { createFeedSystem } from './fish-lab/feed-system.js';
 import { FX_BRIGHTNESS, setFxBrightness } from './fish-lab/fx-config.js';
 
 export { MINI_CAT_CORNER, presets };
+
+// The food lives in world units with the fish; the sand and the water
+// simulation work in base-tank units.
+function createFood(tank) {
+  const { state, water, stage } = tank;
+  const food = createFeedSystem(stage.scene, {
+    bounds: tank.school.bounds,
+    ground: (x, z) => {
+      const { scale } = state.volume;
+      return ground(x / scale.x, z / scale.z) * scale.y;
+    },
+    waterSim: {
+      drop: (x, z, radius, strength) => {
+        const { scale } = state.volume;
+        return water.drop(x / scale.x, z / scale.z, radius, strength);
+      },
+    },
+  });
+  food.setBrightness(FX_BRIGHTNESS[state.fxBrightness] ?? 1);
+  return food;
+}
 
 // The water tuning's defaults; a handle takes the tank state's tuning over
 // them with setWaterTuning.
@@ -69,7 +92,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   const state = createTankState(camera.aspect);
 
   // The record of parts. Later parts of the tank plug in where they are
-  // null: the decor scene, food and the cat glass.
+  // null: the cat glass.
   const tank = {
     text,
     state,
@@ -96,6 +119,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     pointer: null,
     loop: null,
   };
+  tank.decor = createTankDecor(tank);
   if (typeof options.onSchool === 'function') options.onSchool(tank.school);
 
   function ripple(point, strong, source) {
@@ -108,14 +132,14 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     return true;
   }
 
-  // Food in world x, z (the feeder works in base-tank units).
+  // Food in world x, z; nothing given drops it at a random place.
   function feed(x, z) {
     state.foodDrops++;
     if (!tank.food) return 0;
-    const { scale } = state.volume;
-    return tank.food.drop(x === undefined ? undefined : x / scale.x, z === undefined ? undefined : z / scale.z);
+    return tank.food.dropFood(x, z);
   }
 
+  tank.food = createFood(tank);
   tank.ink = buildInk(tank);
   tank.rig = createCameraRig(stage, fx.surfaceMaterial, state);
   tank.fish = createDrawnFish(tank, ripple);
@@ -127,8 +151,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   function setDecor(items, puff) {
     state.decorItems = Array.isArray(items) ? items : [];
     state.decorPuff = puff ?? null;
-    tank.decor?.set([...state.decorItems, ...state.plants], state.decorPuff);
-    rebuildObstacles(tank);
+    tank.decor.refresh(state.decorPuff);
   }
 
   let sizeWatch = null;
@@ -163,10 +186,10 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     },
     previewDecorDrag(id, pose) {
       state.dragPreview = id === undefined || id === null ? null : { id, pose: pose ?? null };
-      tank.decor?.preview(id, pose);
+      tank.decor.previewDrag(id, pose);
     },
     whenDecorReady() {
-      return tank.decor?.ready() ?? Promise.resolve();
+      return tank.decor.whenReady();
     },
     dropFood(x, z) {
       return feed(x, z);
@@ -177,7 +200,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       if (typeof mode !== 'string' || !Object.hasOwn(FX_BRIGHTNESS, mode)) return false;
       state.fxBrightness = mode;
       setFxBrightness(mode);
-      tank.food?.setGlow(FX_BRIGHTNESS[mode]);
+      tank.food?.setBrightness(FX_BRIGHTNESS[mode]);
       return true;
     },
     triggerRipple(point, strong = true) {
@@ -198,7 +221,9 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       tank.rig.dispose();
       tank.fish.dispose();
       tank.ink.dispose();
+      tank.food.dispose();
       tank.school.dispose();
+      tank.decor.dispose();
       fx.dispose();
       shell.dispose();
       mirrors.dispose();

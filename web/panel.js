@@ -1,10 +1,11 @@
-// The studio window's page: its title bar, the drawing board, and the
-// session that relays changes between the studio and the tank. In a plain
-// browser (no `native`) the board works on its own preview stores.
+// The studio window's page: its title bar, the drawing board, the decor
+// panel, and the session that relays changes between the studio and the
+// tank. In a plain browser (no `native`) the board works on its own preview
+// stores.
 import { mountDrawBoard } from './fish-lab/draw-board.js';
+import { mountDecorUI } from './game/decor-ui.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
 import { createErrorToast, createSession, invoke } from './studio-session.js';
-import { redrawDecorMap, selectDecorItem } from './studio-page/decor-map.js';
 import { readSelection } from './studio-page/selection.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
 
@@ -34,10 +35,8 @@ const session = createSession({
   fail,
   onSignal(topic, place) {
     if (topic === 'draw') guarded(() => board?.reload());
-    else if (topic === 'draw-plant') {
-      guarded(() => board?.reload());
-      guarded(redrawDecorMap, place ?? null);
-    } else if (topic === 'select' && !native) guarded(pick, place);
+    else if (topic === 'draw-plant') guarded(() => board?.reload());
+    else if (topic === 'select' && !native) guarded(pick, place);
   },
 });
 
@@ -50,6 +49,30 @@ board = mountDrawBoard(doc, {
   onStarterOpened() {},
   onInkChange() {},
 });
+
+// The decor map redraws itself on the plant record's changes.
+const decor = mountDecorUI({
+  hud: doc.getElementById('decor-section'),
+  store: session.decorStore,
+  gameStore: session.gameStore,
+  inline: true,
+  signal: session.signal,
+  language: () => lang,
+  onError: fail,
+});
+
+// The board and the decor panel share the page; one shows at a time.
+function showSection(id) {
+  for (const button of doc.querySelectorAll('#studio-sections [data-section]')) {
+    const name = button.getAttribute('data-section');
+    const section = doc.getElementById(name);
+    if (section) section.hidden = name !== id;
+    button.setAttribute('aria-pressed', String(name === id));
+  }
+}
+for (const button of doc.querySelectorAll('#studio-sections [data-section]')) {
+  button.addEventListener('click', () => showSection(button.getAttribute('data-section')));
+}
 
 const titleBar = wireTitleBar({
   doc,
@@ -71,19 +94,24 @@ function relocalize(payload) {
   doc.title = `Marevo · ${text('studio', lang)}`;
   titleBar.relocalize();
   board.relocalize();
+  decor.relocalize();
 }
 
 function showBoard() {
-  const section = doc.getElementById('draw-board');
-  if (section) section.hidden = false;
+  showSection('draw-board');
   board.reload();
+}
+
+function showDecor(id) {
+  decor.select(id);
+  showSection('decor-section');
 }
 
 function pick(value) {
   const selection = readSelection(value);
   if (!selection) return;
   if (selection.kind === 'draw') showBoard();
-  else selectDecorItem(selection.id);
+  else showDecor(selection.id);
 }
 
 const takeSelection = () => invoke('take_studio_selection').then(pick);

@@ -7,13 +7,15 @@
 // Globals (`native`, `localStorage`, `window`, `BroadcastChannel`) are read
 // when used, never at import, so node can import this module.
 
+import { createDecorStore } from './game/decor-store.js';
+import { DRAW_PLANT_EVENT } from './game/drawn-plants.js';
 import { readStoredJson, writeStoredJson } from './lib/page-storage.js';
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { isTextEntry } from './lib/text-entry.js';
 
 export const CHANNEL_NAME = 'marevo.m4.studio';
 
-export const DRAW_PLANT_EVENT = 'marevo:draw-plant';
+export { DRAW_PLANT_EVENT };
 export const UNKNOWN_TIER = '未知鱼缸模式';
 const ERROR_TOAST_MS = 4500;
 
@@ -239,14 +241,13 @@ export function createErrorToast(node, prefix = '') {
 
 // ---- the session ----
 //
-// Stores the session relies on (later modules provide them; inert
-// stand-ins are used when they are not given):
+// The vault store the session relies on (a later module provides it; an
+// inert stand-in is used when none is given):
 //   gameStore:  refreshSnapshot() → Promise; setDisplayTier(tier);
 //               subscribe(listener) → unsubscribe, called on every change;
 //               getCapacity() → number or undefined; tankFish() → array.
-//   decorStore: reload({ remote: true, topicChanged, place });
-//               subscribe(listener(change)) → unsubscribe, with change =
-//               { items, place, remote, coins: bool }; credit(n); items() → array.
+// The decor store is the page's own over the shared page storage unless
+// one is given.
 
 function inertGameStore() {
   return Object.freeze({
@@ -258,13 +259,24 @@ function inertGameStore() {
   });
 }
 
-function inertDecorStore() {
-  return Object.freeze({
-    reload() {},
-    subscribe: () => () => {},
-    credit() {},
-    items: () => [],
-  });
+// The page storage, or null where merely touching it throws.
+function pageStorage() {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+// The signal a local decor event is relayed as: [topic, place], or null
+// for a reload the other window caused.
+export function decorSignal(event) {
+  if (event === 'coins') return ['coins', null];
+  if (event && typeof event === 'object') {
+    if (event.remote === true) return null;
+    return ['decor', event.place ?? null];
+  }
+  return ['decor', null];
 }
 
 function placeNumber(place) {
@@ -293,7 +305,7 @@ export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
   const report = typeof fail === 'function' ? fail : (error) => console.error(error);
   const notify = typeof onSignal === 'function' ? onSignal : () => {};
   const games = gameStore ?? inertGameStore();
-  const decor = decorStore ?? inertDecorStore();
+  const decor = decorStore ?? createDecorStore({ storage: pageStorage(), shared: true, random: Math.random });
   const api = host();
   const win = globalThis.window && typeof globalThis.window.addEventListener === 'function' ? globalThis.window : null;
 
@@ -397,9 +409,9 @@ export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
     }),
   );
   attempt(() =>
-    decor.subscribe((change) => {
-      if (!change || change.remote) return;
-      signal(change.coins ? 'coins' : 'decor', change.place ?? null);
+    decor.subscribe((event) => {
+      const relayed = decorSignal(event);
+      if (relayed) signal(...relayed);
     }),
   );
 

@@ -30,9 +30,13 @@ platform::sim::OwnWindows own_windows_of(App& app) {
   platform::sim::OwnWindows own;
   own.look = [&app](platform::WindowHandle handle, bool first) {
     platform::sim::OwnWindowLook look;
-    if (!first && !app.on_ui_thread()) return look;
-    look.answered = true;
+    const bool ui_thread = app.on_ui_thread();
+    if (!first && !ui_thread) return look;
     Window* w = window_with_handle(app, handle);
+    // Off the UI thread only a record window may be read: a toolkit's
+    // window belongs to the UI thread.
+    if (w && !ui_thread && !dynamic_cast<RecordWindow*>(w)) return look;
+    look.answered = true;
     if (!w) return look;
     auto rect = w->outer_rect();
     if (!rect) {

@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openAquariumPage, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance, pixel } from '../support/png.mjs';
 import { buildDir } from '../support/build.mjs';
+import { DEFAULT_SCAPE } from '../support/decor-models.mjs';
 
 const shots = join(buildDir, 'screenshots', 'aquarium');
 
@@ -312,9 +313,94 @@ describe('tank handle', () => {
       assert.ok(Math.abs(ripples[0].x - 0.5) < 0.2 && Math.abs(ripples[0].z - 0.4) < 0.2);
       assert.equal(ripples[0].strength, 0.22);
       assert.equal(s.foodDrops, 1);
+      assert.ok(s.food.pellets >= 3 && s.food.pellets <= 6, `${s.food.pellets} pellets`);
       await page.mouse.click(4, 4);
       s = await inspect(page);
       assert.equal(s.foodDrops, 1);
+      // The soft effect brightness dims the pellets too.
+      assert.equal(await tank(page, 'setFxBrightness', 'soft'), true);
+      s = await inspect(page);
+      assert.equal(s.food.brightness, 0.65);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('decor', () => {
+  const SCANNED = ['seiryu_rock_s', 'river_pebbles', 'moss_ball', 'vallisneria_tuft', 'azalea_driftwood', 'red_rotala', 'stone_lantern'];
+  const policy = (page) => page.consoleMessages.filter((m) => /Content Security Policy|Refused to/i.test(m));
+  const decorObjects = (page) => inspect(page).then((s) => s.decorScene.objects);
+  const showDecor = (page, items) =>
+    check(
+      page,
+      async (list) => {
+        const t = window.aquariumCheck.tank;
+        t.setDecor(list, null);
+        await t.whenDecorReady();
+        await window.aquariumCheck.waitFrames(3);
+      },
+      items,
+    );
+
+  test('the starting scape stands on the sand from the embedded models; every scanned kind loads', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=mini&light=day', { width: 320, height: 480 });
+    try {
+      const bare = await shoot(page, 'mini-no-decor');
+      await showDecor(page, DEFAULT_SCAPE);
+      const objects = await decorObjects(page);
+      assert.deepEqual(
+        objects.map((o) => [o.kind, o.source]),
+        DEFAULT_SCAPE.map((it) => [it.kind, it.kind === 'glass_diffuser' ? 'procedural' : 'gltf']),
+      );
+      assert.ok(objects.find((o) => o.kind === 'azalea_driftwood').cells > 0);
+      assert.equal((await inspect(page)).decorScene.obstacles, DEFAULT_SCAPE.length);
+      const image = await shoot(page, 'mini-default-scape');
+      let changed = 0;
+      for (let y = 240; y < 480; y += 4) for (let x = 0; x < 320; x += 4) if (Math.abs(pixel(image, x, y)[1] - pixel(bare, x, y)[1]) > 12) changed++;
+      assert.ok(changed > 200, `the decor changed only ${changed} sampled pixels`);
+
+      // The kinds the scape lacks join it, so every scanned kind shows at once.
+      const more = [
+        ['river_pebbles', 0.1, 1.3],
+        ['moss_ball', -0.6, 1.1],
+        ['stone_lantern', 1.3, -0.5],
+      ].map(([kind, x, z], i) => ({ id: 7 + i, kind, pose: { x, z, yaw: 0, scale: 1 } }));
+      await showDecor(page, [...DEFAULT_SCAPE, ...more]);
+      const all = await decorObjects(page);
+      for (const kind of SCANNED)
+        assert.ok(
+          all.some((o) => o.kind === kind && o.source === 'gltf'),
+          `${kind}: ${JSON.stringify(all)}`,
+        );
+      assert.ok(all.find((o) => o.kind === 'stone_lantern').glow, 'the lantern glows');
+      await shoot(page, 'mini-scanned-kinds');
+      assert.deepEqual(policy(page), []);
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a model that cannot be fetched turns its kind procedural and says so', async () => {
+    const page = await openAquariumPage(browser, host, 'tier=mini', { width: 240, height: 360 });
+    try {
+      await page.route('**/assets/models/boulder_01/**', (route) => route.abort());
+      await showDecor(page, [
+        { id: 1, kind: 'seiryu_rock_s', pose: { x: 0.5, z: 0, yaw: 0, scale: 1 } },
+        { id: 2, kind: 'river_pebbles', pose: { x: -0.8, z: 0.4, yaw: 0, scale: 1 } },
+      ]);
+      const objects = await decorObjects(page);
+      assert.deepEqual(
+        objects.map((o) => [o.kind, o.source]),
+        [
+          ['seiryu_rock_s', 'procedural'],
+          ['river_pebbles', 'gltf'],
+        ],
+      );
+      assert.ok(objects[0].cells > 0, 'the fallback is solid for the fish');
+      assert.equal(page.consoleMessages.filter((m) => m.includes('[decor-3d] seiryu_rock_s:')).length, 1, page.consoleMessages.join('\n'));
+      assert.deepEqual(policy(page), []);
     } finally {
       await page.close();
     }

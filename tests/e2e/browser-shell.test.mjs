@@ -1,6 +1,9 @@
 // The program's browser shell driven from Chromium: asset serving, the
-// page policy, window permissions and window tokens.
+// page policy, window permissions, window tokens, and the tank page pressed
+// into the shell's simulated desktop.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
 
@@ -154,5 +157,46 @@ describe('command bridge', () => {
       assert.equal(unlisten, 'function', label);
       await page.close();
     }
+  });
+});
+
+describe('wallpaper mode', () => {
+  const prefFile = () => join(host.home, 'local', 'app.marevo.aquarium', 'wallpaper-pref.json');
+  const body = (page) =>
+    page.evaluate(() => ({
+      coverage: document.body.dataset.coverage,
+      attached: document.body.classList.contains('attached'),
+      hud: getComputedStyle(document.getElementById('mini-hud')).visibility,
+    }));
+
+  test('the wallpaper button of the tank page attaches the mini tank; exit_wallpaper_mode takes it out', async () => {
+    // An earlier test left the tank large; the mini tank has the button.
+    const studio = await openBridgePage(browser, host, 'studio');
+    assert.equal((await call(studio, 'set_tank_tier', { tier: 'mini' })).ok, true);
+    const tank = await browser.newPage({ viewport: { width: 320, height: 480 } });
+    await tank.goto(host.urls.get('main'), { waitUntil: 'domcontentloaded' });
+    // The page has the host's state once the button is on.
+    await tank.waitForFunction(
+      () => {
+        const button = document.getElementById('mini-wallpaper');
+        return document.body.dataset.coverage === 'windowed' && !button.hidden && !button.disabled;
+      },
+      undefined,
+      { polling: 250 },
+    );
+    await tank.click('#mini-wallpaper');
+    await tank.waitForFunction(() => document.body.dataset.coverage === 'desktop', undefined, { polling: 250 });
+    assert.deepEqual(await body(tank), { coverage: 'desktop', attached: true, hud: 'hidden' });
+    assert.deepEqual(JSON.parse(readFileSync(prefFile(), 'utf8')), { enabled: true });
+
+    const attached = await call(studio, 'get_tank_state', {});
+    assert.equal(attached.value.attached, true);
+    assert.equal(attached.value.clickThrough, true);
+    assert.deepEqual(await call(studio, 'exit_wallpaper_mode', {}), { ok: true, value: null });
+    await tank.waitForFunction(() => document.body.dataset.coverage === 'windowed', undefined, { polling: 250 });
+    assert.equal((await body(tank)).attached, false);
+    assert.deepEqual(JSON.parse(readFileSync(prefFile(), 'utf8')), { enabled: false });
+    await studio.close();
+    await tank.close();
   });
 });

@@ -3,7 +3,9 @@
 // storage, storage events between them, as the two web views share theirs).
 // The tank's studio button opens the studio window; a fish drawn and saved
 // there swims in the tank within a second, with the relay and, when the
-// relay refuses, through the storage event alone.
+// relay refuses, through the storage event alone. Dragging a decor pin in
+// the studio moves the piece in the tank while the pointer moves, and the
+// release stores the new place.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,6 +15,7 @@ import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'studio');
 const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
+const DECOR_KEY = 'marevo.m25.aquascape.v2';
 
 // The renderer as the tank page imports it, noting when each drawn fish
 // was first handed to it (wall-clock milliseconds, comparable across pages).
@@ -27,7 +30,20 @@ export function buildAquarium(...args) {
     for (const f of fish ?? []) if (!shown.has(f.id)) shown.set(f.id, { at: Date.now(), name: f.name });
     return setDrawFish(fish, ...rest);
   };
-  window.tankProbe = { handle, shown };
+  // Every decor preview and layout the page hands the renderer.
+  const previews = [];
+  const layouts = [];
+  const previewDecorDrag = handle.previewDecorDrag;
+  handle.previewDecorDrag = (id, pose) => {
+    previews.push([id, pose ?? null]);
+    return previewDecorDrag(id, pose);
+  };
+  const setDecor = handle.setDecor;
+  handle.setDecor = (items, puff) => {
+    layouts.push(JSON.parse(JSON.stringify(items)));
+    return setDecor(items, puff);
+  };
+  window.tankProbe = { handle, shown, previews, layouts };
   return handle;
 }`;
 
@@ -146,5 +162,46 @@ describe('studio window', () => {
     assert.equal(record.inTank, true);
     assert.ok(delay < 1000, `shown ${delay} ms after the save`);
     await studio.unroute('**/__native/invoke');
+  });
+
+  test('dragging a decor pin previews the piece in the tank; the release stores it', async () => {
+    await studio.click('#studio-sections [data-section="decor-section"]');
+    const pin = studio.locator('.decor-pin[data-decor-id="2"]');
+    await pin.waitFor();
+    const stage = await studio.locator('.decor-stage').boundingBox();
+    const box = await pin.boundingBox();
+    const from = [box.x + box.width / 2, box.y + box.height / 2];
+    // 0.1 of the stage is 0.1 × 2.05 / 0.45 tank units.
+    const offset = -0.1 * stage.width;
+    const storedBefore = await studio.evaluate((key) => localStorage.getItem(key), DECOR_KEY);
+    await studio.mouse.move(...from);
+    await studio.mouse.down();
+    for (let i = 1; i <= 8; i++) {
+      await studio.mouse.move(from[0] + (offset * i) / 8, from[1], { steps: 2 });
+      await studio.waitForTimeout(30);
+    }
+    // The tank's decor scene holds the piece, and the preview moves it.
+    const moving = await tank
+      .waitForFunction(() => {
+        const report = window.tankProbe.handle.inspect();
+        const drag = report.decor.drag;
+        return drag?.id === 2 && drag.pose?.x < 0.7 && report.decorScene.objects.some((o) => o.id === 2) ? drag.pose : null;
+      })
+      .then((h) => h.jsonValue());
+    assert.ok(Number.isFinite(moving.z), JSON.stringify(moving));
+    assert.equal(await studio.evaluate((key) => localStorage.getItem(key), DECOR_KEY), storedBefore, 'nothing stored while dragging');
+    await studio.mouse.up();
+
+    await tank.waitForFunction(() => window.tankProbe.previews.at(-1)?.[1] === null);
+    const stored = await studio.evaluate((key) => JSON.parse(localStorage.getItem(key)).items.find((item) => item.id === 2).pose, DECOR_KEY);
+    const expected = 0.75 + (offset / stage.width) * (2.05 / 0.45);
+    assert.ok(Math.abs(stored.x - expected) < 0.06, `stored x ${stored.x}, dragged to about ${expected}`);
+    assert.equal(stored.z, 0);
+    // The tank follows the stored layout.
+    await tank.waitForFunction((x) => window.tankProbe.layouts.at(-1)?.find((item) => item.id === 2)?.pose.x === x, stored.x);
+    const sent = await tank.evaluate(() => window.tankProbe.previews.filter(([id]) => id === 2).length);
+    assert.ok(sent >= 3, `${sent} previews`);
+    writeFileSync(join(shots, 'decor-dragged.png'), await studio.screenshot({ scale: 'css', clip: { x: 0, y: 0, width: 480, height: 400 } }));
+    assert.deepEqual([...tank.messages, ...studio.messages], []);
   });
 });

@@ -222,13 +222,7 @@ describe('host events and studio signals', () => {
         ['brightness signal', 'studio-sync', ['fxBrightness', 'soft', null], 'fxBrightness', 'soft'],
         ['unknown brightness', 'studio-sync', ['fx-brightness', 'blinding', null], 'fxBrightness', 'soft'],
         ['brightness from storage', 'studio-sync', ['fx-brightness', null, null], 'fxBrightness', 'vivid'],
-        [
-          'decor drag',
-          'studio-sync',
-          ['decor-preview', 'moss_ball', { x: 0.5, z: -0.25 }],
-          'decor',
-          { items: 0, plants: 0, puff: null, drag: { id: 'moss_ball', pose: { x: 0.5, z: -0.25 } } },
-        ],
+        ['decor drag', 'studio-sync', ['decor-preview', 'moss_ball', { x: 0.5, z: -0.25 }], 'decor.drag', { id: 'moss_ball', pose: { x: 0.5, z: -0.25 } }],
         ['attached giant', 'tank-state-changed', { ...attachedGiant, revision: 1 }, 'sleeping', false],
         ['covered', 'wallpaper-sleep', true, 'sleeping', true],
         ['power mode off', 'tank-state-changed', { ...attachedGiant, powerMode: 'off', revision: 2 }, 'sleeping', false],
@@ -238,7 +232,12 @@ describe('host events and studio signals', () => {
       ];
       for (const [what, event, payload, field, expected] of cases) {
         await emit(page, event, payload);
-        assert.deepEqual((await seen())[field], expected, what);
+        const report = await seen();
+        assert.deepEqual(
+          field.split('.').reduce((part, key) => part?.[key], report),
+          expected,
+          what,
+        );
       }
       await emit(page, 'studio-sync', ['pick', 'glow_crystal', null]);
       assert.deepEqual(

@@ -108,7 +108,6 @@ function recordingDecorStore() {
     credit(n) {
       this.credits += n;
     },
-    items: () => [],
   };
 }
 
@@ -508,9 +507,11 @@ describe('session', () => {
     games.pending.shift().resolve();
     await session.ready;
 
-    decor.change({ items: [], place: 4, remote: false, coins: true });
-    decor.change({ items: [], place: 9, remote: false, coins: false });
-    decor.change({ items: [], place: 9, remote: true, coins: false });
+    decor.change('coins');
+    decor.change({ place: 9 });
+    decor.change({ adjust: 9 });
+    decor.change('layout');
+    decor.change({ remote: true, place: 9, topicChanged: true });
     games.change();
     session.syncTankState({ tier: 'ultra' });
     session.syncTankState({ tier: 'nonsense' });
@@ -522,8 +523,10 @@ describe('session', () => {
     assert.deepEqual(
       native.calls.map(([, a]) => [a.topic, a.place]),
       [
-        ['coins', '4'],
+        ['coins', null],
         ['decor', '9'],
+        ['decor', null],
+        ['decor', null],
         ['fish', null],
       ],
     );
@@ -621,15 +624,40 @@ describe('session', () => {
     }
   });
 
-  test('inert stores stand in when none are given', async () => {
-    setGlobal('native', fakeHost());
+  test('without given stores: an inert vault store and the real decor store over the page storage', async () => {
+    const native = fakeHost();
+    setGlobal('native', native);
+    const storage = memoryStorage();
+    setGlobal('localStorage', storage);
+    const win = fakeWindow();
+    setGlobal('window', win);
     const { createSession } = await fresh();
     const session = createSession({ fail: assert.fail });
     await session.ready;
     assert.equal(session.gameStore.getCapacity(), undefined);
     assert.deepEqual(session.gameStore.tankFish(), []);
-    assert.deepEqual(session.decorStore.items(), []);
     session.syncTankState({ tier: 'mini' });
     assert.ok(Object.isFrozen(session));
+
+    // A fresh page holds the starting scape; typing credits coins, written and relayed.
+    assert.equal(session.decorStore.read().items.length, 6);
+    const key = { isTrusted: true, repeat: false, isComposing: false, ctrlKey: false, altKey: false, metaKey: false, key: 'a', target: { tagName: 'BODY' } };
+    win.fire('keydown', key);
+    await settle();
+    assert.equal(JSON.parse(storage.getItem('marevo.m25.aquascape.v2')).coins, 501);
+    assert.deepEqual(native.calls.at(-1), ['studio_sync', { topic: 'coins', place: null, preview: null }]);
+
+    // The other window stows a piece: its signal reloads this store, and nothing is relayed back.
+    const record = JSON.parse(storage.getItem('marevo.m25.aquascape.v2'));
+    record.items[0].pose = null;
+    storage.setItem('marevo.m25.aquascape.v2', JSON.stringify(record));
+    const calls = native.calls.length;
+    const heard = [];
+    session.decorStore.subscribe((event) => heard.push(event));
+    native.emit('studio-sync', ['decor', '1']);
+    await settle();
+    assert.deepEqual(heard, [{ remote: true, place: 1, topicChanged: true }]);
+    assert.equal(session.decorStore.read().items[0].pose, null);
+    assert.equal(native.calls.length, calls);
   });
 });

@@ -10,9 +10,9 @@ const bufferSize = new THREE.Vector2();
 function advance(tank, dt) {
   const { state, stage } = tank;
   tank.water.advance(dt);
-  tank.decor?.update(dt, stage.scene);
+  tank.decor?.update(dt, state.scene);
   tank.catGlass?.step(dt);
-  tank.food?.update(dt);
+  tank.food?.update(dt, tank.school?.system.fish ?? [], state.volume.level);
   tank.school?.pointer(state.fishPointer);
   tank.school?.update(dt, stage.scene);
   tank.fish.update();

@@ -53,7 +53,8 @@ export function createPointerInput(tank, { ripple, feed, onDecorPick }) {
       if (!down || event.button !== 0 || down.dragged) return;
       if (Math.hypot(event.clientX - down.x, event.clientY - down.y) > DRAG_PIXELS) return;
       const p = pointerNdc(event);
-      const decorId = tank.decor?.pick(rayAt(p.x, p.y), raycaster) ?? null;
+      rayAt(p.x, p.y);
+      const decorId = tank.decor?.pick(raycaster.ray) ?? null;
       if (decorId !== null) {
         onDecorPick(decorId);
         return;

@@ -18,7 +18,7 @@ export function resizeTargets(tank) {
   tank.mirrors.setSize(sizes.mirror.width, sizes.mirror.height);
   tank.water.refraction.setSize(sizes.refraction.width, sizes.refraction.height);
   tank.fx.setBufferHeight(sizes.bufferHeight);
-  tank.food?.setBufferHeight(sizes.bufferHeight);
+  tank.food?.setPixels(sizes.bufferHeight);
 }
 
 // A zero-sized host is ignored.

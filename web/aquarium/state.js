@@ -20,6 +20,8 @@ export function createTankState(aspect) {
     roster: [],
     decorItems: [],
     decorPuff: null,
+    // What the fish steer around, as the decor scene last measured it.
+    decorObstacles: [],
     plants: [],
     dragPreview: null,
     fishPointer: null,

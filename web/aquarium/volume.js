@@ -24,13 +24,5 @@ export function applyVolume(tank) {
   tank.mirrors.setPlanes(volume.mirrorX);
   state.bounds = swimBounds(volume, state.tier, state.view, camera.aspect, shell.sandPeak);
   tank.school?.setBounds(state.bounds, before);
-  tank.decor?.setScale(volume.scale);
-  rebuildObstacles(tank);
-}
-
-// The fish steer around the decor of the current volume.
-export function rebuildObstacles(tank) {
-  const { decor, school, state } = tank;
-  if (!decor || !school) return;
-  school.setObstacles(decor.obstacles({ giantOrbit: state.tier === 'wallpaper' && state.view !== 'immersive', volume: state.volume }));
+  tank.decor?.setTankScale(volume.scale);
 }

@@ -90,5 +90,5 @@ const CRUISE_STEPS = Object.freeze([
 export function updateCruise(fish, dt, time, group, boxes, metrics) {
   if (!usable(dt)) return;
   const step = beginCruise(fish, dt, time, group, boxes, metrics);
-  for (const run of CRUISE_STEPS) run(step);
+  for (let i = 0; i < CRUISE_STEPS.length; i++) CRUISE_STEPS[i](step);
 }

@@ -2,6 +2,8 @@
 // out of the glass and the decor.
 import * as THREE from 'three';
 import { clamp } from '../lib/math.js';
+import { decorMotion } from './decor-motion.js';
+import { boxesInRegion } from './ecology/box-index.js';
 import { escapeDuration, navigationTarget, poseIsSafe, updateCruise } from './ecology.js';
 import { prepareTurn } from './paper-motion.js';
 
@@ -189,6 +191,9 @@ function boxDistance(box, p, out) {
   return out.distanceTo(p);
 }
 
+const contactScratch = [];
+const CONTACT_NODES = Object.freeze([0, 4, 8]);
+
 // Sum of the inward directions of the walls and boxes the fish touches.
 export function contactNormal(fish, boxes, out = new THREE.Vector3()) {
   out.set(0, 0, 0);
@@ -205,9 +210,11 @@ export function contactNormal(fish, boxes, out = new THREE.Vector3()) {
     if (b.maxY - n.y < floor) out.y -= 1;
   }
   const reach = 0.55 * L + 0.45;
-  for (const box of boxes ?? []) {
+  const c = fish.nodes[4];
+  for (const box of boxesInRegion(boxes, c.x - reach, c.y - reach, c.z - reach, c.x + reach, c.y + reach, c.z + reach, contactScratch) ?? []) {
     if (boxDistance(box, fish.nodes[4], closest) > reach) continue;
-    for (const k of [0, 4, 8]) {
+    for (let j = 0; j < CONTACT_NODES.length; j++) {
+      const k = CONTACT_NODES[j];
       const p = fish.nodes[k];
       const d = boxDistance(box, p, closest);
       if (d >= 0.45) continue;
@@ -330,8 +337,11 @@ export function stepFish(fish, dt, time, school, obstacles, metrics, decorObject
   const wasRecovering = (fish.recovery?.timer ?? 0) > 0;
   if (fish.recovery && fish.recovery.timer > 0) fish.recovery.timer = Math.max(0, fish.recovery.timer - dt);
 
-  // 1–2. Stuck guard and the navigation service.
+  // 1–2. Stuck guard and the navigation service; decor visits only when
+  // nothing more urgent steers the fish.
   stuckGuard(fish, dt, time, boxes);
+  const urgent = (fish.glassTarget && !(fish.escapeTimer > 0)) || fish.probeTarget || fish.pointerTarget;
+  if (!urgent) decorMotion(fish, dt, time, decorObjects, scene, school?.emitBubbles, group);
   fish.navTarget = navigationTarget(fish);
 
   // 3. Steering.
@@ -364,7 +374,8 @@ export function stepFish(fish, dt, time, school, obstacles, metrics, decorObject
   // 6. Fall-backs, first safe one kept.
   if (!outcome) {
     savePose(fish, freshPose);
-    for (const f of BLENDS) {
+    for (let k = 0; k < BLENDS.length; k++) {
+      const f = BLENDS[k];
       loadBlend(fish, oldPose, freshPose, stepVec, f);
       countPose(metrics);
       if (poseIsSafe(fish, boxes, true)) {

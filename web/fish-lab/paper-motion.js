@@ -7,6 +7,7 @@ import { deepFreeze } from '../lib/freeze.js';
 import { clamp } from '../lib/math.js';
 import { damp, smoothstep, spring } from './kinematics.js';
 import { escapeDuration, startEscape } from './ecology.js';
+import { boxesInRegion } from './ecology/box-index.js';
 import { PAPER_COLUMNS } from './fish-vertex.js';
 
 const LAST = PAPER_COLUMNS - 1;
@@ -523,6 +524,7 @@ const triB = new THREE.Vector3();
 const triC = new THREE.Vector3();
 const triD = new THREE.Vector3();
 const nearBoxes = [];
+const sheetScratch = [];
 
 // 2: the sheet leaves the bounds; 1: a sheet triangle meets a solid box.
 export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale) {
@@ -541,7 +543,9 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   )
     bits |= 2;
   nearBoxes.length = 0;
-  for (const solid of boxes || []) {
+  const candidates = boxesInRegion(boxes || [], box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z, sheetScratch);
+  for (let i = 0; i < candidates.length; i++) {
+    const solid = candidates[i];
     const bx = solid?.min ? solid : solid?.box;
     if (bx && box.intersectsBox(bx)) nearBoxes.push(bx);
   }
@@ -552,7 +556,16 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
   for (let j = 1; j <= LAST; j++) {
     sheetPoint(fish, pose, c, scale, j, half, true, triC);
     sheetPoint(fish, pose, c, scale, j, -half, true, triD);
-    for (const bx of nearBoxes) {
+    // The quad of this column pair; a box it misses meets neither triangle.
+    const x0 = Math.min(triA.x, triB.x, triC.x, triD.x);
+    const x1 = Math.max(triA.x, triB.x, triC.x, triD.x);
+    const y0 = Math.min(triA.y, triB.y, triC.y, triD.y);
+    const y1 = Math.max(triA.y, triB.y, triC.y, triD.y);
+    const z0 = Math.min(triA.z, triB.z, triC.z, triD.z);
+    const z1 = Math.max(triA.z, triB.z, triC.z, triD.z);
+    for (let i = 0; i < nearBoxes.length; i++) {
+      const bx = nearBoxes[i];
+      if (x0 > bx.max.x || x1 < bx.min.x || y0 > bx.max.y || y1 < bx.min.y || z0 > bx.max.z || z1 < bx.min.z) continue;
       if (triangleMeetsBox(triA, triB, triC, bx) || triangleMeetsBox(triB, triD, triC, bx)) {
         nearBoxes.length = 0;
         return bits | 1;
@@ -595,10 +608,11 @@ export function triangleMeetsBox(a, b, c, box) {
   e0.subVectors(v1, v0);
   e1.subVectors(v2, v1);
   e2.subVectors(v0, v2);
-  for (const u of UNIT) {
-    for (const e of [e0, e1, e2]) if (separatedOn(axis.crossVectors(u, e))) return false;
+  for (let i = 0; i < 3; i++) {
+    const u = UNIT[i];
+    if (separatedOn(axis.crossVectors(u, e0)) || separatedOn(axis.crossVectors(u, e1)) || separatedOn(axis.crossVectors(u, e2))) return false;
   }
-  for (const u of UNIT) if (separatedOn(u)) return false;
+  if (separatedOn(UNIT[0]) || separatedOn(UNIT[1]) || separatedOn(UNIT[2])) return false;
   return !separatedOn(axis.crossVectors(e0, e1));
 }
 

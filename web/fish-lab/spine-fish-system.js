@@ -3,21 +3,23 @@
 // feeding pace.
 import * as THREE from 'three';
 import { random } from '../art.js';
+import { advanceSquad } from './decor-motion.js';
+import { FEED_SPEED, HAPPY_SPEED } from './feed-system.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
-import { clamp } from '../lib/math.js';
+import { fillNear, indexBoxes } from './ecology/box-index.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
 import { SpineFish } from './spine-fish.js';
 import { stepFish } from './fish-step.js';
 
+export { FEED_SPEED, HAPPY_SPEED };
+
 export const SCHOOL_SEED = 563;
 export const BUBBLE_SEED = 8237;
 export const BUBBLE_LIMIT = 320;
 export const BUBBLE_RATE = 2.25;
 export const MAX_DT = 0.05;
-export const FEED_SPEED = 1.55;
-export const HAPPY_SPEED = 1.08;
 
 const usable = (dt) => Number.isFinite(dt) && dt > 0;
 const range = (rng, a, b) => a + (b - a) * rng();
@@ -59,31 +61,18 @@ function newSquad(key, index) {
     turnSign: index % 2 === 0 ? 1 : -1,
     cruiseCenter: null,
     objectId: null,
+    object: null,
     serial: 0,
     target: null,
     heading: null,
+    orbitAngle: 0,
+    orbitSign: 1,
+    peckSign: 1,
+    peckHeading: null,
     orbitCount: 0,
     peckCount: 0,
     beat: { active: false, left: 0.68 + 0.16 * index, duration: 0, cycles: 0 },
   };
-}
-
-// Decor visits come later: a squad keeps cruising, re-checking now and then.
-function advanceSquad(squad, members, dt, rng) {
-  squad.elapsed += dt;
-  if (!squad.cruiseCenter) {
-    const b = members[0].bounds;
-    const meanX = members.reduce((s, f) => s + f.head.x, 0) / members.length;
-    const x = b.maxX - b.minX > 3.7 ? clamp(meanX, b.minX + 1.85, b.maxX - 1.85) : (b.minX + b.maxX) / 2;
-    const depth = members[0].preferredDepth;
-    const z = b.maxZ - b.minZ > 2.2 ? clamp(depth, b.minZ + 1.1, b.maxZ - 1.1) : (b.minZ + b.maxZ) / 2;
-    squad.cruiseCenter = new THREE.Vector3(x, 0, z);
-  }
-  if (squad.elapsed >= squad.duration) {
-    squad.mode = 'CRUISE';
-    squad.elapsed = 0;
-    squad.duration = range(rng, 3.5, 6.5);
-  }
 }
 
 // The squad's shared burst-and-coast rhythm.
@@ -154,13 +143,6 @@ function snapshot(f) {
   };
 }
 
-function boxNear(box, p, reach) {
-  const dx = Math.max(box.min.x - p.x, 0, p.x - box.max.x);
-  const dy = Math.max(box.min.y - p.y, 0, p.y - box.max.y);
-  const dz = Math.max(box.min.z - p.z, 0, p.z - box.max.z);
-  return dx * dx + dy * dy + dz * dz <= reach * reach;
-}
-
 export class SpineFishSystem {
   // scene: where the school's group and the bubbles go; bounds: the swim
   // bounds record shared with the scene; camera: the sheet camera or null.
@@ -171,6 +153,9 @@ export class SpineFishSystem {
     this.fish = [];
     this.obstacles = [];
     this.solid = [];
+    this.solidSource = this.obstacles;
+    this.solidIndex = indexBoxes(this.solid);
+    this.nearLists = new WeakMap();
     this.pointer = { active: false, x: 0, y: 0, moved: -Infinity, motionTime: -Infinity, observer: null };
     this.squads = new Map();
     this.metrics = { steers: 0, corrections: 0, poseTests: 0 };
@@ -230,7 +215,7 @@ export class SpineFishSystem {
   setObstacles(items) {
     const floor = this.bounds.minY - 0.38;
     this.obstacles = (Array.isArray(items) ? items : []).filter((o) => o?.box && o.box.max.y > floor);
-    this.solid = solidBoxes(this.obstacles);
+    this.refreshSolid();
     this.squads.clear();
     for (const f of this.fish) {
       if (f.wallTurn) f.wallTurn.timer = 0;
@@ -242,6 +227,22 @@ export class SpineFishSystem {
       if (poseIsSafe(f, this.solid)) continue;
       placeFish(f, this.fish.filter((o) => o !== f).map(snapshot), this.solid);
     }
+  }
+
+  // The solid boxes and their index follow the obstacle list.
+  refreshSolid() {
+    if (this.solidSource === this.obstacles && this.solid) return;
+    this.solidSource = this.obstacles;
+    // The same list as solidBoxes gives, one index group per piece.
+    const solid = [];
+    const groups = [];
+    for (const o of this.obstacles) {
+      const start = solid.length;
+      solid.push(...solidBoxes([o]));
+      groups.push([start, solid.length]);
+    }
+    this.solid = solid;
+    this.solidIndex = indexBoxes(solid, groups);
   }
 
   setPointer(x, y) {
@@ -317,7 +318,7 @@ export class SpineFishSystem {
     const t = this.time;
 
     // 2. Solid cells, camera and observer.
-    this.solid = solidBoxes(this.obstacles);
+    this.refreshSolid();
     if (this.camera) {
       this.basis = cameraBasis(this.camera);
       chooseObserver(this.fish, this.pointer, this.camera, t);
@@ -330,15 +331,19 @@ export class SpineFishSystem {
     const schoolers = this.fish.filter((f) => f.schooling && !f.glassTarget).sort(bySpeciesThenId);
     const slots = new Map();
     const kept = new Map();
-    squadSlices(schoolers).forEach((members, i) => {
+    const live = squadSlices(schoolers).map((members, i) => {
       const key = squadKey(members);
       const squad = this.squads.get(key) ?? newSquad(key, i);
       squad.index = i;
       kept.set(key, squad);
-      advanceSquad(squad, members, step, this.rng);
+      return { key, squad, members };
+    });
+    const all = live.map((s) => s.squad);
+    for (const { key, squad, members } of live) {
+      advanceSquad(squad, members, step, this.obstacles, all);
       if (this.camera) advanceBeat(squad, step, this.rng);
       members.forEach((f, index) => slots.set(f, { key, index, count: members.length, lane: members[0].preferredDepth, squad, members, solo: false }));
-    });
+    }
     this.squads = kept;
 
     // 5. Every fish: pointer reaction, step, sheet.
@@ -357,7 +362,10 @@ export class SpineFishSystem {
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;
-      const near = this.solid.filter((box) => boxNear(box, f.head, reach));
+      // Each fish keeps its near list, refilled every frame.
+      let near = this.nearLists.get(f);
+      if (!near) this.nearLists.set(f, (near = []));
+      fillNear(this.solidIndex, f.head, reach, near);
       if (typeof f.update === 'function') f.update(step, t, this, near, this.metrics, this.obstacles, scene, group);
       else stepFish(f, step, t, this, near, this.metrics, this.obstacles, scene, group);
       if (f.paper) updatePaper(f, step, near);

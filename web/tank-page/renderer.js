@@ -2,6 +2,7 @@
 // brightness, waiting feeds, drawn works, decor, roster, state, budget and
 // sleep.
 import { text } from '../locale.js';
+import { syncDecor } from './decor.js';
 import { syncDrawFish, syncDrawPlants } from './drawn-works.js';
 import { feedQueued } from './feeding.js';
 import { handRoster, relayRipple } from './marevo-tank.js';
@@ -27,13 +28,13 @@ export async function loadRenderer(page) {
     page.fail(error);
     return null;
   }
-  const { tank, session } = page;
+  const { tank } = page;
   Promise.resolve(tank.loaded).then(undefined, page.fail);
   tank.setFxBrightness(page.fxBrightness);
   feedQueued(page);
   syncDrawFish(page);
   guarded(page, syncDrawPlants, page);
-  guarded(page, () => tank.setDecor(session.decorStore.items?.() ?? [], null));
+  guarded(page, syncDecor, page);
   if (page.pendingRoster) handRoster(page, page.pendingRoster).then(undefined, () => {});
   wireCatGlass(page, tank);
   apply(page, page.state);

@@ -1,5 +1,6 @@
 // Signals from the studio, relayed by the host or by the browser channel.
 import { previewTankChange } from '../studio-session.js';
+import { decorPlaceId } from './decor.js';
 import { syncDrawFish, syncDrawPlants } from './drawn-works.js';
 import { feed, setBrightness, storedBrightness } from './feeding.js';
 import { openStudio } from './studio.js';
@@ -8,7 +9,7 @@ import { apply } from './tank-state.js';
 export function onSignal(page, topic, place = null, preview = null) {
   switch (topic) {
     case 'decor-preview':
-      page.tank?.previewDecorDrag(place, preview);
+      page.tank?.previewDecorDrag(decorPlaceId(place), preview);
       break;
     case 'pick':
       if (place !== null && place !== undefined && place !== '') openStudio(page, place);

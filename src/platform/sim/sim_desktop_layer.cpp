@@ -1,6 +1,7 @@
 #include "platform/sim/sim_desktop_layer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -72,6 +73,11 @@ ScreenRect bounds_of(const std::vector<MonitorAreas>& monitors) {
 ScreenRect frame_offsets_of(const ScreenRect& frame, const ScreenRect& rect) {
   return {clamp32(std::int64_t{frame.left} - rect.left), clamp32(std::int64_t{frame.top} - rect.top),
           clamp32(std::int64_t{frame.right} - rect.right), clamp32(std::int64_t{frame.bottom} - rect.bottom)};
+}
+
+std::uint64_t next_serial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
 }
 
 OsError os_error(int code, std::string text = {}) {
@@ -152,7 +158,8 @@ class SimDesktopLayer::Scope {
   std::unique_lock<std::mutex> lock_;
 };
 
-SimDesktopLayer::SimDesktopLayer(SimDesktopConfig config) : config_(std::move(config)), next_handle_(0x10010) {
+SimDesktopLayer::SimDesktopLayer(SimDesktopConfig config)
+    : config_(std::move(config)), next_handle_(0x10010), serial_(next_serial()) {
   if (config_.monitors.empty()) config_.monitors = virtual_desktop::layout();
   if (config_.dpi == 0) config_.dpi = 96;
   const ScreenRect screen = bounds_of(config_.monitors);
@@ -240,6 +247,18 @@ SimDesktopLayer::Win* SimDesktopLayer::known(WindowHandle h, Pending& pending) {
   }
   w->style = look.window->visible ? (w->style | kStyleVisible) : (w->style & ~kStyleVisible);
   return w;
+}
+
+// Windows of ours the shell has closed since the last look are destroyed.
+void SimDesktopLayer::sweep_own(Pending& pending) {
+  if (!own_.look) return;
+  std::vector<WindowHandle> own;
+  for (const auto& [h, w] : windows_)
+    if (w->own) own.push_back(h);
+  for (WindowHandle h : own) {
+    const OwnWindowLook look = own_.look(h, false);
+    if (look.answered && !look.window) destroy_tree(h, pending);
+  }
 }
 
 void SimDesktopLayer::write_back(const Win& w) {
@@ -420,9 +439,16 @@ void SimDesktopLayer::spawn_worker() {
   }
 }
 
+// Kept by the thread itself, so a thread that ends takes its context along
+// and a new one (even with a reused id) starts unaware; keyed by the
+// layer's serial number, as layers come and go at the same addresses.
+DpiContext& SimDesktopLayer::thread_context() const {
+  thread_local std::map<std::uint64_t, DpiContext> contexts;
+  return contexts.try_emplace(serial_, DpiContext::Unaware).first->second;
+}
+
 double SimDesktopLayer::thread_scale() const {
-  auto it = dpi_contexts_.find(std::this_thread::get_id());
-  const DpiContext context = it == dpi_contexts_.end() ? DpiContext::Unaware : it->second;
+  const DpiContext context = thread_context();
   if (context != DpiContext::Unaware || config_.dpi == 96) return 1.0;
   return 96.0 / config_.dpi;
 }
@@ -446,6 +472,7 @@ Point SimDesktopLayer::to_logical(Point p) const { return {to_logical(p.x), to_l
 WindowHandle SimDesktopLayer::find_window(WindowHandle parent, WindowHandle after, const std::string& class_name) {
   Scope s(*this);
   log("FindWindowExW", parent, s.pending);
+  sweep_own(s.pending);
   if (take_failure("FindWindowExW", parent)) return 0;
   const WindowHandle in = parent == 0 ? root_ : parent;
   if (!known(in, s.pending)) return 0;
@@ -466,6 +493,7 @@ WindowHandle SimDesktopLayer::find_window(WindowHandle parent, WindowHandle afte
 OsResult<std::vector<WindowHandle>> SimDesktopLayer::top_level_windows() {
   Scope s(*this);
   log("EnumWindows", 0, s.pending);
+  sweep_own(s.pending);
   if (auto e = take_failure("EnumWindows", 0)) return *e;
   return siblings(root_);
 }
@@ -504,6 +532,7 @@ WindowHandle SimDesktopLayer::shell_window() {
 WindowHandle SimDesktopLayer::foreground_window() {
   Scope s(*this);
   log("GetForegroundWindow", 0, s.pending);
+  sweep_own(s.pending);
   if (take_failure("GetForegroundWindow", 0)) return 0;
   return foreground_;
 }
@@ -919,8 +948,7 @@ OsResult<DpiContext> SimDesktopLayer::set_thread_dpi_context(DpiContext context)
   Scope s(*this);
   log("SetThreadDpiAwarenessContext", 0, s.pending);
   if (auto e = take_failure("SetThreadDpiAwarenessContext", 0)) return *e;
-  auto [it, inserted] = dpi_contexts_.try_emplace(std::this_thread::get_id(), DpiContext::Unaware);
-  return std::exchange(it->second, context);
+  return std::exchange(thread_context(), context);
 }
 
 OsResult<std::string> SimDesktopLayer::wallpaper_path() {
@@ -1092,8 +1120,20 @@ void SimDesktopLayer::after_call(const std::string& call, std::function<void(Win
   after_calls_[call].push_back(std::move(action));
 }
 
+void SimDesktopLayer::shift_after(const std::string& call, WindowHandle window, std::int32_t dx, std::int32_t dy,
+                                  int times) {
+  auto left = std::make_shared<int>(times);
+  after_call(call, [this, window, dx, dy, left](WindowHandle about) {
+    if (about != window || *left == 0) return;
+    --*left;
+    std::optional<ScreenRect> at = rect_of(window);
+    if (at) move_window(window, offset(*at, dx, dy));
+  });
+}
+
 bool SimDesktopLayer::press_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key, bool repeat) {
   Scope s(*this);
+  sweep_own(s.pending);
   for (const Hotkey& k : hotkeys_) {
     if ((k.modifiers & ~kModNoRepeat) != (modifiers & ~kModNoRepeat) || k.virtual_key != virtual_key) continue;
     if (repeat && (k.modifiers & kModNoRepeat)) return false;
@@ -1112,6 +1152,7 @@ void SimDesktopLayer::claim_hotkey(std::uint32_t modifiers, std::uint32_t virtua
 
 void SimDesktopLayer::fire_display_change() {
   Scope s(*this);
+  sweep_own(s.pending);
   for (const auto& [h, w] : windows_)
     if (w->hooks && w->hooks->on_display_change) s.pending.actions.push_back(w->hooks->on_display_change);
 }
@@ -1161,6 +1202,7 @@ WindowHandle SimDesktopLayer::parent_of(WindowHandle window) {
 
 std::vector<WindowHandle> SimDesktopLayer::children_of(WindowHandle parent) {
   Scope s(*this);
+  sweep_own(s.pending);
   return siblings(parent == 0 ? root_ : parent);
 }
 
@@ -1236,6 +1278,7 @@ std::optional<WindowPlacement> SimDesktopLayer::placement_of(WindowHandle window
 
 WindowHandle SimDesktopLayer::foreground() {
   Scope s(*this);
+  sweep_own(s.pending);
   return foreground_;
 }
 
@@ -1247,6 +1290,7 @@ bool SimDesktopLayer::hooks_installed(WindowHandle window) {
 
 std::optional<WindowHandle> SimDesktopLayer::hotkey_owner(std::uint32_t modifiers, std::uint32_t virtual_key) {
   Scope s(*this);
+  sweep_own(s.pending);
   for (const Hotkey& k : hotkeys_)
     if ((k.modifiers & ~kModNoRepeat) == (modifiers & ~kModNoRepeat) && k.virtual_key == virtual_key) return k.window;
   return std::nullopt;
@@ -1269,8 +1313,7 @@ std::vector<SimRedraw> SimDesktopLayer::redraws() {
 
 DpiContext SimDesktopLayer::thread_dpi_context() {
   Scope s(*this);
-  auto it = dpi_contexts_.find(std::this_thread::get_id());
-  return it == dpi_contexts_.end() ? DpiContext::Unaware : it->second;
+  return thread_context();
 }
 
 int SimDesktopLayer::calls(const std::string& call) {

@@ -19,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/desktop_layer.hpp"
@@ -182,6 +181,11 @@ class SimDesktopLayer final : public DesktopLayer {
   // while it re-hosts it.
   void after_call(const std::string& call, std::function<void(WindowHandle)> action);
 
+  // Explorer moving a window while it re-hosts it: after each of the next
+  // `times` calls named `call` about `window`, the window lands (dx, dy)
+  // away from where the call left it.
+  void shift_after(const std::string& call, WindowHandle window, std::int32_t dx, std::int32_t dy, int times = 1);
+
   // Presses a hotkey: the on_hotkey hook of the window that registered it
   // runs. A repeat press of a key registered with MOD_NOREPEAT does
   // nothing. Answers whether a hook ran.
@@ -233,7 +237,7 @@ class SimDesktopLayer final : public DesktopLayer {
   Win* find(WindowHandle h);
   const Win* find(WindowHandle h) const;
   Win* known(WindowHandle h, Pending& pending);
-  void adopt_or_refresh(WindowHandle h, Pending& pending);
+  void sweep_own(Pending& pending);
   void write_back(const Win& w);
   std::optional<OsError> take_failure(const std::string& call, WindowHandle window);
   void log(const std::string& call, WindowHandle window, Pending& pending);
@@ -250,6 +254,7 @@ class SimDesktopLayer final : public DesktopLayer {
   void destroy_tree(WindowHandle h, Pending& pending);
   void spawn_worker();
   WindowHandle make_window(SimWindow w, bool own);
+  DpiContext& thread_context() const;
   double thread_scale() const;  // logical / physical for the calling thread
   std::int32_t to_logical(std::int32_t v) const;
   std::int32_t to_physical(std::int32_t v) const;
@@ -264,7 +269,7 @@ class SimDesktopLayer final : public DesktopLayer {
   WindowHandle root_ = 0, progman_ = 0, icon_view_ = 0, icon_worker_ = 0, target_worker_ = 0, taskbar_ = 0;
   WindowHandle foreground_ = 0;
   Point cursor_;
-  std::map<std::thread::id, DpiContext> dpi_contexts_;
+  const std::uint64_t serial_;
   std::string wallpaper_;
   int wallpaper_sets_ = 0;
   std::vector<SimRedraw> redraws_;

@@ -423,13 +423,31 @@ TEST_F(SimOwnWindows, TheTankWindowIsKnownByItsHandleAndSharesItsRectangle) {
   EXPECT_FALSE(tank.visible);
   EXPECT_TRUE(tank.calls.empty());  // the shell's own log stays the program's
 
+  // Closing the window destroys it: its hook runs, and its hotkey stays
+  // registered unless the hook gives it up, as on Windows.
   int destroyed = 0;
   platform::WindowHooks hooks;
   hooks.on_destroyed = [&] { ++destroyed; };
   ASSERT_TRUE(sim.install_window_hooks(handle, hooks).ok());
+  ASSERT_TRUE(sim.register_hotkey(handle, 19253, 0x4005, 0x45).ok());
   app->close("main");
-  EXPECT_FALSE(sim.is_window(handle));
+  EXPECT_EQ(sim.hotkey_owner(0x4005, 0x45), handle);
   EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(sim.is_window(handle));
+}
+
+TEST(SimExplorer, ExplorerCanMoveAWindowRightAfterACall) {
+  SimDesktopLayer sim;
+  ask_for_worker(sim);
+  const WindowHandle worker = sim.target_worker();
+  const WindowHandle tank = add(sim, {0, 0, 100, 100});
+  ASSERT_FALSE(sim.set_parent(tank, worker).failed());
+  sim.shift_after("SetWindowPos", tank, 0, -12);
+  const auto flags = platform::kPosNoActivate | platform::kPosFrameChanged;
+  ASSERT_TRUE(sim.set_window_pos(tank, platform::kInsertBottom, 950, 40, 665, 936, flags).ok());
+  EXPECT_EQ(sim.window_rect(tank).value(), (ScreenRect{950, 28, 1615, 964}));
+  ASSERT_TRUE(sim.set_window_pos(tank, platform::kInsertBottom, 950, 40, 665, 936, flags).ok());
+  EXPECT_EQ(sim.window_rect(tank).value(), (ScreenRect{950, 40, 1615, 976}));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // A long seeded swim: twenty fish, a moving and resting pointer, escapes
-// and decor that changes now and then. No fish may ever leave the swim
-// bounds, take a non-finite position or hold a pose that cuts the decor.
+// and decor that changes now and then, starting with the starting scape's
+// solid cells. No fish may ever leave the swim bounds, take a non-finite
+// position or hold a pose that cuts the decor; the fish visit the decor,
+// squads circling and pecking at it together and lone fish circling it.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { random } from '../../../web/art.js';
 import { poseIsSafe } from '../../../web/fish-lab/ecology.js';
+import { defaultScapeObstacles } from '../../support/default-scape.mjs';
 import { drawnSchool } from '../../support/drawn-school.mjs';
 
 const FRAMES = 10_000;
@@ -15,9 +18,11 @@ const FISH = 20;
 const NODE_SLACK = 0.05;
 const box = (a, b) => new THREE.Box3(new THREE.Vector3(...a), new THREE.Vector3(...b));
 
-// Three decor layouts: rocks and driftwood with cells, a tall stone and a
-// foliage tuft (no cells, so no obstacle for the fish).
+// Four decor layouts: the starting scape as the decor scene builds it, rocks
+// and driftwood with cells, a tall stone and a foliage tuft (no cells, so no
+// obstacle for the fish).
 const LAYOUTS = [
+  await defaultScapeObstacles(),
   [
     { id: 'rock', kind: 'seiryu_rock_s', box: box([-1.6, 0.4, -1.2], [-0.4, 2.2, 0.2]), detail: null, gap: null, foliage: false },
     {
@@ -48,6 +53,8 @@ test(`${FISH} fish for ${FRAMES} frames stay inside, finite and clear of the dec
   let layout = 0;
   let pointer = null;
   let escapes = 0;
+  // Squads are rebuilt with every decor change: keep each one seen.
+  const squads = new Set();
   for (let frame = 0; frame < FRAMES; frame++) {
     // The pointer sweeps for a while, rests, then leaves.
     const phase = frame % 900;
@@ -67,6 +74,7 @@ test(`${FISH} fish for ${FRAMES} frames stay inside, finite and clear of the dec
     if (frame % 3_300 === 3_299) school.setObstacles(LAYOUTS[(layout = (layout + 1) % LAYOUTS.length)]);
 
     school.update(1 / 60 + (rng() - 0.5) * 0.004, null);
+    for (const q of school.school.squads.values()) squads.add(q);
 
     const solid = school.school.solid;
     for (const f of school.fish) {
@@ -88,6 +96,10 @@ test(`${FISH} fish for ${FRAMES} frames stay inside, finite and clear of the dec
   }
   assert.deepEqual(problems, []);
   assert.ok(escapes > 0, 'escapes happened');
+  const squadOrbits = [...squads].reduce((n, q) => n + (q.orbitCount ?? 0), 0);
+  const groupPecks = [...squads].reduce((n, q) => n + (q.peckCount ?? 0), 0);
+  const soloOrbits = school.fish.reduce((n, f) => n + (f.decorState?.stats.ORBIT ?? 0), 0);
+  assert.ok(squadOrbits > 0 && groupPecks > 0 && soloOrbits > 0, `squad orbits ${squadOrbits}, group pecks ${groupPecks}, lone orbits ${soloOrbits}`);
   const frames = school.fish.reduce((n, f) => n + f.counters.totalFrames, 0);
   assert.equal(frames, FISH * FRAMES);
   school.dispose();

@@ -46,28 +46,68 @@ export function waveEnvelope(s) {
 // One row per vertex column of the drawn strip.
 export const RIBBON_ROWS = PAPER_COLUMNS;
 
-const crP = [new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3(), new THREE.Vector3()];
-const crTan = new THREE.Vector3();
-const crUp = new THREE.Vector3();
-const crSide = new THREE.Vector3();
-
-function spinePoint(nodes, i, out) {
-  if (i < 0) return out.copy(nodes[0]).multiplyScalar(2).sub(nodes[1]);
-  const last = nodes.length - 1;
-  if (i > last)
-    return out
-      .copy(nodes[last])
-      .multiplyScalar(2)
-      .sub(nodes[last - 1]);
-  return out.copy(nodes[i]);
-}
-
 function makeRows() {
   return Array.from({ length: RIBBON_ROWS }, () => ({
     center: new THREE.Vector3(),
     top: new THREE.Vector3(),
     bottom: new THREE.Vector3(),
   }));
+}
+
+// What every row needs that depends only on its place along the body: the
+// spine segment, the Catmull–Rom weights of the point and of its tangent,
+// the wave envelope and the fin flutter's ramp.
+const rowTables = new Map();
+
+function rowTable(segments) {
+  let table = rowTables.get(segments);
+  if (table) return table;
+  table = [];
+  for (let r = 0; r < RIBBON_ROWS; r++) {
+    const t = r / (RIBBON_ROWS - 1);
+    const u = t * segments;
+    const i = Math.min(Math.floor(u), segments - 1);
+    const f = u - i;
+    const f2 = f * f;
+    const f3 = f2 * f;
+    table.push({
+      t,
+      i,
+      f,
+      w: [0.5 * (-f + 2 * f2 - f3), 0.5 * (2 - 5 * f2 + 3 * f3), 0.5 * (f + 4 * f2 - 3 * f3), 0.5 * (-f2 + f3)],
+      d: [0.5 * (-1 + 4 * f - 3 * f2), 0.5 * (-10 * f + 9 * f2), 0.5 * (1 + 8 * f - 9 * f2), 0.5 * (-2 * f + 3 * f2)],
+      envelope: waveEnvelope(t),
+      ramp: smoothRange(0.5, 0.98, t),
+    });
+  }
+  rowTables.set(segments, table);
+  return table;
+}
+
+// The spine's points extended by one mirrored point at each end, as flat
+// x, y, z triples (index k + 1 holds spine point k).
+let spineScratch = new Float64Array(3 * 16);
+
+function extendedSpine(nodes) {
+  const n = nodes.length;
+  if (spineScratch.length < 3 * (n + 2)) spineScratch = new Float64Array(3 * (n + 2));
+  const s = spineScratch;
+  for (let k = 0; k < n; k++) {
+    s[3 * (k + 1)] = nodes[k].x;
+    s[3 * (k + 1) + 1] = nodes[k].y;
+    s[3 * (k + 1) + 2] = nodes[k].z;
+  }
+  const a = nodes[0];
+  const b = nodes[1];
+  s[0] = a.x * 2 - b.x;
+  s[1] = a.y * 2 - b.y;
+  s[2] = a.z * 2 - b.z;
+  const y = nodes[n - 1];
+  const z = nodes[n - 2];
+  s[3 * (n + 1)] = y.x * 2 - z.x;
+  s[3 * (n + 1) + 1] = y.y * 2 - z.y;
+  s[3 * (n + 1) + 2] = y.z * 2 - z.z;
+  return s;
 }
 
 // The 49 rows of the body as the spine vertex program draws it: the
@@ -84,58 +124,103 @@ export function ribbonPose(fish, out = makeRows()) {
   const waveNumber = fish.preset?.waveNumber ?? 0;
   const flutterGain = fish.preset?.finFlutter ?? 0;
   const segments = nodes.length - 1;
+  const table = rowTable(segments);
+  const sp = extendedSpine(nodes);
+  const ups = fish.ups;
+  const waveGain = 0.8 + 0.65 * thrust + 3.4 * impulse;
+  const finGain = 0.65 + thrust;
+  // Relative y runs −0.5 (belly) .. 0.5 (back) of the body height.
+  const relTop = halfHeight / bodyHeight;
+  const relBottom = -halfHeight / bodyHeight;
   for (let r = 0; r < RIBBON_ROWS; r++) {
-    const t = r / (RIBBON_ROWS - 1);
-    const u = t * segments;
-    const i = Math.min(Math.floor(u), segments - 1);
-    const f = u - i;
-    const [p0, p1, p2, p3] = crP;
-    spinePoint(nodes, i - 1, p0);
-    spinePoint(nodes, i, p1);
-    spinePoint(nodes, i + 1, p2);
-    spinePoint(nodes, i + 2, p3);
-    const f2 = f * f;
-    const f3 = f2 * f;
-    const row = out[r];
-    const c = row.center;
-    // 0.5 × (2p1 + (−p0 + p2) f + (2p0 − 5p1 + 4p2 − p3) f² + (−p0 + 3p1 − 3p2 + p3) f³)
-    c.set(0, 0, 0)
-      .addScaledVector(p0, 0.5 * (-f + 2 * f2 - f3))
-      .addScaledVector(p1, 0.5 * (2 - 5 * f2 + 3 * f3))
-      .addScaledVector(p2, 0.5 * (f + 4 * f2 - 3 * f3))
-      .addScaledVector(p3, 0.5 * (-f2 + f3));
-    crTan
-      .set(0, 0, 0)
-      .addScaledVector(p0, 0.5 * (-1 + 4 * f - 3 * f2))
-      .addScaledVector(p1, 0.5 * (-10 * f + 9 * f2))
-      .addScaledVector(p2, 0.5 * (1 + 8 * f - 9 * f2))
-      .addScaledVector(p3, 0.5 * (-2 * f + 3 * f2));
-    if (crTan.lengthSq() < EPS) crTan.subVectors(p1, p2);
-    if (crTan.lengthSq() < EPS) crTan.set(-1, 0, 0);
-    crTan.normalize();
-    const ups = fish.ups;
-    if (ups && ups[i] && ups[i + 1]) crUp.copy(ups[i]).lerp(ups[i + 1], f);
-    else crUp.set(0, 1, 0);
-    crUp.addScaledVector(crTan, -crUp.dot(crTan));
-    if (crUp.lengthSq() < EPS) crUp.set(0, 1, 0);
-    crUp.normalize();
-    crSide.crossVectors(crTan, crUp);
-    if (crSide.lengthSq() < EPS) crSide.set(0, 0, 1);
-    crSide.normalize();
-
-    const phase = basePhase - waveNumber * t;
-    const waveY = L * 0.07 * waveEnvelope(t) * Math.sin(phase - 1.05) * (0.8 + 0.65 * thrust + 3.4 * impulse);
-    c.addScaledVector(crUp, waveY);
-    const fin = flutterGain * smoothRange(0.5, 0.98, t) * L * (0.65 + thrust);
-    // Relative y runs −0.5 (belly) .. 0.5 (back) of the body height.
-    for (const [edge, y] of [
-      [row.top, halfHeight],
-      [row.bottom, -halfHeight],
-    ]) {
-      const rel = y / bodyHeight;
-      const flutter = Math.sin(phase + 2 * rel) * fin * (0.35 + rel);
-      edge.copy(c).addScaledVector(crUp, y).addScaledVector(crSide, flutter);
+    const row = table[r];
+    const { i, f, w, d } = row;
+    // Points i − 1 .. i + 2 of the spine are entries i .. i + 3 of the extended one.
+    const o = 3 * i;
+    const p0x = sp[o];
+    const p0y = sp[o + 1];
+    const p0z = sp[o + 2];
+    const p1x = sp[o + 3];
+    const p1y = sp[o + 4];
+    const p1z = sp[o + 5];
+    const p2x = sp[o + 6];
+    const p2y = sp[o + 7];
+    const p2z = sp[o + 8];
+    const p3x = sp[o + 9];
+    const p3y = sp[o + 10];
+    const p3z = sp[o + 11];
+    let cx = 0 + p0x * w[0] + p1x * w[1] + p2x * w[2] + p3x * w[3];
+    let cy = 0 + p0y * w[0] + p1y * w[1] + p2y * w[2] + p3y * w[3];
+    let cz = 0 + p0z * w[0] + p1z * w[1] + p2z * w[2] + p3z * w[3];
+    let tx = 0 + p0x * d[0] + p1x * d[1] + p2x * d[2] + p3x * d[3];
+    let ty = 0 + p0y * d[0] + p1y * d[1] + p2y * d[2] + p3y * d[3];
+    let tz = 0 + p0z * d[0] + p1z * d[1] + p2z * d[2] + p3z * d[3];
+    if (tx * tx + ty * ty + tz * tz < EPS) {
+      tx = p1x - p2x;
+      ty = p1y - p2y;
+      tz = p1z - p2z;
     }
+    if (tx * tx + ty * ty + tz * tz < EPS) {
+      tx = -1;
+      ty = 0;
+      tz = 0;
+    }
+    let inv = 1 / (Math.sqrt(tx * tx + ty * ty + tz * tz) || 1);
+    tx *= inv;
+    ty *= inv;
+    tz *= inv;
+    let ux;
+    let uy;
+    let uz;
+    if (ups && ups[i] && ups[i + 1]) {
+      const a = ups[i];
+      const b = ups[i + 1];
+      ux = a.x + (b.x - a.x) * f;
+      uy = a.y + (b.y - a.y) * f;
+      uz = a.z + (b.z - a.z) * f;
+    } else {
+      ux = 0;
+      uy = 1;
+      uz = 0;
+    }
+    const along = -(ux * tx + uy * ty + uz * tz);
+    ux += tx * along;
+    uy += ty * along;
+    uz += tz * along;
+    if (ux * ux + uy * uy + uz * uz < EPS) {
+      ux = 0;
+      uy = 1;
+      uz = 0;
+    }
+    inv = 1 / (Math.sqrt(ux * ux + uy * uy + uz * uz) || 1);
+    ux *= inv;
+    uy *= inv;
+    uz *= inv;
+    let sx = ty * uz - tz * uy;
+    let sy = tz * ux - tx * uz;
+    let sz = tx * uy - ty * ux;
+    if (sx * sx + sy * sy + sz * sz < EPS) {
+      sx = 0;
+      sy = 0;
+      sz = 1;
+    }
+    inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
+    sx *= inv;
+    sy *= inv;
+    sz *= inv;
+
+    const phase = basePhase - waveNumber * row.t;
+    const waveY = L * 0.07 * row.envelope * Math.sin(phase - 1.05) * waveGain;
+    cx += ux * waveY;
+    cy += uy * waveY;
+    cz += uz * waveY;
+    const out_ = out[r];
+    out_.center.set(cx, cy, cz);
+    const fin = flutterGain * row.ramp * L * finGain;
+    const top = Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
+    out_.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
+    const bottom = Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
+    out_.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
   }
   return out;
 }

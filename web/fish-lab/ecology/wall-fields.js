@@ -2,8 +2,24 @@
 // bend the course round them into the wanted heading.
 import { clamp } from '../../lib/math.js';
 import { smooth01 } from '../kinematics.js';
+import { boxesInRegion } from './box-index.js';
 import { tmp } from './cruise-scratch.js';
 import { clampLength, dampVec, EPS, normalizeOr, signOr } from './vectors.js';
+
+const nearScratch = [];
+
+// The six faces of the swim bounds with their inward normals.
+const face = (name, axis, sign, nx, ny, nz) => Object.freeze({ face: name, axis, sign, nx, ny, nz });
+const FACES = Object.freeze([
+  face('minX', 'x', 1, 1, 0, 0),
+  face('maxX', 'x', -1, -1, 0, 0),
+  face('minY', 'y', 1, 0, 1, 0),
+  face('maxY', 'y', -1, 0, -1, 0),
+  face('minZ', 'z', 1, 0, 0, 1),
+  face('maxZ', 'z', -1, 0, 0, -1),
+]);
+// Records of the nearest surfaces, reused from frame to frame.
+const nearest = [];
 
 // A probe ahead of the head feels the walls and the nearest decor face on
 // each side; the capped sum of their fields is added to the course.
@@ -42,22 +58,25 @@ export function wallAndDecorFields(step) {
     force.addScaledVector(tangent, 2.7 * w).addScaledVector(n, 2.4 * w);
     if (lift) force.y += 1.8 * w;
   };
-  const faces = [
-    ['minX', probe.x - b.minX, 1, 0, 0],
-    ['maxX', b.maxX - probe.x, -1, 0, 0],
-    ['minY', probe.y - b.minY, 0, 1, 0],
-    ['maxY', b.maxY - probe.y, 0, -1, 0],
-    ['minZ', probe.z - b.minZ, 0, 0, 1],
-    ['maxZ', b.maxZ - probe.z, 0, 0, -1],
-  ];
-  for (const [face, d, nx, ny, nz] of faces) {
+  for (let f = 0; f < FACES.length; f++) {
+    const { face, axis, sign, nx, ny, nz } = FACES[f];
     if (face === skipPane) continue;
+    const d = sign > 0 ? probe[axis] - b[face] : b[face] - probe[axis];
     if (d >= fieldRange) continue;
     push(Math.max(0, d), tmp.n.set(nx, ny, nz), false);
   }
-  // The nearest decor surface per axis direction.
-  const nearest = new Map();
-  for (const box of list) {
+  // The nearest decor surface per axis direction, in the order first met.
+  let slots = 0;
+  const reach = fieldRange + Math.max(hull.vertical, hull.lateral);
+  const reachSq = reach ** 2;
+  const near = boxesInRegion(list, probe.x - reach, probe.y - reach, probe.z - reach, probe.x + reach, probe.y + reach, probe.z + reach, nearScratch);
+  for (let i = 0; i < near.length; i++) {
+    const box = near[i];
+    // Beyond the field range plus the larger margin on every axis: no push.
+    const gx = Math.max(box.min.x - probe.x, 0, probe.x - box.max.x);
+    const gy = Math.max(box.min.y - probe.y, 0, probe.y - box.max.y);
+    const gz = Math.max(box.min.z - probe.z, 0, probe.z - box.max.z);
+    if (gx * gx + gy * gy + gz * gz >= reachSq) continue;
     const q = tmp.b.copy(probe).clamp(box.min, box.max);
     const diff = tmp.c.subVectors(probe, q);
     let axis;
@@ -90,10 +109,21 @@ export function wallAndDecorFields(step) {
     const d = Math.max(0, diff.length() - marginFor);
     if (d >= fieldRange) continue;
     const slot = axis + sgn;
-    const prev = nearest.get(slot);
-    if (!prev || d < prev.d) nearest.set(slot, { d, box, axis, sgn });
+    let k = 0;
+    while (k < slots && nearest[k].slot !== slot) k++;
+    if (k === slots) {
+      if (k === nearest.length) nearest.push({ slot: '', d: 0, box: null, axis: 'x', sgn: 1 });
+      slots++;
+    } else if (!(d < nearest[k].d)) continue;
+    const e = nearest[k];
+    e.slot = slot;
+    e.d = d;
+    e.box = box;
+    e.axis = axis;
+    e.sgn = sgn;
   }
-  for (const { d, box, axis, sgn } of nearest.values()) {
+  for (let k = 0; k < slots; k++) {
+    const { d, box, axis, sgn } = nearest[k];
     const n = tmp.n.set(0, 0, 0);
     n[axis] = sgn;
     const top = box.max.y;

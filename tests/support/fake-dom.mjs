@@ -1,0 +1,130 @@
+// A very small document for testing page modules in node: elements with
+// children, text, attributes, a style, listeners and a fixed box. Setting
+// innerHTML throws, so a test proves that a module never parses markup.
+
+class FakeElement {
+  constructor(doc, tagName) {
+    this.ownerDocument = doc;
+    this.tagName = tagName.toUpperCase();
+    this.children = [];
+    this.parentNode = null;
+    this.attributes = new Map();
+    this.listeners = new Map();
+    this.dataset = {};
+    this.className = '';
+    this.hidden = false;
+    this.disabled = false;
+    this.value = '';
+    this.ownText = '';
+    const props = new Map();
+    this.style = {
+      setProperty: (name, value) => props.set(name, value),
+      getPropertyValue: (name) => props.get(name) ?? '',
+    };
+    this.box = { left: 0, top: 0, width: 0, height: 0 };
+    this.captured = null;
+  }
+
+  get textContent() {
+    return this.ownText + this.children.map((child) => child.textContent).join('');
+  }
+
+  set textContent(value) {
+    for (const child of this.children) child.parentNode = null;
+    this.children = [];
+    this.ownText = String(value);
+  }
+
+  set innerHTML(_value) {
+    throw new Error('innerHTML is not to be used');
+  }
+
+  append(...nodes) {
+    for (const node of nodes) {
+      node.remove();
+      node.parentNode = this;
+      this.children.push(node);
+    }
+  }
+
+  replaceChildren(...nodes) {
+    this.textContent = '';
+    this.append(...nodes);
+  }
+
+  remove() {
+    if (!this.parentNode) return;
+    const list = this.parentNode.children;
+    list.splice(list.indexOf(this), 1);
+    this.parentNode = null;
+  }
+
+  setAttribute(name, value) {
+    this.attributes.set(name, String(value));
+  }
+
+  getAttribute(name) {
+    return this.attributes.has(name) ? this.attributes.get(name) : null;
+  }
+
+  removeAttribute(name) {
+    this.attributes.delete(name);
+  }
+
+  addEventListener(type, listener) {
+    if (!this.listeners.has(type)) this.listeners.set(type, []);
+    this.listeners.get(type).push(listener);
+  }
+
+  // Calls the element's own listeners with a plain event object.
+  fire(type, props = {}) {
+    const event = { type, target: this, button: 0, pointerId: 1, ...props };
+    for (const listener of this.listeners.get(type) ?? []) listener(event);
+    return event;
+  }
+
+  click() {
+    if (!this.disabled) this.fire('click');
+  }
+
+  getBoundingClientRect() {
+    return { ...this.box, right: this.box.left + this.box.width, bottom: this.box.top + this.box.height };
+  }
+
+  setPointerCapture(id) {
+    this.captured = id;
+  }
+
+  // Every element below this one (depth first) that `match` accepts.
+  findAll(match) {
+    const out = [];
+    for (const child of this.children) {
+      if (match(child)) out.push(child);
+      out.push(...child.findAll(match));
+    }
+    return out;
+  }
+
+  byClass(name) {
+    return this.findAll((node) => node.className.split(' ').includes(name));
+  }
+}
+
+export function fakeDocument() {
+  const listeners = new Map();
+  const view = {
+    addEventListener(type, listener) {
+      if (!listeners.has(type)) listeners.set(type, []);
+      listeners.get(type).push(listener);
+    },
+    fire(type, props = {}) {
+      for (const listener of listeners.get(type) ?? []) listener({ type, ...props });
+    },
+  };
+  const doc = {
+    defaultView: view,
+    createElement: (tag) => new FakeElement(doc, tag),
+  };
+  doc.body = doc.createElement('body');
+  return doc;
+}

@@ -1,0 +1,195 @@
+// An index of the decor's solid boxes, so that a test near one fish looks
+// at the few cells around it instead of every cell of every piece.
+//
+// The boxes come in groups (the cells of one piece). A group is skipped
+// when its bounds miss the region; inside it the cells are kept sorted by
+// their bottom, so only the layers that reach the region are looked at.
+//
+// The school indexes its solid list once per decor change and hands each
+// fish the boxes near it as a plain array filled through `nearList`. A
+// reader of such a list asks `boxesInRegion` for the boxes that may matter
+// in the region it can be affected by: the list's own boxes that touch the
+// region (grown by a hair), in the list's order. The reader still applies
+// its own test to each, so its result is what a full scan gives. For a list
+// the index does not know the list itself comes back.
+const HAIR = 1e-7;
+
+const registered = new WeakMap();
+
+function groupOf(boxes, start, end) {
+  const order = [];
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let z0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  let z1 = -Infinity;
+  let tallest = 0;
+  for (let i = start; i < end; i++) {
+    const b = boxes[i];
+    order.push(i);
+    x0 = Math.min(x0, b.min.x);
+    y0 = Math.min(y0, b.min.y);
+    z0 = Math.min(z0, b.min.z);
+    x1 = Math.max(x1, b.max.x);
+    y1 = Math.max(y1, b.max.y);
+    z1 = Math.max(z1, b.max.z);
+    tallest = Math.max(tallest, b.max.y - b.min.y);
+  }
+  order.sort((a, c) => boxes[a].min.y - boxes[c].min.y || a - c);
+  const bottoms = Float64Array.from(order, (i) => boxes[i].min.y);
+  const ok = [x0, y0, z0, x1, y1, z1, tallest].every(Number.isFinite);
+  return { start, end, x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, ok };
+}
+
+// boxes: the Box3 list; groups: [start, end) ranges of it (one per piece).
+// Returns the index, registered as covering the whole list.
+export function indexBoxes(boxes, groups = [[0, boxes.length]]) {
+  const index = {
+    boxes,
+    groups: groups.filter(([a, b]) => b > a).map(([a, b]) => groupOf(boxes, a, b)),
+    member: new Uint32Array(boxes.length),
+    serial: 1,
+  };
+  registered.set(boxes, { index, serial: 0 });
+  return index;
+}
+
+// Registers `list` (empty) as a near list of the index; the returned
+// function adds box i of the index to it. Adding must follow the index's
+// order. Only the latest near list of an index is answered from it.
+export function nearList(index, list) {
+  const serial = register(index, list);
+  return (i) => {
+    index.member[i] = serial;
+    list.push(index.boxes[i]);
+  };
+}
+
+// A new serial for the index, now the list's: the marks of any earlier
+// near list of the index no longer count.
+function register(index, list) {
+  index.serial = (index.serial + 1) >>> 0 || 1;
+  const serial = index.serial;
+  const entry = registered.get(list);
+  if (entry && entry.serial !== 0) {
+    entry.index = index;
+    entry.serial = serial;
+  } else registered.set(list, { index, serial });
+  return serial;
+}
+
+// Squared distance from p to the nearest point of the box (x0..x1, …).
+function gapSq(p, x0, y0, z0, x1, y1, z1) {
+  const dx = Math.max(x0 - p.x, 0, p.x - x1);
+  const dy = Math.max(y0 - p.y, 0, p.y - y1);
+  const dz = Math.max(z0 - p.z, 0, p.z - z1);
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// Fills `list` with the boxes whose nearest point lies within `reach` of
+// p, in index order, and registers it as a near list (whatever it held is
+// replaced). A piece entirely out of reach is skipped and one entirely
+// within it taken whole; only the pieces in between are looked at box by box.
+export function fillNear(index, p, reach, list) {
+  const serial = register(index, list);
+  const r2 = reach * reach;
+  const { boxes, member } = index;
+  let n = 0;
+  for (let q = 0; q < index.groups.length; q++) {
+    const g = index.groups[q];
+    let whole = false;
+    if (g.ok) {
+      if (gapSq(p, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > r2) continue;
+      const fx = Math.max(Math.abs(g.x0 - p.x), Math.abs(g.x1 - p.x));
+      const fy = Math.max(Math.abs(g.y0 - p.y), Math.abs(g.y1 - p.y));
+      const fz = Math.max(Math.abs(g.z0 - p.z), Math.abs(g.z1 - p.z));
+      whole = fx * fx + fy * fy + fz * fz <= r2;
+    }
+    for (let i = g.start; i < g.end; i++) {
+      const b = boxes[i];
+      if (!whole && !(gapSq(p, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z) <= r2)) continue;
+      member[i] = serial;
+      list[n++] = b;
+    }
+  }
+  list.length = n;
+  return list;
+}
+
+let hits = new Int32Array(256);
+let hitCount = 0;
+
+function hit(i) {
+  if (hitCount === hits.length) {
+    const grown = new Int32Array(hits.length * 2);
+    grown.set(hits);
+    hits = grown;
+  }
+  hits[hitCount++] = i;
+}
+
+// The boxes of `list` that may touch the region, in list order, in `out`;
+// or `list` itself when it is not a live list of an index.
+export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
+  const entry = list ? registered.get(list) : null;
+  const index = entry?.index;
+  if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
+  if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
+  collect(index, entry.serial, x0, y0, z0, x1, y1, z1);
+  for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
+  out.length = hitCount;
+  return out;
+}
+
+// Sorts hits[from, to) ascending (a piece's hits come in layer order).
+function sortHits(from, to) {
+  for (let a = from + 1; a < to; a++) {
+    const v = hits[a];
+    let b = a - 1;
+    while (b >= from && hits[b] > v) {
+      hits[b + 1] = hits[b];
+      b--;
+    }
+    hits[b + 1] = v;
+  }
+}
+
+// Fills `hits` with the indices, ascending; want: the near list's serial,
+// or 0 for every box.
+function collect(index, want, x0, y0, z0, x1, y1, z1) {
+  x0 -= HAIR;
+  y0 -= HAIR;
+  z0 -= HAIR;
+  x1 += HAIR;
+  y1 += HAIR;
+  z1 += HAIR;
+  const { boxes, member } = index;
+  hitCount = 0;
+  for (let q = 0; q < index.groups.length; q++) {
+    const g = index.groups[q];
+    if (!g.ok) {
+      // Broken bounds: look at every box of the group.
+      for (let i = g.start; i < g.end; i++) if (want === 0 || member[i] === want) hit(i);
+      continue;
+    }
+    if (g.x0 > x1 || g.x1 < x0 || g.y0 > y1 || g.y1 < y0 || g.z0 > z1 || g.z1 < z0) continue;
+    // First cell whose bottom may reach the region.
+    const from = y0 - g.tallest;
+    let lo = 0;
+    let hi = g.bottoms.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (g.bottoms[mid] < from) lo = mid + 1;
+      else hi = mid;
+    }
+    const first = hitCount;
+    for (let k = lo; k < g.bottoms.length && g.bottoms[k] <= y1; k++) {
+      const i = g.order[k];
+      if (want !== 0 && member[i] !== want) continue;
+      const b = boxes[i];
+      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0) hit(i);
+    }
+    if (hitCount - first > 1) sortHits(first, hitCount);
+  }
+}
