@@ -1,24 +1,20 @@
 // Drawn fish in the real program's mini tank window (GTK/WebKitGTK on Xvfb):
 // two inked drawn-fish records written into the shared page storage by a
-// development window swim in the tank, and the picture differs from the
-// empty tank's by more than the water's own motion.
+// development window swim in the tank among the starting decor. The violet
+// one is the check: nothing in the empty tank (water, glass, sand, the
+// swaying decor) has its colour.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, describe, test } from 'node:test';
-import { eventually, program, requireDisplay, sleep, startProgram, stopProgram } from './program.mjs';
-import { grab, showsAquarium, tankRect } from '../support/tank-screen.mjs';
+import { eventually, program, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { colourShare, grab, showsAquarium, tankRect } from '../support/tank-screen.mjs';
 
 const shots = join(dirname(program), 'screenshots', 'desktop');
 
-// Share of pixels whose colour differs by more than 48 in some channel.
-function changed(a, b) {
-  let n = 0;
-  for (let i = 0; i < a.data.length; i += 4) {
-    if (Math.max(Math.abs(a.data[i] - b.data[i]), Math.abs(a.data[i + 1] - b.data[i + 1]), Math.abs(a.data[i + 2] - b.data[i + 2])) > 48) n++;
-  }
-  return n / (a.data.length / 4);
-}
+// The violet fish's body (#6040d0) under the tank's light; the water is
+// blue too, but far less saturated.
+const violet = (r, g, b) => b > 120 && b > g + 70 && b > r + 40;
 
 async function start(args) {
   const run = startProgram(['--shell=gtk', ...args]);
@@ -29,7 +25,10 @@ async function start(args) {
   return run;
 }
 
-async function aquariumShot() {
+// The aquarium once its decor has loaded, so a late model is not taken
+// for a fish.
+async function aquariumShot(run) {
+  await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
   const rect = tankRect();
   return eventually(
     () => {
@@ -52,23 +51,20 @@ describe('drawn fish on the desktop', () => {
     requireDisplay();
     mkdirSync(shots, { recursive: true });
 
-    // The empty tank, twice, for how much the water alone changes.
     run = await start([]);
-    const empty = await aquariumShot();
-    await sleep(1500);
-    const emptyAgain = grab(tankRect());
+    const empty = await aquariumShot(run);
     await stopProgram(run);
     run = null;
     writeFileSync(join(shots, 'drawn-fish-empty.png'), empty.png);
-    const water = changed(empty.image, emptyAgain.image);
+    assert.ok(colourShare(empty.image, violet) < 0.00005, 'nothing violet in the empty tank');
 
     run = await start(['--dev-window=fill=dev/drawn-fish.html']);
     await eventually(() => run.lines.some((line) => line.includes('marevo drawn-fish-written 2')), 'the records to be written');
-    await aquariumShot();
+    await aquariumShot(run);
     const fish = await eventually(
       () => {
         const taken = grab(tankRect());
-        return changed(empty.image, taken.image) > Math.max(0.01, 3 * water) && taken;
+        return colourShare(taken.image, violet) > 0.001 && taken;
       },
       'the drawn fish on the screen',
       240000,

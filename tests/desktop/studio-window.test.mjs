@@ -8,18 +8,12 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { eventually, program, requireDisplay, sleep, startProgram, stopProgram } from './program.mjs';
 import { x11 } from '../support/x11.mjs';
-import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
+import { colourShare, grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { STUDIO_TITLE, clickStudioButton, drag, openStudioByButton, windowProps, windowState, windowsNamed } from './studio-screen.mjs';
 
-// Share of clearly red pixels: the drawn fish; the water, glass and sand
-// have none.
-function redShare({ data }) {
-  let n = 0;
-  for (let i = 0; i < data.length; i += 4) {
-    if (data[i] > 110 && data[i] > 2 * data[i + 1] && data[i] > 2 * data[i + 2]) n++;
-  }
-  return n / (data.length / 4);
-}
+// Clearly red pixels: the drawn fish, and the leaves of the starting
+// scape's red plant; the water, glass and sand have none.
+const red = (r, g, b) => r > 110 && r > 2 * g && r > 2 * b;
 
 describe('studio window without a window manager', () => {
   let run;
@@ -91,8 +85,11 @@ describe('studio window without a window manager', () => {
     const hintBox = { x: tank.x + 230, y: tank.y + 508, width: 170, height: 20 };
     const hintShown = () => meanColour(grab(hintBox).image, [0, 0, 1, 1])[2] < 90;
     await eventually(hintShown, 'the first-fish hint in the empty tank');
-    const before = grab(tank);
-    assert.equal(redShare(before.image), 0);
+    // The red plant sways; its share of the picture barely changes.
+    await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
+    await sleep(500);
+    const redBefore = Math.max(...[0, 1, 2].map(() => colourShare(grab(tank).image, red)));
+    assert.ok(redBefore < 0.01, `red before the fish: ${redBefore}`);
 
     // Red, the ellipse, filled, one drag across the sheet.
     click(at(121, 401));
@@ -115,7 +112,7 @@ describe('studio window without a window manager', () => {
     const fish = await eventually(
       () => {
         const taken = grab(tank);
-        return redShare(taken.image) > 0.0005 && taken;
+        return colourShare(taken.image, red) > redBefore + 0.0006 && taken;
       },
       'the drawn fish in the tank',
       120000,

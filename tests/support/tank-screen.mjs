@@ -38,6 +38,13 @@ export function meanColour({ width, height, data }, [fx0, fy0, fx1, fy1]) {
   return sum.map((s) => s / n);
 }
 
+// Share of the pixels whose colour `is(r, g, b)` picks.
+export function colourShare({ data }, is) {
+  let n = 0;
+  for (let i = 0; i < data.length; i += 4) if (is(data[i], data[i + 1], data[i + 2])) n++;
+  return n / (data.length / 4);
+}
+
 // Water fills the middle of the tank: blue over red, and the picture has
 // structure (glass, sand, light) rather than one flat colour. Before the
 // first frame the window is blank.

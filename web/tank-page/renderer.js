@@ -35,6 +35,9 @@ export async function loadRenderer(page) {
   syncDrawFish(page);
   guarded(page, syncDrawPlants, page);
   guarded(page, syncDecor, page);
+  // A development trace that the desktop tests read: the first decor's
+  // models and plants have loaded.
+  Promise.resolve(tank.whenDecorReady()).then(() => console.log('marevo decor-ready'), () => {});
   if (page.pendingRoster) handRoster(page, page.pendingRoster).then(undefined, () => {});
   wireCatGlass(page, tank);
   apply(page, page.state);
