@@ -37,7 +37,10 @@ export async function loadRenderer(page) {
   guarded(page, syncDecor, page);
   // A development trace that the desktop tests read: the first decor's
   // models and plants have loaded.
-  Promise.resolve(tank.whenDecorReady()).then(() => console.log('marevo decor-ready'), () => {});
+  Promise.resolve(tank.whenDecorReady()).then(
+    () => console.log('marevo decor-ready'),
+    () => {},
+  );
   if (page.pendingRoster) handRoster(page, page.pendingRoster).then(undefined, () => {});
   wireCatGlass(page, tank);
   apply(page, page.state);
