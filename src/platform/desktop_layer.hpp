@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/monitors.hpp"
 #include "platform/screen_rect.hpp"
 
 namespace platform {
@@ -52,6 +53,11 @@ inline constexpr std::uint64_t kExStyleTopmost = 0x00000008;
 inline constexpr std::uint64_t kExStyleTransparent = 0x00000020;
 inline constexpr std::uint64_t kExStyleToolWindow = 0x00000080;
 inline constexpr std::uint64_t kExStyleNoActivate = 0x08000000;
+inline constexpr std::uint64_t kExStyleLayered = 0x00080000;
+
+// Flags of a layered window's attributes.
+inline constexpr std::uint32_t kLayeredColorKey = 0x00000001;
+inline constexpr std::uint32_t kLayeredAlpha = 0x00000002;
 
 // redraw_window flags: invalidate, erase, all children, update now, frame.
 inline constexpr std::uint32_t kRedrawDesktop = 0x585;
@@ -106,6 +112,13 @@ struct WindowPlacement {
   Point max_position;
   ScreenRect normal_position;
   bool operator==(const WindowPlacement&) const = default;
+};
+
+// How a layered window is blended (GetLayeredWindowAttributes).
+struct LayeredAttributes {
+  std::uint32_t flags = 0;  // kLayeredColorKey, kLayeredAlpha
+  std::uint8_t alpha = 255;
+  std::uint32_t color_key = 0;
 };
 
 // Thread DPI awareness contexts.
@@ -175,6 +188,23 @@ class DesktopLayer {
   virtual OsResult<bool> is_cloaked(WindowHandle window) = 0;
   // The compositor's frame bounds (the visible frame, without shadows).
   virtual OsResult<ScreenRect> frame_bounds(WindowHandle window) = 0;
+
+  // ---- what lies over a window ----
+  // The top-level window a window belongs to (GA_ROOT); 0 for no window.
+  virtual WindowHandle ancestor_root(WindowHandle window) = 0;
+  // The window directly above `window` in the z-order (GW_HWNDPREV); 0 at
+  // the top or for no window.
+  virtual WindowHandle window_above(WindowHandle window) = 0;
+  // The id of the process that owns the window.
+  virtual OsResult<std::uint32_t> window_process(WindowHandle window) = 0;
+  // Fails for a window whose blending cannot be read (as for one that is
+  // not layered).
+  virtual OsResult<LayeredAttributes> layered_attributes(WindowHandle window) = 0;
+  // The monitor nearest to `rect` (MONITOR_DEFAULTTONEAREST), its full and
+  // work rectangles in physical pixels.
+  virtual OsResult<MonitorAreas> monitor_nearest(const ScreenRect& rect) = 0;
+  // This process's id, as window_process answers it.
+  virtual std::uint32_t current_process() = 0;
 
   // ---- messages, cursor, DPI, wallpaper ----
   // Sends a message and waits at most `timeout_ms` for it to be handled.

@@ -772,6 +772,14 @@ class X11DesktopLayer final : public DesktopLayer {
 
   OsResult<ScreenRect> frame_bounds(WindowHandle w) override { return screen_rect_of(w, true); }
 
+  // Placeholders until the X11 readings of what lies over a window land.
+  WindowHandle ancestor_root(WindowHandle) override { return 0; }
+  WindowHandle window_above(WindowHandle) override { return 0; }
+  OsResult<std::uint32_t> window_process(WindowHandle) override { return OsError{1, "not read on X11 yet"}; }
+  OsResult<LayeredAttributes> layered_attributes(WindowHandle) override { return OsError{1, "not read on X11 yet"}; }
+  OsResult<MonitorAreas> monitor_nearest(const ScreenRect&) override { return OsError{1, "not read on X11 yet"}; }
+  std::uint32_t current_process() override { return 0; }
+
   // ---- messages, cursor, DPI, wallpaper ----
   OsResult<std::uintptr_t> send_message_timeout(WindowHandle w, std::uint32_t, std::uintptr_t, std::intptr_t,
                                                 unsigned) override {

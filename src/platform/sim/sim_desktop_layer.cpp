@@ -1334,4 +1334,14 @@ void SimDesktopLayer::clear_log() {
   redraws_.clear();
 }
 
+// Placeholders until the simulation models what lies over a window.
+WindowHandle SimDesktopLayer::ancestor_root(WindowHandle) { return 0; }
+WindowHandle SimDesktopLayer::window_above(WindowHandle) { return 0; }
+OsResult<std::uint32_t> SimDesktopLayer::window_process(WindowHandle) { return OsError{1, "Incorrect function."}; }
+OsResult<LayeredAttributes> SimDesktopLayer::layered_attributes(WindowHandle) {
+  return OsError{1, "Incorrect function."};
+}
+OsResult<MonitorAreas> SimDesktopLayer::monitor_nearest(const ScreenRect&) { return OsError{1, "Incorrect function."}; }
+std::uint32_t SimDesktopLayer::current_process() { return 0; }
+
 }  // namespace platform::sim

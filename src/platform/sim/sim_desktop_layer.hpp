@@ -143,6 +143,12 @@ class SimDesktopLayer final : public DesktopLayer {
   bool is_zoomed(WindowHandle window) override;
   OsResult<bool> is_cloaked(WindowHandle window) override;
   OsResult<ScreenRect> frame_bounds(WindowHandle window) override;
+  WindowHandle ancestor_root(WindowHandle window) override;
+  WindowHandle window_above(WindowHandle window) override;
+  OsResult<std::uint32_t> window_process(WindowHandle window) override;
+  OsResult<LayeredAttributes> layered_attributes(WindowHandle window) override;
+  OsResult<MonitorAreas> monitor_nearest(const ScreenRect& rect) override;
+  std::uint32_t current_process() override;
   OsResult<std::uintptr_t> send_message_timeout(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
                                                 std::intptr_t lparam, unsigned timeout_ms) override;
   OsResult<Point> cursor_pos() override;
