@@ -148,7 +148,6 @@ export function texturePixels(kind) {
   const strength = sand ? 2.25 : 1.45;
   const nextGrit = random(32365);
   const color = new Uint8Array(size * size * 4);
-  const normal = new Uint8Array(size * size * 4);
   const roughness = new Uint8Array(size * size * 4);
   const height = new Float32Array(size * size);
   for (let y = 0; y < size; y += 1) {
@@ -169,6 +168,14 @@ export function texturePixels(kind) {
       height[k] = t.height;
     }
   }
+  const normal = normalFromHeight(height, size, strength);
+  return { color, normal, roughness, size };
+}
+
+// A tangent-space normal map (RGBA bytes) of a tiling height field: the
+// slopes between each texel's neighbours, scaled by `strength`.
+export function normalFromHeight(height, size, strength) {
+  const normal = new Uint8Array(size * size * 4);
   const at = (x, y) => height[((y + size) % size) * size + ((x + size) % size)];
   for (let y = 0; y < size; y += 1) {
     for (let x = 0; x < size; x += 1) {
@@ -182,29 +189,34 @@ export function texturePixels(kind) {
       normal[k + 3] = 255;
     }
   }
-  return { color, normal, roughness, size };
+  return normal;
 }
 
-function dataTexture(bytes, size, colorSpace) {
+function dataTexture(bytes, size, colorSpace, anisotropy) {
   const texture = new THREE.DataTexture(bytes, size, size, THREE.RGBAFormat, THREE.UnsignedByteType);
   texture.wrapS = THREE.RepeatWrapping;
   texture.wrapT = THREE.RepeatWrapping;
   texture.magFilter = THREE.LinearFilter;
   texture.minFilter = THREE.LinearMipmapLinearFilter;
   texture.generateMipmaps = true;
-  texture.anisotropy = 8;
+  texture.anisotropy = anisotropy;
   texture.colorSpace = colorSpace;
   texture.needsUpdate = true;
   return texture;
 }
 
-export function textureSet(kind) {
-  const pixels = texturePixels(kind);
+// Repeating, mipmapped textures of a set of pixel maps {color, normal,
+// roughness, size}.
+export function mapTextures(pixels, anisotropy = 8) {
   return {
-    map: dataTexture(pixels.color, pixels.size, THREE.SRGBColorSpace),
-    normalMap: dataTexture(pixels.normal, pixels.size, THREE.NoColorSpace),
-    roughnessMap: dataTexture(pixels.roughness, pixels.size, THREE.NoColorSpace),
+    map: dataTexture(pixels.color, pixels.size, THREE.SRGBColorSpace, anisotropy),
+    normalMap: dataTexture(pixels.normal, pixels.size, THREE.NoColorSpace, anisotropy),
+    roughnessMap: dataTexture(pixels.roughness, pixels.size, THREE.NoColorSpace, anisotropy),
   };
+}
+
+export function textureSet(kind) {
+  return mapTextures(texturePixels(kind));
 }
 
 function sandMaterial(textures, U, side) {

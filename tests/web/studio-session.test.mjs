@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, mock, test } from 'node:test';
+import { memoryStorage } from '../support/memory-storage.mjs';
 
 // Each test gets its own copy of the module: the preview held in memory and
 // the browser channel are per page.
@@ -7,16 +8,6 @@ let copies = 0;
 const fresh = () => import(`../../web/studio-session.js?copy=${++copies}`);
 
 const PREVIEW_KEY = 'marevo.m4.studio.tank';
-
-function memoryStorage(initial = {}) {
-  const items = new Map(Object.entries(initial));
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem: (key, value) => items.set(key, String(value)),
-    removeItem: (key) => items.delete(key),
-  };
-}
 
 // A window that records what the session listens to and dispatches.
 function fakeWindow() {

@@ -2,8 +2,7 @@
 // texels of 256 × 256, one set per material key, seeded by the key's hash
 // so a key always looks the same. The texel rules are pure; mapsFor wraps
 // them into repeating three textures, made once per key.
-import * as THREE from 'three';
-import { noise, random } from '../art.js';
+import { mapTextures, noise, normalFromHeight, random } from '../art.js';
 
 export const MAP_SIZE = 256;
 
@@ -78,8 +77,7 @@ export function mapPixels(key, kind, base = [128, 128, 128], size = MAP_SIZE) {
   const strength = NORMAL_STRENGTH[kind] ?? 1.4;
   const grit = random(fnvSeed(key));
   const color = new Uint8Array(size * size * 4);
-  const rough = new Uint8Array(size * size * 4);
-  const normal = new Uint8Array(size * size * 4);
+  const roughness = new Uint8Array(size * size * 4);
   const height = new Float32Array(size * size);
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
@@ -93,40 +91,15 @@ export function mapPixels(key, kind, base = [128, 128, 128], size = MAP_SIZE) {
       color[c + 2] = byte(t.rgb[2]);
       color[c + 3] = 255;
       const r = byte(t.rough);
-      rough[c] = r;
-      rough[c + 1] = r;
-      rough[c + 2] = r;
-      rough[c + 3] = 255;
-      height[k] = t.height * strength;
+      roughness[c] = r;
+      roughness[c + 1] = r;
+      roughness[c + 2] = r;
+      roughness[c + 3] = 255;
+      height[k] = t.height;
     }
   }
-  const h = (x, y) => height[((y + size) % size) * size + ((x + size) % size)];
-  for (let y = 0; y < size; y++) {
-    for (let x = 0; x < size; x++) {
-      const gx = h(x + 1, y) - h(x - 1, y);
-      const gy = h(x, y + 1) - h(x, y - 1);
-      const l = Math.hypot(gx, gy, 1);
-      const c = 4 * (y * size + x);
-      normal[c] = Math.round(128 + (127 * -gx) / l);
-      normal[c + 1] = Math.round(128 + (127 * -gy) / l);
-      normal[c + 2] = Math.round(128 + 127 / l);
-      normal[c + 3] = 255;
-    }
-  }
-  return { color, normal, rough, size };
-}
-
-function texture(bytes, size, colorSpace) {
-  const t = new THREE.DataTexture(bytes, size, size, THREE.RGBAFormat, THREE.UnsignedByteType);
-  t.wrapS = THREE.RepeatWrapping;
-  t.wrapT = THREE.RepeatWrapping;
-  t.magFilter = THREE.LinearFilter;
-  t.minFilter = THREE.LinearMipmapLinearFilter;
-  t.generateMipmaps = true;
-  t.anisotropy = 4;
-  t.colorSpace = colorSpace;
-  t.needsUpdate = true;
-  return t;
+  const normal = normalFromHeight(height, size, strength);
+  return { color, normal, roughness, size };
 }
 
 // The textures of one key, made on first use and shared by every object
@@ -137,12 +110,7 @@ export function createMapCache() {
     get(key, kind, base) {
       let set = cache.get(key);
       if (!set) {
-        const p = mapPixels(key, kind, base);
-        set = {
-          map: texture(p.color, p.size, THREE.SRGBColorSpace),
-          normalMap: texture(p.normal, p.size, THREE.NoColorSpace),
-          roughnessMap: texture(p.rough, p.size, THREE.NoColorSpace),
-        };
+        set = mapTextures(mapPixels(key, kind, base), 4);
         cache.set(key, set);
       }
       return set;

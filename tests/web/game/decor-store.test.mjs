@@ -3,23 +3,10 @@ import { describe, test } from 'node:test';
 import { MAX_ITEM_ID } from '../../../web/game/aquascape.js';
 import { NOT_ENOUGH_COINS, createDecorStore, drawPackKind, rarityFor } from '../../../web/game/decor-store.js';
 import { DECOR } from '../../../web/game/decor.js';
+import { memoryStorage } from '../../support/memory-storage.mjs';
 
 const KEY = 'marevo.m25.aquascape.v2';
 const PLANT_KEY = 'marevo.m24.draw-plant.v1';
-
-function memoryStorage(initial = {}) {
-  const items = new Map(Object.entries(initial));
-  return {
-    items,
-    writes: 0,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem(key, value) {
-      this.writes += 1;
-      items.set(key, String(value));
-    },
-    removeItem: (key) => items.delete(key),
-  };
-}
 
 const stored = (storage) => JSON.parse(storage.getItem(KEY));
 const withRecord = (record) => memoryStorage({ [KEY]: JSON.stringify(record) });

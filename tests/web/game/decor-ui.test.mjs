@@ -5,20 +5,12 @@ import { mountDecorUI } from '../../../web/game/decor-ui.js';
 import { createPreviewRelay } from '../../../web/game/decor-ui/preview-relay.js';
 import { arrangedPositions, pinPlace, turned } from '../../../web/game/decor-ui/map-geometry.js';
 import { fakeDocument } from '../../support/fake-dom.mjs';
+import { memoryStorage } from '../../support/memory-storage.mjs';
 
 const KEY = 'marevo.m25.aquascape.v2';
 const PLANT_KEY = 'marevo.m24.draw-plant.v1';
 const PNG = 'data:image/png;base64,AAAA';
 const MARKUP = '<img src=x onerror="alert(1)">';
-
-function memoryStorage(initial = {}) {
-  const items = new Map(Object.entries(initial));
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem: (key, value) => items.set(key, String(value)),
-  };
-}
 
 // A clock and timers the test moves by hand.
 function manualTime() {

@@ -2,18 +2,10 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { DECOR, drawnPlantEdge, drawnPlantRadius, normalizeDrawPlantPose, placementEdge } from '../../../web/game/decor.js';
 import { findDrawPlantSpot, readDrawPlants, writeDrawPlants } from '../../../web/game/drawn-plants.js';
+import { memoryStorage } from '../../support/memory-storage.mjs';
 
 const KEY = 'marevo.m24.draw-plant.v1';
 const PNG = 'data:image/png;base64,AAAA';
-
-function memoryStorage(initial = {}) {
-  const items = new Map(Object.entries(initial));
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem: (key, value) => items.set(key, String(value)),
-  };
-}
 
 describe('placement edges', () => {
   test('the edge is the floor of (2.21 − radius × scale) in hundredths, as doubles compute it', () => {

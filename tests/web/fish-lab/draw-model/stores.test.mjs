@@ -10,6 +10,7 @@ import {
   createPlantStore,
 } from '../../../../web/fish-lab/draw-model.js';
 import { pngUrl } from '../../../support/png-data-url.mjs';
+import { memoryStorage } from '../../../support/memory-storage.mjs';
 
 const ART = pngUrl(200, 100);
 const fish = (id, more = {}) => ({ id, name: id, png: ART, size: 'small', inTank: true, fx: {}, ...more });
@@ -17,25 +18,6 @@ const plant = (id, more = {}) => ({ id, name: id, png: pngUrl(100, 300), fx: {},
 
 // Page storage in memory; failWrites makes the next writes throw as a full
 // quota does.
-function memoryStorage(initial = {}) {
-  const items = new Map(Object.entries(initial));
-  let failing = 0;
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem(key, value) {
-      if (failing > 0) {
-        failing--;
-        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-      }
-      items.set(key, String(value));
-    },
-    removeItem: (key) => items.delete(key),
-    failWrites(count = 1) {
-      failing = count;
-    },
-  };
-}
 
 function drawSetup(record, options) {
   const storage = memoryStorage(record === undefined ? {} : { [M22_SAVE]: JSON.stringify(record) });
