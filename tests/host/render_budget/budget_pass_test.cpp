@@ -48,6 +48,8 @@ class BudgetDesk : public test_support::TankHarness {
     tank_window->visible = true;
     app->listen("main", render_budget::kBudgetEvent);
     tank = tank_window->native_handle().value();
+    // Known to the desktop before any window is put over it.
+    EXPECT_TRUE(sim_desktop().is_window(tank));
     sync = catlink::sync_dir_unchecked().value();
     std::filesystem::create_directories(sync);
   }
@@ -357,7 +359,6 @@ TEST_F(BudgetEmission, EndsOnceTheTankWindowIsGone) {
 }
 
 TEST_F(BudgetEmission, TheThreadPassesAtOnceAndEndsWhenAsked) {
-  ASSERT_TRUE(sim_desktop().is_window(tank));
   ASSERT_TRUE(render_budget::start_render_budget(*app, tank).ok());
   ASSERT_TRUE(state().render_budget_thread.lock()->running());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
