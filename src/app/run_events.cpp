@@ -27,8 +27,8 @@ bool closes(const shell::RunEvent& event, std::string_view window) {
 // The program may not end with the tank pressed into the desktop layer; a
 // restart goes ahead regardless, since the new process takes over.
 void leave_desktop_before_exit(shell::App& app, shell::RunEvent& event) {
-  base::Status left =
-      wallpaper::close_wallpaper_session(app, app.state<desktop::State>().wallpaper_session, /*keep_hidden=*/true);
+  base::Status left = wallpaper::close_wallpaper_session(app, app.state<desktop::State>().wallpaper_session,
+                                                         app.state<desktop::State>().cat_glass, /*keep_hidden=*/true);
   if (left) return;
   if (event.exit_code != shell::kRestartExitCode) event.prevented = true;
   emit_wallpaper_error(app, left.error());

@@ -15,6 +15,7 @@
 #include "cloud/cloud_bridge.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/autostart.hpp"
+#include "desktop/fish_glass_report.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -63,6 +64,7 @@ commands::CommandRegistry build_command_registry() {
   commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
   desktop::register_wallpaper_attachment_commands(registry);
+  desktop::register_fish_glass_commands(registry);
   desktop::register_language_commands(registry, emit_wallpaper_error);
   desktop::register_autostart_commands(registry);
   desktop::register_tray_commands(registry);

@@ -49,7 +49,9 @@ base::Status quit(shell::App& app) {
   // The tank leaves the desktop layer first; if it cannot, the program
   // keeps running rather than leave the desktop behind it.
   desktop::State& state = app.state<desktop::State>();
-  if (base::Status left = wallpaper::close_wallpaper_session(app, state.wallpaper_session, true); !left) return left;
+  if (base::Status left = wallpaper::close_wallpaper_session(app, state.wallpaper_session, state.cat_glass, true);
+      !left)
+    return left;
   // Posted to the UI loop, so it runs after the current call's reply.
   app.request_exit(0);
   return base::Status::success();

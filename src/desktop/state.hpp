@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/guarded.hpp"
+#include "catlink/fish_glass.hpp"
 #include "desktop/stoppable_thread.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
@@ -35,8 +36,9 @@ struct State {
   // The fish count the tray's tooltip shows.
   std::atomic<std::uint8_t> tray_fish_count{0};
   base::Guarded<std::optional<std::string>> studio_selection{"studio selection"};
-  // The cat-glass lock, guarding the cached peck sequence.
-  base::Guarded<std::uint64_t> cat_glass{"cat glass", 0};
+  // The cat-glass lock, guarding the peck sequences last seen. Taken after
+  // the wallpaper session's lock, never under the tank state's.
+  catlink::CatGlass cat_glass{"cat glass"};
 };
 
 // A copy of the tank record taken under its lock; work that goes on to

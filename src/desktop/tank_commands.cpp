@@ -101,7 +101,8 @@ TankResult set_tank_tier(shell::App& app, TankTier tier) {
   if (!window) return fail(window.error());
 
   const Coverage coverage = coverage_of_tier(tier);
-  base::Status step = wallpaper::close_wallpaper_session(app, app.state<State>().wallpaper_session, false);
+  base::Status step = wallpaper::close_wallpaper_session(app, app.state<State>().wallpaper_session,
+                                                         app.state<State>().cat_glass, false);
   if (step) step = window.value()->set_ignore_cursor(false);
   if (step) step = apply_tank_window_mode(app, *window.value(), tier, before.centered, coverage);
   if (!step) return fail(roll_back_tier_switch(app, *window.value(), before, step.error()));

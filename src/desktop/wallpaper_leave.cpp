@@ -60,7 +60,8 @@ TankResult leave_wallpaper_mode(shell::App& app) {
   if (!window) return TankResult::failure(window.error());
   const TankState before = tank_state_snapshot(state);
 
-  if (base::Status closed = wallpaper::close_wallpaper_session(app, state.wallpaper_session, false); !closed)
+  if (base::Status closed = wallpaper::close_wallpaper_session(app, state.wallpaper_session, state.cat_glass, false);
+      !closed)
     return TankResult::failure(closed.error());
   if (base::Status s = window.value()->set_ignore_cursor(false); !s) return TankResult::failure(s.error());
   auto handle = window.value()->native_handle();

@@ -71,6 +71,9 @@ struct AtomicWriteOptions {
   // the failure. Unset: rename(2). A caller may retry in it, or stand in
   // for the system in a test.
   std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+  // What the temporary name starts with in place of the target's name
+  // (the random part and ".tmp" still follow). Empty: the target's name.
+  std::string temporary_stem;
 };
 base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    const AtomicWriteOptions& options);

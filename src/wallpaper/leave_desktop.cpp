@@ -115,7 +115,8 @@ base::Status restore_window_placement(DesktopLayer& layer, const SavedWindowStat
   return base::Status::success();
 }
 
-base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, bool keep_hidden) {
+base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, catlink::CatGlass& cat_glass,
+                                     bool keep_hidden) {
   auto session = slot.lock();
   if (!session->has_value()) return base::Status::success();
   // The watcher never takes the session lock, so waiting for it here
@@ -131,7 +132,7 @@ base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, bool ke
   if (saved.is_mini) {
     // The cat stops drawing its glass against a tank that is gone.
     (void)app.emit("cat-glass-peer", base::Json(nullptr), shell::EmitTarget::window("main"));
-    write_detached_fish_glass(app, saved.tank_window);
+    write_detached_fish_glass(app, cat_glass, saved.tank_window);
   }
   return base::Status::success();
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "catlink/fish_glass.hpp"
 #include "platform/desktop_layer.hpp"
 #include "shell/app.hpp"
 #include "wallpaper/wallpaper_session.hpp"
@@ -19,8 +20,10 @@ inline constexpr const char* kRestorePlacementFailed = "恢复窗口位置失败
 // Ends the session in `slot`, if there is one, and gives the window back
 // what the session saved; `keep_hidden` is for paths where the program is
 // about to end. With no session there is nothing to do. The slot's lock is
-// held throughout.
-base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, bool keep_hidden);
+// held throughout; a mini tank's detached fish-glass record is written
+// under `cat_glass`, taken inside it.
+base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, catlink::CatGlass& cat_glass,
+                                     bool keep_hidden);
 
 // Asks the watcher to end, wakes it and waits for it; a second call does
 // nothing.

@@ -186,7 +186,7 @@ base::Status write_file_atomically(const fs::path& path, std::string_view bytes,
   if (auto made = platform::create_directories(parent); !made) return made;
 
   for (int attempt = 1;; ++attempt) {
-    auto temp_name = temporary_name(file.filename().string());
+    auto temp_name = temporary_name(options.temporary_stem.empty() ? file.filename().string() : options.temporary_stem);
     if (!temp_name) return base::Status::failure(kRandomFailed);
     const fs::path temp = parent / *temp_name;
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kAtomicFilePermissions));

@@ -154,7 +154,7 @@ TEST(DesktopState, RegistrationValues) {
   EXPECT_EQ(state.studio_selection.name(), "studio selection");
   EXPECT_FALSE(state.studio_selection.snapshot().has_value());
   EXPECT_EQ(state.cat_glass.name(), "cat glass");
-  EXPECT_EQ(state.cat_glass.snapshot(), 0u);
+  EXPECT_FALSE(state.cat_glass.snapshot().has_value());
 }
 
 TEST(DesktopState, SnapshotIsACopyTakenUnderTheLock) {

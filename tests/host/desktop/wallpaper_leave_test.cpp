@@ -192,7 +192,7 @@ TEST_F(WallpaperLeave, ALeaveIsRefusedDuringAModeSwitchAndWithoutTheTankWindow) 
 
 TEST_F(WallpaperLeave, ClosingTheSessionForTheEndNeverShowsTheWindow) {
   const test_support::PressedTank pressed = test_support::press_tank_in(*this, true);
-  ASSERT_TRUE(wallpaper::close_wallpaper_session(*app, state().wallpaper_session, true).ok());
+  ASSERT_TRUE(wallpaper::close_wallpaper_session(*app, state().wallpaper_session, state().cat_glass, true).ok());
   EXPECT_FALSE(session_open());
   EXPECT_TRUE(pressed.watcher_ended->load());
   EXPECT_EQ(sim().parent_of(handle), 0u);
@@ -204,7 +204,7 @@ TEST_F(WallpaperLeave, ClosingTheSessionForTheEndNeverShowsTheWindow) {
 
   // With no session there is nothing to do.
   sim().clear_log();
-  EXPECT_TRUE(wallpaper::close_wallpaper_session(*app, state().wallpaper_session, true).ok());
+  EXPECT_TRUE(wallpaper::close_wallpaper_session(*app, state().wallpaper_session, state().cat_glass, true).ok());
   EXPECT_TRUE(sim().call_log().empty());
 }
 
@@ -212,7 +212,7 @@ TEST_F(WallpaperLeave, ATankWindowThatIsGoneOnlyHasTheDesktopRepainted) {
   (void)test_support::press_tank_in(*this, true);
   sim().set_stored_wallpaper("C:\\Wallpapers\\reef.jpg");
   app->close("main");
-  ASSERT_TRUE(wallpaper::close_wallpaper_session(*app, state().wallpaper_session, false).ok());
+  ASSERT_TRUE(wallpaper::close_wallpaper_session(*app, state().wallpaper_session, state().cat_glass, false).ok());
   EXPECT_FALSE(session_open());
   EXPECT_EQ(sim().calls("SetParent"), 0);
   EXPECT_EQ(sim().calls("SetWindowPos"), 0);
