@@ -6,6 +6,7 @@
 #include "desktop/tank_window.hpp"
 #include "desktop/wallpaper_reattach.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
+#include "render_budget/budget_thread.hpp"
 #include "studio/studio_window.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
@@ -52,6 +53,7 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
   if (event.kind == shell::RunEventKind::Exit) {
     // Its tasks could no longer run; joined so nothing outlives the loop.
     desktop::stop_wallpaper_reattach(app.state<desktop::State>());
+    render_budget::stop_render_budget(app.state<desktop::State>());
     return typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
   }
   if (moves_the_tank(event)) {

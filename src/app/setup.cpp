@@ -24,6 +24,7 @@
 #include "economy/typing_counter/typing_counter.hpp"
 #include "platform/desktop_layer.hpp"
 #include "platform/files.hpp"
+#include "render_budget/budget_thread.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
 namespace app {
@@ -140,6 +141,13 @@ base::Status detach_from_desktop_parent(Setup& s) {
   return wallpaper::detach_leftover_desktop_parent(s.app.state<platform::DesktopLayer>(), handle.value());
 }
 
+// The page's frame rate follows what can be seen of the tank from the start.
+base::Status start_render_budget_thread(Setup& s) {
+  auto handle = s.tank->native_handle();
+  if (!handle) return base::Status::failure(handle.error());
+  return render_budget::start_render_budget(s.app, handle.value());
+}
+
 // Created hidden, placed for the start tier, then shown.
 base::Status apply_tank_mode(Setup& s) {
   const desktop::TankState tank = desktop::tank_state_snapshot(s.app.state<desktop::State>());
@@ -197,6 +205,7 @@ constexpr Step kSteps[] = {
     create_tank_window,
     get_tank_handle,
     detach_from_desktop_parent,
+    start_render_budget_thread,
     apply_tank_mode,
     install_hooks,
     emit_first_state,

@@ -31,6 +31,7 @@
 #include "platform/linux/x11_desktop_layer.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
+#include "platform/session_state.hpp"
 #include "platform/threads.hpp"
 #include "platform/virtual_desktop/virtual_desktop.hpp"
 #include "render_budget/render_budget.hpp"
@@ -100,6 +101,13 @@ std::unique_ptr<platform::DesktopLayer> make_desktop_layer(shell::ShellKind kind
   return platform::linux_x11::make_x11_desktop_layer();
 }
 
+// The gtk shell asks the X server and the power supplies; the browser
+// shell's session is the virtual desktop's.
+std::unique_ptr<platform::SessionState> make_session_state(shell::ShellKind kind) {
+  if (kind == shell::ShellKind::Browser) return platform::virtual_desktop::make_session_state();
+  return platform::linux_x11::make_session_state();
+}
+
 // The browser shell has no desktop keyboard to listen to: its hook installs
 // and counts nothing.
 typing_counter::KeySourceChoice key_source_choice(shell::ShellKind kind) {
@@ -142,6 +150,7 @@ int start_app(const std::vector<std::string>& args) {
   const shell::ShellOptions options = shell_options(args);
   builder.manage(make_monitors(options.kind));
   builder.manage(make_desktop_layer(options.kind));
+  builder.manage(make_session_state(options.kind));
   builder.manage(std::make_unique<typing_counter::KeySourceChoice>(key_source_choice(options.kind)));
 
   shell::Context context = build_context();

@@ -30,6 +30,8 @@ struct State {
   base::Guarded<std::uint8_t> language{"language", kFollowSystemLanguage};
   // The render budget plus one; 0 until it has been computed once.
   std::atomic<std::uint8_t> render_budget{0};
+  // The thread that computes it, stopped and joined at exit.
+  base::Guarded<StoppableThread> render_budget_thread{"render budget thread"};
   // The fish count the tray's tooltip shows.
   std::atomic<std::uint8_t> tray_fish_count{0};
   base::Guarded<std::optional<std::string>> studio_selection{"studio selection"};

@@ -61,6 +61,8 @@ struct SimWindow {
   // The compositor's frame bounds; none: the window rectangle. It moves and
   // resizes with the window.
   std::optional<ScreenRect> frame;
+  // The blending of a layered window; none: it cannot be read.
+  std::optional<LayeredAttributes> layered;
 };
 
 // A window of this program as its shell keeps it. While the shell can be
@@ -175,6 +177,9 @@ class SimDesktopLayer final : public DesktopLayer {
   void set_iconic(WindowHandle window, bool iconic);
   void set_zoomed(WindowHandle window, bool zoomed);
   void set_frame(WindowHandle window, std::optional<ScreenRect> frame);
+  // The blending of a layered window (WS_EX_LAYERED); none: never set, so
+  // it cannot be read.
+  void set_layered_attributes(WindowHandle window, std::optional<LayeredAttributes> attributes);
   void set_system_dpi(unsigned dpi);
   void set_explorer_spawns_worker(bool spawns);
   void set_stored_wallpaper(std::string path);
@@ -294,7 +299,8 @@ class SimDesktopLayer final : public DesktopLayer {
 // The system's message text for an error code, as the simulation reports it.
 std::string system_error_text(int code);
 
-// The process id the simulation gives Explorer's windows and this program's.
+// The process id the simulation gives Explorer's windows and this
+// program's, which current_process answers.
 inline constexpr std::uint32_t kExplorerProcess = 2044;
 inline constexpr std::uint32_t kOwnProcess = 4711;
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/sim/sim_desktop_layer.hpp"
+#include "platform/sim/sim_session_state.hpp"
 
 namespace platform::virtual_desktop {
 namespace {
@@ -41,5 +42,7 @@ std::unique_ptr<DesktopLayer> make_desktop_layer() {
   config.dpi = kDpi;
   return std::make_unique<sim::SimDesktopLayer>(std::move(config));
 }
+
+std::unique_ptr<SessionState> make_session_state() { return std::make_unique<sim::SimSessionState>(); }
 
 }  // namespace platform::virtual_desktop

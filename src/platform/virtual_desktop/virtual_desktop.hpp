@@ -9,6 +9,7 @@
 
 #include "platform/desktop_layer.hpp"
 #include "platform/monitors.hpp"
+#include "platform/session_state.hpp"
 
 namespace platform::virtual_desktop {
 
@@ -28,5 +29,8 @@ std::unique_ptr<Monitors> make_monitors();
 // can be pressed into the desktop layer and taken out again. The shell's own
 // windows join it once they are bound to it (shell/own_windows.hpp).
 std::unique_ptr<DesktopLayer> make_desktop_layer();
+
+// The session of the virtual desktop: someone at the screen, on mains.
+std::unique_ptr<SessionState> make_session_state();
 
 }  // namespace platform::virtual_desktop

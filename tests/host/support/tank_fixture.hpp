@@ -1,8 +1,9 @@
 #pragma once
 // An application with the desktop state, a simulated monitor (1920 x 1080,
 // work area 1920 x 1040), the simulated desktop layer on the same screen
-// (its windows include the test windows) and the tank state commands, its
-// local data folder (LOCALAPPDATA) in a scratch folder of its own.
+// (its windows include the test windows), the simulated session and the
+// tank state commands, its local data folder (LOCALAPPDATA) in a scratch
+// folder of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,6 +45,7 @@ class TankHarness {
     monitors = &static_cast<platform::sim::SimMonitors&>(
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
     desktop_layer = &manage_sim_desktop(*states, std::move(desktop));
+    session = &sim_session(*states);
     desktop::register_tank_state_commands(registry);
     app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
     bind_sim_desktop(*app);
@@ -57,6 +59,7 @@ class TankHarness {
   desktop::State& state() { return app->state<desktop::State>(); }
   desktop::TankState tank() { return desktop::tank_state_snapshot(state()); }
   platform::sim::SimDesktopLayer& sim_desktop() { return *desktop_layer; }
+  platform::sim::SimSessionState& sim_session_state() { return *session; }
 
   // Opens the tank window, its page listening to the tank state.
   TestWindow& open_tank() {
@@ -90,6 +93,7 @@ class TankHarness {
   commands::CommandRegistry registry;
   platform::sim::SimMonitors* monitors = nullptr;
   platform::sim::SimDesktopLayer* desktop_layer = nullptr;
+  platform::sim::SimSessionState* session = nullptr;
 
  private:
   std::size_t seen_ = 0;

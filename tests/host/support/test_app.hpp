@@ -23,6 +23,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "commands/command_table.hpp"
+#include "desktop/state.hpp"
 #include "shell/app.hpp"
 #include "shell/context.hpp"
 #include "shell/invoke.hpp"
@@ -116,11 +117,13 @@ class TestApp final : public shell::App {
  public:
   explicit TestApp(shell::CommandHandler handler = {}, shell::Context context = test_context(),
                    std::shared_ptr<shell::ManagedStates> states = std::make_shared<shell::ManagedStates>())
-      : shell::App(std::move(context), std::move(states), std::move(handler), {}) {}
-  // As the shells do: no task may outlive the queue it posts to.
+      : shell::App(std::move(context), states, std::move(handler), {}), states_(states) {}
+  // As the shells do: no task may outlive the queue it posts to, and, as
+  // the program's exit does, no thread of set-up outlives the application.
   ~TestApp() override {
     posted_.close();
     stop_tasks();
+    if (states_->has<desktop::State>()) states_->get<desktop::State>().render_budget_thread.lock()->stop_and_join();
   }
 
   // Opens the window of the context's record with this label.
@@ -216,6 +219,7 @@ class TestApp final : public shell::App {
   std::string bridge_transport() const override { return "(() => ({ send() {}, onEvent() {} }))"; }
 
  private:
+  std::shared_ptr<shell::ManagedStates> states_;
   mutable std::mutex mutex_;
   shell::LoopQueue posted_;
   std::vector<Delivered> delivered_;

@@ -1,0 +1,66 @@
+#include "render_budget/budget_pass.hpp"
+
+#include "render_budget/window_rules.hpp"
+#include "wallpaper/client_area.hpp"
+#include "wallpaper/physical_pixels.hpp"
+
+namespace render_budget {
+namespace {
+
+catlink::CatLiveness cat_liveness(const BudgetPass& pass, std::uint64_t now_ms) {
+  if (!pass.sync_folder) return {};
+  return catlink::cat_window_live(*pass.sync_folder, now_ms);
+}
+
+template <class T>
+std::optional<T> value_of(const platform::OsResult<T>& read) {
+  return read ? std::optional<T>(read.value()) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> compute_budget(BudgetPass& pass, std::uint64_t now_ms) {
+  platform::DesktopLayer& layer = pass.layer;
+  const desktop::TankState tank_state = desktop::tank_state_snapshot(pass.app.state<desktop::State>());
+  const catlink::CatLiveness cat = cat_liveness(pass, now_ms);
+  if (!layer.is_window(pass.tank)) return std::nullopt;
+
+  PassReadings r;
+  r.visible = layer.is_visible(pass.tank);
+  r.iconic = layer.is_iconic(pass.tank);
+  r.power_mode = tank_state.power_mode;
+  r.notification_state = value_of(pass.session.user_notification_state());
+  if (auto early = budget_before_measuring(r)) return early;
+
+  // Restored when the pass ends; a thread that cannot switch measures as
+  // it stands.
+  wallpaper::PhysicalPixelScope physical(layer);
+  auto tank = wallpaper::client_rect_on_screen(layer, pass.tank);
+  if (!tank) return std::nullopt;
+  r.tank = tank.value();
+  auto monitor = layer.monitor_nearest(*r.tank);
+  if (!monitor) return std::nullopt;
+  r.monitor = monitor.value().full;
+
+  const WindowHandle root = layer.ancestor_root(pass.tank);
+  const WindowHandle foreground = layer.foreground_window();
+  if (is_occluding_window(layer, root, cat, foreground)) r.foreground = window_frame_rect(layer, foreground);
+  r.windows_above = covering_windows_above(layer, root, cat);
+  r.ac_line_status = value_of(pass.session.ac_line_status());
+  return decide_budget(r);
+}
+
+void publish_budget(shell::App& app, desktop::State& state, int budget) {
+  const auto stored = static_cast<std::uint8_t>(budget + 1);
+  if (state.render_budget.exchange(stored) == stored) return;
+  // Not sent again until the budget changes, even when this fails.
+  (void)app.emit(kBudgetEvent, base::Json(budget), shell::EmitTarget::window("main"));
+}
+
+PassEnd run_budget_pass(BudgetPass& pass, std::uint64_t now_ms) {
+  if (!pass.layer.is_window(pass.tank)) return PassEnd::tank_gone;
+  if (auto budget = compute_budget(pass, now_ms)) publish_budget(pass.app, pass.app.state<desktop::State>(), *budget);
+  return PassEnd::go_on;
+}
+
+}  // namespace render_budget

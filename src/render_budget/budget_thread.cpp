@@ -1,0 +1,44 @@
+#include "render_budget/budget_thread.hpp"
+
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "catlink/sync_folder.hpp"
+#include "platform/clock.hpp"
+#include "platform/session_state.hpp"
+#include "platform/threads.hpp"
+#include "render_budget/budget_pass.hpp"
+
+namespace render_budget {
+
+void render_budget_loop(shell::App& app, platform::WindowHandle tank,
+                        const std::shared_ptr<wallpaper::StopFlag>& stop) {
+  BudgetPass pass{app, app.state<platform::DesktopLayer>(), app.state<platform::SessionState>(), tank,
+                  catlink::sync_dir_unchecked()};
+  while (!stop->is_set()) {
+    if (run_budget_pass(pass, platform::unix_time_ms()) == PassEnd::tank_gone) return;
+    if (stop->wait_for(kBudgetPeriod)) return;
+  }
+}
+
+base::Status start_render_budget(shell::App& app, platform::WindowHandle tank) {
+  // Looked up here, on the UI thread, so a missing one ends the program at start.
+  (void)app.state<platform::DesktopLayer>();
+  (void)app.state<platform::SessionState>();
+  auto stop = std::make_shared<wallpaper::StopFlag>();
+  try {
+    std::thread thread([&app, tank, stop] {
+      platform::set_thread_name(kBudgetThreadName);
+      render_budget_loop(app, tank, stop);
+    });
+    *app.state<desktop::State>().render_budget_thread.lock() = desktop::StoppableThread(std::move(thread), stop);
+  } catch (const std::system_error& e) {
+    return base::Status::failure(std::string("cannot start ") + kBudgetThreadName + ": " + e.what());
+  }
+  return base::Status::success();
+}
+
+void stop_render_budget(desktop::State& state) { state.render_budget_thread.lock()->stop_and_join(); }
+
+}  // namespace render_budget
