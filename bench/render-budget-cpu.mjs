@@ -88,7 +88,7 @@ try {
   // The first frames compile the shaders: let them pass.
   await sleep(5000);
 
-  cover = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '720x1000+1200+0', '-bg', 'black', ' '], {
+  cover = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '720x1080+1200+0', '-bg', 'black', ' '], {
     env: display.env,
     stdio: 'ignore',
   });

@@ -50,7 +50,7 @@ function budgets(run) {
 // A plain window over the right part of the screen, kept above like the
 // tank; answered with its X id once the manager shows it.
 async function startCover(env) {
-  const child = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '720x1000+1200+0', '-bg', 'black', ' '], {
+  const child = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '720x1080+1200+0', '-bg', 'black', ' '], {
     env,
     stdio: 'ignore',
   });
@@ -205,7 +205,10 @@ describe('wallpaper mode under openbox', () => {
     };
     const cover = await startCover(display.env);
     try {
-      const stopped = await next(0, 'the budget 0 within 2 s under the window', 2000);
+      const coveredAt = Date.now();
+      const stopped = await next(0, 'the budget 0 under the window', 30000);
+      const took = Date.now() - coveredAt;
+      assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets(run))}`);
       await sleep(3000);
       cover.opacity('0xF9000000');
       const resumed = await next(60, 'the budget 60 under the translucent window', 30000);

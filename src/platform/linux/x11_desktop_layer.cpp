@@ -219,17 +219,26 @@ struct Extents {
 };
 
 // What the window manager's frame adds around the client; none without one.
-Extents frame_extents(XConnection& x, xcb_window_t w) {
+Extents frame_extents(XConnection& x, xcb_get_property_cookie_t cookie) {
   xcb_ewmh_get_extents_reply_t e{};
-  if (!xcb_ewmh_get_frame_extents_reply(&x.ewmh, xcb_ewmh_get_frame_extents(&x.ewmh, w), &e, nullptr)) return {};
+  if (!xcb_ewmh_get_frame_extents_reply(&x.ewmh, cookie, &e, nullptr)) return {};
   auto clamp = [](std::uint32_t v) { return static_cast<std::int32_t>(std::min<std::uint32_t>(v, 1u << 16)); };
   return {clamp(e.left), clamp(e.right), clamp(e.top), clamp(e.bottom)};
 }
 
+Extents frame_extents(XConnection& x, xcb_window_t w) {
+  return frame_extents(x, xcb_ewmh_get_frame_extents(&x.ewmh, w));
+}
+
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w) {
+  // Asked first, so both answers come in one round trip.
+  const auto extents_cookie = xcb_ewmh_get_frame_extents(&x.ewmh, w);
   auto client = client_on_screen(x, w);
-  if (!client) return client;
-  const Extents e = frame_extents(x, w);
+  if (!client) {
+    xcb_discard_reply(x.c, extents_cookie.sequence);
+    return client;
+  }
+  const Extents e = frame_extents(x, extents_cookie);
   const ScreenRect c = client.value();
   return ScreenRect{c.left - e.left, c.top - e.top, c.right + e.right, c.bottom + e.bottom};
 }
@@ -256,19 +265,29 @@ bool has(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
   return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
-NetWmState net_wm_state(XConnection& x, xcb_window_t w) {
-  const auto atoms = atoms_of(x.ewmh, xcb_ewmh_get_wm_state(&x.ewmh, w), true);
+NetWmState net_wm_state(XConnection& x, xcb_get_property_cookie_t cookie) {
+  const auto atoms = atoms_of(x.ewmh, cookie, true);
   return {has(atoms, x.ewmh._NET_WM_STATE_MAXIMIZED_VERT), has(atoms, x.ewmh._NET_WM_STATE_MAXIMIZED_HORZ),
           has(atoms, x.ewmh._NET_WM_STATE_HIDDEN)};
 }
 
+NetWmState net_wm_state(XConnection& x, xcb_window_t w) { return net_wm_state(x, xcb_ewmh_get_wm_state(&x.ewmh, w)); }
+
 // ICCCM's WM_STATE: the window manager's word on a client it manages.
-std::optional<std::uint32_t> icccm_state(XConnection& x, xcb_window_t w) {
+std::optional<xcb_get_property_cookie_t> ask_icccm_state(XConnection& x, xcb_window_t w) {
   if (x.wm_state == XCB_ATOM_NONE) return std::nullopt;
-  Freed<xcb_get_property_reply_t> p{
-      xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, w, x.wm_state, x.wm_state, 0, 2), nullptr)};
+  return xcb_get_property(x.c, 0, w, x.wm_state, x.wm_state, 0, 2);
+}
+
+std::optional<std::uint32_t> icccm_state(XConnection& x, std::optional<xcb_get_property_cookie_t> cookie) {
+  if (!cookie) return std::nullopt;
+  Freed<xcb_get_property_reply_t> p{xcb_get_property_reply(x.c, *cookie, nullptr)};
   if (!p || p->format != 32 || xcb_get_property_value_length(p.p) < 4) return std::nullopt;
   return *static_cast<const std::uint32_t*>(xcb_get_property_value(p.p));
+}
+
+std::optional<std::uint32_t> icccm_state(XConnection& x, xcb_window_t w) {
+  return icccm_state(x, ask_icccm_state(x, w));
 }
 
 std::vector<WindowHandle> x_top_level_windows(XConnection& x) {
@@ -870,7 +889,10 @@ class X11DesktopLayer final : public DesktopLayer {
     XConnection* c = x();
     if (!c || !fits_x_id(w) || is_root(w)) return false;
     const auto xw = static_cast<xcb_window_t>(w);
-    return iconic(net_wm_state(*c, xw), icccm_state(*c, xw));
+    const auto net_cookie = xcb_ewmh_get_wm_state(&c->ewmh, xw);
+    const auto icccm_cookie = ask_icccm_state(*c, xw);
+    const NetWmState net = net_wm_state(*c, net_cookie);
+    return iconic(net, icccm_state(*c, icccm_cookie));
   }
 
   bool is_zoomed(WindowHandle w) override {
@@ -1159,14 +1181,18 @@ class X11DesktopLayer final : public DesktopLayer {
       return is_pseudo(w) || is_root(w) ? OsResult<std::uint64_t>(std::uint64_t{0})
                                         : OsResult<std::uint64_t>(invalid_window());
     const auto xw = static_cast<xcb_window_t>(w);
-    auto a = attributes(*c, xw);
+    // Both asked before either answer is awaited: one round trip.
+    const auto attributes_cookie = xcb_get_window_attributes(c->c, xw);
+    const auto state_cookie = xcb_ewmh_get_wm_state(&c->ewmh, xw);
+    const bool is_layered_window = extended && layered(*c, xw);
+    Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c->c, attributes_cookie, nullptr)};
+    const auto atoms = atoms_of(c->ewmh, state_cookie, true);
     if (!a) return invalid_window();
-    const auto atoms = atoms_of(c->ewmh, xcb_ewmh_get_wm_state(&c->ewmh, xw), true);
     if (extended) {
       std::uint64_t ex = 0;
       if (has(atoms, c->ewmh._NET_WM_STATE_ABOVE)) ex |= kExStyleTopmost;
       if (has(atoms, c->ewmh._NET_WM_STATE_SKIP_TASKBAR)) ex |= kExStyleToolWindow;
-      if (layered(*c, xw)) ex |= kExStyleLayered;
+      if (is_layered_window) ex |= kExStyleLayered;
       return ex;
     }
     std::uint64_t s = kStyleClipSiblings | (in_below_layer(w) ? kStyleChild : kStylePopup);
