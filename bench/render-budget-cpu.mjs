@@ -9,6 +9,7 @@ import { eventually, sleep, startProgram, stopProgram } from '../tests/desktop/p
 import { x11 } from '../tests/support/x11.mjs';
 
 const WINDOW_MS = 10000;
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
 
 // utime + stime of `pid` and every process below it, in clock ticks.
@@ -32,14 +33,22 @@ function treeTicks(pid) {
   }
   let total = 0;
   const todo = [pid];
-  const names = [];
+  const each = new Map();
   while (todo.length > 0) {
     const p = todo.pop();
     total += ticks.get(p) ?? 0;
-    names.push(p);
+    each.set(p, ticks.get(p) ?? 0);
     todo.push(...(children.get(p) ?? []));
   }
-  return { total, processes: names.length };
+  return { total, each };
+}
+
+function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return String(pid);
+  }
 }
 
 function budgets(run) {
@@ -69,7 +78,9 @@ async function measure(pid) {
   await sleep(WINDOW_MS);
   const end = treeTicks(pid);
   const seconds = (performance.now() - t0) / 1000;
-  return { percent: (100 * (end.total - start.total)) / ticksPerSecond / seconds, processes: end.processes };
+  const percent = (ticks) => (100 * ticks) / ticksPerSecond / seconds;
+  const parts = [...end.each].map(([p, t]) => `${processName(p)} ${percent(t - (start.each.get(p) ?? 0)).toFixed(2)} %`);
+  return { percent: percent(end.total - start.total), parts: parts.join(', ') };
 }
 
 const display = await startOpenboxDisplay();
@@ -108,19 +119,19 @@ try {
   const hidden = await nextBudget(run, 0);
   const visibleFrames = hidden.frame - shown.frame;
   const visibleSeconds = (hidden.at - shown.at) / 1000;
-  await sleep(1000);
+  // The last frame's work (software GL) and the collection of its garbage
+  // end first.
+  await sleep(SETTLE_MS);
   const covered = await measure(run.child.pid);
   x11('xdotool', ['windowunmap', id], display.env);
   const uncovered = await nextBudget(run, 60);
   const coveredFrames = uncovered.frame - hidden.frame;
 
   console.log(
-    `visible  ${visible.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${visible.processes} processes), ` +
+    `visible  ${visible.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${visible.parts}), ` +
       `${visibleFrames} frames in ${visibleSeconds.toFixed(1)} s (${(visibleFrames / visibleSeconds).toFixed(1)} fps)`,
   );
-  console.log(
-    `covered  ${covered.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${covered.processes} processes), ` + `${coveredFrames} frames drawn`,
-  );
+  console.log(`covered  ${covered.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${covered.parts}), ` + `${coveredFrames} frames drawn`);
 } finally {
   cover?.kill();
   await stopProgram(run);

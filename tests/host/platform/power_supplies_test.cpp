@@ -37,7 +37,7 @@ TEST(PowerSupplies, MainsOnlineElseADischargingBatteryElseUnknown) {
 }
 
 TEST(PowerSupplies, ReadsEachSuppliesFirstLinesAndOnlyRegularFiles) {
-  ScratchFolder folder;
+  test_support::ScratchFolder folder;
   write(folder / "AC" / "type", "Mains\n");
   write(folder / "AC" / "online", "0\n");
   write(folder / "BAT0" / "type", "Battery\n");
