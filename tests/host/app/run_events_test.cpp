@@ -11,6 +11,7 @@
 #include "desktop/wallpaper_pref.hpp"
 #include "desktop/wallpaper_reattach.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
+#include "render_budget/budget_thread.hpp"
 #include "studio/studio_commands.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/tank_fixture.hpp"
@@ -291,6 +292,17 @@ TEST_F(RunEvents, TheExitStopsAndJoinsTheReattachThread) {
   EXPECT_FALSE(fire(exit));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "its sleep was cut short";
   EXPECT_FALSE(state().wallpaper_reattach.lock()->running());
+}
+
+TEST_F(RunEvents, TheExitStopsAndJoinsTheRenderBudgetThread) {
+  ASSERT_TRUE(render_budget::start_render_budget(*app, tank_window->native_handle().value()).ok());
+  ASSERT_TRUE(state().render_budget_thread.lock()->running());
+  RunEvent exit;
+  exit.kind = RunEventKind::Exit;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fire(exit));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "its sleep was cut short";
+  EXPECT_FALSE(state().render_budget_thread.lock()->running());
 }
 
 TEST_F(RunEvents, TheExitWithNoKeyCounterWritesNothing) {

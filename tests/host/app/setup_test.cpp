@@ -16,6 +16,7 @@
 #include "desktop/wallpaper_reattach.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
+#include "render_budget/budget_thread.hpp"
 #include "support/environment_guard.hpp"
 #include "support/tank_fixture.hpp"
 #include "support/vault_fixture.hpp"
@@ -196,6 +197,14 @@ TEST_F(SetupSequence, AStoredAttachStartsTheReattachAndNothingElseDoes) {
   EXPECT_TRUE(h.state().wallpaper_reattach.lock()->running());
   desktop::stop_wallpaper_reattach(h.state());
   h.app->run_posted();
+}
+
+TEST_F(SetupSequence, StartsTheRenderBudgetForTheTankWindow) {
+  ASSERT_TRUE(app::setup_app(*app).ok());
+  EXPECT_TRUE(state().render_budget_thread.lock()->running());
+  // Asked to end at exit; until then it only ends with the tank window.
+  render_budget::stop_render_budget(state());
+  EXPECT_FALSE(state().render_budget_thread.lock()->running());
 }
 
 // Without the variables the folders come from the account's home, as the
