@@ -9,7 +9,7 @@ packages=(
   cmake g++ make pkg-config nodejs npm
   libwebkit2gtk-4.1-dev libgtk-3-dev
   libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev libxcb1-dev libxcb-xinput-dev
-  libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-shape0-dev
+  libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-screensaver0-dev
   nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev
   xvfb xauth x11-utils xdotool imagemagick
 )

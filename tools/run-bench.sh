@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make bench`: the host benchmarks, the bridge round trips, the fish school,
 # the decor scene, the tank's frame cost, the drawn fish's strokes, ink
-# analysis and ink effects, and the drawing board's stroke commit, fill and
-# save.
+# analysis and ink effects, the drawing board's stroke commit, fill and
+# save, and the whole program's CPU with the tank visible and covered.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -14,3 +14,5 @@ node bench/decor-scene.mjs
 node bench/aquarium-frame.mjs
 node bench/drawn-fish.mjs
 node bench/draw-board.mjs
+# A display of its own, with a window manager.
+node bench/render-budget-cpu.mjs

@@ -3,7 +3,8 @@
 // mini tank puts it in the manager's below layer in the cat corner;
 // Alt+Shift+E takes it out again to its window place. A program holding
 // the Alt+Shift+E grab first leaves the hotkey to it, and the start says
-// how to leave the wallpaper instead.
+// how to leave the wallpaper instead. The render budget stops the tank's
+// drawing while an opaque window covers it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
@@ -13,7 +14,7 @@ import { buildDir } from '../support/build.mjs';
 import { tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
-import { eventually, startProgram, stopProgram } from './program.mjs';
+import { eventually, sleep, startProgram, stopProgram } from './program.mjs';
 
 const grabKey = join(buildDir, 'marevo_grab_key');
 const HOTKEY_TAKEN = 'Marevo: Alt+Shift+E 注册失败，请使用托盘或工作台退出: BadAccess (attempt to access private resource denied) (os error 10)';
@@ -36,6 +37,34 @@ function answers(run) {
     .map((line) => /CONSOLE LOG marevo tank-command (\d+) (\S+) (ok|error) (.*)$/.exec(line))
     .filter(Boolean)
     .map(([, index, name, outcome, json]) => ({ index: Number(index), name, outcome, value: JSON.parse(json) }));
+}
+
+// The budgets the tank page was given, each with the frames drawn before.
+function budgets(run) {
+  return run.lines
+    .map((line) => /CONSOLE LOG marevo render-budget (\d+) (-?\d+)$/.exec(line))
+    .filter(Boolean)
+    .map(([, fps, frame]) => ({ fps: Number(fps), frame: Number(frame) }));
+}
+
+// A plain window over the right part of the screen, kept above like the
+// tank; answered with its X id once the manager shows it.
+async function startCover(env) {
+  const child = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '720x1080+1200+0', '-bg', 'black', ' '], {
+    env,
+    stdio: 'ignore',
+  });
+  const id = await eventually(() => /Window id: (0x[0-9a-f]+)/.exec(x11('xwininfo', ['-name', 'marevo-cover'], env))?.[1], 'the covering window to map', 30000);
+  x11('wmctrl', ['-i', '-r', id, '-b', 'add,above'], env);
+  return {
+    id,
+    opacity(value) {
+      x11('xprop', ['-id', id, '-f', '_NET_WM_WINDOW_OPACITY', '32c', '-set', '_NET_WM_WINDOW_OPACITY', value], env);
+    },
+    stop() {
+      child.kill();
+    },
+  };
 }
 
 // The tank window's _NET_WM_STATE: the window tankRect reads, by its id.
@@ -152,5 +181,45 @@ describe('wallpaper mode under openbox', () => {
       30000,
     );
     assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 996 });
+  });
+
+  test('an opaque window over the tank stops its drawing; a translucent one lets it draw', async () => {
+    assert.ok(run && !run.exit, 'the program of the attach test runs');
+    await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
+    const seen = budgets(run);
+    assert.ok(seen.length > 0, 'the page was given a budget');
+    assert.deepEqual([...new Set(seen.map((b) => b.fps))], [60]);
+
+    const next = async (fps, what, timeoutMs) => {
+      const from = budgets(run).length;
+      return eventually(
+        () => {
+          alive();
+          return budgets(run)
+            .slice(from)
+            .find((b) => b.fps === fps);
+        },
+        what,
+        timeoutMs,
+      );
+    };
+    const cover = await startCover(display.env);
+    try {
+      const coveredAt = Date.now();
+      const stopped = await next(0, 'the budget 0 under the window', 30000);
+      const took = Date.now() - coveredAt;
+      assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets(run))}`);
+      await sleep(3000);
+      cover.opacity('0xF9000000');
+      const resumed = await next(60, 'the budget 60 under the translucent window', 30000);
+      // Nothing was drawn while the tank was covered.
+      assert.equal(resumed.frame, stopped.frame);
+      await sleep(3000);
+      cover.opacity('0xFA000000');
+      const again = await next(0, 'the budget 0 under the barely translucent window', 30000);
+      assert.ok(again.frame > resumed.frame, `drawing resumed: ${JSON.stringify([resumed, again])}`);
+    } finally {
+      cover.stop();
+    }
   });
 });

@@ -47,6 +47,9 @@ export function evaluateSleep(page) {
 
 export function setBudget(page, fps) {
   if (!Number.isFinite(fps)) return;
+  // A development trace that the desktop tests read: the budget and the
+  // frames drawn before it applies.
+  console.log(`marevo render-budget ${fps} ${page.tank?.inspect?.().frame ?? -1}`);
   page.renderFps = fps;
   page.tank?.setRenderBudget(fps);
 }

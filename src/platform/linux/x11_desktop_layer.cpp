@@ -1,5 +1,7 @@
 #include "platform/linux/x11_desktop_layer.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 // clang-format on
 #undef Status
@@ -52,7 +55,7 @@ constexpr std::uint64_t kStyleFromState =
 // focused, kept out of the taskbar; and kept above (set through
 // set_window_pos, as Windows does).
 constexpr std::uint64_t kExEffects = kExStyleTransparent | kExStyleNoActivate | kExStyleToolWindow;
-constexpr std::uint64_t kExFromState = kExEffects | kExStyleTopmost;
+constexpr std::uint64_t kExFromState = kExEffects | kExStyleTopmost | kExStyleLayered;
 
 // How long a change of this program's windows waits for the window manager
 // to carry it out, and how often it looks.
@@ -69,6 +72,10 @@ OsError access_denied() { return {5, "Access is denied."}; }
 OsError not_supported() { return {50, "The request is not supported."}; }
 OsError invalid_parameter() { return {87, "The parameter is incorrect."}; }
 OsError no_display() { return {111, "The X display cannot be reached."}; }
+constexpr int kErrorNotFound = 1168;
+
+// How deep ancestor_root climbs the window tree.
+constexpr int kMaxTreeDepth = 64;
 
 // The X server's own words for its core errors, as Xlib's XGetErrorText
 // gives them.
@@ -113,7 +120,9 @@ struct XConnection {
   int screen = 0;
   xcb_window_t root = 0;
   xcb_atom_t wm_state = XCB_ATOM_NONE;
+  xcb_atom_t opacity = XCB_ATOM_NONE;  // _NET_WM_WINDOW_OPACITY
   bool shape = false;
+  bool randr = false;
 
   XConnection() = default;
   XConnection(const XConnection&) = delete;
@@ -135,10 +144,14 @@ struct XConnection {
     }
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &ewmh);
     const char kWmState[] = "WM_STATE";
+    const char kOpacity[] = "_NET_WM_WINDOW_OPACITY";
     const xcb_intern_atom_cookie_t wm_state_cookie = xcb_intern_atom(c, 0, sizeof kWmState - 1, kWmState);
+    const xcb_intern_atom_cookie_t opacity_cookie = xcb_intern_atom(c, 0, sizeof kOpacity - 1, kOpacity);
     ewmh_ready = xcb_ewmh_init_atoms_replies(&ewmh, cookies, nullptr) != 0;
     Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(c, wm_state_cookie, nullptr)};
     if (atom) wm_state = atom->atom;
+    Freed<xcb_intern_atom_reply_t> opacity_atom{xcb_intern_atom_reply(c, opacity_cookie, nullptr)};
+    if (opacity_atom) opacity = opacity_atom->atom;
     if (!ewmh_ready || screen < 0 || screen >= ewmh.nb_screens) {
       close();
       return false;
@@ -146,6 +159,12 @@ struct XConnection {
     root = ewmh.screens[screen]->root;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
     shape = ext && ext->present;
+    // RandR's monitor list came with 1.5.
+    if (const xcb_query_extension_reply_t* r = xcb_get_extension_data(c, &xcb_randr_id); r && r->present) {
+      Freed<xcb_randr_query_version_reply_t> v{
+          xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr)};
+      randr = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
+    }
     return true;
   }
 };
@@ -200,17 +219,26 @@ struct Extents {
 };
 
 // What the window manager's frame adds around the client; none without one.
-Extents frame_extents(XConnection& x, xcb_window_t w) {
+Extents frame_extents(XConnection& x, xcb_get_property_cookie_t cookie) {
   xcb_ewmh_get_extents_reply_t e{};
-  if (!xcb_ewmh_get_frame_extents_reply(&x.ewmh, xcb_ewmh_get_frame_extents(&x.ewmh, w), &e, nullptr)) return {};
+  if (!xcb_ewmh_get_frame_extents_reply(&x.ewmh, cookie, &e, nullptr)) return {};
   auto clamp = [](std::uint32_t v) { return static_cast<std::int32_t>(std::min<std::uint32_t>(v, 1u << 16)); };
   return {clamp(e.left), clamp(e.right), clamp(e.top), clamp(e.bottom)};
 }
 
+Extents frame_extents(XConnection& x, xcb_window_t w) {
+  return frame_extents(x, xcb_ewmh_get_frame_extents(&x.ewmh, w));
+}
+
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w) {
+  // Asked first, so both answers come in one round trip.
+  const auto extents_cookie = xcb_ewmh_get_frame_extents(&x.ewmh, w);
   auto client = client_on_screen(x, w);
-  if (!client) return client;
-  const Extents e = frame_extents(x, w);
+  if (!client) {
+    xcb_discard_reply(x.c, extents_cookie.sequence);
+    return client;
+  }
+  const Extents e = frame_extents(x, extents_cookie);
   const ScreenRect c = client.value();
   return ScreenRect{c.left - e.left, c.top - e.top, c.right + e.right, c.bottom + e.bottom};
 }
@@ -237,19 +265,29 @@ bool has(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
   return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
-NetWmState net_wm_state(XConnection& x, xcb_window_t w) {
-  const auto atoms = atoms_of(x.ewmh, xcb_ewmh_get_wm_state(&x.ewmh, w), true);
+NetWmState net_wm_state(XConnection& x, xcb_get_property_cookie_t cookie) {
+  const auto atoms = atoms_of(x.ewmh, cookie, true);
   return {has(atoms, x.ewmh._NET_WM_STATE_MAXIMIZED_VERT), has(atoms, x.ewmh._NET_WM_STATE_MAXIMIZED_HORZ),
           has(atoms, x.ewmh._NET_WM_STATE_HIDDEN)};
 }
 
+NetWmState net_wm_state(XConnection& x, xcb_window_t w) { return net_wm_state(x, xcb_ewmh_get_wm_state(&x.ewmh, w)); }
+
 // ICCCM's WM_STATE: the window manager's word on a client it manages.
-std::optional<std::uint32_t> icccm_state(XConnection& x, xcb_window_t w) {
+std::optional<xcb_get_property_cookie_t> ask_icccm_state(XConnection& x, xcb_window_t w) {
   if (x.wm_state == XCB_ATOM_NONE) return std::nullopt;
-  Freed<xcb_get_property_reply_t> p{
-      xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, w, x.wm_state, x.wm_state, 0, 2), nullptr)};
+  return xcb_get_property(x.c, 0, w, x.wm_state, x.wm_state, 0, 2);
+}
+
+std::optional<std::uint32_t> icccm_state(XConnection& x, std::optional<xcb_get_property_cookie_t> cookie) {
+  if (!cookie) return std::nullopt;
+  Freed<xcb_get_property_reply_t> p{xcb_get_property_reply(x.c, *cookie, nullptr)};
   if (!p || p->format != 32 || xcb_get_property_value_length(p.p) < 4) return std::nullopt;
   return *static_cast<const std::uint32_t*>(xcb_get_property_value(p.p));
+}
+
+std::optional<std::uint32_t> icccm_state(XConnection& x, xcb_window_t w) {
+  return icccm_state(x, ask_icccm_state(x, w));
 }
 
 std::vector<WindowHandle> x_top_level_windows(XConnection& x) {
@@ -269,6 +307,112 @@ std::vector<WindowHandle> x_top_level_windows(XConnection& x) {
   return out;
 }
 
+// The stacking order from the bottom up: the window manager's client list,
+// else the root's children.
+std::vector<xcb_window_t> stacking_bottom_up(XConnection& x, bool managed) {
+  std::vector<xcb_window_t> out;
+  if (managed) {
+    xcb_ewmh_get_windows_reply_t list{};
+    if (xcb_ewmh_get_client_list_stacking_reply(&x.ewmh, xcb_ewmh_get_client_list_stacking(&x.ewmh, x.screen), &list,
+                                                nullptr)) {
+      out.assign(list.windows, list.windows + list.windows_len);
+      xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    return out;
+  }
+  Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.root), nullptr)};
+  if (!tree) return out;
+  const xcb_window_t* children = xcb_query_tree_children(tree.p);
+  out.assign(children, children + xcb_query_tree_children_length(tree.p));
+  return out;
+}
+
+// The entry after `w` in `order`; the first one for the root, which lies
+// under everything; 0 at the top. Nothing when `w` is not in the order.
+std::optional<xcb_window_t> next_above(const std::vector<xcb_window_t>& order, xcb_window_t w, xcb_window_t root) {
+  if (order.empty()) return std::nullopt;
+  if (w == root) return order.front();
+  auto it = std::find(order.begin(), order.end(), w);
+  if (it == order.end()) return std::nullopt;
+  ++it;
+  return it == order.end() ? 0 : *it;
+}
+
+// What makes the window blend with what lies under it. Nothing when it is
+// no window.
+std::optional<Blending> blending_of(XConnection& x, xcb_window_t w) {
+  const auto geometry_cookie = xcb_get_geometry(x.c, w);
+  const bool opacity_known = x.opacity != XCB_ATOM_NONE;
+  xcb_get_property_cookie_t opacity_cookie{};
+  if (opacity_known) opacity_cookie = xcb_get_property(x.c, 0, w, x.opacity, XCB_ATOM_CARDINAL, 0, 1);
+  xcb_shape_query_extents_cookie_t shape_cookie{};
+  if (x.shape) shape_cookie = xcb_shape_query_extents(x.c, w);
+  Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(x.c, geometry_cookie, nullptr)};
+  Blending b;
+  if (g) b.argb_visual = g->depth == 32;
+  if (opacity_known) {
+    Freed<xcb_get_property_reply_t> p{xcb_get_property_reply(x.c, opacity_cookie, nullptr)};
+    if (p && p->format == 32 && p->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(p.p) >= 4)
+      b.opacity = *static_cast<const std::uint32_t*>(xcb_get_property_value(p.p));
+  }
+  if (x.shape) {
+    Freed<xcb_shape_query_extents_reply_t> e{xcb_shape_query_extents_reply(x.c, shape_cookie, nullptr)};
+    if (e && e->bounding_shaped) {
+      Freed<xcb_shape_get_rectangles_reply_t> r{
+          xcb_shape_get_rectangles_reply(x.c, xcb_shape_get_rectangles(x.c, w, XCB_SHAPE_SK_BOUNDING), nullptr)};
+      b.shaped = !r || r->rectangles_len != 1;
+    }
+  }
+  if (!g) return std::nullopt;
+  return b;
+}
+
+// The monitors in physical pixels, the primary first; the whole X screen
+// when RandR has none to tell.
+std::vector<ScreenRect> randr_monitors(XConnection& x) {
+  std::vector<ScreenRect> out;
+  if (x.randr) {
+    Freed<xcb_randr_get_monitors_reply_t> reply{
+        xcb_randr_get_monitors_reply(x.c, xcb_randr_get_monitors(x.c, x.root, 1), nullptr)};
+    if (reply) {
+      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t& m = *it.data;
+        const ScreenRect r{m.x, m.y, m.x + m.width, m.y + m.height};
+        if (m.primary)
+          out.insert(out.begin(), r);
+        else
+          out.push_back(r);
+      }
+    }
+  }
+  if (out.empty())
+    if (auto screen = root_rect(x)) out.push_back(screen.value());
+  return out;
+}
+
+// The window manager's work area of the current desktop, if it sets one.
+std::optional<ScreenRect> net_workarea(XConnection& x) {
+  const auto areas_cookie = xcb_ewmh_get_workarea(&x.ewmh, x.screen);
+  const auto desktop_cookie = xcb_ewmh_get_current_desktop(&x.ewmh, x.screen);
+  xcb_ewmh_get_workarea_reply_t areas{};
+  const bool got = xcb_ewmh_get_workarea_reply(&x.ewmh, areas_cookie, &areas, nullptr) != 0;
+  std::uint32_t desktop = 0;
+  if (!xcb_ewmh_get_current_desktop_reply(&x.ewmh, desktop_cookie, &desktop, nullptr)) desktop = 0;
+  if (!got) return std::nullopt;
+  std::optional<ScreenRect> area;
+  if (desktop < areas.workarea_len) {
+    const xcb_ewmh_geometry_t& g = areas.workarea[desktop];
+    auto edge = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const std::int64_t left = static_cast<std::int32_t>(g.x);
+    const std::int64_t top = static_cast<std::int32_t>(g.y);
+    area = ScreenRect{edge(left), edge(top), edge(left + g.width), edge(top + g.height)};
+  }
+  xcb_ewmh_get_workarea_reply_wipe(&areas);
+  return area;
+}
+
 OsResult<std::string> x_class_name(XConnection& x, xcb_window_t w) {
   const auto type_cookie = xcb_ewmh_get_wm_window_type(&x.ewmh, w);
   const auto class_cookie = xcb_icccm_get_wm_class(x.c, w);
@@ -285,6 +429,11 @@ OsResult<std::string> x_class_name(XConnection& x, xcb_window_t w) {
   if (!a) return reply_error(error);
   return reported_class(cls, has(types, x.ewmh._NET_WM_WINDOW_TYPE_DESKTOP),
                         has(types, x.ewmh._NET_WM_WINDOW_TYPE_DOCK));
+}
+
+bool layered(XConnection& x, xcb_window_t w) {
+  auto blending = blending_of(x, w);
+  return blending && is_layered(*blending);
 }
 
 bool input_shape_empty(XConnection& x, xcb_window_t w) {
@@ -740,7 +889,10 @@ class X11DesktopLayer final : public DesktopLayer {
     XConnection* c = x();
     if (!c || !fits_x_id(w) || is_root(w)) return false;
     const auto xw = static_cast<xcb_window_t>(w);
-    return iconic(net_wm_state(*c, xw), icccm_state(*c, xw));
+    const auto net_cookie = xcb_ewmh_get_wm_state(&c->ewmh, xw);
+    const auto icccm_cookie = ask_icccm_state(*c, xw);
+    const NetWmState net = net_wm_state(*c, net_cookie);
+    return iconic(net, icccm_state(*c, icccm_cookie));
   }
 
   bool is_zoomed(WindowHandle w) override {
@@ -772,13 +924,76 @@ class X11DesktopLayer final : public DesktopLayer {
 
   OsResult<ScreenRect> frame_bounds(WindowHandle w) override { return screen_rect_of(w, true); }
 
-  // Placeholders until the X11 readings of what lies over a window land.
-  WindowHandle ancestor_root(WindowHandle) override { return 0; }
-  WindowHandle window_above(WindowHandle) override { return 0; }
-  OsResult<std::uint32_t> window_process(WindowHandle) override { return OsError{1, "not read on X11 yet"}; }
-  OsResult<LayeredAttributes> layered_attributes(WindowHandle) override { return OsError{1, "not read on X11 yet"}; }
-  OsResult<MonitorAreas> monitor_nearest(const ScreenRect&) override { return OsError{1, "not read on X11 yet"}; }
-  std::uint32_t current_process() override { return 0; }
+  // ---- what lies over a window ----
+  // The client window the window manager stacks: the window itself when it
+  // is one, else the nearest ancestor that is (or sits right under the root).
+  WindowHandle ancestor_root(WindowHandle w) override {
+    if (w == kDesktopWindow) return kDesktopWindow;
+    XConnection* c = x();
+    if (!c) return 0;
+    if (w == kIconView || w == kWorkerW || w == c->root) return c->root;
+    if (!fits_x_id(w)) return 0;
+    auto current = static_cast<xcb_window_t>(w);
+    // Deeper nesting than this is no toolkit's: the window is taken as is.
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+      Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c->c, xcb_query_tree(c->c, current), nullptr)};
+      if (!tree) return depth == 0 ? 0 : current;
+      if (tree->parent == c->root || tree->parent == XCB_WINDOW_NONE || icccm_state(*c, current)) return current;
+      current = tree->parent;
+    }
+    return current;
+  }
+
+  WindowHandle window_above(WindowHandle w) override {
+    XConnection* c = x();
+    if (!c) return 0;
+    if (w == kIconView || w == kWorkerW) w = c->root;
+    if (!fits_x_id(w)) return 0;
+    const auto xw = static_cast<xcb_window_t>(w);
+    // A window the manager does not list (override-redirect, or no manager
+    // at all) is found among the root's children.
+    for (bool managed : {true, false}) {
+      if (auto above = next_above(stacking_bottom_up(*c, managed), xw, c->root)) return *above;
+    }
+    return 0;
+  }
+
+  OsResult<std::uint32_t> window_process(WindowHandle w) override {
+    XConnection* c = x();
+    if (!c) return no_display();
+    if (!fits_x_id(w) || w == c->root) return invalid_window();
+    std::uint32_t pid = 0;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_ewmh_get_wm_pid_reply(&c->ewmh, xcb_ewmh_get_wm_pid(&c->ewmh, static_cast<xcb_window_t>(w)), &pid, &error))
+      return pid;
+    if (error) return reply_error(error);
+    // The property is the client's own word; without it no process is known.
+    return OsError{kErrorNotFound, "Element not found."};
+  }
+
+  OsResult<LayeredAttributes> layered_attributes(WindowHandle w) override {
+    XConnection* c = x();
+    if (!c) return no_display();
+    if (!fits_x_id(w) || w == c->root) return invalid_parameter();
+    auto blending = blending_of(*c, static_cast<xcb_window_t>(w));
+    if (!blending) return invalid_window();
+    auto attributes = layered_attributes_of(*blending);
+    if (!attributes) return invalid_parameter();
+    return *attributes;
+  }
+
+  OsResult<MonitorAreas> monitor_nearest(const ScreenRect& rect) override {
+    XConnection* c = x();
+    if (!c) return no_display();
+    const auto monitors = randr_monitors(*c);
+    const auto index = nearest_monitor(monitors, rect);
+    if (!index) return no_display();
+    const ScreenRect full = monitors[*index];
+    return MonitorAreas{full, work_area_of(full, net_workarea(*c))};
+  }
+
+  // _NET_WM_PID holds this number for the program's own windows.
+  std::uint32_t current_process() override { return static_cast<std::uint32_t>(::getpid()); }
 
   // ---- messages, cursor, DPI, wallpaper ----
   OsResult<std::uintptr_t> send_message_timeout(WindowHandle w, std::uint32_t, std::uintptr_t, std::intptr_t,
@@ -953,6 +1168,7 @@ class X11DesktopLayer final : public DesktopLayer {
     if (gtk_window_get_skip_taskbar_hint(window)) ex |= kExStyleToolWindow;
     XConnection* c = x();
     if (c && input_shape_empty(*c, static_cast<xcb_window_t>(w))) ex |= kExStyleTransparent;
+    if (c && layered(*c, static_cast<xcb_window_t>(w))) ex |= kExStyleLayered;
     return ex;
   }
 
@@ -965,13 +1181,18 @@ class X11DesktopLayer final : public DesktopLayer {
       return is_pseudo(w) || is_root(w) ? OsResult<std::uint64_t>(std::uint64_t{0})
                                         : OsResult<std::uint64_t>(invalid_window());
     const auto xw = static_cast<xcb_window_t>(w);
-    auto a = attributes(*c, xw);
+    // Both asked before either answer is awaited: one round trip.
+    const auto attributes_cookie = xcb_get_window_attributes(c->c, xw);
+    const auto state_cookie = xcb_ewmh_get_wm_state(&c->ewmh, xw);
+    const bool is_layered_window = extended && layered(*c, xw);
+    Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c->c, attributes_cookie, nullptr)};
+    const auto atoms = atoms_of(c->ewmh, state_cookie, true);
     if (!a) return invalid_window();
-    const auto atoms = atoms_of(c->ewmh, xcb_ewmh_get_wm_state(&c->ewmh, xw), true);
     if (extended) {
       std::uint64_t ex = 0;
       if (has(atoms, c->ewmh._NET_WM_STATE_ABOVE)) ex |= kExStyleTopmost;
       if (has(atoms, c->ewmh._NET_WM_STATE_SKIP_TASKBAR)) ex |= kExStyleToolWindow;
+      if (is_layered_window) ex |= kExStyleLayered;
       return ex;
     }
     std::uint64_t s = kStyleClipSiblings | (in_below_layer(w) ? kStyleChild : kStylePopup);

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
+
+#include "platform/linux/x11_window_rules.hpp"
 // Xlib names a type `Status` with a macro; ours is base::Status.
 #undef Status
 
@@ -70,16 +72,6 @@ std::optional<ScreenRect> net_workarea(GdkDisplay* display) {
   return area;
 }
 
-// The part of the monitor inside the desktop's work area; the whole monitor
-// when there is no work area or it misses this monitor.
-ScreenRect work_of(const ScreenRect& full, const std::optional<ScreenRect>& workarea) {
-  if (!workarea) return full;
-  ScreenRect r{std::max(full.left, workarea->left), std::max(full.top, workarea->top),
-               std::min(full.right, workarea->right), std::min(full.bottom, workarea->bottom)};
-  if (r.width() <= 0 || r.height() <= 0) return full;
-  return r;
-}
-
 class X11Monitors final : public Monitors {
  public:
   base::Result<MonitorAreas> primary() override {
@@ -91,7 +83,7 @@ class X11Monitors final : public Monitors {
     if (!monitor) monitor = gdk_display_get_monitor_at_point(display, 0, 0);
     if (!monitor) return base::Result<MonitorAreas>::failure("the display has no monitor");
     const ScreenRect full = physical_geometry(monitor);
-    return MonitorAreas{full, work_of(full, net_workarea(display))};
+    return MonitorAreas{full, work_area_of(full, net_workarea(display))};
   }
 
   std::vector<ScreenRect> work_areas() override {
@@ -102,7 +94,7 @@ class X11Monitors final : public Monitors {
     const int n = gdk_display_get_n_monitors(display);
     for (int i = 0; i < n; ++i) {
       if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
-        areas.push_back(work_of(physical_geometry(monitor), workarea));
+        areas.push_back(work_area_of(physical_geometry(monitor), workarea));
     }
     return areas;
   }

@@ -3,6 +3,8 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace platform::linux_x11 {
 namespace {
 
@@ -36,6 +38,70 @@ bool iconic(const NetWmState& state, std::optional<std::uint32_t> icccm_state) {
 bool on_other_workspace(std::optional<std::uint32_t> window_desktop, std::optional<std::uint32_t> current_desktop) {
   if (!window_desktop || !current_desktop || *window_desktop == kAllWorkspaces) return false;
   return *window_desktop != *current_desktop;
+}
+
+bool is_layered(const Blending& blending) {
+  return blending.argb_visual || blending.opacity.has_value() || blending.shaped;
+}
+
+std::optional<LayeredAttributes> layered_attributes_of(const Blending& blending) {
+  if (blending.argb_visual || !is_layered(blending)) return std::nullopt;
+  LayeredAttributes attributes;
+  if (blending.opacity) {
+    attributes.flags |= kLayeredAlpha;
+    attributes.alpha = static_cast<std::uint8_t>(*blending.opacity >> 24);
+  }
+  if (blending.shaped) attributes.flags |= kLayeredColorKey;
+  return attributes;
+}
+
+namespace {
+
+std::int64_t overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+  return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+// How far apart two spans are; 0 when they touch or overlap.
+std::int64_t gap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+  return std::max<std::int64_t>({0, b0 - a1, a0 - b1});
+}
+
+}  // namespace
+
+std::optional<std::size_t> nearest_monitor(std::span<const ScreenRect> monitors, const ScreenRect& rect) {
+  std::optional<std::size_t> best;
+  std::int64_t best_area = 0;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const ScreenRect& m = monitors[i];
+    const std::int64_t area =
+        overlap(rect.left, rect.right, m.left, m.right) * overlap(rect.top, rect.bottom, m.top, m.bottom);
+    if (area > best_area) {
+      best = i;
+      best_area = area;
+    }
+  }
+  if (best) return best;
+  // No overlap: the smallest distance, squared (each gap fits 33 bits).
+  std::int64_t best_distance = 0;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const ScreenRect& m = monitors[i];
+    const std::int64_t dx = gap(rect.left, rect.right, m.left, m.right);
+    const std::int64_t dy = gap(rect.top, rect.bottom, m.top, m.bottom);
+    const std::int64_t distance = dx * dx + dy * dy;
+    if (!best || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+ScreenRect work_area_of(const ScreenRect& monitor, const std::optional<ScreenRect>& workarea) {
+  if (!workarea) return monitor;
+  ScreenRect r{std::max(monitor.left, workarea->left), std::max(monitor.top, workarea->top),
+               std::min(monitor.right, workarea->right), std::min(monitor.bottom, workarea->bottom)};
+  if (r.width() <= 0 || r.height() <= 0) return monitor;
+  return r;
 }
 
 std::vector<std::uint32_t> grab_masks(std::uint32_t modifiers, std::uint32_t num_lock_mask) {

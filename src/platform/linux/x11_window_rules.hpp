@@ -1,13 +1,18 @@
 #pragma once
 // How the X desktop's window facts read as the desktop layer's answers:
 // window types and WM_CLASS as class names, _NET_WM_STATE as zoomed and
-// iconic, workspaces as cloaking, the lock-key variants of a key grab and
-// the auto-repeat filter of the hotkey. Pure rules, without a display.
+// iconic, workspaces as cloaking, translucency and shapes as layering, the
+// nearest monitor, the lock-key variants of a key grab and the auto-repeat
+// filter of the hotkey. Pure rules, without a display.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/desktop_layer.hpp"
+#include "platform/screen_rect.hpp"
 
 namespace platform::linux_x11 {
 
@@ -30,6 +35,29 @@ bool iconic(const NetWmState& state, std::optional<std::uint32_t> icccm_state);
 // every workspace (0xFFFFFFFF) or without a workspace is not.
 inline constexpr std::uint32_t kAllWorkspaces = 0xFFFFFFFF;
 bool on_other_workspace(std::optional<std::uint32_t> window_desktop, std::optional<std::uint32_t> current_desktop);
+
+// What lets a window show what lies under it: a visual with an alpha
+// channel (depth 32), the compositor's opacity (_NET_WM_WINDOW_OPACITY) or
+// a bounding shape other than one rectangle. Any of them makes it layered.
+struct Blending {
+  bool argb_visual = false;
+  std::optional<std::uint32_t> opacity;
+  bool shaped = false;
+};
+bool is_layered(const Blending& blending);
+// As layered attributes: the opacity's top byte as the alpha, a shape as a
+// colour key. Nothing for a window that is not layered, and for one with
+// per-pixel alpha, whose blending cannot be told in one number.
+std::optional<LayeredAttributes> layered_attributes_of(const Blending& blending);
+
+// The monitor nearest to `rect`, as MONITOR_DEFAULTTONEAREST picks it: the
+// one it overlaps most, else the closest; the first among equals. Nothing
+// when there are no monitors.
+std::optional<std::size_t> nearest_monitor(std::span<const ScreenRect> monitors, const ScreenRect& rect);
+
+// The part of a monitor inside the window manager's work area; the whole
+// monitor without a work area or when the work area misses it.
+ScreenRect work_area_of(const ScreenRect& monitor, const std::optional<ScreenRect>& workarea);
 
 // The modifier masks one hotkey is grabbed with: the key's own modifiers
 // with each combination of Caps Lock and Num Lock, so that a lit lock key

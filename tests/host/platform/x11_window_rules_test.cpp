@@ -115,5 +115,59 @@ TEST(X11WindowRules, HeldKeysDoNotRepeatTheHotkey) {
   EXPECT_TRUE(mixed.press(e, 30));
 }
 
+TEST(X11WindowRules, TranslucencyAndShapesMakeAWindowLayered) {
+  struct Case {
+    Blending blending;
+    bool layered;
+    std::optional<std::uint32_t> flags;  // nothing: the attributes cannot be read
+    std::uint8_t alpha;
+  } cases[] = {
+      {{}, false, std::nullopt, 0},                             // a plain window
+      {{false, 0xF9000000u, false}, true, kLayeredAlpha, 249},  // let through
+      {{false, 0xFA000000u, false}, true, kLayeredAlpha, 250},  // covers
+      {{false, 0xFAFFFFFFu, false}, true, kLayeredAlpha, 250},  // the low bytes are below one step
+      {{false, 0xFFFFFFFFu, false}, true, kLayeredAlpha, 255},
+      {{false, std::nullopt, true}, true, kLayeredColorKey, 255},  // a shaped window
+      {{false, 0xFF000000u, true}, true, kLayeredAlpha | kLayeredColorKey, 255},
+      {{true, std::nullopt, false}, true, std::nullopt, 0},  // per-pixel alpha
+      {{true, 0xFF000000u, false}, true, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blending.opacity.value_or(0));
+    EXPECT_EQ(is_layered(c.blending), c.layered);
+    const auto attributes = layered_attributes_of(c.blending);
+    ASSERT_EQ(attributes.has_value(), c.flags.has_value());
+    if (!attributes) continue;
+    EXPECT_EQ(attributes->flags, *c.flags);
+    EXPECT_EQ(attributes->alpha, c.alpha);
+  }
+}
+
+TEST(X11WindowRules, TheNearestMonitorIsTheMostOverlappedThenTheClosest) {
+  const std::vector<ScreenRect> monitors = {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}, {-1280, 0, 0, 1024}};
+  struct Case {
+    ScreenRect rect;
+    std::optional<std::size_t> expected;
+  } cases[] = {
+      {{100, 100, 900, 700}, 0},       {{1800, 0, 2100, 600}, 1},  // more of it on the right one
+      {{1820, 0, 2020, 600}, 0},                                   // half and half: the first
+      {{-50, 1100, 10, 1200}, 0},                                  // below the screens: the closest
+      {{-1400, 1030, -1300, 1100}, 2}, {{5000, -900, 5100, -800}, 1},
+      {{900, 500, 900, 500}, 0},  // an empty rectangle inside one
+  };
+  for (const Case& c : cases) EXPECT_EQ(nearest_monitor(monitors, c.rect), c.expected) << c.rect.left;
+  EXPECT_EQ(nearest_monitor({}, {0, 0, 10, 10}), std::nullopt);
+}
+
+TEST(X11WindowRules, TheWorkAreaIsCutToTheMonitor) {
+  const ScreenRect left{0, 0, 1920, 1080};
+  const ScreenRect right{1920, 0, 3840, 1080};
+  const ScreenRect work{0, 0, 3840, 1040};
+  EXPECT_EQ(work_area_of(left, work), (ScreenRect{0, 0, 1920, 1040}));
+  EXPECT_EQ(work_area_of(right, work), (ScreenRect{1920, 0, 3840, 1040}));
+  EXPECT_EQ(work_area_of(left, std::nullopt), left);
+  EXPECT_EQ(work_area_of(right, ScreenRect{0, 0, 1920, 1080}), right);  // missed: the whole monitor
+}
+
 }  // namespace
 }  // namespace platform::linux_x11

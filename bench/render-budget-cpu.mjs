@@ -1,0 +1,139 @@
+// Benchmark: what the whole program (the host and its web processes) costs
+// in CPU over 10 s with the tank visible and with an opaque window over it,
+// in % of one core, and the frames the tank drew meanwhile. A display of its
+// own with openbox, so the covering window can be kept above the tank.
+import { execFileSync, spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
+import { eventually, sleep, startProgram, stopProgram } from '../tests/desktop/program.mjs';
+import { x11 } from '../tests/support/x11.mjs';
+
+const WINDOW_MS = 10000;
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
+
+// utime + stime of `pid` and every process below it, in clock ticks.
+function treeTicks(pid) {
+  const children = new Map();
+  const ticks = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // The command name may hold spaces and brackets: the fields follow the last ')'.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const parent = Number(fields[1]);
+    ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
+  }
+  let total = 0;
+  const todo = [pid];
+  const each = new Map();
+  while (todo.length > 0) {
+    const p = todo.pop();
+    total += ticks.get(p) ?? 0;
+    each.set(p, ticks.get(p) ?? 0);
+    todo.push(...(children.get(p) ?? []));
+  }
+  return { total, each };
+}
+
+function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return String(pid);
+  }
+}
+
+function budgets(run) {
+  return run.lines
+    .map((line) => /CONSOLE LOG marevo render-budget (\d+) (-?\d+)$/.exec(line))
+    .filter(Boolean)
+    .map(([, fps, frame]) => ({ fps: Number(fps), frame: Number(frame) }));
+}
+
+// Waits for the next budget `fps` the page is given; answers its frame count.
+async function nextBudget(run, fps) {
+  const from = budgets(run).length;
+  const found = await eventually(
+    () =>
+      budgets(run)
+        .slice(from)
+        .find((b) => b.fps === fps),
+    `the budget ${fps}`,
+    60000,
+  );
+  return { frame: found.frame, at: Date.now() };
+}
+
+async function measure(pid) {
+  const start = treeTicks(pid);
+  const t0 = performance.now();
+  await sleep(WINDOW_MS);
+  const end = treeTicks(pid);
+  const seconds = (performance.now() - t0) / 1000;
+  const percent = (ticks) => (100 * ticks) / ticksPerSecond / seconds;
+  const parts = [...end.each].map(([p, t]) => `${processName(p)} ${percent(t - (start.each.get(p) ?? 0)).toFixed(2)} %`);
+  return { percent: percent(end.total - start.total), parts: parts.join(', ') };
+}
+
+const display = await startOpenboxDisplay();
+let run = null;
+let cover = null;
+try {
+  run = startProgram(['--shell=gtk'], { DISPLAY: display.env.DISPLAY });
+  await eventually(
+    () => {
+      if (run.exit) throw new Error(`marevo exited early: ${run.stderr}`);
+      return run.lines.some((line) => line.includes('marevo decor-ready'));
+    },
+    'the decor to load',
+    240000,
+  );
+  // The first frames compile the shaders: let them pass.
+  await sleep(5000);
+
+  cover = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '720x1080+1200+0', '-bg', 'black', ' '], {
+    env: display.env,
+    stdio: 'ignore',
+  });
+  const id = await eventually(
+    () => /Window id: (0x[0-9a-f]+)/.exec(x11('xwininfo', ['-name', 'marevo-cover'], display.env))?.[1],
+    'the covering window',
+    30000,
+  );
+  x11('wmctrl', ['-i', '-r', id, '-b', 'add,above'], display.env);
+  await nextBudget(run, 0);
+  // Hidden again (unmapped): the tank is visible.
+  x11('xdotool', ['windowunmap', id], display.env);
+  const shown = await nextBudget(run, 60);
+  const visible = await measure(run.child.pid);
+  x11('xdotool', ['windowmap', id], display.env);
+  x11('wmctrl', ['-i', '-r', id, '-b', 'add,above'], display.env);
+  const hidden = await nextBudget(run, 0);
+  const visibleFrames = hidden.frame - shown.frame;
+  const visibleSeconds = (hidden.at - shown.at) / 1000;
+  // The last frame's work (software GL) and the collection of its garbage
+  // end first.
+  await sleep(SETTLE_MS);
+  const covered = await measure(run.child.pid);
+  x11('xdotool', ['windowunmap', id], display.env);
+  const uncovered = await nextBudget(run, 60);
+  const coveredFrames = uncovered.frame - hidden.frame;
+
+  console.log(
+    `visible  ${visible.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${visible.parts}), ` +
+      `${visibleFrames} frames in ${visibleSeconds.toFixed(1)} s (${(visibleFrames / visibleSeconds).toFixed(1)} fps)`,
+  );
+  console.log(`covered  ${covered.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${covered.parts}), ` + `${coveredFrames} frames drawn`);
+} finally {
+  cover?.kill();
+  await stopProgram(run);
+  await display.stop();
+}
