@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/sim/sim_desktop_layer.hpp"
+#include "platform/sim/sim_wallpaper_settings.hpp"
 
 namespace platform::virtual_desktop {
 namespace {
@@ -40,6 +41,14 @@ std::unique_ptr<DesktopLayer> make_desktop_layer() {
   config.monitors = layout();
   config.dpi = kDpi;
   return std::make_unique<sim::SimDesktopLayer>(std::move(config));
+}
+
+std::unique_ptr<WallpaperSettings> make_wallpaper_settings() {
+  sim::SimWallpaperConfig config;
+  config.monitors.clear();
+  for (const MonitorAreas& m : layout()) config.monitors.push_back(m.full);
+  config.virtual_screen = config.monitors.front();
+  return std::make_unique<sim::SimWallpaperSettings>(std::move(config));
 }
 
 }  // namespace platform::virtual_desktop

@@ -9,6 +9,7 @@
 
 #include "platform/desktop_layer.hpp"
 #include "platform/monitors.hpp"
+#include "platform/wallpaper_settings.hpp"
 
 namespace platform::virtual_desktop {
 
@@ -28,5 +29,9 @@ std::unique_ptr<Monitors> make_monitors();
 // can be pressed into the desktop layer and taken out again. The shell's own
 // windows join it once they are bound to it (shell/own_windows.hpp).
 std::unique_ptr<DesktopLayer> make_desktop_layer();
+
+// The virtual desktop's wallpaper settings: its one monitor, no picture
+// and a black background.
+std::unique_ptr<WallpaperSettings> make_wallpaper_settings();
 
 }  // namespace platform::virtual_desktop

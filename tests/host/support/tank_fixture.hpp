@@ -1,8 +1,9 @@
 #pragma once
 // An application with the desktop state, a simulated monitor (1920 x 1080,
 // work area 1920 x 1040), the simulated desktop layer on the same screen
-// (its windows include the test windows) and the tank state commands, its
-// local data folder (LOCALAPPDATA) in a scratch folder of its own.
+// (its windows include the test windows), its wallpaper settings and the
+// tank state commands, its local data folder (LOCALAPPDATA) in a scratch
+// folder of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/monitors.hpp"
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_monitors.hpp"
+#include "platform/sim/sim_wallpaper_settings.hpp"
 #include "support/environment_guard.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/silent_key_counting.hpp"
@@ -44,6 +46,8 @@ class TankHarness {
     monitors = &static_cast<platform::sim::SimMonitors&>(
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
     desktop_layer = &manage_sim_desktop(*states, std::move(desktop));
+    wallpaper_settings = &static_cast<platform::sim::SimWallpaperSettings&>(
+        states->manage<platform::WallpaperSettings>(std::make_unique<platform::sim::SimWallpaperSettings>()));
     desktop::register_tank_state_commands(registry);
     app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
     bind_sim_desktop(*app);
@@ -90,6 +94,7 @@ class TankHarness {
   commands::CommandRegistry registry;
   platform::sim::SimMonitors* monitors = nullptr;
   platform::sim::SimDesktopLayer* desktop_layer = nullptr;
+  platform::sim::SimWallpaperSettings* wallpaper_settings = nullptr;
 
  private:
   std::size_t seen_ = 0;
