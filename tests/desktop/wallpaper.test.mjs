@@ -5,12 +5,14 @@
 // the Alt+Shift+E grab first leaves the hotkey to it, and the start says
 // how to leave the wallpaper instead.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { buildDir } from '../support/build.mjs';
-import { tankRect } from '../support/tank-screen.mjs';
+import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
 import { eventually, startProgram, stopProgram } from './program.mjs';
@@ -44,6 +46,24 @@ function tankWindowState(env) {
   return id ? x11('xprop', ['-id', id, '_NET_WM_STATE'], env) : '';
 }
 
+// The desktop background as GNOME would keep it, in a keyfile of its own:
+// a picture of one colour over a background colour of another.
+const WALLPAPER_RGB = [200, 50, 150];
+function desktopBackground() {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-background-'));
+  const picture = join(home, 'wallpaper.png');
+  execFileSync('convert', ['-size', '64x48', `xc:rgb(${WALLPAPER_RGB.join(',')})`, `PNG24:${picture}`]);
+  mkdirSync(join(home, 'config', 'glib-2.0', 'settings'), { recursive: true });
+  writeFileSync(
+    join(home, 'config', 'glib-2.0', 'settings', 'keyfile'),
+    `[org/gnome/desktop/background]\npicture-uri='file://${picture}'\npicture-options='zoom'\nprimary-color='#204060'\n`,
+  );
+  return {
+    env: { GSETTINGS_BACKEND: 'keyfile', XDG_CONFIG_HOME: join(home, 'config') },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
 // Starts the helper that grabs Alt+Shift+E, answered once it holds the grab.
 async function startGrab(env) {
   const child = spawn(grabKey, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
@@ -66,6 +86,7 @@ async function startGrab(env) {
 describe('wallpaper mode under openbox', () => {
   let display;
   let run;
+  let background;
 
   const alive = () => {
     if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
@@ -73,11 +94,13 @@ describe('wallpaper mode under openbox', () => {
 
   before(async () => {
     display = await startOpenboxDisplay();
+    background = desktopBackground();
   });
 
   after(async () => {
     await stopProgram(run);
     await display?.stop();
+    background?.remove();
   });
 
   test('with Alt+Shift+E taken by another program, the start reports it and goes on', async () => {
@@ -102,6 +125,7 @@ describe('wallpaper mode under openbox', () => {
   test('the mini tank attaches below every window in the cat corner; Alt+Shift+E takes it out', async () => {
     run = startProgram(['--shell=gtk', commandPage([['set_wallpaper_attachment', { attached: true }]])], {
       DISPLAY: display.env.DISPLAY,
+      ...background.env,
     });
     await eventually(() => {
       alive();
@@ -116,6 +140,18 @@ describe('wallpaper mode under openbox', () => {
     assert.match(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
     // No cat: the default cat box in the corner of the 1920×1080 work area.
     assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
+
+    // The desktop picture shows through the attached tank beside its glass.
+    const besideGlass = await eventually(
+      () => {
+        alive();
+        const [r, g, b] = meanColour(grab(tankRect(display.env)).image, [0.005, 0.45, 0.04, 0.55]);
+        return [r, g, b].every((v, i) => Math.abs(v - WALLPAPER_RGB[i]) < 8) ? [r, g, b] : null;
+      },
+      'the wallpaper colour beside the glass',
+      60000,
+    );
+    assert.ok(besideGlass);
 
     x11('xdotool', ['key', 'alt+shift+e'], display.env);
     await eventually(
