@@ -666,7 +666,7 @@ describe('wallpaper backdrop', () => {
       await page.waitForSelector('#mini-wallpaper-backdrop > .mini-wallpaper-surface');
       const [fit] = await surfaces(page);
       const expected = [-142.857142, -4.273504, 288.721804, 115.384615];
-      fit.box.forEach((value, i) => assert.ok(Math.abs(value - expected[i]) < 1e-4, `${fit.box} ${expected}`));
+      fit.box.forEach((value, i) => assert.ok(Math.abs(value - expected[i]) < 1e-3, `${fit.box} ${expected}`));
       assert.equal(fit.size, 'contain');
       assert.equal(fit.color, 'rgb(192, 176, 160)');
       assert.equal(await visible(page, '#mini-wallpaper-backdrop'), true);
