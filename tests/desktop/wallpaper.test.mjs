@@ -141,11 +141,12 @@ describe('wallpaper mode under openbox', () => {
     // No cat: the default cat box in the corner of the 1920×1080 work area.
     assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
 
-    // The desktop picture shows through the attached tank beside its glass.
+    // The desktop picture shows in the attached tank beside its glass (on
+    // the right: the command page covers the left).
     const besideGlass = await eventually(
       () => {
         alive();
-        const [r, g, b] = meanColour(grab(tankRect(display.env)).image, [0.005, 0.45, 0.04, 0.55]);
+        const [r, g, b] = meanColour(grab(tankRect(display.env)).image, [0.9, 0.6, 0.98, 0.7]);
         return [r, g, b].every((v, i) => Math.abs(v - WALLPAPER_RGB[i]) < 8) ? [r, g, b] : null;
       },
       'the wallpaper colour beside the glass',
