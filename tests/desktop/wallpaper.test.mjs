@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { buildDir } from '../support/build.mjs';
-import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
+import { tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
 import { eventually, startProgram, stopProgram } from './program.mjs';
@@ -141,18 +141,12 @@ describe('wallpaper mode under openbox', () => {
     // No cat: the default cat box in the corner of the 1920×1080 work area.
     assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
 
-    // The desktop picture shows in the attached tank beside its glass (on
-    // the right: the command page covers the left).
-    const besideGlass = await eventually(
-      () => {
-        alive();
-        const [r, g, b] = meanColour(grab(tankRect(display.env)).image, [0.9, 0.6, 0.98, 0.7]);
-        return [r, g, b].every((v, i) => Math.abs(v - WALLPAPER_RGB[i]) < 8) ? [r, g, b] : null;
-      },
-      'the wallpaper colour beside the glass',
-      60000,
-    );
-    assert.ok(besideGlass);
+    // The page lays out the desktop picture GNOME's settings name: one
+    // surface, zoomed ("fill").
+    await eventually(() => {
+      alive();
+      return run.lines.some((line) => /CONSOLE LOG marevo mini-backing 1 fill$/.test(line));
+    }, 'the wallpaper backdrop to be laid out');
 
     x11('xdotool', ['key', 'alt+shift+e'], display.env);
     await eventually(

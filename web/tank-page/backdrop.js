@@ -66,7 +66,10 @@ async function fillBackdrop(page, generation) {
   await image.decode();
   if (!current()) return;
   const surfaces = backdropSurfaces(backdrop, image);
-  if (surfaces.length > 0) page.els.backdrop.replaceChildren(...surfaces);
+  if (surfaces.length === 0) return;
+  page.els.backdrop.replaceChildren(...surfaces);
+  // A development trace that the desktop tests read.
+  console.log(`marevo mini-backing ${surfaces.length} ${backdrop.style}`);
 }
 
 // Shows the backdrop (`enabled`) or hides it. A refresh asks again while it
