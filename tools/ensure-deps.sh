@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev libxcb1-dev libxcb-xinput-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-screensaver0-dev
   nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev
+  gsettings-desktop-schemas
   xvfb xauth x11-utils xdotool imagemagick
 )
 for extra in "$@"; do

@@ -5,6 +5,7 @@
 // tank-page/; this module starts them in order.
 import { createSession, invoke, previewTankChange } from './studio-session.js';
 import { resolveLanguage } from './locale.js';
+import { watchBackingResize } from './tank-page/backdrop.js';
 import { wireControls } from './tank-page/controls.js';
 import { watchDecor } from './tank-page/decor.js';
 import { syncDrawFish } from './tank-page/drawn-works.js';
@@ -31,6 +32,7 @@ page.session = session;
 guarded(page, watchDecor, page);
 const marevoTank = installMarevoTank(page);
 wireControls(page);
+watchBackingResize(page);
 syncDrawFish(page);
 renderBody(page);
 renderHud(page);

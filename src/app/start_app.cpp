@@ -29,6 +29,7 @@
 #include "platform/desktop_layer.hpp"
 #include "platform/key_source.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/linux/gsettings_wallpaper.hpp"
 #include "platform/linux/x11_desktop_layer.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/monitors.hpp"
@@ -110,6 +111,13 @@ std::unique_ptr<platform::SessionState> make_session_state(shell::ShellKind kind
   return platform::linux_x11::make_session_state();
 }
 
+// The browser shell's desktop has no wallpaper of its own: the virtual
+// desktop's settings stand in for the system's.
+std::unique_ptr<platform::WallpaperSettings> make_wallpaper_settings(shell::ShellKind kind) {
+  if (kind == shell::ShellKind::Browser) return platform::virtual_desktop::make_wallpaper_settings();
+  return platform::linux_x11::make_gsettings_wallpaper();
+}
+
 // The browser shell has no desktop keyboard to listen to: its hook installs
 // and counts nothing.
 typing_counter::KeySourceChoice key_source_choice(shell::ShellKind kind) {
@@ -153,6 +161,7 @@ int start_app(const std::vector<std::string>& args) {
   builder.manage(make_monitors(options.kind));
   builder.manage(make_desktop_layer(options.kind));
   builder.manage(make_session_state(options.kind));
+  builder.manage(make_wallpaper_settings(options.kind));
   builder.manage(std::make_unique<typing_counter::KeySourceChoice>(key_source_choice(options.kind)));
 
   shell::Context context = build_context();

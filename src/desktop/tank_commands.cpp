@@ -12,6 +12,7 @@
 #include "desktop/tank_window.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/wallpaper_attachment.hpp"
+#include "desktop/wallpaper_backing.hpp"
 #include "desktop/wallpaper_leave.hpp"
 #include "desktop/wallpaper_pref.hpp"
 #include "desktop/water_tuning.hpp"
@@ -262,6 +263,7 @@ void register_tank_state_commands(commands::CommandRegistry& registry) {
                        return JsonResult::failure(caller.error());
                      return answer(set_power_mode(call.app, *mode));
                    }));
+  register_wallpaper_backing_commands(registry);
 }
 
 }  // namespace desktop

@@ -6,7 +6,9 @@
 // how to leave the wallpaper instead. The render budget stops the tank's
 // drawing while an opaque window covers it.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
@@ -73,6 +75,24 @@ function tankWindowState(env) {
   return id ? x11('xprop', ['-id', id, '_NET_WM_STATE'], env) : '';
 }
 
+// The desktop background as GNOME would keep it, in a keyfile of its own:
+// a picture of one colour over a background colour of another.
+const WALLPAPER_RGB = [200, 50, 150];
+function desktopBackground() {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-background-'));
+  const picture = join(home, 'wallpaper.png');
+  execFileSync('convert', ['-size', '64x48', `xc:rgb(${WALLPAPER_RGB.join(',')})`, `PNG24:${picture}`]);
+  mkdirSync(join(home, 'config', 'glib-2.0', 'settings'), { recursive: true });
+  writeFileSync(
+    join(home, 'config', 'glib-2.0', 'settings', 'keyfile'),
+    `[org/gnome/desktop/background]\npicture-uri='file://${picture}'\npicture-options='zoom'\nprimary-color='#204060'\n`,
+  );
+  return {
+    env: { GSETTINGS_BACKEND: 'keyfile', XDG_CONFIG_HOME: join(home, 'config') },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
 // Starts the helper that grabs Alt+Shift+E, answered once it holds the grab.
 async function startGrab(env) {
   const child = spawn(grabKey, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
@@ -95,6 +115,7 @@ async function startGrab(env) {
 describe('wallpaper mode under openbox', () => {
   let display;
   let run;
+  let background;
 
   const alive = () => {
     if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
@@ -102,11 +123,13 @@ describe('wallpaper mode under openbox', () => {
 
   before(async () => {
     display = await startOpenboxDisplay();
+    background = desktopBackground();
   });
 
   after(async () => {
     await stopProgram(run);
     await display?.stop();
+    background?.remove();
   });
 
   test('with Alt+Shift+E taken by another program, the start reports it and goes on', async () => {
@@ -131,6 +154,7 @@ describe('wallpaper mode under openbox', () => {
   test('the mini tank attaches below every window in the cat corner; Alt+Shift+E takes it out', async () => {
     run = startProgram(['--shell=gtk', commandPage([['set_wallpaper_attachment', { attached: true }]])], {
       DISPLAY: display.env.DISPLAY,
+      ...background.env,
     });
     await eventually(() => {
       alive();
@@ -145,6 +169,13 @@ describe('wallpaper mode under openbox', () => {
     assert.match(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
     // No cat: the default cat box in the corner of the 1920×1080 work area.
     assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
+
+    // The page lays out the desktop picture GNOME's settings name: one
+    // surface, zoomed ("fill").
+    await eventually(() => {
+      alive();
+      return run.lines.some((line) => /CONSOLE LOG marevo mini-backing 1 fill$/.test(line));
+    }, 'the wallpaper backdrop to be laid out');
 
     x11('xdotool', ['key', 'alt+shift+e'], display.env);
     await eventually(

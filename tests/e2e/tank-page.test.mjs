@@ -634,6 +634,93 @@ describe('drawn fish', () => {
   });
 });
 
+describe('wallpaper backdrop', () => {
+  const backdrop = (patch) => ({ viewport: [950, 40, 1615, 976], surfaces: [[0, 0, 1920, 1080]], style: 'fit', color: '#c0b0a0', dataUrl: PNG, ...patch });
+  const surfaces = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll('#mini-wallpaper-backdrop > .mini-wallpaper-surface')].map((d) => ({
+        box: [d.style.left, d.style.top, d.style.width, d.style.height].map(parseFloat),
+        size: d.style.backgroundSize,
+        repeat: d.style.backgroundRepeat,
+        color: d.style.backgroundColor,
+      })),
+    );
+  // Long enough for a reply that was not dropped to decode its image and land.
+  const settle = (page) =>
+    page.evaluate(async (url) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      await new Promise((done) => setTimeout(done, 100));
+      return document.getElementById('mini-wallpaper-backdrop').children.length;
+    }, PNG);
+
+  test('the attached mini tank lays the wallpaper out in percent of its window; a late reply after switching off is dropped', async () => {
+    const renderer = deferred();
+    const attached = state({ attached: true, coverage: 'desktop' });
+    const page = await openTankPage({
+      hold: renderer.promise,
+      rules: { get_tank_state: { value: attached }, get_mini_wallpaper_backing: { value: backdrop() } },
+    });
+    try {
+      await page.waitForSelector('#mini-wallpaper-backdrop > .mini-wallpaper-surface');
+      const [fit] = await surfaces(page);
+      const expected = [-142.857142, -4.273504, 288.721804, 115.384615];
+      fit.box.forEach((value, i) => assert.ok(Math.abs(value - expected[i]) < 1e-3, `${fit.box} ${expected}`));
+      assert.equal(fit.size, 'contain');
+      assert.equal(fit.color, 'rgb(192, 176, 160)');
+      assert.equal(await visible(page, '#mini-wallpaper-backdrop'), true);
+
+      // A refresh is held; the backing goes off meanwhile; the reply lands late.
+      await page.evaluate(() => window.fakeHost.rule('get_mini_wallpaper_backing', { hold: true }));
+      await emit(page, 'mini-wallpaper-rect', [950, 40, 1615, 976]);
+      await page.waitForFunction(() => window.fakeHost.heldCount('get_mini_wallpaper_backing') === 1);
+      assert.equal((await surfaces(page)).length, 1, 'a refresh keeps the old surfaces meanwhile');
+      await emit(page, 'tank-state-changed', { ...attached, wallpaperBacking: false, revision: 1 });
+      assert.equal(await page.evaluate(() => document.getElementById('mini-wallpaper-backdrop').hidden), true);
+      await page.evaluate((value) => window.fakeHost.release('get_mini_wallpaper_backing', { value }), backdrop({ style: 'tile' }));
+      assert.equal(await settle(page), 0);
+
+      // On again: tile repeats from the top left; two monitors, one outside the window.
+      const twoScreens = backdrop({
+        style: 'tile',
+        surfaces: [
+          [0, 0, 1920, 1080],
+          [1920, 0, 3840, 1080],
+        ],
+      });
+      await page.evaluate((value) => window.fakeHost.rule('get_mini_wallpaper_backing', { value }), twoScreens);
+      await emit(page, 'tank-state-changed', { ...attached, revision: 2 });
+      await page.waitForSelector('#mini-wallpaper-backdrop > .mini-wallpaper-surface');
+      const tiles = await surfaces(page);
+      assert.equal(tiles.length, 1);
+      assert.equal(tiles[0].repeat, 'repeat');
+      // The 1 x 1 picture at its own size on a 1920 x 1080 screen.
+      assert.deepEqual(
+        tiles[0].size
+          .split(' ')
+          .map(parseFloat)
+          .map((v) => v.toFixed(6)),
+        [(100 / 1920).toFixed(6), (100 / 1080).toFixed(6)],
+      );
+
+      // A failed or empty answer leaves the solid fallback.
+      await page.evaluate(() => window.fakeHost.rule('get_mini_wallpaper_backing', { value: null }));
+      await emit(page, 'tank-state-changed', { ...attached, wallpaperBacking: false, revision: 3 });
+      await emit(page, 'tank-state-changed', { ...attached, revision: 4 });
+      assert.equal(await settle(page), 0);
+      const fallback = await page.evaluate(() => getComputedStyle(document.getElementById('mini-wallpaper-backdrop')).backgroundColor);
+      assert.equal(fallback, 'rgb(23, 39, 42)');
+      assert.equal(await visible(page, '#mini-wallpaper-backdrop'), true);
+      assert.equal((await calls(page, 'get_mini_wallpaper_backing')).length, 4);
+      assert.deepEqual(problems(page), []);
+    } finally {
+      renderer.release();
+      await page.close();
+    }
+  });
+});
+
 describe('browser preview without a host', () => {
   test('sizes the tank like the host, keeps the wallpaper buttons off and explains closing', async () => {
     const page = await openTankPage({ bridge: false, viewport: { width: 900, height: 600 } });

@@ -2,8 +2,8 @@
 // page asks once it listens to all of them.
 import { invoke } from '../studio-session.js';
 import { highlightTank, relabel } from './hud.js';
+import { refreshMiniBacking } from './backdrop.js';
 import { guarded } from './page.js';
-import { refreshBackdrop } from './seams.js';
 import { apply, evaluateSleep, isMiniAttached, setBudget } from './tank-state.js';
 import { isObject } from './works.js';
 
@@ -25,7 +25,7 @@ function hostEvents(page) {
     'mini-wallpaper-cursor'(payload) {
       if (isObject(payload) && isMiniAttached(page.state)) page.tank?.miniWallpaperPointer(payload);
     },
-    'mini-wallpaper-rect': refreshBackdrop,
+    'mini-wallpaper-rect': () => refreshMiniBacking(page),
     'cat-glass-peer'(payload) {
       page.catPeer = isObject(payload) ? payload : null;
       if (isMiniAttached(page.state)) page.catGlass?.receive(page.catPeer);

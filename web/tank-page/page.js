@@ -43,6 +43,9 @@ export function createPage() {
     sleeping: false,
     renderFps: 60,
     catPeer: null,
+    // The wallpaper backdrop: on or off, and the generation that drops
+    // replies to an older change.
+    backing: { on: false, generation: 0, resizeTimer: null },
     wallpaperPending: false,
     // The renderer's handle once loaded; `rendererReady` settles either way
     // so waiting callers never hang on a failed load.

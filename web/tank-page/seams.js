@@ -2,15 +2,6 @@
 // where the page needs them and do nothing yet.
 import { isObject } from './works.js';
 
-// The wallpaper backdrop of the attached mini tank (`shown` when attached
-// with the backing on); until the host captures the wallpaper it stays
-// hidden and the tank stands on its own see-through window.
-export function updateBackdrop(page, shown) {
-  page.els.backdrop.hidden = true;
-}
-
-export function refreshBackdrop() {}
-
 // The cat glass controller (and its reports to the host) comes with the cat
 // link; the renderer's handle has none yet.
 export function wireCatGlass(page) {

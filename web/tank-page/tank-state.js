@@ -2,9 +2,9 @@
 // the stored preview in a plain browser, reach the HUD, the session and the
 // renderer; and the tank changes the page asks for.
 import { acceptTankState, invoke, previewTankChange } from '../studio-session.js';
+import { updateMiniBacking } from './backdrop.js';
 import { renderBody, renderHud } from './hud.js';
 import { guarded } from './page.js';
-import { updateBackdrop } from './seams.js';
 
 export const isMiniAttached = (s) => s.tier === 'mini' && s.attached === true;
 
@@ -30,7 +30,7 @@ export function apply(page, next) {
   if (page.hasHost) {
     page.catGlass?.setAttached(miniAttached);
     if (miniAttached && page.catPeer) page.catGlass?.receive(page.catPeer);
-    updateBackdrop(page, miniAttached && page.state.wallpaperBacking === true);
+    updateMiniBacking(page, miniAttached && page.state.wallpaperBacking === true);
   }
   renderBody(page);
   renderHud(page);

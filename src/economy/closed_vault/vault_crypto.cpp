@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "base/base64.hpp"
 #include "base/fatal.hpp"
 
 namespace closed_vault {
@@ -78,11 +79,7 @@ bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<cons
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  ensure_sodium();
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.pop_back();  // the terminating NUL
-  return text;
+  return base::base64_encode({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 std::optional<Bytes64> decode_signature_base64(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_session_state.hpp"
+#include "platform/sim/sim_wallpaper_settings.hpp"
 
 namespace platform::virtual_desktop {
 namespace {
@@ -44,5 +45,13 @@ std::unique_ptr<DesktopLayer> make_desktop_layer() {
 }
 
 std::unique_ptr<SessionState> make_session_state() { return std::make_unique<sim::SimSessionState>(); }
+
+std::unique_ptr<WallpaperSettings> make_wallpaper_settings() {
+  sim::SimWallpaperConfig config;
+  config.monitors.clear();
+  for (const MonitorAreas& m : layout()) config.monitors.push_back(m.full);
+  config.virtual_screen = config.monitors.front();
+  return std::make_unique<sim::SimWallpaperSettings>(std::move(config));
+}
 
 }  // namespace platform::virtual_desktop

@@ -10,6 +10,7 @@
 #include "platform/desktop_layer.hpp"
 #include "platform/monitors.hpp"
 #include "platform/session_state.hpp"
+#include "platform/wallpaper_settings.hpp"
 
 namespace platform::virtual_desktop {
 
@@ -32,5 +33,8 @@ std::unique_ptr<DesktopLayer> make_desktop_layer();
 
 // The session of the virtual desktop: someone at the screen, on mains.
 std::unique_ptr<SessionState> make_session_state();
+// The virtual desktop's wallpaper settings: its one monitor, no picture
+// and a black background.
+std::unique_ptr<WallpaperSettings> make_wallpaper_settings();
 
 }  // namespace platform::virtual_desktop

@@ -1,9 +1,9 @@
 #pragma once
 // An application with the desktop state, a simulated monitor (1920 x 1080,
 // work area 1920 x 1040), the simulated desktop layer on the same screen
-// (its windows include the test windows), the simulated session and the
-// tank state commands, its local data folder (LOCALAPPDATA) in a scratch
-// folder of its own.
+// (its windows include the test windows), its wallpaper settings, the
+// simulated session and the tank state commands, its local data folder
+// (LOCALAPPDATA) in a scratch folder of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "platform/monitors.hpp"
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_monitors.hpp"
+#include "platform/sim/sim_wallpaper_settings.hpp"
 #include "support/environment_guard.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/silent_key_counting.hpp"
@@ -46,6 +47,8 @@ class TankHarness {
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
     desktop_layer = &manage_sim_desktop(*states, std::move(desktop));
     session = &sim_session(*states);
+    wallpaper_settings = &static_cast<platform::sim::SimWallpaperSettings&>(
+        states->manage<platform::WallpaperSettings>(std::make_unique<platform::sim::SimWallpaperSettings>()));
     desktop::register_tank_state_commands(registry);
     app = std::make_unique<TestApp>(shell::CommandHandler{}, test_context(), states);
     bind_sim_desktop(*app);
@@ -94,6 +97,7 @@ class TankHarness {
   platform::sim::SimMonitors* monitors = nullptr;
   platform::sim::SimDesktopLayer* desktop_layer = nullptr;
   platform::sim::SimSessionState* session = nullptr;
+  platform::sim::SimWallpaperSettings* wallpaper_settings = nullptr;
 
  private:
   std::size_t seen_ = 0;

@@ -1,0 +1,94 @@
+#include "platform/sim/sim_wallpaper_settings.hpp"
+
+#include <utility>
+
+namespace platform::sim {
+namespace {
+
+// The registry reader takes at most this many characters of a value.
+constexpr std::size_t kDesktopValueChars = 32;
+
+}  // namespace
+
+SimWallpaperSettings::SimWallpaperSettings(SimWallpaperConfig config) : config_(std::move(config)) {}
+
+std::optional<SimWallpaperSettings::Failure> SimWallpaperSettings::take_failure(const std::string& call) {
+  ++calls_[call];
+  auto it = failures_.find(call);
+  if (it == failures_.end()) return std::nullopt;
+  Failure failure = it->second;
+  if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
+  return failure;
+}
+
+std::optional<std::string> SimWallpaperSettings::desktop_value(const std::string& name) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (take_failure("RegQueryValueExW")) return std::nullopt;
+  auto it = config_.desktop_values.find(name);
+  if (it == config_.desktop_values.end() || it->second.size() > kDesktopValueChars) return std::nullopt;
+  return it->second;
+}
+
+OsResult<std::string> SimWallpaperSettings::wallpaper_file() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (auto failure = take_failure("SystemParametersInfoW")) return OsError{failure->code, failure->text};
+  return config_.wallpaper_file;
+}
+
+std::uint32_t SimWallpaperSettings::background_colour() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return config_.background_colour;
+}
+
+OsResult<ScreenRect> SimWallpaperSettings::virtual_screen() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (auto failure = take_failure("GetSystemMetrics")) return OsError{failure->code, failure->text};
+  return config_.virtual_screen;
+}
+
+OsResult<std::vector<ScreenRect>> SimWallpaperSettings::monitor_rects() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (auto failure = take_failure("EnumDisplayMonitors")) return OsError{failure->code, failure->text};
+  return config_.monitors;
+}
+
+void SimWallpaperSettings::set_desktop_value(const std::string& name, std::optional<std::string> value) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (value)
+    config_.desktop_values[name] = std::move(*value);
+  else
+    config_.desktop_values.erase(name);
+}
+
+void SimWallpaperSettings::set_wallpaper_file(std::string path) {
+  std::lock_guard<std::mutex> g(mutex_);
+  config_.wallpaper_file = std::move(path);
+}
+
+void SimWallpaperSettings::set_background_colour(std::uint32_t colour) {
+  std::lock_guard<std::mutex> g(mutex_);
+  config_.background_colour = colour;
+}
+
+void SimWallpaperSettings::set_screens(ScreenRect virtual_screen, std::vector<ScreenRect> monitors) {
+  std::lock_guard<std::mutex> g(mutex_);
+  config_.virtual_screen = virtual_screen;
+  config_.monitors = std::move(monitors);
+}
+
+void SimWallpaperSettings::fail(const std::string& call, int code, std::string text, int times) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (times == 0) {
+    failures_.erase(call);
+    return;
+  }
+  failures_[call] = Failure{code, std::move(text), times};
+}
+
+int SimWallpaperSettings::calls(const std::string& call) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = calls_.find(call);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,214 @@
+#include "wallpaper/wallpaper_backdrop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/base64.hpp"
+#include "support/pressed_tank.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ScreenRect;
+
+const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+base::Json rect(const ScreenRect& r) { return base::Json::array({r.left, r.top, r.right, r.bottom}); }
+
+// The mini tank pressed into the simulated WorkerW, a picture on disk as
+// the wallpaper and a cache of the test's own.
+class WallpaperBackdrop : public test_support::TankFixture {
+ protected:
+  WallpaperBackdrop() {
+    open_tank();
+    pressed = test_support::press_tank_in(*this, true);
+    picture = folder / "wallpaper.png";
+    write_bytes(picture, kPngSignature + "pixels");
+    wallpaper_settings->set_wallpaper_file(picture.string());
+  }
+  ~WallpaperBackdrop() override { test_support::drop_session(*this); }
+
+  std::optional<base::Json> capture() {
+    return wallpaper::capture_wallpaper_backdrop(sim_desktop(), *wallpaper_settings, pressed.saved.tank_window,
+                                                 pressed.saved.worker_w, cache);
+  }
+  std::string data_url() {
+    auto backdrop = capture();
+    return backdrop ? (*backdrop)["dataUrl"].get<std::string>() : std::string();
+  }
+
+  test_support::ScratchFolder folder{"marevo-backdrop"};
+  test_support::PressedTank pressed;
+  fs::path picture;
+  wallpaper::BackdropImageCache cache{"test wallpaper image"};
+};
+
+TEST_F(WallpaperBackdrop, StyleFollowsTheDesktopValues) {
+  struct Row {
+    std::optional<std::string> tile;
+    std::optional<std::string> style;
+    const char* expected;
+  };
+  const std::vector<Row> rows = {
+      {"1", "10", "tile"},           {"1", std::nullopt, "tile"}, {"0", "10", "fill"},  {std::nullopt, "6", "fit"},
+      {"0", "2", "stretch"},         {"0", "22", "span"},         {"0", "0", "center"}, {"0", std::nullopt, "center"},
+      {std::nullopt, "7", "center"}, {"2", "6", "fit"},
+  };
+  for (const Row& row : rows) {
+    wallpaper_settings->set_desktop_value("TileWallpaper", row.tile);
+    wallpaper_settings->set_desktop_value("WallpaperStyle", row.style);
+    EXPECT_EQ(wallpaper::wallpaper_style(*wallpaper_settings), row.expected)
+        << row.tile.value_or("-") << " " << row.style.value_or("-");
+  }
+  // A value longer than the registry reader takes counts as absent.
+  wallpaper_settings->set_desktop_value("TileWallpaper", std::nullopt);
+  wallpaper_settings->set_desktop_value("WallpaperStyle", "10" + std::string(40, ' '));
+  EXPECT_EQ(wallpaper::wallpaper_style(*wallpaper_settings), "center");
+  // An unreadable value too.
+  wallpaper_settings->set_desktop_value("WallpaperStyle", "6");
+  wallpaper_settings->fail("RegQueryValueExW", 5, "Access is denied.", 2);
+  EXPECT_EQ(wallpaper::wallpaper_style(*wallpaper_settings), "center");
+}
+
+TEST_F(WallpaperBackdrop, AnswersTheBackdropInItsKeyOrder) {
+  wallpaper_settings->set_background_colour(0x00A0B0C0);
+  auto backdrop = capture();
+  ASSERT_TRUE(backdrop);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : backdrop->items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"viewport", "surfaces", "style", "color", "dataUrl"}));
+  EXPECT_EQ((*backdrop)["viewport"], rect(test_support::kCatCornerRect));
+  EXPECT_EQ((*backdrop)["style"], "center");
+  EXPECT_EQ((*backdrop)["color"], "#c0b0a0");
+  EXPECT_EQ((*backdrop)["dataUrl"], "data:image/png;base64," + base::base64_encode(kPngSignature + "pixels"));
+}
+
+TEST_F(WallpaperBackdrop, SpanAndTileCoverTheVirtualScreenOtherStylesEachMonitor) {
+  const ScreenRect whole{-1920, 0, 1920, 1200};
+  const ScreenRect left{-1920, 120, 0, 1200};
+  const ScreenRect right{0, 0, 1920, 1080};
+  wallpaper_settings->set_screens(whole, {right, left});
+
+  wallpaper_settings->set_desktop_value("WallpaperStyle", "22");
+  EXPECT_EQ((*capture())["surfaces"], base::Json::array({rect(whole)}));
+  wallpaper_settings->set_desktop_value("TileWallpaper", "1");
+  EXPECT_EQ((*capture())["surfaces"], base::Json::array({rect(whole)}));
+  wallpaper_settings->set_desktop_value("TileWallpaper", "0");
+  wallpaper_settings->set_desktop_value("WallpaperStyle", "6");
+  EXPECT_EQ((*capture())["surfaces"], base::Json::array({rect(right), rect(left)}));
+
+  // A failed enumeration answers nothing.
+  wallpaper_settings->fail("EnumDisplayMonitors", 1461, "Invalid monitor handle.");
+  EXPECT_FALSE(capture());
+  wallpaper_settings->set_desktop_value("WallpaperStyle", "22");
+  wallpaper_settings->fail("GetSystemMetrics", 5, "Access is denied.");
+  EXPECT_FALSE(capture());
+}
+
+TEST_F(WallpaperBackdrop, ColourIsRedGreenBlueInLowerCase) {
+  EXPECT_EQ(wallpaper::background_colour_text(0x00A0B0C0), "#c0b0a0");
+  EXPECT_EQ(wallpaper::background_colour_text(0x00000000), "#000000");
+  EXPECT_EQ(wallpaper::background_colour_text(0xFF0A0B0C), "#0c0b0a");
+}
+
+TEST_F(WallpaperBackdrop, SniffsFiveTypesAndAnswersNothingForAnyOther) {
+  struct Row {
+    std::string bytes;
+    const char* type;  // nullptr: refused
+  };
+  const std::vector<Row> rows = {
+      {kPngSignature, "png"},
+      {"\xFF\xD8\xFF\xE0 jfif", "jpeg"},
+      {"BM....", "bmp"},
+      {"GIF87a..", "gif"},
+      {"GIF89a..", "gif"},
+      {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "webp"},
+      {std::string("RIFF\x04\0\0\0WEBP", 12), "webp"},
+      {std::string("RIFF\x04\0\0\0WEB", 11), nullptr},
+      {std::string("RIFF\x10\0\0\0AVI LIST", 16), nullptr},
+      {std::string("\x89PNG\r\n\x1a", 7), nullptr},
+      {"GIF88a..", nullptr},
+      {"<svg xmlns='http://www.w3.org/2000/svg'/>", nullptr},
+      {"", nullptr},
+  };
+  for (const Row& row : rows) {
+    write_bytes(picture, row.bytes);
+    fs::last_write_time(picture, fs::last_write_time(picture) + std::chrono::seconds(1));
+    const std::string url = data_url();
+    if (row.type)
+      EXPECT_TRUE(url.starts_with(std::string("data:image/") + row.type + ";base64,")) << row.type << ": " << url;
+    else
+      EXPECT_EQ(url, "") << row.bytes;
+  }
+}
+
+TEST_F(WallpaperBackdrop, ReadsAPictureUpToThirtyTwoMebibytesAndNoMore) {
+  std::string bytes = kPngSignature;
+  bytes.resize(wallpaper::kMaxWallpaperBytes, 'x');
+  write_bytes(picture, bytes);
+  EXPECT_TRUE(capture());
+  bytes.push_back('x');
+  write_bytes(picture, bytes);
+  EXPECT_FALSE(capture());
+}
+
+TEST_F(WallpaperBackdrop, AnUnchangedFileIsNotReadAgain) {
+  const std::string first = data_url();
+  ASSERT_FALSE(first.empty());
+  // Other bytes of the same length under the same time: the cached picture.
+  const fs::file_time_type written = fs::last_write_time(picture);
+  write_bytes(picture, kPngSignature + "PIXELS");
+  fs::last_write_time(picture, written);
+  EXPECT_EQ(data_url(), first);
+  // A new time, a new length or another path reads it again.
+  fs::last_write_time(picture, written + std::chrono::seconds(2));
+  const std::string second = data_url();
+  EXPECT_EQ(second, "data:image/png;base64," + base::base64_encode(kPngSignature + "PIXELS"));
+  write_bytes(picture, kPngSignature + "PIXELS!");
+  fs::last_write_time(picture, written + std::chrono::seconds(2));
+  EXPECT_EQ(data_url(), "data:image/png;base64," + base::base64_encode(kPngSignature + "PIXELS!"));
+  const fs::path other = folder / "other.png";
+  write_bytes(other, kPngSignature + "other");
+  wallpaper_settings->set_wallpaper_file(other.string());
+  EXPECT_EQ(data_url(), "data:image/png;base64," + base::base64_encode(kPngSignature + "other"));
+}
+
+TEST_F(WallpaperBackdrop, AnswersNothingWhenAnyReadFails) {
+  EXPECT_TRUE(capture());
+  // No picture, a missing one, a folder, a failed question for it.
+  wallpaper_settings->set_wallpaper_file("");
+  EXPECT_FALSE(capture());
+  wallpaper_settings->set_wallpaper_file((folder / "missing.png").string());
+  EXPECT_FALSE(capture());
+  wallpaper_settings->set_wallpaper_file(folder.path().string());
+  EXPECT_FALSE(capture());
+  wallpaper_settings->set_wallpaper_file(picture.string());
+  wallpaper_settings->fail("SystemParametersInfoW", 5, "Access is denied.");
+  EXPECT_FALSE(capture());
+  EXPECT_TRUE(capture());
+
+  // The tank's client area, the physical-pixel switch.
+  sim_desktop().fail("GetClientRect", 1400, "Invalid window handle.");
+  EXPECT_FALSE(capture());
+  sim_desktop().fail("SetThreadDpiAwarenessContext", 87, "The parameter is incorrect.");
+  EXPECT_FALSE(capture());
+  EXPECT_TRUE(capture());
+}
+
+TEST_F(WallpaperBackdrop, AnswersNothingOnceTheTankLeftTheWorkerW) {
+  ASSERT_FALSE(sim_desktop().set_parent(pressed.saved.tank_window, 0).failed());
+  EXPECT_FALSE(capture());
+}
+
+}  // namespace
