@@ -16,9 +16,11 @@ void render_budget_loop(shell::App& app, platform::WindowHandle tank,
                         const std::shared_ptr<wallpaper::StopFlag>& stop) {
   BudgetPass pass{app, app.state<platform::DesktopLayer>(), app.state<platform::SessionState>(), tank,
                   catlink::sync_dir_unchecked()};
-  while (!stop->is_set()) {
+  // The first pass waits one period: set-up shows the tank only after this
+  // thread starts, and a pass before that would stop the drawing of a tank
+  // about to appear. Until then the page is told the uncomputed budget.
+  while (!stop->wait_for(kBudgetPeriod)) {
     if (run_budget_pass(pass, platform::unix_time_ms()) == PassEnd::tank_gone) return;
-    if (stop->wait_for(kBudgetPeriod)) return;
   }
 }
 

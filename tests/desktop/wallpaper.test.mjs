@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { buildDir } from '../support/build.mjs';
-import { tankRect } from '../support/tank-screen.mjs';
+import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
 import { eventually, sleep, startProgram, stopProgram } from './program.mjs';
@@ -176,6 +176,23 @@ describe('wallpaper mode under openbox', () => {
       alive();
       return run.lines.some((line) => /CONSOLE LOG marevo mini-backing 1 fill$/.test(line));
     }, 'the wallpaper backdrop to be laid out');
+    // Beside the glass, right of it, the window shows the picture.
+    const beside = () => meanColour(grab(tankRect(display.env), display.env).image, [0.92, 0.4, 1, 0.6]);
+    let seenBeside = null;
+    await eventually(
+      () => {
+        alive();
+        seenBeside = beside();
+        return seenBeside.every((c, k) => Math.abs(c - WALLPAPER_RGB[k]) < 24);
+      },
+      'the picture beside the glass',
+      60000,
+    ).catch(() => {});
+    assert.deepEqual(
+      seenBeside.map((c, k) => Math.abs(c - WALLPAPER_RGB[k]) < 24),
+      [true, true, true],
+      `beside the glass: ${seenBeside.map(Math.round)}`,
+    );
 
     x11('xdotool', ['key', 'alt+shift+e'], display.env);
     await eventually(

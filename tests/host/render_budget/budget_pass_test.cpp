@@ -358,12 +358,16 @@ TEST_F(BudgetEmission, EndsOnceTheTankWindowIsGone) {
   EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(BudgetEmission, TheThreadPassesAtOnceAndEndsWhenAsked) {
+TEST_F(BudgetEmission, TheThreadPassesAfterAPeriodAndEndsWhenAsked) {
+  // Set-up shows the tank after the thread starts: the first pass waits a
+  // period, so a tank about to show is never told to stop.
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(render_budget::start_render_budget(*app, tank).ok());
   ASSERT_TRUE(state().render_budget_thread.lock()->running());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = started + std::chrono::seconds(20);
   while (state().render_budget.load() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, render_budget::kBudgetPeriod);
   EXPECT_EQ(state().render_budget.load(), 61);
   EXPECT_EQ(sent(), one(60));
 
