@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <thread>
 
 #include "base/json_record.hpp"
 #include "base/strict_json.hpp"
@@ -136,22 +133,11 @@ std::uint64_t read_fish_glass(const std::filesystem::path& folder) {
   return seq.value_or(0);
 }
 
-FishGlassWriteOps system_fish_glass_write_ops() {
-  return FishGlassWriteOps{
-      .rename =
-          [](const std::filesystem::path& from, const std::filesystem::path& to) {
-            if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
-            return errno != 0 ? errno : -1;
-          },
-      .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
-  };
-}
-
 base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass) {
-  return write_fish_glass(folder, glass, system_fish_glass_write_ops());
+  return write_fish_glass(folder, glass, system_sync_rename_ops());
 }
 
-base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass, const FishGlassWriteOps& ops) {
+base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass, const SyncRenameOps& ops) {
   if (auto made = platform::create_directories(folder); !made) return made;
   platform::AtomicWriteOptions options;
   // The process id, time and counter say whose temporary file it is; the
@@ -166,7 +152,7 @@ base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& 
       if (wait.count() > 0) ops.sleep(wait);
       e = ops.rename(from, to);
       // The other program's open handle refuses the rename for a moment.
-      if (e != EACCES && e != EPERM && e != EBUSY) break;
+      if (!rename_refused_for_now(e)) break;
     }
     unrecorded = e < 0;
     return e;
@@ -208,7 +194,7 @@ GlassSource system_glass_source() {
   return GlassSource{
       .now_ms = platform::unix_time_ms,
       .pid = static_cast<std::uint32_t>(platform::current_process_id()),
-      .write = system_fish_glass_write_ops(),
+      .write = system_sync_rename_ops(),
   };
 }
 

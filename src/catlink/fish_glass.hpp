@@ -16,6 +16,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "catlink/sync_folder.hpp"
+#include "catlink/sync_rename.hpp"
 #include "platform/screen_rect.hpp"
 
 namespace catlink {
@@ -82,19 +83,13 @@ std::optional<Point> glass_point(const PixelRect& rect, const Fractions& at);
 std::uint64_t read_fish_glass(const std::filesystem::path& folder);
 
 // How a write reaches the system; tests stand in for both.
-struct FishGlassWriteOps {
-  // 0, or the errno of the failure (-1: failed without one).
-  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
-  std::function<void(std::chrono::milliseconds)> sleep;
-};
-FishGlassWriteOps system_fish_glass_write_ops();
 
 // Replaces fish-glass.json (the folder made when missing) through a
 // temporary file of its own. The cat application may hold the file open
 // for a moment, which refuses the rename; it is tried five times over
 // about 30 ms. On failure the temporary file is deleted.
 base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass);
-base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass, const FishGlassWriteOps& ops);
+base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass, const SyncRenameOps& ops);
 
 // The peck sequences last seen: the page's (its count since it started)
 // and the one last written to the file.
@@ -122,7 +117,7 @@ Glass report_glass(const Report& report, const PixelRect& tank, const std::optio
 struct GlassSource {
   std::function<std::uint64_t()> now_ms;
   std::uint32_t pid = 0;
-  FishGlassWriteOps write;
+  SyncRenameOps write;
 };
 GlassSource system_glass_source();
 

@@ -1,9 +1,6 @@
 #include "catlink/wallet.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include "base/json_record.hpp"
@@ -136,19 +133,11 @@ std::string unreadable_wallet_error(const LoadedWallet& loaded) {
   return std::string(kWalletFile) + " is unreadable and was left as it is: " + loaded.error;
 }
 
-WalletSaveOps system_wallet_save_ops() {
-  return WalletSaveOps{
-      .rename = [](const std::filesystem::path& from,
-                   const std::filesystem::path& to) { return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; },
-      .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
-  };
-}
-
 base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record) {
-  return save_wallet(folder, record, system_wallet_save_ops());
+  return save_wallet(folder, record, system_sync_rename_ops());
 }
 
-base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record, const WalletSaveOps& ops) {
+base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record, const SyncRenameOps& ops) {
   if (auto made = platform::create_directories(folder); !made) return made;
   platform::AtomicWriteOptions options;
   // The other program may hold wallet.json open for a moment; its lock
@@ -156,7 +145,7 @@ base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord
   options.rename = [&ops](const std::filesystem::path& from, const std::filesystem::path& to) {
     for (int attempt = 1;; ++attempt) {
       const int e = ops.rename(from, to);
-      if (e == 0 || (e != EACCES && e != EPERM) || attempt == kRenameTries) return e;
+      if (e == 0 || !rename_refused_for_now(e) || attempt == kRenameTries) return e;
       ops.sleep(kRenameWait);
     }
   };

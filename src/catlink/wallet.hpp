@@ -13,6 +13,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "catlink/sync_rename.hpp"
 
 namespace catlink {
 
@@ -63,18 +64,13 @@ struct LoadedWallet {
 LoadedWallet load_wallet(const std::filesystem::path& folder);
 
 // How a save reaches the system; tests stand in for both.
-struct WalletSaveOps {
-  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;  // 0 or errno
-  std::function<void(std::chrono::milliseconds)> sleep;
-};
-WalletSaveOps system_wallet_save_ops();
 
 // Replaces wallet.json (the folder made when missing) through a temporary
-// file of its own. A rename refused for access (the other program holding
+// file of its own. A rename refused for now (the other program holding
 // the file) is tried again after 15 ms, three tries in all; on failure the
 // temporary file is deleted and the system's error text answered.
 base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record);
-base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record, const WalletSaveOps& ops);
+base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record, const SyncRenameOps& ops);
 
 // Held around every load-change-save of the wallet in this process. Never
 // taken while the vault lock is held.

@@ -236,7 +236,7 @@ TEST_F(FishGlassFile, RenamesAreTriedAgainWhileRefused) {
     std::vector<std::chrono::milliseconds> waits;
     std::vector<std::string> temporaries;
     int attempts = 0;
-    catlink::FishGlassWriteOps ops{
+    catlink::SyncRenameOps ops{
         .rename = [&](const fs::path& from, const fs::path& to) -> int {
           temporaries.push_back(from.filename().string());
           const std::size_t i = static_cast<std::size_t>(attempts++);
@@ -265,7 +265,7 @@ TEST_F(FishGlassFile, RenamesAreTriedAgainWhileRefused) {
 
 TEST_F(FishGlassFile, EachWriteHasATemporaryNameOfItsOwn) {
   std::vector<std::string> names;
-  catlink::FishGlassWriteOps ops = catlink::system_fish_glass_write_ops();
+  catlink::SyncRenameOps ops = catlink::system_sync_rename_ops();
   ops.rename = [&names](const fs::path& from, const fs::path& to) {
     names.push_back(from.filename().string());
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -282,9 +282,8 @@ TEST_F(FishGlassFile, EachWriteHasATemporaryNameOfItsOwn) {
 }
 
 TEST_F(FishGlassFile, TheDetachedRecordCarriesTheLastWrittenSequence) {
-  catlink::GlassSource source{.now_ms = [] { return std::uint64_t{1700000000000}; },
-                              .pid = 4242,
-                              .write = catlink::system_fish_glass_write_ops()};
+  catlink::GlassSource source{
+      .now_ms = [] { return std::uint64_t{1700000000000}; }, .pid = 4242, .write = catlink::system_sync_rename_ops()};
   const std::string empty_cache =
       R"({"v":1,"ts":1700000000000,"pid":4242,"attached":false,"tank":{"x":950,"y":40,"w":665,"h":936},)"
       R"("catSide":null,"state":"idle","peckCount":0,"peckSeq":40,"glass":null})";

@@ -153,8 +153,8 @@ struct ScriptedSave {
   std::vector<std::chrono::milliseconds> waits;
   std::size_t calls = 0;
 
-  catlink::WalletSaveOps ops() {
-    return catlink::WalletSaveOps{
+  catlink::SyncRenameOps ops() {
+    return catlink::SyncRenameOps{
         .rename =
             [this](const fs::path& from, const fs::path& to) {
               const int scripted = calls < renames.size() ? renames[calls] : 0;
@@ -167,12 +167,12 @@ struct ScriptedSave {
   }
 };
 
-TEST_F(Wallet, ARenameRefusedForAccessIsTriedThreeTimes) {
+TEST_F(Wallet, ARenameRefusedForNowIsTriedThreeTimes) {
   using std::chrono::milliseconds;
   catlink::WalletRecord record;
   record.copper = 500;
 
-  ScriptedSave twice({EACCES, EPERM, 0});
+  ScriptedSave twice({EBUSY, EPERM, 0});
   ASSERT_TRUE(catlink::save_wallet(folder(), record, twice.ops()));
   EXPECT_EQ(twice.calls, 3u);
   EXPECT_EQ(twice.waits, (std::vector<milliseconds>{milliseconds(15), milliseconds(15)}));

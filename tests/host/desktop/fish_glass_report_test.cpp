@@ -72,9 +72,8 @@ class FishGlassReport : public test_support::TankFixture {
   test_support::TestWindow* window = nullptr;
   platform::WindowHandle handle = 0;
   fs::path folder;
-  catlink::GlassSource source{.now_ms = [] { return std::uint64_t{1700000000000}; },
-                              .pid = 4242,
-                              .write = catlink::system_fish_glass_write_ops()};
+  catlink::GlassSource source{
+      .now_ms = [] { return std::uint64_t{1700000000000}; }, .pid = 4242, .write = catlink::system_sync_rename_ops()};
 };
 
 TEST_F(FishGlassReport, TheAttachedMiniTanksReportIsWrittenForTheCat) {
