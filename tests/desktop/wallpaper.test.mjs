@@ -234,9 +234,10 @@ describe('wallpaper mode under openbox', () => {
   test('an opaque window over the tank stops its drawing; a translucent one lets it draw', async () => {
     assert.ok(run && !run.exit, 'the program of the attach test runs');
     await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
-    const seen = budgets(run);
-    assert.ok(seen.length > 0, 'the page was given a budget');
-    assert.deepEqual([...new Set(seen.map((b) => b.fps))], [60]);
+    // The attach and the hotkey hide the tank for a moment, so a pass may
+    // have stopped it on the way; the tank standing uncovered draws.
+    await eventually(() => budgets(run).at(-1)?.fps === 60, 'the uncovered tank to draw', 10000).catch(() => {});
+    assert.equal(budgets(run).at(-1)?.fps, 60, JSON.stringify(budgets(run)));
 
     const next = async (fps, what, timeoutMs) => {
       const from = budgets(run).length;
