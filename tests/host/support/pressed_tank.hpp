@@ -24,6 +24,30 @@ struct PressedTank {
   std::shared_ptr<std::atomic<bool>> watcher_ended = std::make_shared<std::atomic<bool>>(false);
 };
 
+// Presses `tank` into `worker` the way an attach leaves it, on the giant
+// rectangle or the mini one, and answers what the attach saved.
+inline wallpaper::SavedWindowState press_window_in(platform::sim::SimDesktopLayer& sim, platform::WindowHandle tank,
+                                                   platform::WindowHandle worker, platform::ScreenRect giant_rect,
+                                                   bool mini, platform::ScreenRect mini_rect) {
+  wallpaper::SavedWindowState s;
+  s.window_rect = *sim.rect_of(tank);
+  s.giant_rect = giant_rect;
+  s.tank_window = tank;
+  s.worker_w = worker;
+  s.progman = sim.progman();
+  s.style = sim.style_of(tank);
+  s.ex_style = sim.ex_style_of(tank);
+  s.placement = *sim.placement_of(tank);
+  s.was_visible = sim.visible_of(tank);
+  s.is_mini = mini;
+  if (mini) s.mini_rect = mini_rect;
+  sim.set_style_of(tank, kAttachedStyle);
+  sim.set_ex_style_of(tank, kAttachedExStyle);
+  EXPECT_FALSE(sim.set_parent(tank, worker).failed());
+  sim.move_window(tank, mini ? mini_rect : giant_rect);
+  return s;
+}
+
 // Presses the open tank window "main" in as the mini tank or the giant one
 // and marks the tank state attached for that tier.
 inline PressedTank press_tank_in(TankHarness& h, bool mini) {
@@ -32,23 +56,8 @@ inline PressedTank press_tank_in(TankHarness& h, bool mini) {
   if (!sim.target_worker()) (void)sim.send_message_timeout(sim.progman(), platform::kSpawnWorkerW, 0, 0, 1000);
 
   PressedTank pressed;
-  wallpaper::SavedWindowState& s = pressed.saved;
-  s.window_rect = *sim.rect_of(tank);
-  s.giant_rect = {0, 0, 1920, 1080};
-  s.tank_window = tank;
-  s.worker_w = sim.target_worker();
-  s.progman = sim.progman();
-  s.style = sim.style_of(tank);
-  s.ex_style = sim.ex_style_of(tank);
-  s.placement = *sim.placement_of(tank);
-  s.was_visible = sim.visible_of(tank);
-  s.is_mini = mini;
-  if (mini) s.mini_rect = kCatCornerRect;
-
-  sim.set_style_of(tank, kAttachedStyle);
-  sim.set_ex_style_of(tank, kAttachedExStyle);
-  EXPECT_FALSE(sim.set_parent(tank, s.worker_w).failed());
-  sim.move_window(tank, mini ? kCatCornerRect : s.giant_rect);
+  pressed.saved = press_window_in(sim, tank, sim.target_worker(), {0, 0, 1920, 1080}, mini, kCatCornerRect);
+  const wallpaper::SavedWindowState& s = pressed.saved;
 
   wallpaper::WallpaperSession session;
   session.stop = std::make_shared<wallpaper::StopFlag>();

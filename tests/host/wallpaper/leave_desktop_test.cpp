@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sim/sim_desktop_layer.hpp"
+#include "support/pressed_tank.hpp"
 
 namespace {
 
@@ -18,8 +19,8 @@ using wallpaper::SavedWindowState;
 
 constexpr std::uint64_t kShownStyle = 0x94000000;  // popup, visible, clip siblings
 constexpr std::uint64_t kMiniExStyle = 0x000C0088;
-constexpr std::uint64_t kAttachedStyle = 0x5C000000;
-constexpr std::uint64_t kAttachedExStyle = 0x080800A0;
+using test_support::kAttachedExStyle;
+using test_support::kAttachedStyle;
 
 constexpr ScreenRect kBefore{1286, 0, 1920, 1036};
 constexpr ScreenRect kMiniRect{1065, 70, 1730, 1006};
@@ -66,22 +67,7 @@ class Restore : public ::testing::Test {
   // Presses the tank into the WorkerW the way an attach leaves it, and
   // answers what the attach saved.
   SavedWindowState press_in(bool mini) {
-    SavedWindowState s;
-    s.window_rect = *sim.rect_of(tank);
-    s.giant_rect = kPrimary;
-    s.tank_window = tank;
-    s.worker_w = worker;
-    s.progman = sim.progman();
-    s.style = sim.style_of(tank);
-    s.ex_style = sim.ex_style_of(tank);
-    s.placement = *sim.placement_of(tank);
-    s.was_visible = sim.visible_of(tank);
-    s.is_mini = mini;
-    if (mini) s.mini_rect = kMiniRect;
-    sim.set_style_of(tank, kAttachedStyle);
-    sim.set_ex_style_of(tank, kAttachedExStyle);
-    EXPECT_FALSE(sim.set_parent(tank, worker).failed());
-    sim.move_window(tank, mini ? kMiniRect : kPrimary);
+    SavedWindowState s = test_support::press_window_in(sim, tank, worker, kPrimary, mini, kMiniRect);
     sim.clear_log();
     return s;
   }
