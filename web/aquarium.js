@@ -66,6 +66,14 @@ const DEFAULT_TEXT = Object.freeze({ tankInteraction: 'Aquarium: drag to look ar
 
 const noop = () => {};
 
+function promiseSlot() {
+  let settle;
+  const promise = new Promise((done) => {
+    settle = done;
+  });
+  return { promise, settle };
+}
+
 // host: the element the canvas fills. options.text(key) gives the page's
 // localized texts (the canvas label); without it an English label is used.
 // options.skins: a skin provider {prepare(record), dispose(skin)} in place
@@ -144,7 +152,14 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   tank.rig = createCameraRig(stage, fx.surfaceMaterial, state);
   tank.fish = createDrawnFish(tank, ripple);
   tank.pointer = createPointerInput(tank, { ripple, feed, onDecorPick });
-  tank.loop = createFrameLoop(state, (dt) => renderFrame(tank, dt));
+  const firstFrame = promiseSlot();
+  const fullPicture = promiseSlot();
+  tank.loop = createFrameLoop(state, (dt) => {
+    renderFrame(tank, dt);
+    // Until the start-up work is staged, the first frame is the full one.
+    firstFrame.settle();
+    fullPicture.settle();
+  });
   tank.catGlassPort = createCatGlassPort(tank);
   const contextWatch = watchContext(tank);
 
@@ -191,6 +206,10 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     whenDecorReady() {
       return tank.decor.whenReady();
     },
+    // Settle once: after the first frame that drew the water, and after the
+    // first frame that drew every part and pass.
+    whenFirstFrame: () => firstFrame.promise,
+    whenFullPicture: () => fullPicture.promise,
     dropFood(x, z) {
       return feed(x, z);
     },

@@ -11,6 +11,13 @@ import { wireCatGlass } from './seams.js';
 import { openStudio } from './studio.js';
 import { apply, evaluateSleep } from './tank-state.js';
 
+function trace(settles, line) {
+  Promise.resolve(settles).then(
+    () => console.log(line),
+    () => {},
+  );
+}
+
 // Resolves to the handle, or to null when the renderer failed to load.
 export async function loadRenderer(page) {
   try {
@@ -35,12 +42,12 @@ export async function loadRenderer(page) {
   syncDrawFish(page);
   guarded(page, syncDrawPlants, page);
   guarded(page, syncDecor, page);
-  // A development trace that the desktop tests read: the first decor's
-  // models and plants have loaded.
-  Promise.resolve(tank.whenDecorReady()).then(
-    () => console.log('marevo decor-ready'),
-    () => {},
-  );
+  // Development traces that the desktop tests and the start-up benchmark
+  // read: the first frame with water, the first frame with every part, and
+  // the first decor's models and plants loaded.
+  trace(tank.whenFirstFrame(), 'marevo first-frame');
+  trace(tank.whenFullPicture(), 'marevo full-picture');
+  trace(tank.whenDecorReady(), 'marevo decor-ready');
   if (page.pendingRoster) handRoster(page, page.pendingRoster).then(undefined, () => {});
   wireCatGlass(page, tank);
   apply(page, page.state);
