@@ -5,7 +5,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
-import { eventually, sleep, startProgram, stopProgram } from '../tests/desktop/program.mjs';
+import { eventually, sleep, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
 import { x11 } from '../tests/support/x11.mjs';
 
 const WINDOW_MS = 10000;
@@ -91,9 +91,9 @@ try {
   await eventually(
     () => {
       if (run.exit) throw new Error(`marevo exited early: ${run.stderr}`);
-      return run.lines.some((line) => line.includes('marevo decor-ready'));
+      return tankReady(run);
     },
-    'the decor to load',
+    'the full picture and the decor',
     240000,
   );
   // The first frames compile the shaders: let them pass.

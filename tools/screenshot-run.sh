@@ -6,12 +6,14 @@ set -euo pipefail
 build=${1:-build}
 out="$(mkdir -p "$build/screenshots" && cd "$build/screenshots" && pwd)"
 rm -f "$out/screen.png" "$out"/window-*.png
-"$build/marevo" &
+# The page console goes to the log, where the wait reads the tank's signal.
+log="$out/marevo.log"
+MAREVO_WEBVIEW_CONSOLE=1 "$build/marevo" >"$log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 echo "Waiting for the tank's first frame (software rendering takes a while)…"
 drawn=0
-node tools/wait-for-tank.mjs $pid && drawn=1
+node tools/wait-for-tank.mjs $pid "$log" && drawn=1
 if ! kill -0 $pid 2>/dev/null; then
   wait $pid || true
   echo "marevo ended early" >&2

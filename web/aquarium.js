@@ -25,6 +25,7 @@ import { buildComposer } from './aquarium/post.js';
 import { setCatCorner, setPresentation, setTheme } from './aquarium/presentation.js';
 import { createTankSchool } from './aquarium/school.js';
 import { buildShell } from './aquarium/shell.js';
+import { createStartup } from './aquarium/startup.js';
 import { resize, watchSize } from './aquarium/sizing.js';
 import { createStage } from './aquarium/stage.js';
 import { createTankState } from './aquarium/state.js';
@@ -65,14 +66,6 @@ export const params = WATER_DEFAULTS;
 const DEFAULT_TEXT = Object.freeze({ tankInteraction: 'Aquarium: drag to look around, click the water to feed' });
 
 const noop = () => {};
-
-function promiseSlot() {
-  let settle;
-  const promise = new Promise((done) => {
-    settle = done;
-  });
-  return { promise, settle };
-}
 
 // host: the element the canvas fills. options.text(key) gives the page's
 // localized texts (the canvas label); without it an English label is used.
@@ -126,6 +119,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     fish: null,
     pointer: null,
     loop: null,
+    startup: null,
   };
   tank.decor = createTankDecor(tank);
   if (typeof options.onSchool === 'function') options.onSchool(tank.school);
@@ -152,13 +146,10 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   tank.rig = createCameraRig(stage, fx.surfaceMaterial, state);
   tank.fish = createDrawnFish(tank, ripple);
   tank.pointer = createPointerInput(tank, { ripple, feed, onDecorPick });
-  const firstFrame = promiseSlot();
-  const fullPicture = promiseSlot();
   tank.loop = createFrameLoop(state, (dt) => {
+    if (tank.startup.phase === 'compiling') return;
     renderFrame(tank, dt);
-    // Until the start-up work is staged, the first frame is the full one.
-    firstFrame.settle();
-    fullPicture.settle();
+    tank.startup.drawn();
   });
   tank.catGlassPort = createCatGlassPort(tank);
   const contextWatch = watchContext(tank);
@@ -206,10 +197,10 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
     whenDecorReady() {
       return tank.decor.whenReady();
     },
-    // Settle once: after the first frame that drew the water, and after the
-    // first frame that drew every part and pass.
-    whenFirstFrame: () => firstFrame.promise,
-    whenFullPicture: () => fullPicture.promise,
+    // Settle once the first frame with the water, and the first frame with
+    // every part and pass, have been handed to the screen.
+    whenFirstFrame: () => tank.startup.whenFirst,
+    whenFullPicture: () => tank.startup.whenFull,
     dropFood(x, z) {
       return feed(x, z);
     },
@@ -259,6 +250,6 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   resize(tank);
   sizeWatch = watchSize(host, () => resize(tank));
   handle.loaded = tank.fish.reconcile();
-  tank.loop.schedule();
+  tank.startup = createStartup(tank);
   return handle;
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, describe, test } from 'node:test';
-import { eventually, program, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { eventually, program, requireDisplay, startProgram, stopProgram, tankReady } from './program.mjs';
 import { colourShare, grab, showsAquarium, tankRect } from '../support/tank-screen.mjs';
 
 const shots = join(dirname(program), 'screenshots', 'desktop');
@@ -28,7 +28,7 @@ async function start(args) {
 // The aquarium once its decor has loaded, so a late model is not taken
 // for a fish.
 async function aquariumShot(run) {
-  await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
+  await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
   const rect = tankRect();
   return eventually(
     () => {

@@ -34,6 +34,12 @@ export async function eventually(probe, what, timeoutMs = 120000) {
   }
 }
 
+// Whether the tank page has said that its full picture is drawn and that its
+// decor has loaded (a development trace on the page console).
+export function tankReady(run) {
+  return ['marevo full-picture', 'marevo decor-ready'].every((text) => run.lines.some((line) => line.endsWith(`CONSOLE LOG ${text}`)));
+}
+
 export function dataFolders(home) {
   return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { eventually, program, requireDisplay, sleep, startProgram, stopProgram } from './program.mjs';
+import { eventually, program, requireDisplay, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 import { x11 } from '../support/x11.mjs';
 import { colourShare, grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { STUDIO_TITLE, clickStudioButton, drag, openStudioByButton, windowProps, windowState, windowsNamed } from './studio-screen.mjs';
@@ -86,7 +86,7 @@ describe('studio window without a window manager', () => {
     const hintShown = () => meanColour(grab(hintBox).image, [0, 0, 1, 1])[2] < 90;
     await eventually(hintShown, 'the first-fish hint in the empty tank');
     // The red plant sways; its share of the picture barely changes.
-    await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
+    await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
     await sleep(500);
     const redBefore = Math.max(...[0, 1, 2].map(() => colourShare(grab(tank).image, red)));
     assert.ok(redBefore < 0.01, `red before the fish: ${redBefore}`);

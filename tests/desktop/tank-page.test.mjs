@@ -25,20 +25,28 @@ describe('tank page on the desktop', () => {
     await stopProgram(run);
   });
 
+  const said = (text) => run.lines.filter((line) => line.endsWith(`CONSOLE LOG ${text}`)).length;
+
   test('the mini tank window shows the aquarium, not a blank page', async () => {
     await eventually(() => run.lines.some((line) => line.includes('CONSOLE LOG marevo tank-state ')), 'the page to get the tank state');
+    // The page says when its first frame with water is on the screen; the
+    // screen follows within moments.
+    await eventually(() => said('marevo first-frame') > 0, 'the first frame', 240000);
     const rect = tankRect();
     const shot = await eventually(
       () => {
         const taken = grab(rect);
         return showsAquarium(taken.image) && taken;
       },
-      'the aquarium on the screen',
-      240000,
+      'the aquarium on the screen after the first frame',
+      5000,
     );
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, 'tank-page-mini.png'), shot.png);
     assert.equal(shot.image.width, rect.width);
+    await eventually(() => said('marevo full-picture') > 0, 'the full picture', 240000);
+    assert.equal(said('marevo first-frame'), 1, 'the first frame is said once');
+    assert.equal(said('marevo full-picture'), 1);
     const refused = run.lines.filter((line) => /SECURITY ERROR|Refused to/.test(line));
     assert.deepEqual(refused, []);
   });

@@ -16,7 +16,7 @@ import { buildDir } from '../support/build.mjs';
 import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
-import { eventually, sleep, startProgram, stopProgram } from './program.mjs';
+import { eventually, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 
 const grabKey = join(buildDir, 'marevo_grab_key');
 const HOTKEY_TAKEN = 'Marevo: Alt+Shift+E 注册失败，请使用托盘或工作台退出: BadAccess (attempt to access private resource denied) (os error 10)';
@@ -233,7 +233,7 @@ describe('wallpaper mode under openbox', () => {
 
   test('an opaque window over the tank stops its drawing; a translucent one lets it draw', async () => {
     assert.ok(run && !run.exit, 'the program of the attach test runs');
-    await eventually(() => run.lines.some((line) => line.includes('marevo decor-ready')), 'the decor to load', 240000);
+    await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
     // The attach and the hotkey hide the tank for a moment, so a pass may
     // have stopped it on the way; the tank standing uncovered draws.
     await eventually(() => budgets(run).at(-1)?.fps === 60, 'the uncovered tank to draw', 10000).catch(() => {});

@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { installFakeHost } from '../support/fake-host.mjs';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from '../support/png.mjs';
+import { showsAquarium } from '../support/tank-screen.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'tank-page');
@@ -133,6 +134,12 @@ async function whenStateApplied(page) {
 
 async function whenRenderer(page) {
   await page.waitForFunction(() => window.tankProbe?.handle.inspect().frame > 1);
+}
+
+// Resolves once the page has logged `text`.
+async function whenLogged(page, text, timeout) {
+  if (page.consoleMessages.includes(`log: ${text}`)) return;
+  await page.waitForEvent('console', { predicate: (message) => message.text() === text, timeout });
 }
 
 function deferred() {
@@ -751,12 +758,34 @@ describe('browser preview without a host', () => {
 });
 
 describe('screenshots', () => {
+  test('the page says once that a frame with water is on the screen, then once that the full picture is', async () => {
+    const gate = deferred();
+    const page = await openTankPage({ hold: gate.promise, viewport: { width: 320, height: 540 } });
+    try {
+      const first = whenLogged(page, 'marevo first-frame', 240000).then(() => page.screenshot());
+      const full = whenLogged(page, 'marevo full-picture', 240000);
+      gate.release();
+      const atFirst = decodePng(await first);
+      writeFileSync(join(shots, 'mini-first-frame.png'), await first);
+      assert.ok(showsAquarium(atFirst), 'the water shows when the first frame is signalled');
+      await full;
+      await page.waitForFunction((n) => window.tankProbe.handle.inspect().frame >= n, (await page.evaluate(() => window.tankProbe.handle.inspect().frame)) + 3);
+      const signals = page.consoleMessages.filter((m) => /marevo (first-frame|full-picture)/.test(m));
+      assert.deepEqual(signals, ['log: marevo first-frame', 'log: marevo full-picture']);
+      const { startup } = await page.evaluate(() => window.tankProbe.handle.inspect());
+      assert.equal(startup.phase, 'full');
+      assert.ok(startup.firstFrame >= 1 && startup.fullFrame > startup.firstFrame, JSON.stringify(startup));
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('the mini tank page draws the aquarium with its controls', async () => {
     const page = await openTankPage({ viewport: { width: 320, height: 540 } });
     try {
       await whenStateApplied(page);
-      await whenRenderer(page);
-      await page.evaluate(() => window.tankProbe.handle.inspect().frame);
+      await whenLogged(page, 'marevo full-picture', 240000);
       const png = await page.screenshot();
       writeFileSync(join(shots, 'mini.png'), png);
       const variance = lumaVariance(decodePng(png));

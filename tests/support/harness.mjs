@@ -176,7 +176,7 @@ export async function openCheckPage(browser, host, path, check, query = '', { wi
 }
 
 // The tank scene's development page (/dev/aquarium.html) with a query;
-// resolves once the scene has drawn its first frames.
+// resolves once the scene has drawn its full picture.
 export function openAquariumPage(browser, host, query = '', viewport = {}) {
   return openCheckPage(browser, host, '/dev/aquarium.html', 'aquariumCheck', query, viewport);
 }

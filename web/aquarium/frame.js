@@ -32,15 +32,23 @@ export function renderFrame(tank, dt) {
   tank.water.update();
   tank.fx.update(U.clockTime.value, U.flow.value);
 
-  renderer.shadowMap.needsUpdate = state.shadowsDirty || redrawShadows(state.frame);
+  // While the tank starts, only the first frame's parts are drawn: no side
+  // mirrors and no post-processing until every part has come in.
+  const startLayers = tank.startup?.layers() ?? null;
+  const fullDue = tank.startup?.takeFullDue() ?? false;
+  renderer.shadowMap.needsUpdate = state.shadowsDirty || fullDue || redrawShadows(state.frame);
   state.shadowsDirty = false;
-  camera.layers.set(0);
+  if (startLayers) camera.layers.mask = startLayers.body;
+  else camera.layers.set(0);
   renderer.setRenderTarget(tank.water.refraction);
   renderer.render(scene, camera);
-  for (const k of mirrorsFor(state.frame, state.view === 'immersive')) tank.mirrors.render(k, renderer, scene, camera, controls.target);
-  camera.layers.enable(LAYER_OPTICS);
+  const immersive = state.view === 'immersive';
+  const mirrors = startLayers ? [] : mirrorsFor(fullDue ? 0 : state.frame, immersive);
+  for (const k of mirrors) tank.mirrors.render(k, renderer, scene, camera, controls.target);
+  if (startLayers) camera.layers.mask = startLayers.all;
+  else camera.layers.enable(LAYER_OPTICS);
   renderer.setRenderTarget(null);
-  if (state.tier === 'large' && tank.post) tank.post.composer.render(dt);
+  if (state.tier === 'large' && tank.post && !startLayers) tank.post.composer.render(dt);
   else renderer.render(scene, camera);
   state.frame++;
 }

@@ -18,6 +18,7 @@ export function tankReport(tank) {
     contextLost: state.contextLost,
     attached: tank.rig.atCatCorner,
     frame: state.frame,
+    startup: tank.startup?.inspect() ?? null,
     clock: U.clockTime.value,
     ripples: state.ripples,
     foodDrops: state.foodDrops,

@@ -58,6 +58,7 @@ try {
     },
   });
   await tank.loaded;
+  await tank.whenFullPicture();
   await check.waitFrames(2);
   check.ready = true;
 } catch (e) {

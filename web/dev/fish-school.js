@@ -365,6 +365,7 @@ try {
   });
   await tank.loaded;
   await tank.setDrawFish(records);
+  await tank.whenFullPicture();
   await check.waitFrames(2);
   check.ready = true;
 } catch (e) {

@@ -1,0 +1,186 @@
+// The tank's start-up: nothing is drawn until the first parts' programs
+// have linked, the first frames see only the water, the glass in front and
+// behind, the sand and the room, and every other part comes in once its
+// programs have linked; the two signals follow the frames they name.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import * as THREE from 'three';
+import { LAYER_OPTICS } from '../../../web/aquarium/shell.js';
+import { createStartup } from '../../../web/aquarium/startup.js';
+
+globalThis.requestAnimationFrame ??= (callback) => setTimeout(() => callback(performance.now()), 1);
+
+const mesh = (name, optics = false) => {
+  const m = new THREE.Mesh(new THREE.BufferGeometry(), new THREE.MeshBasicMaterial());
+  m.name = name;
+  if (optics) m.layers.set(LAYER_OPTICS);
+  return m;
+};
+const group = (name, ...children) => {
+  const g = new THREE.Group();
+  g.name = name;
+  g.add(...children);
+  return g;
+};
+
+// A tank of named parts as the shell builds them, a renderer that records
+// what it is asked to compile for which target, and a loop that counts.
+function fakeTank({ failing = false } = {}) {
+  const scene = new THREE.Scene();
+  const hidden = mesh('tabletop-top');
+  hidden.visible = false;
+  const shell = group(
+    'shell',
+    mesh('rear-panel'),
+    mesh('side-panel'),
+    mesh('open-water'),
+    group('sand', mesh('sand-ground')),
+    group('glass', mesh('glass-front', true), mesh('glass-back', true), mesh('glass-left', true), mesh('rim-front')),
+    group('water-fx', mesh('water-surface', true), mesh('light-shaft', true)),
+  );
+  const world = group('under-tank', mesh('backdrop'), mesh('base'), hidden);
+  const light = new THREE.DirectionalLight();
+  const lights = group('lights', light);
+  scene.add(lights, world, shell, mesh('fish'));
+  const target = new THREE.WebGLRenderTarget(1, 1);
+  const asked = [];
+  const waiting = [];
+  let current = null;
+  const renderer = {
+    getRenderTarget: () => current,
+    setRenderTarget: (t) => {
+      current = t;
+    },
+    compileAsync(object) {
+      asked.push(`${current === target ? 'target' : 'screen'}:${object.name}`);
+      return new Promise((done, fail) => waiting.push(() => (failing ? fail(new Error('no program')) : done())));
+    },
+  };
+  const camera = new THREE.PerspectiveCamera();
+  const tank = {
+    stage: { renderer, scene, camera },
+    lights: { group: lights },
+    shell: { shell, world },
+    water: { refraction: target },
+    state: { frame: 0 },
+    loop: {
+      scheduled: 0,
+      schedule() {
+        this.scheduled++;
+      },
+    },
+  };
+  const release = () => {
+    for (const done of waiting.splice(0)) done();
+  };
+  return { tank, scene, camera, asked, release, light };
+}
+
+const tick = () => new Promise((done) => setTimeout(done, 5));
+async function until(what, probe) {
+  for (let i = 0; i < 400; i++) {
+    if (probe()) return;
+    await tick();
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+// The names a camera with `mask` sees.
+function seen(scene, mask) {
+  const camera = new THREE.Layers();
+  camera.mask = mask;
+  const names = [];
+  scene.traverse((o) => {
+    if ((o.isMesh || o.isLight) && o.layers.test(camera)) names.push(o.isLight ? 'light' : o.name);
+  });
+  return names.sort();
+}
+
+test('the first frame waits for the first parts, sees only them, and the rest comes in after', async () => {
+  const { tank, scene, asked, release } = fakeTank();
+  const start = createStartup(tank);
+  assert.equal(start.phase, 'compiling');
+  assert.equal(start.layers(), null);
+  // The first parts: every shown drawable for the screen, only those the
+  // refraction pass draws for the targets.
+  assert.deepEqual(asked.filter((a) => a.startsWith('target:')).sort(), [
+    'target:backdrop',
+    'target:open-water',
+    'target:rear-panel',
+    'target:sand-ground',
+    'target:side-panel',
+  ]);
+  assert.deepEqual(
+    asked.filter((a) => a.startsWith('screen:')).sort(),
+    ['backdrop', 'glass-back', 'glass-front', 'open-water', 'rear-panel', 'sand-ground', 'side-panel', 'water-surface'].map((n) => `screen:${n}`),
+  );
+  asked.length = 0;
+
+  release();
+  await until('the first phase', () => start.phase === 'first');
+  assert.equal(tank.loop.scheduled, 1);
+  const { body, all } = start.layers();
+  assert.deepEqual(seen(scene, body), ['backdrop', 'light', 'open-water', 'rear-panel', 'sand-ground', 'side-panel']);
+  assert.deepEqual(seen(scene, all), [
+    'backdrop',
+    'glass-back',
+    'glass-front',
+    'light',
+    'open-water',
+    'rear-panel',
+    'sand-ground',
+    'side-panel',
+    'water-surface',
+  ]);
+
+  // The rest: everything shown, the hidden desk left for when it shows.
+  await until('the rest to be asked for', () => asked.some((a) => a === 'screen:fish'));
+  await until('every slice', () => asked.includes('screen:light-shaft') && asked.includes('screen:base'));
+  assert.ok(asked.includes('target:fish') && asked.includes('target:rim-front') && !asked.includes('target:light-shaft'));
+  assert.ok(!asked.some((a) => a.endsWith(':tabletop-top')));
+  assert.equal(start.phase, 'first');
+  release();
+  await until('the full phase', () => start.phase === 'full');
+  assert.equal(start.layers(), null, 'every layer is seen as usual');
+  assert.equal(start.takeFullDue(), true);
+  assert.equal(start.takeFullDue(), false, 'the full frame is due once');
+});
+
+test('the signals: first after the first drawn frame, full only after a frame with every part', async () => {
+  const { tank, asked, release } = fakeTank();
+  const start = createStartup(tank);
+  const said = [];
+  start.whenFirst.then(() => said.push(`first@${tank.state.frame}`));
+  start.whenFull.then(() => said.push(`full@${tank.state.frame}`));
+  release();
+  await until('the first phase', () => start.phase === 'first');
+  tank.state.frame = 1;
+  start.drawn();
+  await until('the first signal', () => said.length === 1);
+  tank.state.frame = 2;
+  start.drawn();
+  await until('the rest to be asked for', () => asked.includes('screen:light-shaft') && asked.includes('screen:base'));
+  release();
+  await until('the full phase', () => start.phase === 'full');
+  // A frame drawn before the full frame took its due does not count.
+  start.drawn();
+  await tick();
+  assert.deepEqual(said, ['first@1']);
+  start.takeFullDue();
+  tank.state.frame = 3;
+  start.drawn();
+  await until('the full signal', () => said.length === 2);
+  assert.deepEqual(said, ['first@1', 'full@3']);
+  start.drawn();
+  assert.deepEqual(start.inspect(), { phase: 'full', firstFrame: 1, fullFrame: 3, failed: null });
+});
+
+test('a compile that fails draws everything as usual', async () => {
+  const { tank, release } = fakeTank({ failing: true });
+  const start = createStartup(tank);
+  release();
+  await until('the full phase', () => start.phase === 'full');
+  assert.equal(start.layers(), null);
+  assert.equal(start.takeFullDue(), true);
+  assert.match(start.inspect().failed, /no program/);
+});
