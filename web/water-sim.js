@@ -272,7 +272,9 @@ export function createWaterSim(renderer) {
     renderer.render(passScene, camera);
   }
 
-  function advance(clock, flow, amplitude) {
+  // The caustics are drawn afresh from the current state each time, so a
+  // step whose caustics nobody sees may leave them out.
+  function advance(clock, flow, amplitude, caustic = true) {
     const next = queue.take();
     waveMaterial.uniforms.hasDrop.value = next ? 1 : 0;
     if (next) waveMaterial.uniforms.drop.value.set(next[0], next[1], next[2], next[3]);
@@ -283,6 +285,7 @@ export function createWaterSim(renderer) {
 
     normalMaterial.uniforms.state.value = b.texture;
     pass(normalMaterial, a);
+    if (!caustic) return;
 
     causticsMaterial.uniforms.flow.value = flow;
     causticsMaterial.uniforms.amplitude.value = amplitude;
@@ -311,7 +314,7 @@ export function createWaterSim(renderer) {
     }
     for (let i = 0; i < SIM.warmupSteps; i += 1) {
       const t = SIM.warmupStride * i;
-      advance(t, t, 1);
+      advance(t, t, 1, i === SIM.warmupSteps - 1);
     }
   });
 
