@@ -3,10 +3,11 @@
 // in % of one core, and the frames the tank drew meanwhile. A display of its
 // own with openbox, so the covering window can be kept above the tank.
 import { execFileSync, spawn } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
 import { eventually, sleep, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
 import { x11 } from '../tests/support/x11.mjs';
+import { processTree } from './support/process-tree.mjs';
 
 const WINDOW_MS = 10000;
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
@@ -14,32 +15,9 @@ const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().tr
 
 // utime + stime of `pid` and every process below it, in clock ticks.
 function treeTicks(pid) {
-  const children = new Map();
-  const ticks = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-    } catch {
-      continue; // gone meanwhile
-    }
-    // The command name may hold spaces and brackets: the fields follow the last ')'.
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const parent = Number(fields[1]);
-    ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    if (!children.has(parent)) children.set(parent, []);
-    children.get(parent).push(Number(entry));
-  }
+  const each = new Map(processTree(pid).map((p) => [p.pid, p.ticks]));
   let total = 0;
-  const todo = [pid];
-  const each = new Map();
-  while (todo.length > 0) {
-    const p = todo.pop();
-    total += ticks.get(p) ?? 0;
-    each.set(p, ticks.get(p) ?? 0);
-    todo.push(...(children.get(p) ?? []));
-  }
+  for (const ticks of each.values()) total += ticks;
   return { total, each };
 }
 

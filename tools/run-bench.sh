@@ -2,7 +2,8 @@
 # `make bench`: the host benchmarks, the bridge round trips, the fish school,
 # the decor scene, the tank's frame cost, the drawn fish's strokes, ink
 # analysis and ink effects, the drawing board's stroke commit, fill and
-# save, and the whole program's CPU with the tank visible and covered.
+# save, the whole program's CPU with the tank visible and covered, and its
+# start-up beside a bare web-view window.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -16,3 +17,5 @@ node bench/drawn-fish.mjs
 node bench/draw-board.mjs
 # A display of its own, with a window manager.
 node bench/render-budget-cpu.mjs
+# A display of its own without a window manager, like the desktop tests.
+MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node bench/startup.mjs
