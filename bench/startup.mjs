@@ -27,6 +27,9 @@ const SCREEN_GRACE_MS = 5000;
 // A priming run stays up this long after its last line, so the shader cache
 // it fills is written out before it ends.
 const PRIME_SETTLE_MS = 3000;
+// Memory is sampled on until this long after the last awaited line, so the
+// peak takes in what loads after the picture (for marevo, the decor).
+const MEMORY_SETTLE_MS = 2000;
 
 // The middle of the bare window is the blue it clears to.
 function bareShowsBlue() {
@@ -46,6 +49,7 @@ const PROGRAMS = Object.freeze({
     executable: join(buildDir, 'marevo_bare_webview'),
     args: [],
     lines: Object.freeze({ firstFrame: 'bare first-frame' }),
+    settledBy: [],
     shows: bareShowsBlue,
     primedBy: 'bare first-frame',
   }),
@@ -53,6 +57,7 @@ const PROGRAMS = Object.freeze({
     executable: program,
     args: ['--shell=gtk'],
     lines: Object.freeze({ firstFrame: 'marevo first-frame', fullPicture: 'marevo full-picture' }),
+    settledBy: ['marevo decor-ready'],
     shows: tankShowsWater,
     // The decor's programs are compiled last: a warm cache holds them too.
     primedBy: 'marevo decor-ready',
@@ -122,8 +127,8 @@ async function startOnce(name, cache, { priming = false } = {}) {
     MESA_SHADER_CACHE_DIR: join(cache, 'mesa'),
     MAREVO_WEBVIEW_CONSOLE: '1',
   };
-  const wanted = Object.values(spec.lines);
-  if (priming) wanted.push(spec.primedBy);
+  const wanted = [...Object.values(spec.lines), ...spec.settledBy];
+  if (priming && !wanted.includes(spec.primedBy)) wanted.push(spec.primedBy);
   const at = new Map();
   const seen = new Map();
   const peak = { pss: 0, rss: 0 };
@@ -167,8 +172,8 @@ async function startOnce(name, cache, { priming = false } = {}) {
     await waitFor(spec.lines.firstFrame);
     const screen = await screenCheck(spec, t0, at.get(spec.lines.firstFrame));
     for (const text of wanted.slice(1)) await waitFor(text);
+    await sleep(priming ? PRIME_SETTLE_MS : MEMORY_SETTLE_MS);
     sample();
-    if (priming) await sleep(PRIME_SETTLE_MS);
     const times = Object.fromEntries(Object.entries(spec.lines).map(([key, text]) => [key, at.get(text)]));
     return { ...times, ...screen, pss: peak.pss, rss: peak.rss };
   } catch (error) {
