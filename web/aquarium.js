@@ -154,10 +154,15 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   tank.catGlassPort = createCatGlassPort(tank);
   const contextWatch = watchContext(tank);
 
+  // The decor is not in the first frame: what it is given before that frame
+  // is built once the frame is out, in a task of its own so the signal
+  // is not held up.
+  let decorHeld = null;
   function setDecor(items, puff) {
     state.decorItems = Array.isArray(items) ? items : [];
     state.decorPuff = puff ?? null;
-    tank.decor.refresh(state.decorPuff);
+    if (tank.startup.firstShown) tank.decor.refresh(state.decorPuff);
+    else decorHeld ??= tank.startup.whenFirst.then(() => new Promise((done) => setTimeout(done, 0))).then(() => tank.decor.refresh(state.decorPuff));
   }
 
   let sizeWatch = null;
@@ -194,7 +199,8 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
       state.dragPreview = id === undefined || id === null ? null : { id, pose: pose ?? null };
       tank.decor.previewDrag(id, pose);
     },
-    whenDecorReady() {
+    async whenDecorReady() {
+      await decorHeld;
       return tank.decor.whenReady();
     },
     // Settle once the first frame with the water, and the first frame with

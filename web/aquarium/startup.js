@@ -19,7 +19,7 @@ export const LAYER_FIRST = 8;
 export const LAYER_FIRST_OPTICS = 9;
 
 // How long one slice of the remaining compiles may hold the page.
-const SLICE_MS = 60;
+const SLICE_MS = 300;
 
 // What the first frame shows: names of the shell's and the water effects'
 // parts, looked up in the tank's objects.
@@ -77,8 +77,6 @@ function compileRoot(renderer, scene, camera, root, target) {
   return pending;
 }
 
-const nextFrame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-
 // Issues the compiles of `roots` a slice of at most `sliceMs` at a time,
 // giving the page back between slices, so the frames already drawing go on
 // while the shader sources are generated and handed over.
@@ -101,11 +99,14 @@ function sliceRoots(scene) {
 }
 
 function settler() {
-  let settle;
-  const promise = new Promise((done) => {
-    settle = () => done();
+  const slot = { settled: false, settle: null, promise: null };
+  slot.promise = new Promise((done) => {
+    slot.settle = () => {
+      slot.settled = true;
+      done();
+    };
   });
-  return { promise, settle };
+  return slot;
 }
 
 // tank: the record of parts (stage, lights, shell, fx, water). Returns the
@@ -163,6 +164,10 @@ export function createStartup(tank) {
         requestAnimationFrame(full$.settle);
       }
     },
+    // Whether the first frame has been handed to the screen.
+    get firstShown() {
+      return first$.settled;
+    },
     whenFirst: first$.promise,
     whenFull: full$.promise,
     inspect: () => ({ phase, firstFrame: signalled.first, fullFrame: signalled.full, failed: failed === null ? null : String(failed) }),
@@ -173,10 +178,9 @@ export function createStartup(tank) {
     await Promise.all(first.flatMap((part) => compileRoot(renderer, scene, camera, part, target)));
     phase = 'first';
     tank.loop.schedule();
-    // Two frames go by before the rest is asked for, so the first picture
-    // reaches the screen before its compiles.
-    await nextFrame();
-    await nextFrame();
+    // The rest is asked for once the first picture is on the screen.
+    await first$.promise;
+    await new Promise((done) => setTimeout(done, 0));
     await compileInSlices(renderer, scene, camera, sliceRoots(scene), target, SLICE_MS);
     phase = 'full';
     fullDue = true;

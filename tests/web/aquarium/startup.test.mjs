@@ -133,7 +133,12 @@ test('the first frame waits for the first parts, sees only them, and the rest co
     'water-surface',
   ]);
 
-  // The rest: everything shown, the hidden desk left for when it shows.
+  // The rest: asked for once the first frame is on the screen; everything
+  // shown, the hidden desk left for when it shows.
+  await tick();
+  assert.deepEqual(asked, [], 'nothing more before the first frame is out');
+  tank.state.frame = 1;
+  start.drawn();
   await until('the rest to be asked for', () => asked.some((a) => a === 'screen:fish'));
   await until('every slice', () => asked.includes('screen:light-shaft') && asked.includes('screen:base'));
   assert.ok(asked.includes('target:fish') && asked.includes('target:rim-front') && !asked.includes('target:light-shaft'));
