@@ -129,15 +129,12 @@ export function createStartup(tank) {
   let fullDue = false;
   // The frames the two signals came after.
   const signalled = { first: null, full: null };
-  const first$ = settler();
-  const full$ = settler();
+  const firstSignal = settler();
+  const fullSignal = settler();
 
   const start = {
     get phase() {
       return phase;
-    },
-    get failed() {
-      return failed;
     },
     // The masks of the refraction pass and of the final pass, or null when
     // every layer is seen as usual.
@@ -157,19 +154,19 @@ export function createStartup(tank) {
     drawn() {
       if (signalled.first === null) {
         signalled.first = tank.state.frame;
-        requestAnimationFrame(first$.settle);
+        requestAnimationFrame(firstSignal.settle);
       }
       if (phase === 'full' && !fullDue && signalled.full === null) {
         signalled.full = tank.state.frame;
-        requestAnimationFrame(full$.settle);
+        requestAnimationFrame(fullSignal.settle);
       }
     },
     // Whether the first frame has been handed to the screen.
     get firstShown() {
-      return first$.settled;
+      return firstSignal.settled;
     },
-    whenFirst: first$.promise,
-    whenFull: full$.promise,
+    whenFirst: firstSignal.promise,
+    whenFull: fullSignal.promise,
     inspect: () => ({ phase, firstFrame: signalled.first, fullFrame: signalled.full, failed: failed === null ? null : String(failed) }),
   };
 
@@ -179,7 +176,7 @@ export function createStartup(tank) {
     phase = 'first';
     tank.loop.schedule();
     // The rest is asked for once the first picture is on the screen.
-    await first$.promise;
+    await firstSignal.promise;
     await new Promise((done) => setTimeout(done, 0));
     await compileInSlices(renderer, scene, camera, sliceRoots(scene), target, SLICE_MS);
     phase = 'full';
