@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the program on $DISPLAY, waits until its tank has drawn, lets it run
-# MAREVO_RUN_SECONDS more (default 3), then saves a screenshot of each of its
-# windows and of the whole screen under <build>/screenshots.
+# Starts the program on $DISPLAY, waits until its tank has drawn its full
+# picture, lets it run MAREVO_RUN_SECONDS more (default 3), then saves a
+# screenshot of each of its windows and of the whole screen under
+# <build>/screenshots.
 set -euo pipefail
 build=${1:-build}
 out="$(mkdir -p "$build/screenshots" && cd "$build/screenshots" && pwd)"
@@ -11,7 +12,7 @@ log="$out/marevo.log"
 MAREVO_WEBVIEW_CONSOLE=1 "$build/marevo" >"$log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-echo "Waiting for the tank's first frame (software rendering takes a while)…"
+echo "Waiting for the tank's full picture (software rendering takes a while)…"
 drawn=0
 node tools/wait-for-tank.mjs $pid "$log" && drawn=1
 if ! kill -0 $pid 2>/dev/null; then
