@@ -8,18 +8,9 @@ namespace platform::sim {
 
 SimMonitors::SimMonitors(std::vector<SimMonitor> monitors, unsigned dpi) : monitors_(std::move(monitors)), dpi_(dpi) {}
 
-std::optional<SimMonitors::Failure> SimMonitors::take_failure(const std::string& call) {
-  ++calls_[call];
-  auto it = failures_.find(call);
-  if (it == failures_.end()) return std::nullopt;
-  Failure failure = it->second;
-  if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
-  return failure;
-}
-
 base::Result<MonitorAreas> SimMonitors::primary() {
   std::lock_guard<std::mutex> g(mutex_);
-  if (auto failure = take_failure("GetMonitorInfoW"))
+  if (auto failure = failures_.take("GetMonitorInfoW"))
     return base::Result<MonitorAreas>::failure(os_error_text(failure->text, failure->code));
   const MonitorAreas* primary = virtual_desktop::primary_of(monitors_);
   if (!primary) return base::Result<MonitorAreas>::failure(os_error_text("There is no monitor.", 1461));
@@ -29,9 +20,9 @@ base::Result<MonitorAreas> SimMonitors::primary() {
 std::vector<ScreenRect> SimMonitors::work_areas() {
   std::lock_guard<std::mutex> g(mutex_);
   std::vector<ScreenRect> areas;
-  if (take_failure("EnumDisplayMonitors")) return areas;
+  if (failures_.take("EnumDisplayMonitors")) return areas;
   for (const SimMonitor& m : monitors_) {
-    if (take_failure("GetMonitorInfoW")) continue;
+    if (failures_.take("GetMonitorInfoW")) continue;
     areas.push_back(m.work);
   }
   return areas;
@@ -44,11 +35,7 @@ unsigned SimMonitors::system_dpi() {
 
 void SimMonitors::fail(const std::string& call, int code, std::string text, int times) {
   std::lock_guard<std::mutex> g(mutex_);
-  if (times == 0) {
-    failures_.erase(call);
-    return;
-  }
-  failures_[call] = Failure{code, std::move(text), times};
+  failures_.fail(call, code, std::move(text), times);
 }
 
 void SimMonitors::set_monitors(std::vector<SimMonitor> monitors) {
@@ -63,8 +50,7 @@ void SimMonitors::set_dpi(unsigned dpi) {
 
 int SimMonitors::calls(const std::string& call) const {
   std::lock_guard<std::mutex> g(mutex_);
-  auto it = calls_.find(call);
-  return it == calls_.end() ? 0 : it->second;
+  return failures_.calls(call);
 }
 
 std::unique_ptr<SimMonitors> make_default_monitors() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/monitors.hpp"
+#include "platform/sim/scripted_failures.hpp"
 
 namespace platform::sim {
 
@@ -35,19 +36,10 @@ class SimMonitors final : public Monitors {
   int calls(const std::string& call) const;
 
  private:
-  struct Failure {
-    int code = 0;
-    std::string text;
-    int remaining = 0;
-  };
-  // The scripted failure of this call, if one is due; counts the call.
-  std::optional<Failure> take_failure(const std::string& call);
-
   mutable std::mutex mutex_;
   std::vector<SimMonitor> monitors_;
   unsigned dpi_;
-  std::map<std::string, Failure> failures_;
-  std::map<std::string, int> calls_;
+  ScriptedFailures failures_;
 };
 
 // The virtual desktop's layout: one 1920 x 1080 monitor with a 40-pixel

@@ -12,18 +12,9 @@ constexpr std::size_t kDesktopValueChars = 32;
 
 SimWallpaperSettings::SimWallpaperSettings(SimWallpaperConfig config) : config_(std::move(config)) {}
 
-std::optional<SimWallpaperSettings::Failure> SimWallpaperSettings::take_failure(const std::string& call) {
-  ++calls_[call];
-  auto it = failures_.find(call);
-  if (it == failures_.end()) return std::nullopt;
-  Failure failure = it->second;
-  if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
-  return failure;
-}
-
 std::optional<std::string> SimWallpaperSettings::desktop_value(const std::string& name) {
   std::lock_guard<std::mutex> g(mutex_);
-  if (take_failure("RegQueryValueExW")) return std::nullopt;
+  if (failures_.take("RegQueryValueExW")) return std::nullopt;
   auto it = config_.desktop_values.find(name);
   if (it == config_.desktop_values.end() || it->second.size() > kDesktopValueChars) return std::nullopt;
   return it->second;
@@ -31,7 +22,7 @@ std::optional<std::string> SimWallpaperSettings::desktop_value(const std::string
 
 OsResult<std::string> SimWallpaperSettings::wallpaper_file() {
   std::lock_guard<std::mutex> g(mutex_);
-  if (auto failure = take_failure("SystemParametersInfoW")) return OsError{failure->code, failure->text};
+  if (auto failure = failures_.take("SystemParametersInfoW")) return OsError{failure->code, failure->text};
   return config_.wallpaper_file;
 }
 
@@ -42,13 +33,13 @@ std::uint32_t SimWallpaperSettings::background_colour() {
 
 OsResult<ScreenRect> SimWallpaperSettings::virtual_screen() {
   std::lock_guard<std::mutex> g(mutex_);
-  if (auto failure = take_failure("GetSystemMetrics")) return OsError{failure->code, failure->text};
+  if (auto failure = failures_.take("GetSystemMetrics")) return OsError{failure->code, failure->text};
   return config_.virtual_screen;
 }
 
 OsResult<std::vector<ScreenRect>> SimWallpaperSettings::monitor_rects() {
   std::lock_guard<std::mutex> g(mutex_);
-  if (auto failure = take_failure("EnumDisplayMonitors")) return OsError{failure->code, failure->text};
+  if (auto failure = failures_.take("EnumDisplayMonitors")) return OsError{failure->code, failure->text};
   return config_.monitors;
 }
 
@@ -78,17 +69,12 @@ void SimWallpaperSettings::set_screens(ScreenRect virtual_screen, std::vector<Sc
 
 void SimWallpaperSettings::fail(const std::string& call, int code, std::string text, int times) {
   std::lock_guard<std::mutex> g(mutex_);
-  if (times == 0) {
-    failures_.erase(call);
-    return;
-  }
-  failures_[call] = Failure{code, std::move(text), times};
+  failures_.fail(call, code, std::move(text), times);
 }
 
 int SimWallpaperSettings::calls(const std::string& call) const {
   std::lock_guard<std::mutex> g(mutex_);
-  auto it = calls_.find(call);
-  return it == calls_.end() ? 0 : it->second;
+  return failures_.calls(call);
 }
 
 }  // namespace platform::sim

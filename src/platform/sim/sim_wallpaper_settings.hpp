@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/scripted_failures.hpp"
 #include "platform/wallpaper_settings.hpp"
 
 namespace platform::sim {
@@ -46,17 +47,9 @@ class SimWallpaperSettings final : public WallpaperSettings {
   int calls(const std::string& call) const;
 
  private:
-  struct Failure {
-    int code = 0;
-    std::string text;
-    int remaining = 0;
-  };
-  std::optional<Failure> take_failure(const std::string& call);
-
   mutable std::mutex mutex_;
   SimWallpaperConfig config_;
-  std::map<std::string, Failure> failures_;
-  std::map<std::string, int> calls_;
+  ScriptedFailures failures_;
 };
 
 }  // namespace platform::sim
