@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -74,13 +75,38 @@ struct OsError {
 template <class T>
 struct OsResult {
   std::variant<T, OsError> v;
-  OsResult(T value) : v(std::move(value)) {}  // NOLINT: implicit on purpose
+  OsResult(T value) : v(std::move(value)) {}        // NOLINT: implicit on purpose
   OsResult(OsError error) : v(std::move(error)) {}  // NOLINT
   bool ok() const { return v.index() == 0; }
   explicit operator bool() const { return ok(); }
   const T& value() const { return std::get<0>(v); }
   const OsError& error() const { return std::get<1>(v); }
 };
+
+// The system's errors both desktop layers report of themselves.
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorInvalidParameter = 87;
+inline constexpr int kErrorInvalidWindowHandle = 1400;
+inline constexpr int kErrorHotkeyAlreadyRegistered = 1409;
+
+// The system's message for one of the codes above; empty for any other.
+constexpr std::string_view shared_error_text(int code) {
+  switch (code) {
+    case kErrorAccessDenied:
+      return "Access is denied.";
+    case kErrorInvalidParameter:
+      return "The parameter is incorrect.";
+    case kErrorInvalidWindowHandle:
+      return "Invalid window handle.";
+    case kErrorHotkeyAlreadyRegistered:
+      return "Hot key is already registered.";
+    default:
+      return {};
+  }
+}
+
+// One of the codes above with the system's message.
+inline OsError shared_error(int code) { return {code, std::string(shared_error_text(code))}; }
 
 struct Nothing {};
 using OsStatus = OsResult<Nothing>;
@@ -134,7 +160,9 @@ struct WindowHooks {
 
 // Hotkey modifiers.
 inline constexpr std::uint32_t kModAlt = 0x0001;
+inline constexpr std::uint32_t kModControl = 0x0002;
 inline constexpr std::uint32_t kModShift = 0x0004;
+inline constexpr std::uint32_t kModWin = 0x0008;
 inline constexpr std::uint32_t kModNoRepeat = 0x4000;
 
 class DesktopLayer {

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::size_t kClassLimit = 128;
 
-// The hotkey modifier bits (the Windows values the callers use).
-constexpr std::uint32_t kHotkeyAlt = 0x0001;
-constexpr std::uint32_t kHotkeyControl = 0x0002;
-constexpr std::uint32_t kHotkeyShift = 0x0004;
-constexpr std::uint32_t kHotkeyWin = 0x0008;
-constexpr std::uint32_t kHotkeyNoRepeat = 0x4000;
-
 }  // namespace
 
 std::string reported_class(std::string_view wm_class, bool desktop_type, bool dock_type) {
@@ -115,9 +108,9 @@ std::vector<std::uint32_t> grab_masks(std::uint32_t modifiers, std::uint32_t num
 
 std::optional<std::uint32_t> x_modifiers(std::uint32_t hotkey_modifiers) {
   std::uint32_t mask = 0;
-  std::uint32_t rest = hotkey_modifiers & ~kHotkeyNoRepeat;
+  std::uint32_t rest = hotkey_modifiers & ~kModNoRepeat;
   const std::pair<std::uint32_t, std::uint32_t> table[] = {
-      {kHotkeyAlt, Mod1Mask}, {kHotkeyControl, ControlMask}, {kHotkeyShift, ShiftMask}, {kHotkeyWin, Mod4Mask}};
+      {kModAlt, Mod1Mask}, {kModControl, ControlMask}, {kModShift, ShiftMask}, {kModWin, Mod4Mask}};
   for (const auto& [bit, x] : table) {
     if (rest & bit) mask |= x;
     rest &= ~bit;

@@ -271,6 +271,12 @@ class SimDesktopLayer final : public DesktopLayer {
   std::int32_t to_physical(std::int32_t v) const;
   ScreenRect to_logical(const ScreenRect& r) const;
   Point to_logical(Point p) const;
+  // A test's read under the lock: a member's copy, or a field of a window
+  // (looked up as known does); `missing` when there is no such window.
+  template <class T>
+  T read_locked(const T& member) const;
+  template <class T, class Field>
+  T read_window(WindowHandle window, T missing, Field field);
 
   mutable std::mutex mutex_;
   SimDesktopConfig config_;

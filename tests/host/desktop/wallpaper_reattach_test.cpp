@@ -8,6 +8,7 @@
 
 #include "desktop/wallpaper_leave.hpp"
 #include "desktop/wallpaper_pref.hpp"
+#include "platform/desktop_layer.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 
@@ -54,7 +55,7 @@ class WallpaperReattach : public test_support::TankFixture {
 TEST_F(WallpaperReattach, TwoTriesAfter450And2700MsThatFailQuietlyAndKeepTheChoice) {
   desktop::save_wallpaper_pref(*app, true);
   // Explorer is not there yet: every attach fails.
-  sim_desktop().fail("FindWindowExW", 1400, {}, -1);
+  sim_desktop().fail("FindWindowExW", platform::kErrorInvalidWindowHandle, {}, -1);
   app->listen("main", "wallpaper-error");
   const Run run = run_retry();
   EXPECT_EQ(run.tries, (std::vector<long>{450, 2700}));
@@ -141,7 +142,7 @@ TEST_F(WallpaperReattach, AFailedGiantTryGivesTheWindowBackItsTopBandAndClicks) 
     t->tier = TankTier::wallpaper;
     t->coverage = desktop::Coverage::fullscreen;
   }
-  sim_desktop().fail("FindWindowExW", 1400, {}, -1);
+  sim_desktop().fail("FindWindowExW", platform::kErrorInvalidWindowHandle, {}, -1);
   auto done = std::make_shared<std::atomic<bool>>(false);
   desktop::reattach_wallpaper_task(*app, done);
   EXPECT_FALSE(done->load());

@@ -299,7 +299,7 @@ TEST(SimFailures, ACallFailsOnTheChosenTurnForTheChosenWindowWithTheSystemText) 
   SimFailure only_tank;
   only_tank.call = "SetWindowPos";
   only_tank.window = tank;
-  only_tank.code = 1400;
+  only_tank.code = platform::kErrorInvalidWindowHandle;
   only_tank.times = -1;
   sim.fail(only_tank);
   EXPECT_TRUE(sim.set_window_pos(other, 0, 5, 5, 10, 10, platform::kPosNoZOrder).ok());
@@ -364,7 +364,7 @@ TEST(SimHotkeys, AKeyHasOneOwnerAndReachesItsWindowsHook) {
   for (WindowHandle w : {other, tank}) {
     const auto again = sim.register_hotkey(w, 7, mods, 0x45);
     ASSERT_FALSE(again.ok());
-    EXPECT_EQ(again.error().code, 1409);
+    EXPECT_EQ(again.error().code, platform::kErrorHotkeyAlreadyRegistered);
     EXPECT_EQ(again.error().text, "Hot key is already registered.");
   }
   EXPECT_TRUE(sim.press_hotkey(mods, 0x45));
@@ -375,7 +375,8 @@ TEST(SimHotkeys, AKeyHasOneOwnerAndReachesItsWindowsHook) {
   EXPECT_FALSE(sim.hotkey_owner(mods, 0x45).has_value());
   EXPECT_FALSE(sim.press_hotkey(mods, 0x45));
   sim.claim_hotkey(mods, 0x45);
-  EXPECT_EQ(sim.register_hotkey(tank, 19253, mods | platform::kModNoRepeat, 0x45).error().code, 1409);
+  EXPECT_EQ(sim.register_hotkey(tank, 19253, mods | platform::kModNoRepeat, 0x45).error().code,
+            platform::kErrorHotkeyAlreadyRegistered);
 }
 
 TEST(SimHooks, DestroyingAWindowRunsItsHookAndItsChildrenGoWithIt) {
@@ -396,7 +397,7 @@ TEST(SimHooks, DestroyingAWindowRunsItsHookAndItsChildrenGoWithIt) {
   sim.destroy_window(parent);
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(sim.is_window(parent));
-  EXPECT_EQ(sim.install_window_hooks(child, hooks).error().code, 1400);
+  EXPECT_EQ(sim.install_window_hooks(child, hooks).error().code, platform::kErrorInvalidWindowHandle);
 }
 
 // The test application's windows are windows of this program on the
@@ -429,9 +430,10 @@ TEST_F(SimOwnWindows, TheTankWindowIsKnownByItsHandleAndSharesItsRectangle) {
   platform::WindowHooks hooks;
   hooks.on_destroyed = [&] { ++destroyed; };
   ASSERT_TRUE(sim.install_window_hooks(handle, hooks).ok());
-  ASSERT_TRUE(sim.register_hotkey(handle, 19253, 0x4005, 0x45).ok());
+  const std::uint32_t mods = platform::kModAlt | platform::kModShift | platform::kModNoRepeat;
+  ASSERT_TRUE(sim.register_hotkey(handle, 19253, mods, 0x45).ok());
   app->close("main");
-  EXPECT_EQ(sim.hotkey_owner(0x4005, 0x45), handle);
+  EXPECT_EQ(sim.hotkey_owner(mods, 0x45), handle);
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(sim.is_window(handle));
 }

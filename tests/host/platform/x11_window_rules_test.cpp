@@ -78,8 +78,8 @@ TEST(X11WindowRules, EveryLockCombinationIsGrabbed) {
 }
 
 TEST(X11WindowRules, HotkeyModifiersAndKeys) {
-  EXPECT_EQ(x_modifiers(0x4005), std::optional<std::uint32_t>(Mod1Mask | ShiftMask));  // Alt+Shift, no repeat
-  EXPECT_EQ(x_modifiers(0x000A), std::optional<std::uint32_t>(ControlMask | Mod4Mask));
+  EXPECT_EQ(x_modifiers(kModAlt | kModShift | kModNoRepeat), std::optional<std::uint32_t>(Mod1Mask | ShiftMask));
+  EXPECT_EQ(x_modifiers(kModControl | kModWin), std::optional<std::uint32_t>(ControlMask | Mod4Mask));
   EXPECT_EQ(x_modifiers(0x0010), std::nullopt);  // a bit no X modifier stands for
   EXPECT_EQ(keysym_of_virtual_key(0x45), std::optional<std::uint32_t>(XK_e));
   EXPECT_EQ(keysym_of_virtual_key('7'), std::optional<std::uint32_t>(XK_7));

@@ -177,7 +177,7 @@ TEST_F(Restore, FailuresAnswerTheLastFailedStepAndTheThreadKeepsItsPixels) {
       {"the parent stays (giant)",
        false,
        {"SetParent"},
-       1400,
+       platform::kErrorInvalidWindowHandle,
        "SetParent 失败: Invalid window handle. (os error 1400)",
        false},
       {"a zero answer with no error is a success", true, {"SetParent"}, 0, std::nullopt, true},

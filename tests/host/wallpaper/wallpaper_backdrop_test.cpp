@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/base64.hpp"
+#include "platform/desktop_layer.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -199,7 +200,7 @@ TEST_F(WallpaperBackdrop, AnswersNothingWhenAnyReadFails) {
   EXPECT_TRUE(capture());
 
   // The tank's client area, the physical-pixel switch.
-  sim_desktop().fail("GetClientRect", 1400, "Invalid window handle.");
+  sim_desktop().fail("GetClientRect", platform::kErrorInvalidWindowHandle);
   EXPECT_FALSE(capture());
   sim_desktop().fail("SetThreadDpiAwarenessContext", 87, "The parameter is incorrect.");
   EXPECT_FALSE(capture());
