@@ -5,9 +5,8 @@
 #include "catlink/sync_folder.hpp"
 #include "catlink/wallet.hpp"
 #include "economy/brush_vault/brush_actions.hpp"
-#include "economy/closed_vault/inventory.hpp"
 #include "economy/closed_vault/utc_day.hpp"
-#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_opening.hpp"
 #include "platform/clock.hpp"
 
 namespace typing_counter {
@@ -15,20 +14,13 @@ namespace typing_counter {
 base::Result<bool> credit_typing_to_vault(closed_vault::ClosedVault& vault, std::uint64_t keys, std::uint64_t day) {
   using Out = base::Result<bool>;
   if (vault.account) return false;
-  auto session = vault.session.lock();
-  auto catalog = closed_vault::check_catalog_seal(vault.catalog);
-  if (!catalog) return Out::failure(catalog.error());
-  auto path = closed_vault::vault_file_path(vault);
-  if (!path) return Out::failure(path.error());
-  auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
-  if (!cache) return Out::failure(cache.error());
-  closed_vault::LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
-  auto changed = brush_vault::credit_typing_keys(inventory, keys, day);
+  auto opened = closed_vault::open_closed_vault(vault);
+  if (!opened) return Out::failure(opened.error());
+  auto changed = brush_vault::credit_typing_keys(opened->inventory, keys, day);
   if (!changed) return Out::failure(changed.error());
   // The day's keys are used up: nothing to save.
   if (!changed.value()) return false;
-  auto saved = closed_vault::save_closed_vault(vault, *session, path.value(), catalog.value(), cache->snapshot,
-                                               std::move(inventory));
+  auto saved = closed_vault::save_opened_vault(opened.value());
   if (!saved) return Out::failure(saved.error());
   return true;
 }
