@@ -13,9 +13,9 @@
 #include "catlink/sync_folder.hpp"
 #include "catlink/wallet.hpp"
 #include "cloud/cloud_bridge.hpp"
+#include "economy/brush_vault/typing_credit.hpp"
 #include "economy/typing_counter/key_hook.hpp"
 #include "economy/typing_counter/key_writer.hpp"
-#include "economy/typing_counter/program_steps.hpp"
 #include "platform/clock.hpp"
 #include "support/ink_catalog.hpp"
 #include "support/scratch_folder.hpp"
@@ -98,7 +98,7 @@ void BM_KeyWriterCycle(benchmark::State& state) {
   // A new day each cycle, so the daily cap never stops the saves.
   steps.utc_day = [&day]() -> base::Result<std::uint64_t> { return day++; };
   steps.credit_vault = [&](std::uint64_t keys, std::uint64_t d) {
-    return typing_counter::credit_typing_to_vault(*vault, keys, d);
+    return brush_vault::credit_typing_to_vault(*vault, keys, d);
   };
   steps.announce_vault_saved = [] {};
   steps.start_typing_report = [] {};

@@ -1,0 +1,15 @@
+#pragma once
+// The key-count writer's steps in the running program: the cat application's
+// record and wallet in the sync folder, the vault, and the pages.
+#include "economy/typing_counter/key_writer.hpp"
+#include "shell/app.hpp"
+
+namespace app {
+
+// Where the cloud's typing report will start after each good cycle; there is
+// no cloud client yet, so nothing is sent.
+void start_typing_report(shell::App& app);
+
+typing_counter::WriterSteps program_writer_steps(shell::App& app);
+
+}  // namespace app
