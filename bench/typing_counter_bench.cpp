@@ -10,8 +10,7 @@
 #include <memory>
 #include <new>
 
-#include "catlink/sync_folder.hpp"
-#include "catlink/wallet.hpp"
+#include "app/writer_steps.hpp"
 #include "cloud/cloud_bridge.hpp"
 #include "economy/brush_vault/typing_credit.hpp"
 #include "economy/typing_counter/key_hook.hpp"
@@ -88,13 +87,8 @@ void BM_KeyWriterCycle(benchmark::State& state) {
   std::uint64_t day = 20000;
   typing_counter::WriterSteps steps;
   steps.unix_ms = platform::unix_time_ms;
-  steps.cat_live = [](std::uint64_t now_ms) {
-    auto folder = catlink::sync_dir();
-    return folder && catlink::cat_app_live(*folder, now_ms);
-  };
-  steps.pay_wallet = [](std::uint64_t copper, std::uint64_t now_ms) {
-    if (auto folder = catlink::sync_dir()) (void)catlink::credit_typing_copper(*folder, copper, now_ms);
-  };
+  steps.cat_live = app::cat_app_live_now;
+  steps.pay_wallet = app::pay_typing_copper;
   // A new day each cycle, so the daily cap never stops the saves.
   steps.utc_day = [&day]() -> base::Result<std::uint64_t> { return day++; };
   steps.credit_vault = [&](std::uint64_t keys, std::uint64_t d) {
