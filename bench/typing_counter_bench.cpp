@@ -10,12 +10,11 @@
 #include <memory>
 #include <new>
 
-#include "catlink/sync_folder.hpp"
-#include "catlink/wallet.hpp"
+#include "app/writer_steps.hpp"
 #include "cloud/cloud_bridge.hpp"
+#include "economy/brush_vault/typing_credit.hpp"
 #include "economy/typing_counter/key_hook.hpp"
 #include "economy/typing_counter/key_writer.hpp"
-#include "economy/typing_counter/program_steps.hpp"
 #include "platform/clock.hpp"
 #include "support/ink_catalog.hpp"
 #include "support/scratch_folder.hpp"
@@ -88,17 +87,12 @@ void BM_KeyWriterCycle(benchmark::State& state) {
   std::uint64_t day = 20000;
   typing_counter::WriterSteps steps;
   steps.unix_ms = platform::unix_time_ms;
-  steps.cat_live = [](std::uint64_t now_ms) {
-    auto folder = catlink::sync_dir();
-    return folder && catlink::cat_app_live(*folder, now_ms);
-  };
-  steps.pay_wallet = [](std::uint64_t copper, std::uint64_t now_ms) {
-    if (auto folder = catlink::sync_dir()) (void)catlink::credit_typing_copper(*folder, copper, now_ms);
-  };
+  steps.cat_live = app::cat_app_live_now;
+  steps.pay_wallet = app::pay_typing_copper;
   // A new day each cycle, so the daily cap never stops the saves.
   steps.utc_day = [&day]() -> base::Result<std::uint64_t> { return day++; };
   steps.credit_vault = [&](std::uint64_t keys, std::uint64_t d) {
-    return typing_counter::credit_typing_to_vault(*vault, keys, d);
+    return brush_vault::credit_typing_to_vault(*vault, keys, d);
   };
   steps.announce_vault_saved = [] {};
   steps.start_typing_report = [] {};

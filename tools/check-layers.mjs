@@ -2,6 +2,9 @@
 //   base <- platform <- shell <- commands <- subsystems <- app
 // A file may include its own layer or a lower one, never a higher one, and
 // the modules may not include each other in a cycle, inside a layer either.
+// Inside the subsystems layer the modules keep the order of SUBSYSTEM_ORDER:
+// a subsystem includes only those on an earlier row, never one beside it or
+// above it, and every subsystem has its row.
 //
 // A module is a top-level folder of src/ with files of its own; its
 // subfolders (backends, implementations) belong to it. A top-level folder
@@ -23,6 +26,18 @@ const NAMED = new Map([
   ['app', 'app'],
 ]);
 const ROOT_MODULE = '(entry)';
+
+// The subsystems, lowest row first.
+const SUBSYSTEM_ORDER = [
+  ['economy/closed_vault', 'cloud'],
+  ['economy/brush_vault', 'economy/typing_counter'],
+  ['catlink'],
+  ['wallpaper'],
+  ['desktop'],
+  ['render_budget', 'studio'],
+];
+const SUBSYSTEM_ROW = new Map(SUBSYSTEM_ORDER.flatMap((row, index) => row.map((module) => [module, index])));
+const ORDER_TEXT = SUBSYSTEM_ORDER.map((row) => row.join(', ')).join(' <- ');
 
 const src = path.resolve(process.argv[2] ?? path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'src'));
 
@@ -54,6 +69,23 @@ function layerOf(module) {
 const problems = [];
 const edges = new Map(); // module -> Map(module -> first "file:line")
 const known = new Set(files);
+const SUBSYSTEMS = LAYERS.indexOf('subsystems');
+
+for (const module of [...new Set(files.map(moduleOf))].sort()) {
+  if (layerOf(module) === SUBSYSTEMS && !SUBSYSTEM_ROW.has(module)) {
+    problems.push(`src/${module}: the subsystem ${module} has no row in SUBSYSTEM_ORDER (tools/check-layers.mjs): ${ORDER_TEXT}`);
+  }
+}
+
+// The include of `target` (in `to`) by `from`, both subsystems, against
+// their rows.
+function orderProblem(from, to, target) {
+  const fromRow = SUBSYSTEM_ROW.get(from);
+  const toRow = SUBSYSTEM_ROW.get(to);
+  if (fromRow === undefined || toRow === undefined || toRow < fromRow) return null;
+  const place = toRow === fromRow ? 'beside' : 'above';
+  return `${from} includes ${target} of ${to}, which the subsystem order puts ${place} ${from}; the order, lowest first: ${ORDER_TEXT}`;
+}
 
 for (const file of files) {
   const from = moduleOf(file);
@@ -72,6 +104,8 @@ for (const file of files) {
     if (layerOf(to) > layerOf(from)) {
       problems.push(`${where}: ${from} (${LAYERS[layerOf(from)]}) includes ${target} of the higher layer ${LAYERS[layerOf(to)]}`);
     }
+    const order = orderProblem(from, to, target);
+    if (order) problems.push(`${where}: ${order}`);
     if (!edges.has(from)) edges.set(from, new Map());
     if (!edges.get(from).has(to)) edges.get(from).set(to, where);
   });
@@ -99,4 +133,4 @@ if (problems.length > 0) {
   process.exit(1);
 }
 const edgeCount = [...edges.values()].reduce((n, targets) => n + targets.size, 0);
-console.log(`check-layers: ${modules.length} modules, ${edgeCount} dependencies, one direction, no cycle`);
+console.log(`check-layers: ${modules.length} modules, ${edgeCount} dependencies, one direction, subsystems in order, no cycle`);

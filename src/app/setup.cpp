@@ -6,6 +6,7 @@
 #include "app/legacy_migration.hpp"
 #include "app/tank_window_hooks.hpp"
 #include "app/tray_setup.hpp"
+#include "app/writer_steps.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "cloud/cloud_bridge.hpp"
@@ -20,7 +21,6 @@
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
-#include "economy/typing_counter/program_steps.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "platform/desktop_layer.hpp"
 #include "platform/files.hpp"
@@ -175,7 +175,7 @@ base::Status start_key_counting(Setup& s) {
   typing_counter::KeyCountStart how;
   how.source = s.app.state<typing_counter::KeySourceChoice>().make();
   how.rhythm = cloud::cloud_available(bridge) ? &bridge.rhythm : nullptr;
-  how.steps = typing_counter::program_writer_steps(s.app);
+  how.steps = program_writer_steps(s.app);
   auto started = typing_counter::start_key_counter(std::move(how));
   if (!started) {
     app::emit_wallpaper_error(s.app, started.error());

@@ -11,7 +11,7 @@
 #include "economy/closed_vault/inventory.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
 #include "economy/closed_vault/utc_day.hpp"
-#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_opening.hpp"
 #include "economy/closed_vault/vault_state_view.hpp"
 
 namespace brush_vault {
@@ -305,28 +305,22 @@ base::Result<BrushResult> apply_vault_operation(closed_vault::ClosedVault& vault
                                                 const InkRules& rules) {
   using Out = base::Result<BrushResult>;
   if (vault.account) return Out::failure("brush_vault_unavailable_for_cloud");
-  auto session = vault.session.lock();
-  auto catalog = closed_vault::check_catalog_seal(vault.catalog);
-  if (!catalog) return Out::failure(catalog.error());
-  auto path = closed_vault::vault_file_path(vault);
-  if (!path) return Out::failure(path.error());
-  auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
-  if (!cache) return Out::failure(cache.error());
+  auto opened = closed_vault::open_closed_vault(vault);
+  if (!opened) return Out::failure(opened.error());
 
   // The earlier bag comes over once; later imports only show the vault.
-  if (std::holds_alternative<MigrateBag>(action) && cache->offline && cache->offline->brush_bag_migrated) {
-    auto view = closed_vault::build_vault_state_view(catalog.value(), cache.value());
+  const closed_vault::Cache& cache = opened->cache;
+  if (std::holds_alternative<MigrateBag>(action) && cache.offline && cache.offline->brush_bag_migrated) {
+    auto view = closed_vault::build_vault_state_view(opened->catalog, cache);
     if (!view) return Out::failure(view.error());
     BrushResult result;
     result.snapshot = std::move(view.value());
     return result;
   }
 
-  LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
-  auto outcome = apply_brush_action(rules, vault.random, inventory, action);
+  auto outcome = apply_brush_action(rules, vault.random, opened->inventory, action);
   if (!outcome) return Out::failure(outcome.error());
-  auto saved = closed_vault::save_closed_vault(vault, *session, path.value(), catalog.value(), cache->snapshot,
-                                               std::move(inventory));
+  auto saved = closed_vault::save_opened_vault(opened.value());
   if (!saved) return Out::failure(saved.error());
 
   BrushResult result;
@@ -373,22 +367,16 @@ base::Result<bool> credit_typing_keys(LocalInventory& inventory, std::uint64_t k
 base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
                                        const InkRules& rules) {
   using Out = base::Result<InkDraw>;
-  auto session = vault.session.lock();
-  auto catalog = closed_vault::check_catalog_seal(vault.catalog);
-  if (!catalog) return Out::failure(catalog.error());
-  auto path = closed_vault::vault_file_path(vault);
-  if (!path) return Out::failure(path.error());
-  auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
-  if (!cache) return Out::failure(cache.error());
+  auto opened = closed_vault::open_closed_vault(vault);
+  if (!opened) return Out::failure(opened.error());
 
-  LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
+  LocalInventory& inventory = opened->inventory;
   if (next_ink_of_tier(rules, tier, inventory.unlocked_inks).empty()) return Out::failure("empty_ink_tier");
   auto draw = draw_ink(rules, inventory, tier, [roll](std::uint64_t sum) -> base::Result<std::uint64_t> {
     return roll % std::max<std::uint64_t>(sum, 1);
   });
   if (!draw) return Out::failure(draw.error());
-  auto saved = closed_vault::save_closed_vault(vault, *session, path.value(), catalog.value(), cache->snapshot,
-                                               std::move(inventory));
+  auto saved = closed_vault::save_opened_vault(opened.value());
   if (!saved) return Out::failure(saved.error());
   return InkDraw{draw->ink, draw->is_new};
 }

@@ -2,12 +2,10 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "economy/brush_vault/brush_actions.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
-#include "economy/closed_vault/inventory.hpp"
-#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_opening.hpp"
 #include "economy/closed_vault/vault_records.hpp"
 #include "economy/closed_vault/vault_state_view.hpp"
 
@@ -62,18 +60,11 @@ void register_vault_commands(commands::CommandRegistry& registry) {
 
 base::Status grant_starter(closed_vault::ClosedVault& vault) {
   if (vault.account) return base::Status::success();
-  auto session = vault.session.lock();
-  auto catalog = closed_vault::check_catalog_seal(vault.catalog);
-  if (!catalog) return base::Status::failure(catalog.error());
-  auto path = closed_vault::vault_file_path(vault);
-  if (!path) return base::Status::failure(path.error());
-  auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
-  if (!cache) return base::Status::failure(cache.error());
-  closed_vault::LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
-  if (inventory.starter_granted) return base::Status::success();
-  inventory.starter_granted = true;
-  auto saved = closed_vault::save_closed_vault(vault, *session, path.value(), catalog.value(), cache->snapshot,
-                                               std::move(inventory));
+  auto opened = closed_vault::open_closed_vault(vault);
+  if (!opened) return base::Status::failure(opened.error());
+  if (opened->inventory.starter_granted) return base::Status::success();
+  opened->inventory.starter_granted = true;
+  auto saved = closed_vault::save_opened_vault(opened.value());
   if (!saved) return base::Status::failure(saved.error());
   return base::Status::success();
 }

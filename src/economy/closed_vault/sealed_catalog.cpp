@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/sha256.hpp"
 #include "base/strict_json.hpp"
-#include "economy/closed_vault/vault_crypto.hpp"
 
 namespace closed_vault {
 
@@ -57,7 +57,7 @@ bool is_valid_identifier(std::string_view id) {
 
 base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
   using Answer = base::Result<SpeciesCatalog>;
-  if (sha256_hex(texts.digests) != catalog_seal_digest()) return Answer::failure(kWhitelist);
+  if (base::sha256_hex(texts.digests) != catalog_seal_digest()) return Answer::failure(kWhitelist);
   auto digests = parse_string_map(texts.digests);
   if (!digests) return Answer::failure(digests.error());
   auto metadata = parse_string_map(texts.metadata);
@@ -65,7 +65,7 @@ base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
   if (digests->size() != kCatalogEntries || metadata->size() != kCatalogEntries) return Answer::failure(kWhitelist);
   for (const auto& [key, text] : metadata.value()) {
     auto it = digests->find(key);
-    if (it == digests->end() || sha256_hex(text) != it->second) return Answer::failure(kWhitelist);
+    if (it == digests->end() || base::sha256_hex(text) != it->second) return Answer::failure(kWhitelist);
   }
   return SpeciesCatalog{std::move(digests.value()), std::move(metadata.value())};
 }
@@ -79,7 +79,8 @@ base::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::
   for (const auto k : kKinds) known_kind = known_kind || k == kind;
   if (!known_kind || !is_valid_identifier(id)) return Answer::failure(kWhitelist);
   auto digest = catalog.digests.find(key);
-  if (digest == catalog.digests.end() || sha256_hex(text->second) != digest->second) return Answer::failure(kWhitelist);
+  if (digest == catalog.digests.end() || base::sha256_hex(text->second) != digest->second)
+    return Answer::failure(kWhitelist);
   return text->second;
 }
 

@@ -7,7 +7,10 @@
 #include <limits>
 #include <set>
 
+#include "base/ed25519.hpp"
 #include "base/hex.hpp"
+#include "base/hmac_sha256.hpp"
+#include "base/sha256.hpp"
 #include "economy/closed_vault/inventory.hpp"
 #include "economy/closed_vault/vault_crypto.hpp"
 #include "economy/closed_vault/vault_state_view.hpp"
@@ -119,7 +122,7 @@ base::Status check_snapshot(const ClosedVault& vault, const VaultSession& sessio
 
   auto signature = decode_signature_base64(s.signature);
   if (!signature) return fail;
-  if (!ed25519_verify(account.server_verifying_key, *signature, as_bytes(text))) return fail;
+  if (!base::ed25519_verify(account.server_verifying_key, *signature, base::as_bytes(text))) return fail;
   if (session.last_revision && *session.last_revision > s.revision) return fail;
   if (s.manifest_hash != catalog_seal_digest()) return fail;
   if (!catalog_has_entry(catalog, "tank", s.tank_id)) return fail;
@@ -172,7 +175,7 @@ base::Result<Key32> machine_device_id(const ClosedVault& vault) {
   std::string message(kDeviceIdentityLabel);
   message.push_back('\0');
   message += machine.value();
-  return sha256(as_bytes(message));
+  return base::sha256(base::as_bytes(message));
 }
 
 base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
@@ -201,7 +204,7 @@ Key32 derive_vault_subkey(const Key32& master, Subkey which, const Key32& identi
   message.reserve(kSubkeyPrefix.size() + label.size() + identity.size());
   message.append(kSubkeyPrefix).append(label);
   message.append(reinterpret_cast<const char*>(identity.data()), identity.size());
-  return hmac_sha256(master, as_bytes(message));
+  return base::hmac_sha256(master, base::as_bytes(message));
 }
 
 void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key,
@@ -211,7 +214,7 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
   std::memcpy(input.data() + 32, nonce.data(), 16);
   for (std::size_t offset = 0, block = 0; offset < data.size(); offset += 32, ++block) {
     for (int b = 0; b < 8; ++b) input[48 + b] = static_cast<std::uint8_t>(std::uint64_t{block} >> (56 - 8 * b));
-    const Bytes32 stream = sha256(input);
+    const base::Bytes32 stream = base::sha256(input);
     const std::size_t n = std::min<std::size_t>(32, data.size() - offset);
     for (std::size_t k = 0; k < n; ++k) data[offset + k] ^= stream[k];
   }
@@ -258,8 +261,8 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   const std::string json = write_cache_json(cache);
   if (json.size() > kMaxVaultJsonBytes) return Answer::failure(kVaultTooLarge);
 
-  Ed25519KeyPair signer = ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
-  const Bytes64 signature = ed25519_sign(signer, as_bytes(json));
+  base::Ed25519KeyPair signer = base::ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
+  const base::Bytes64 signature = base::ed25519_sign(signer, base::as_bytes(json));
   sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
 
   std::string file;
@@ -270,7 +273,8 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   file.append(json);
   apply_vault_keystream(writable(file).subspan(kHeaderBytes),
                         derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
-  const Bytes32 tag = hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()), as_bytes(file));
+  const base::Bytes32 tag =
+      base::hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()), base::as_bytes(file));
   file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
   sodium_memzero(master.data(), master.size());
 
@@ -312,21 +316,21 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSessi
   if (file.size() < kMinVaultFileBytes || std::string_view(file).substr(0, kMagic.size()) != kMagic)
     return tampered<Cache>();
   const std::size_t body_end = file.size() - kTagBytes;
-  const Bytes32 tag = hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()),
-                                  as_bytes(std::string_view(file).substr(0, body_end)));
-  if (!equal_constant_time(tag, std::span<const std::uint8_t, 32>(writable(file).subspan(body_end, kTagBytes))))
+  const base::Bytes32 tag = base::hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()),
+                                              base::as_bytes(std::string_view(file).substr(0, body_end)));
+  if (!base::equal_constant_time(tag, std::span<const std::uint8_t, 32>(writable(file).subspan(body_end, kTagBytes))))
     return tampered<Cache>();
 
   Nonce nonce{};
   std::memcpy(nonce.data(), file.data() + 4, nonce.size());
   auto body = writable(file).subspan(kHeaderBytes, body_end - kHeaderBytes);
   apply_vault_keystream(body, derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
-  Ed25519KeyPair signer = ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
+  base::Ed25519KeyPair signer = base::ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
   sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
   sodium_memzero(master.data(), master.size());
   const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
-  if (!ed25519_verify(signer.public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
-                      as_bytes(json)))
+  if (!base::ed25519_verify(signer.public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
+                            base::as_bytes(json)))
     return tampered<Cache>();
 
   auto parsed = parse_cache_json(json);

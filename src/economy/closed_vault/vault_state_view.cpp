@@ -4,7 +4,7 @@
 
 #include "economy/closed_vault/inventory.hpp"
 #include "economy/closed_vault/utc_day.hpp"
-#include "economy/closed_vault/vault_file.hpp"
+#include "economy/closed_vault/vault_opening.hpp"
 
 namespace closed_vault {
 namespace {
@@ -81,16 +81,12 @@ ViewResult build_vault_state_view(const SpeciesCatalog& catalog, const Cache& ca
 }
 
 ViewResult read_vault_state(ClosedVault& vault) {
-  auto session = vault.session.lock();
-  auto catalog = check_catalog_seal(vault.catalog);
-  if (!catalog) return ViewResult::failure(catalog.error());
-  auto path = vault_file_path(vault);
-  if (!path) return ViewResult::failure(path.error());
-  auto cache = load_closed_vault(vault, *session, path.value(), catalog.value());
-  if (!cache) return ViewResult::failure(cache.error());
-  if (cache->snapshot) session->last_revision = cache->snapshot->revision;
-  if (cache->offline) session->last_revision = cache->offline->revision;
-  return build_vault_state_view(catalog.value(), cache.value());
+  auto opened = open_closed_vault(vault);
+  if (!opened) return ViewResult::failure(opened.error());
+  const Cache& cache = opened->cache;
+  if (cache.snapshot) opened->session->last_revision = cache.snapshot->revision;
+  if (cache.offline) opened->session->last_revision = cache.offline->revision;
+  return build_vault_state_view(opened->catalog, cache);
 }
 
 }  // namespace closed_vault

@@ -16,8 +16,8 @@ namespace typing_counter {
 
 inline constexpr std::chrono::milliseconds kWriterPeriod{5000};
 
-// What a cycle reaches outside itself; the program's are real_writer_steps
-// (key_counter.hpp), tests give their own.
+// What a cycle reaches outside itself; the program composes its own in app/,
+// tests give their own.
 struct WriterSteps {
   std::function<std::uint64_t()> unix_ms;
   // The cat application runs at `now_ms` (no sync folder: it does not).

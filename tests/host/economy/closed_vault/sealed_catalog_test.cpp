@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "economy/closed_vault/vault_crypto.hpp"
+#include "base/sha256.hpp"
 #include "support/source_tree.hpp"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(SpeciesCatalog, EmbeddedTextsMatchTheirSeal) {
   const CatalogTexts texts = closed_vault::embedded_catalog_texts();
   EXPECT_EQ(texts.digests.size(), 4114u);
   EXPECT_EQ(texts.metadata.size(), 5562u);
-  EXPECT_EQ(closed_vault::sha256_hex(texts.digests), closed_vault::catalog_seal_digest());
+  EXPECT_EQ(base::sha256_hex(texts.digests), closed_vault::catalog_seal_digest());
   // Shared with the server as every snapshot's manifestHash: it changes
   // only with the catalog.
   EXPECT_EQ(closed_vault::catalog_seal_digest(), "f93147374252f9a1cda97b52a8293640f5129f5af8a4016749f01e7a47a55bf9");
@@ -121,7 +121,7 @@ TEST(SpeciesCatalog, EntryLookupRules) {
   // digest that does not match: still refused.
   auto add = [](SpeciesCatalog& c, const std::string& key, const std::string& text, bool good_digest) {
     c.metadata[key] = text;
-    c.digests[key] = good_digest ? closed_vault::sha256_hex(text) : std::string(64, '0');
+    c.digests[key] = good_digest ? base::sha256_hex(text) : std::string(64, '0');
   };
   SpeciesCatalog odd = catalog;
   add(odd, "fish/x", "{}", true);
@@ -153,7 +153,7 @@ TEST(SpeciesCatalog, FishRowsFromSpeciesAndVariant) {
   for (const auto& [key, text] : {std::pair<std::string, std::string>{"species/no_rarity", R"({"vfx":"none"})"},
                                   {"variant/no_effect", R"({"shade":"x"})"}}) {
     odd.metadata[key] = text;
-    odd.digests[key] = closed_vault::sha256_hex(text);
+    odd.digests[key] = base::sha256_hex(text);
   }
   auto no_rarity = closed_vault::parse_catalog_metadata(odd, {"f", "no_rarity", "normal"});
   ASSERT_FALSE(no_rarity.ok());

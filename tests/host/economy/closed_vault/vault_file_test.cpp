@@ -1,6 +1,6 @@
 // The vault file: its layout against a reference made independently, its
-// integrity and replay rules, the snapshot checks of a bound vault, and the
-// primitives it stands on.
+// integrity and replay rules, the snapshot checks of a bound vault, its
+// keystream and the text form of the server signature.
 #include "economy/closed_vault/vault_file.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.hpp"
+#include "base/ed25519.hpp"
+#include "base/hmac_sha256.hpp"
+#include "base/sha256.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/closed_vault/vault_crypto.hpp"
 #include "platform/files.hpp"
@@ -24,6 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace closed_vault;
+using base::as_bytes;
+using base::base64_encode;
+using base::Bytes32;
+using base::Bytes64;
+using base::ed25519_from_seed;
+using base::ed25519_sign;
+using base::Ed25519KeyPair;
+using base::hmac_sha256;
+using base::sha256;
 using test_support::read_bytes;
 using test_support::temporary_files;
 using test_support::write_bytes;
@@ -566,23 +579,7 @@ TEST(VaultCrypto, StrictSignatureText) {
   for (const std::string& b : bad) EXPECT_FALSE(decode_signature_base64(b).has_value()) << b;
 }
 
-TEST(VaultCrypto, VerificationRefusesSmallOrderKeys) {
-  // The identity point as the key and as R, with S = 0: satisfies the
-  // plain verification equation for every message.
-  std::array<std::uint8_t, 32> identity{};
-  identity[0] = 1;
-  Bytes64 signature{};
-  signature[0] = 1;
-  EXPECT_FALSE(ed25519_verify(identity, signature, as_bytes("any message")));
-
-  Key32 seed{};
-  const Ed25519KeyPair pair = ed25519_from_seed(seed);
-  const Bytes64 good = ed25519_sign(pair, as_bytes("message"));
-  EXPECT_TRUE(ed25519_verify(pair.public_key, good, as_bytes("message")));
-  EXPECT_FALSE(ed25519_verify(pair.public_key, good, as_bytes("messagf")));
-}
-
-TEST(VaultCrypto, KeystreamAndCompare) {
+TEST(VaultCrypto, KeystreamIsTheCounterModeOfSha256) {
   Key32 key{};
   key.fill(7);
   std::array<std::uint8_t, 16> nonce{};
@@ -599,15 +596,6 @@ TEST(VaultCrypto, KeystreamAndCompare) {
   EXPECT_EQ(data[99] ^ original[99], sha256(block_input)[3]);
   apply_vault_keystream(data, key, nonce);
   EXPECT_EQ(data, original);
-
-  Bytes32 a{}, b{};
-  EXPECT_TRUE(equal_constant_time(a, b));
-  for (std::size_t i : {0u, 17u, 31u}) {
-    b = a;
-    b[i] = 0x80;
-    EXPECT_FALSE(equal_constant_time(a, b)) << i;
-  }
-  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

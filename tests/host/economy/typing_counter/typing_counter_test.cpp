@@ -18,16 +18,10 @@
 
 #include "cloud/cloud_bridge.hpp"
 #include "economy/closed_vault/utc_day.hpp"
-#include "economy/closed_vault/vault_file.hpp"
-#include "economy/closed_vault/vault_state_view.hpp"
 #include "economy/typing_counter/key_hook.hpp"
 #include "economy/typing_counter/key_writer.hpp"
-#include "economy/typing_counter/program_steps.hpp"
 #include "economy/typing_counter/typing_commands.hpp"
-#include "support/files.hpp"
-#include "support/scratch_folder.hpp"
 #include "support/tank_fixture.hpp"
-#include "support/vault_fixture.hpp"
 
 namespace {
 
@@ -330,26 +324,6 @@ TEST(KeyWriter, RunsACycleWhenWokenAndALastOneWhenStopped) {
   EXPECT_EQ(fake.credited, std::vector<std::uint64_t>{4});
   // The writer is gone: a stop that comes later is refused, not left waiting.
   EXPECT_FALSE(sender.send(true));
-}
-
-// A vault in a scratch folder, credited as the program's writer does.
-TEST(KeyWriterVault, CreditsTypingProgressAndLeavesAnUnreadableVaultAlone) {
-  test_support::ScratchFolder home{"marevo-typing"};
-  auto vault = test_support::make_test_vault(home.path(), home / "secret");
-  const std::uint64_t today = closed_vault::utc_day().value();
-  auto credited = typing_counter::credit_typing_to_vault(*vault, 13, today);
-  ASSERT_TRUE(credited.ok()) << credited.error();
-  EXPECT_TRUE(credited.value());
-  auto view = closed_vault::read_vault_state(*vault);
-  ASSERT_TRUE(view.ok()) << view.error();
-  EXPECT_EQ(view->typing_progress, 13u);
-
-  const auto path = closed_vault::vault_file_path(*vault).value();
-  test_support::write_bytes(path, "garbled");
-  auto refused = typing_counter::credit_typing_to_vault(*vault, 5, today);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), closed_vault::kTampered);
-  EXPECT_EQ(test_support::read_bytes(path), "garbled");
 }
 
 // A key source that installs (or not) as told and presses keys once running.

@@ -1,0 +1,22 @@
+#pragma once
+// The key-count writer's steps in the running program: the cat application's
+// record and wallet in the sync folder, the vault, and the pages.
+#include <cstdint>
+
+#include "economy/typing_counter/key_writer.hpp"
+#include "shell/app.hpp"
+
+namespace app {
+
+// Where the cloud's typing report will start after each good cycle; there is
+// no cloud client yet, so nothing is sent.
+void start_typing_report(shell::App& app);
+
+// The cat application's part, through the sync folder (none: it does not
+// run, and nothing is paid).
+bool cat_app_live_now(std::uint64_t now_ms);
+void pay_typing_copper(std::uint64_t copper, std::uint64_t now_ms);
+
+typing_counter::WriterSteps program_writer_steps(shell::App& app);
+
+}  // namespace app
