@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.hpp"
 #include "app/settings.hpp"
+#include "base/result.hpp"
 #include "shell/context.hpp"
 
 namespace app {

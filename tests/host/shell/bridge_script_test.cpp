@@ -63,8 +63,6 @@ TEST(BridgeScript, BytesThatAreNotUtf8AreReplacedNotThrown) {
   EXPECT_EQ(read->at("version"), "1\ufffd\ufffd");
 }
 
-TEST(BridgeScript, NoSettingsIsAnEmptyObject) {
-  EXPECT_EQ(settings_literal(shell::make_bridge_script("t", {})), "{}");
-}
+TEST(BridgeScript, NoSettingsIsAnEmptyObject) { EXPECT_EQ(settings_literal(shell::make_bridge_script("t", {})), "{}"); }
 
 }  // namespace
