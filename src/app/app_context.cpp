@@ -10,11 +10,6 @@
 namespace app {
 namespace {
 
-static_assert(valid_connect_origin(MAREVO_SERVICE_ORIGIN),
-              "MAREVO_SERVICE_ORIGIN must be empty or an https:// origin without a path");
-static_assert(valid_connect_origin(MAREVO_SITE_ORIGIN),
-              "MAREVO_SITE_ORIGIN must be empty or an https:// origin without a path");
-
 shell::WindowRecord tank_window() {
   shell::WindowRecord w;
   w.label = "main";
@@ -36,13 +31,11 @@ shell::WindowRecord tank_window() {
   return w;
 }
 
-std::vector<std::string> policy_directives(const shell::AssetTable& assets) {
+std::vector<std::string> policy_directives(const shell::AssetTable& assets, const Settings& settings) {
   std::string script_src = "script-src 'self' 'wasm-unsafe-eval'";
   if (!assets.import_map_hash.empty()) script_src += " " + assets.import_map_hash;
   std::string connect_src = "connect-src 'self' blob: ipc: http://ipc.localhost";
-  for (std::string_view origin : {std::string_view(MAREVO_SERVICE_ORIGIN), std::string_view(MAREVO_SITE_ORIGIN)}) {
-    if (!origin.empty()) connect_src += " " + std::string(origin);
-  }
+  for (const std::string& origin : connect_origins(settings)) connect_src += " " + origin;
   return {
       "default-src 'self'",         script_src,  "style-src 'self'",  "style-src-attr 'unsafe-inline'",
       "img-src 'self' data: blob:", connect_src, "object-src 'none'",
@@ -70,22 +63,25 @@ std::vector<std::string> permission_names() {
   return names;
 }
 
-base::Result<shell::Context> generate_app_context() {
+base::Result<shell::Context> generate_app_context(const Settings& settings) {
   base::Result<shell::Icon> icon = decode_icon(generated_default_icon());
   if (!icon) return base::Result<shell::Context>::failure(icon.error());
   shell::Context context;
   context.product_name = "Marevo";
-  context.version = "0.1.2";
+  context.version = settings.version;
   context.identifier = std::string(kAppIdentifier);
   context.description = "Marevo desktop aquarium";
   context.package_name = "marevo";
   context.windows = {tank_window()};
   context.assets = generated_asset_table();
-  context.csp_directives = policy_directives(context.assets);
+  context.csp_directives = policy_directives(context.assets, settings);
   for (const commands::CommandInfo& c : commands::command_table()) context.commands.emplace_back(c.name);
   context.grants = commands::window_grants();
   context.default_icon = std::move(icon.value());
+  context.page_settings = page_settings(settings);
   return context;
 }
+
+base::Result<shell::Context> generate_app_context() { return generate_app_context(program_settings()); }
 
 }  // namespace app

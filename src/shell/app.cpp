@@ -299,7 +299,7 @@ void App::dispatch_shell_command(const std::string& label, const std::string& co
   reply.reject("command " + base::echoed_name(command) + " not found");
 }
 
-std::string App::bridge_script() const { return make_bridge_script(bridge_transport()); }
+std::string App::bridge_script() const { return make_bridge_script(bridge_transport(), context_.page_settings); }
 
 Builder::Builder() : states_(std::make_shared<ManagedStates>()) {}
 

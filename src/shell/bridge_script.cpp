@@ -1,5 +1,7 @@
 #include "shell/bridge_script.hpp"
 
+#include "base/json.hpp"
+
 namespace shell {
 namespace {
 
@@ -85,18 +87,38 @@ constexpr const char* kBridge = R"JS((() => {
 
   transport.onEvent(dispatch);
   Object.defineProperty(window, 'native', {
-    value: Object.freeze({ invoke, listen, startDragging }),
+    value: Object.freeze({ invoke, listen, startDragging, settings: Object.freeze(__SETTINGS__) }),
     enumerable: true,
   });
 })();
 )JS";
 
+// A JSON object is a JS expression. Plain ASCII, with '<' escaped too, so
+// no value can end the literal, a line or an enclosing script element.
+std::string settings_literal(const std::vector<PageSetting>& settings) {
+  base::Json object = base::Json::object();
+  for (const PageSetting& s : settings) object[s.name] = s.value;
+  std::string literal;
+  for (char c : object.dump(-1, ' ', true, base::Json::error_handler_t::replace)) {
+    if (c == '<')
+      literal += "\\u003c";
+    else
+      literal += c;
+  }
+  return literal;
+}
+
+void fill(std::string& script, const std::string& marker, const std::string& text) {
+  script.replace(script.find(marker), marker.size(), text);
+}
+
 }  // namespace
 
-std::string make_bridge_script(const std::string& transport) {
+std::string make_bridge_script(const std::string& transport, const std::vector<PageSetting>& settings) {
   std::string script = kBridge;
-  const std::string marker = "__TRANSPORT__";
-  script.replace(script.find(marker), marker.size(), transport);
+  // The later marker first: what fills it cannot be taken for the earlier.
+  fill(script, "__SETTINGS__", settings_literal(settings));
+  fill(script, "__TRANSPORT__", transport);
   return script;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the shell needs from the application before any of its code runs:
-// identity, configured windows, the page policy, the command permissions
-// and the embedded asset table.
+// identity, configured windows, the page policy, the command permissions,
+// the embedded asset table and the settings the pages may read.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -57,6 +57,12 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
+// One value the pages read from `native.settings`.
+struct PageSetting {
+  std::string name;
+  std::string value;
+};
+
 struct Context {
   std::string product_name;
   std::string version;
@@ -74,6 +80,8 @@ struct Context {
   std::map<std::string, std::vector<std::string>> grants;
   AssetTable assets;
   Icon default_icon;
+  // The frozen `native.settings` of every page, in this order.
+  std::vector<PageSetting> page_settings;
 };
 
 }  // namespace shell

@@ -1,17 +1,33 @@
 // The program's browser shell driven from Chromium: asset serving, the
-// page policy, window permissions, window tokens, and the tank page pressed
-// into the shell's simulated desktop.
+// page policy, the pages' settings, window permissions, window tokens, and
+// the tank page pressed into the shell's simulated desktop.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { buildDir } from '../support/build.mjs';
 import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
+
+// The build's CMake cache setting of that name; "" when unset.
+function cacheSetting(name) {
+  const line = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8')
+    .split('\n')
+    .find((entry) => entry.startsWith(`${name}:`));
+  return line ? line.slice(line.indexOf('=') + 1) : '';
+}
+
+const VERSION = JSON.parse(readFileSync(new URL('../../package.json', import.meta.url), 'utf8')).version;
+const OVERRIDES = ['MAREVO_TEST_SERVICE_ORIGIN', 'MAREVO_TEST_SITE_ORIGIN'];
 
 let host;
 let browser;
 
 before(async () => {
-  host = await startHost({ args: ['--dev-window=studio=dev/bridge.html'], windows: ['main', 'studio'] });
+  host = await startHost({
+    args: ['--dev-window=studio=dev/bridge.html'],
+    windows: ['main', 'studio'],
+    env: Object.fromEntries(OVERRIDES.map((name) => [name, undefined])),
+  });
   browser = await launchBrowser();
 });
 
@@ -69,6 +85,62 @@ describe('page policy in the browser', () => {
     const check = await page.evaluate(() => window.threeCheck);
     assert.deepEqual(check, { revision: '187', orbit: 'function', composer: 'function', quarks: 'function' });
     await page.close();
+  });
+});
+
+describe('settings', () => {
+  const connectSrc = async (program) =>
+    (await fetch(`${program.origin}/index.html`)).headers
+      .get('content-security-policy')
+      .split('; ')
+      .find((directive) => directive.startsWith('connect-src '));
+  // native.settings, and what web/lib/settings.js reads from it.
+  const pageSettings = async (program) => {
+    const page = await openBridgePage(browser, program, 'main');
+    const read = await page.evaluate(async () => ({
+      native: window.native.settings,
+      frozen: Object.isFrozen(window.native.settings) && Object.isFrozen(window.native),
+      lib: (await import('/lib/settings.js')).readSettings(),
+    }));
+    await page.close();
+    return read;
+  };
+  const expectSettings = async (program, { serviceOrigin, siteOrigin }) => {
+    const expected = { version: VERSION, serviceOrigin, siteOrigin };
+    assert.deepEqual(await pageSettings(program), { native: expected, frozen: true, lib: expected });
+    const listed = [serviceOrigin, siteOrigin].filter(Boolean);
+    assert.equal(await connectSrc(program), ["connect-src 'self' blob: ipc: http://ipc.localhost", ...listed].join(' '));
+  };
+  const overrideLines = (program) =>
+    program
+      .stderr()
+      .split('\n')
+      .filter((line) => line.includes('MAREVO_TEST_'));
+
+  test("without an override the pages and the policy have the build's values", async () => {
+    await expectSettings(host, { serviceOrigin: cacheSetting('MAREVO_SERVICE_ORIGIN'), siteOrigin: cacheSetting('MAREVO_SITE_ORIGIN') });
+    assert.deepEqual(overrideLines(host), []);
+  });
+
+  test('a loopback override fills an empty origin; another value is ignored with one line', async () => {
+    const service = cacheSetting('MAREVO_SERVICE_ORIGIN');
+    const site = cacheSetting('MAREVO_SITE_ORIGIN');
+    const program = await startHost({
+      env: { MAREVO_TEST_SERVICE_ORIGIN: 'http://127.0.0.1:8080', MAREVO_TEST_SITE_ORIGIN: 'https://127.0.0.1.evil.example:1\nMarevo: forged' },
+    });
+    try {
+      await expectSettings(program, { serviceOrigin: service || 'http://127.0.0.1:8080', siteOrigin: site });
+      const lines = overrideLines(program);
+      if (site) {
+        assert.deepEqual(lines, [], 'a build with its origin set never reads the variable');
+      } else {
+        assert.equal(lines.length, 1, program.stderr());
+        assert.match(lines[0], /^Marevo: MAREVO_TEST_SITE_ORIGIN ignored: "https:\/\/127\.0\.0\.1\.evil\.example:1\?Marevo: forged"/);
+      }
+      assert.ok(!program.stderr().split('\n').includes('Marevo: forged'));
+    } finally {
+      await program.stop();
+    }
   });
 });
 

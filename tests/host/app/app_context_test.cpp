@@ -38,7 +38,7 @@ std::set<std::string> as_set(const std::vector<std::string>& v) { return {v.begi
 TEST(AppContext, Identity) {
   const shell::Context& c = context();
   EXPECT_EQ(c.product_name, "Marevo");
-  EXPECT_EQ(c.version, "0.1.2");
+  EXPECT_EQ(c.version, MAREVO_VERSION);
   EXPECT_EQ(c.identifier, "app.marevo.aquarium");
   EXPECT_EQ(c.description, "Marevo desktop aquarium");
   EXPECT_EQ(c.package_name, "marevo");
@@ -140,18 +140,41 @@ TEST(AppContext, GrantsOfEachWindow) {
   EXPECT_EQ(grants.at("studio").size(), studio_expected.size()) << "no command twice";
 }
 
-TEST(AppContext, PolicyDirectivesInOrder) {
-  const shell::Context& c = context();
-  ASSERT_EQ(c.csp_directives.size(), 7u);
-  std::string script_src = "script-src 'self' 'wasm-unsafe-eval'";
-  if (!c.assets.import_map_hash.empty()) script_src += " " + c.assets.import_map_hash;
-  std::string connect_src = "connect-src 'self' blob: ipc: http://ipc.localhost";
-  if (std::string(MAREVO_SERVICE_ORIGIN).size()) connect_src += " " + std::string(MAREVO_SERVICE_ORIGIN);
-  if (std::string(MAREVO_SITE_ORIGIN).size()) connect_src += " " + std::string(MAREVO_SITE_ORIGIN);
-  const std::vector<std::string> expected = {
-      "default-src 'self'",         script_src,  "style-src 'self'", "style-src-attr 'unsafe-inline'",
-      "img-src 'self' data: blob:", connect_src, "object-src 'none'"};
-  EXPECT_EQ(c.csp_directives, expected);
+// The policy and the pages' settings come from the settings record.
+TEST(AppContext, PolicyDirectivesAndPageSettingsFromTheRecord) {
+  struct Case {
+    app::Settings settings;
+    const char* connect_src;
+  };
+  const Case cases[] = {
+      {{"0.0.1", "", ""}, "connect-src 'self' blob: ipc: http://ipc.localhost"},
+      {{"9.8.7", "https://api.example.com", "http://127.0.0.1:4000"},
+       "connect-src 'self' blob: ipc: http://ipc.localhost https://api.example.com http://127.0.0.1:4000"},
+      {{"9.8.7", "", "https://site.example.com"},
+       "connect-src 'self' blob: ipc: http://ipc.localhost https://site.example.com"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.connect_src);
+    const base::Result<shell::Context> built = app::generate_app_context(k.settings);
+    ASSERT_TRUE(built.ok()) << built.error();
+    const shell::Context& c = built.value();
+    std::string script_src = "script-src 'self' 'wasm-unsafe-eval'";
+    if (!c.assets.import_map_hash.empty()) script_src += " " + c.assets.import_map_hash;
+    const std::vector<std::string> expected = {
+        "default-src 'self'",         script_src,    "style-src 'self'", "style-src-attr 'unsafe-inline'",
+        "img-src 'self' data: blob:", k.connect_src, "object-src 'none'"};
+    EXPECT_EQ(c.csp_directives, expected);
+    EXPECT_EQ(c.version, k.settings.version);
+    ASSERT_EQ(c.page_settings.size(), 3u);
+    EXPECT_EQ(c.page_settings[0].value, k.settings.version);
+    EXPECT_EQ(c.page_settings[1].value, k.settings.service_origin);
+    EXPECT_EQ(c.page_settings[2].value, k.settings.site_origin);
+  }
+  // The run's own context: the run's settings.
+  EXPECT_EQ(context().csp_directives[5].find("connect-src 'self' blob: ipc: http://ipc.localhost"), 0u);
+  for (const std::string& origin : app::connect_origins(app::program_settings())) {
+    EXPECT_NE(context().csp_directives[5].find(" " + origin), std::string::npos) << origin;
+  }
 }
 
 TEST(AppContext, ImportMapHashIsTheTankPagesMap) {

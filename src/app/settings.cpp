@@ -1,0 +1,87 @@
+#include "app/settings.hpp"
+
+#include "base/report.hpp"
+#include "base/short_text.hpp"
+#include "platform/known_folders.hpp"
+
+namespace app {
+namespace {
+
+// How much of a refused value a refusal quotes.
+constexpr std::size_t kQuotedValueBytes = 48;
+
+// Bytes outside printable ASCII (and the quote) as '?', so a refusal stays
+// one line of plain text whatever the variable held.
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char c : text.substr(0, kQuotedValueBytes + 1)) shown += (c >= 0x20 && c < 0x7f && c != '"') ? c : '?';
+  return base::cut_text(shown, kQuotedValueBytes);
+}
+
+bool valid_port(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return false;
+  unsigned port = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    port = port * 10 + static_cast<unsigned>(c - '0');
+  }
+  return port <= 65535;
+}
+
+}  // namespace
+
+bool loopback_origin(std::string_view text) {
+  for (std::string_view scheme : {"http://127.0.0.1:", "https://127.0.0.1:"}) {
+    if (text.starts_with(scheme)) return valid_port(text.substr(scheme.size()));
+  }
+  return false;
+}
+
+OriginChoice choose_origin(std::string_view build_value, const char* test_variable, const EnvironmentLookup& lookup) {
+  if (!build_value.empty() || test_variable == nullptr) return {std::string(build_value), ""};
+  const std::optional<std::string> given = lookup(test_variable);
+  if (!given || given->empty()) return {};
+  if (loopback_origin(*given)) return {*given, ""};
+  return {"", std::string(test_variable) + " ignored: \"" + printable(*given) +
+                  "\" is not http://127.0.0.1:<port> or https://127.0.0.1:<port>"};
+}
+
+SettingsChoice choose_settings(const EnvironmentLookup& lookup) {
+  SettingsChoice choice;
+  for (const SettingRow& row : kSettingRows) {
+    std::string& field = choice.settings.*row.field;
+    if (row.kind == SettingKind::Text) {
+      field = std::string(row.build_value);
+      continue;
+    }
+    OriginChoice origin = choose_origin(row.build_value, row.test_variable, lookup);
+    field = std::move(origin.value);
+    if (!origin.refusal.empty()) choice.refusals.push_back(std::move(origin.refusal));
+  }
+  return choice;
+}
+
+const Settings& program_settings() {
+  static const Settings made = [] {
+    SettingsChoice choice = choose_settings(platform::environment_variable);
+    for (const std::string& refusal : choice.refusals) base::report_error(refusal);
+    return std::move(choice.settings);
+  }();
+  return made;
+}
+
+std::vector<shell::PageSetting> page_settings(const Settings& settings) {
+  std::vector<shell::PageSetting> shown;
+  for (const SettingRow& row : kSettingRows) shown.push_back({std::string(row.page_name), settings.*row.field});
+  return shown;
+}
+
+std::vector<std::string> connect_origins(const Settings& settings) {
+  std::vector<std::string> origins;
+  for (const SettingRow& row : kSettingRows) {
+    if (row.kind == SettingKind::Origin && !(settings.*row.field).empty()) origins.push_back(settings.*row.field);
+  }
+  return origins;
+}
+
+}  // namespace app
