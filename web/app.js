@@ -10,8 +10,8 @@ import { wireControls } from './tank-page/controls.js';
 import { watchDecor } from './tank-page/decor.js';
 import { syncDrawFish } from './tank-page/drawn-works.js';
 import { FX_MODES, storedBrightness } from './tank-page/feeding.js';
-import { askTankState, listenToHost } from './tank-page/host-events.js';
-import { relabel, renderBody, renderHud, setHintCopy, showUpdateNotice } from './tank-page/hud.js';
+import { startWithHost } from './tank-page/host-events.js';
+import { renderBody, renderHud, setHintCopy, showUpdateNotice } from './tank-page/hud.js';
 import { installMarevoTank, syncRoster } from './tank-page/marevo-tank.js';
 import { createPage, guarded } from './tank-page/page.js';
 import { loadRenderer } from './tank-page/renderer.js';
@@ -41,14 +41,10 @@ page.rendererReady = loadRenderer(page);
 
 // The host is asked nothing that an event may later change before the page
 // listens to every event.
-const listening = page.hasHost ? listenToHost(page) : null;
-if (listening) listening.then(() => askTankState(page)).catch(fail);
+if (page.hasHost) startWithHost(page);
 else apply(page, previewTankChange());
 
 setHintCopy(page, page.lang);
-if (listening) {
-  listening.then(() => invoke('get_language')).then((payload) => relabel(page, payload), fail);
-}
 
 guarded(page, () => session.gameStore.subscribe?.(() => guarded(page, syncRoster, page, marevoTank)));
 Promise.resolve(session.ready).then(() => guarded(page, syncRoster, page, marevoTank), fail);

@@ -5,11 +5,12 @@
 import { mountDrawBoard } from './fish-lab/draw-board.js';
 import { mountDecorUI } from './game/decor-ui.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
-import { createErrorToast, createSession, invoke } from './studio-session.js';
+import { guarded as guardedBy, hostApi, invoke, listenThenAsk } from './lib/host.js';
+import { createErrorToast, createSession } from './studio-session.js';
 import { readSelection } from './studio-page/selection.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
 
-const native = globalThis.native && typeof globalThis.native.invoke === 'function' ? globalThis.native : null;
+const native = hostApi();
 const doc = document;
 const toast = createErrorToast(doc.getElementById('studio-error'));
 const fail = (error) => toast.show(error);
@@ -17,14 +18,7 @@ let lang = resolveLanguage();
 let board = null;
 
 // Runs a step of the page; a throw or a rejection shows in the error line.
-function guarded(work, ...args) {
-  try {
-    return Promise.resolve(work(...args)).then(undefined, fail);
-  } catch (error) {
-    fail(error);
-    return Promise.resolve();
-  }
-}
+const guarded = (work, ...args) => guardedBy(fail, work, ...args);
 
 function note(message) {
   const line = doc.getElementById('draw-info');
@@ -130,17 +124,22 @@ const HOST_EVENTS = Object.freeze({
   'studio-select-decor': () => takeSelection(),
 });
 
-async function startWithHost() {
-  // Nothing is asked before every event is listened to, so an answer cannot
-  // be overtaken by an event the page missed.
-  await Promise.all(Object.entries(HOST_EVENTS).map(([event, handle]) => guarded(() => native.listen(event, (message) => guarded(handle, message?.payload)))));
-  await session.ready;
-  await Promise.all([
-    guarded(() => invoke('get_language').then(relocalize)),
-    guarded(takeSelection),
-    guarded(() => board.syncVault()),
-    guarded(() => titleBar.refresh()),
-  ]);
+// Nothing is asked before every event is listened to, so an answer cannot
+// be overtaken by an event the page missed.
+function startWithHost() {
+  return listenThenAsk(
+    HOST_EVENTS,
+    async () => {
+      await session.ready;
+      await Promise.all([
+        guarded(() => invoke('get_language').then(relocalize)),
+        guarded(takeSelection),
+        guarded(() => board.syncVault()),
+        guarded(() => titleBar.refresh()),
+      ]);
+    },
+    fail,
+  );
 }
 
 // Tests and tools wait for this mark: the page has asked its first questions.

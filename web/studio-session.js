@@ -10,8 +10,11 @@
 import { createDecorStore } from './game/decor-store.js';
 import { DRAW_PLANT_EVENT } from './game/drawn-plants.js';
 import { readStoredJson, writeStoredJson } from './lib/page-storage.js';
+import { guarded, hostApi as host, invoke, listenThenAsk } from './lib/host.js';
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { isTextEntry } from './lib/text-entry.js';
+
+export { invoke };
 
 export const CHANNEL_NAME = 'marevo.m4.studio';
 
@@ -46,21 +49,6 @@ const TIER_ALIASES = Object.freeze({
 // The tier a name stands for, or undefined.
 export function readTier(name) {
   return typeof name === 'string' && Object.hasOwn(TIER_ALIASES, name) ? TIER_ALIASES[name] : undefined;
-}
-
-function host() {
-  const api = globalThis.native;
-  return api && typeof api.invoke === 'function' ? api : null;
-}
-
-export function invoke(name, args = {}) {
-  const api = host();
-  if (!api) return Promise.reject(new Error(`host unavailable: ${name}`));
-  try {
-    return Promise.resolve(api.invoke(name, args));
-  } catch (error) {
-    return Promise.reject(error);
-  }
 }
 
 // Makes a state consistent with its tier. An unreadable tier is the mini
@@ -310,16 +298,7 @@ export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
   const win = globalThis.window && typeof globalThis.window.addEventListener === 'function' ? globalThis.window : null;
 
   // Runs `work`; a throw or a rejected promise goes to `fail`.
-  function attempt(work) {
-    try {
-      const result = work();
-      if (result && typeof result.then === 'function') return Promise.resolve(result).then(undefined, report);
-      return Promise.resolve(result);
-    } catch (error) {
-      report(error);
-      return Promise.resolve();
-    }
-  }
+  const attempt = (work) => guarded(report, work);
 
   function signal(topic, place = null, preview = null) {
     if (api) {
@@ -434,15 +413,13 @@ export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
     });
   }
 
-  let listening;
-  if (api) {
-    listening = attempt(() => api.listen('studio-sync', (event) => receive(event?.payload)));
-  } else {
+  let ready;
+  if (api) ready = listenThenAsk({ 'studio-sync': receive }, refresh, report);
+  else {
     const target = browserChannel();
     if (target) target.addEventListener('message', (event) => receive(event.data));
-    listening = Promise.resolve();
+    ready = Promise.resolve().then(() => refresh());
   }
-  const ready = listening.then(() => refresh());
 
   return Object.freeze({ signal, ready, gameStore: games, decorStore: decor, syncTankState });
 }

@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { dataFolders, eventually, program, removeScratch, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 import { x11 } from '../support/x11.mjs';
 
 function tankStates(run) {
@@ -59,32 +60,8 @@ describe('gtk shell', () => {
       return found.length >= 2 && found;
     }, 'two tank-state answers');
     for (const state of states) {
-      assert.deepEqual(Object.keys(state), [
-        'tier',
-        'clickThrough',
-        'lightMode',
-        'revision',
-        'centered',
-        'attached',
-        'wallpaperBacking',
-        'powerMode',
-        'coverage',
-        'viewMode',
-        'tuning',
-      ]);
-      assert.deepEqual(state, {
-        tier: 'mini',
-        clickThrough: false,
-        lightMode: 'day',
-        revision: 0,
-        centered: false,
-        attached: false,
-        wallpaperBacking: true,
-        powerMode: 'auto',
-        coverage: 'windowed',
-        viewMode: 'orbit3d',
-        tuning: {},
-      });
+      assert.deepEqual(Object.keys(state), Object.keys(DEFAULT_TANK_STATE));
+      assert.deepEqual(state, DEFAULT_TANK_STATE);
     }
   });
 

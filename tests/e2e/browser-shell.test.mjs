@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { buildDir } from '../support/build.mjs';
 import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
+import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 
 // The build's CMake cache setting of that name; "" when unset.
 function cacheSetting(name) {
@@ -149,32 +150,8 @@ describe('command bridge', () => {
     const page = await openBridgePage(browser, host, 'main');
     const answer = await call(page, 'get_tank_state', {});
     assert.equal(answer.ok, true);
-    assert.deepEqual(Object.keys(answer.value), [
-      'tier',
-      'clickThrough',
-      'lightMode',
-      'revision',
-      'centered',
-      'attached',
-      'wallpaperBacking',
-      'powerMode',
-      'coverage',
-      'viewMode',
-      'tuning',
-    ]);
-    assert.deepEqual(answer.value, {
-      tier: 'mini',
-      clickThrough: false,
-      lightMode: 'day',
-      revision: 0,
-      centered: false,
-      attached: false,
-      wallpaperBacking: true,
-      powerMode: 'auto',
-      coverage: 'windowed',
-      viewMode: 'orbit3d',
-      tuning: {},
-    });
+    assert.deepEqual(Object.keys(answer.value), Object.keys(DEFAULT_TANK_STATE));
+    assert.deepEqual(answer.value, DEFAULT_TANK_STATE);
     assert.deepEqual(await call(page, 'get_wallpaper_mode'), { ok: true, value: false });
     await page.close();
   });

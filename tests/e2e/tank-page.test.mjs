@@ -11,6 +11,7 @@ import { installFakeHost } from '../support/fake-host.mjs';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from '../support/png.mjs';
 import { showsAquarium } from '../support/tank-screen.mjs';
+import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'tank-page');
@@ -29,19 +30,7 @@ const HOST_EVENTS = [
   'language-changed',
 ];
 
-const MINI = Object.freeze({
-  tier: 'mini',
-  clickThrough: false,
-  lightMode: 'day',
-  revision: 0,
-  centered: false,
-  attached: false,
-  wallpaperBacking: true,
-  powerMode: 'auto',
-  coverage: 'windowed',
-  viewMode: 'orbit3d',
-  tuning: {},
-});
+const MINI = DEFAULT_TANK_STATE;
 const state = (patch) => ({ ...MINI, ...patch });
 const GIANT = state({ tier: 'wallpaper', coverage: 'fullscreen', viewMode: 'immersive' });
 

@@ -5,6 +5,7 @@ import * as THREE from 'three';
 import { mergeGeometries, mergeVertices } from 'three/addons/utils/BufferGeometryUtils.js';
 import { noise, random } from '../art.js';
 import { glowSprite } from './effects.js';
+import { BASE, TIERS } from '../aquarium/tiers.js';
 
 const GOLDEN = Math.PI * (3 - Math.sqrt(5));
 
@@ -352,7 +353,7 @@ function pearlClam(m) {
   b.glow.position.copy(pearl.position);
   b.glowPulse = (t) => 1 + 0.23 * Math.sin(2.2 * t);
   b.pulses.push({ material: pearl.material, pulse: (t) => 1 + 0.23 * Math.sin(2.2 * t) });
-  b.emitters.push({ anchor: [0, 0.26, 0.02], period: 3.8, count: 5, size: 0.03, speed: 0.6, cycles: 2, window: 4.6 / 7.6 });
+  b.emitters.push({ anchor: [0, 0.26, 0.02], period: 3.8, count: 5, size: 0.03, speed: 0.6, cycles: 2, window: BASE.width / TIERS.large.width });
   return b;
 }
 

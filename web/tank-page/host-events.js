@@ -1,9 +1,8 @@
 // The events the host sends the tank window, and the first questions the
 // page asks once it listens to all of them.
-import { invoke } from '../studio-session.js';
+import { invoke, listenThenAsk } from '../lib/host.js';
 import { highlightTank, relabel } from './hud.js';
 import { refreshMiniBacking } from './backdrop.js';
-import { guarded } from './page.js';
 import { apply, evaluateSleep, isMiniAttached, setBudget } from './tank-state.js';
 import { isObject } from './works.js';
 
@@ -41,21 +40,8 @@ function hostEvents(page) {
   });
 }
 
-// Resolves once every event is listened to, so nothing the host sends
-// after a reply can be missed. A listen that fails is shown, not thrown.
-export function listenToHost(page) {
-  const { native } = globalThis;
-  return Promise.all(
-    Object.entries(hostEvents(page)).map(([event, handle]) =>
-      Promise.resolve()
-        .then(() => native.listen(event, (message) => guarded(page, handle, message?.payload)))
-        .then(undefined, page.fail),
-    ),
-  ).then(() => undefined);
-}
-
 // The state and the budget, asked for together once the page listens.
-export async function askTankState(page) {
+async function askTankState(page) {
   let tracedState = false;
   const stateReply = invoke('get_tank_state').then((reply) => {
     if (!tracedState) {
@@ -68,4 +54,12 @@ export async function askTankState(page) {
   const budgetReply = invoke('get_render_budget').then((fps) => setBudget(page, fps), page.fail);
   await Promise.all([stateReply, budgetReply]);
   evaluateSleep(page);
+}
+
+// Every event is listened to before anything is asked, so nothing the host
+// sends after a reply can be missed. A listen that fails is shown, not
+// thrown.
+export function startWithHost(page) {
+  const ask = () => Promise.all([askTankState(page), invoke('get_language').then((payload) => relabel(page, payload), page.fail)]);
+  return listenThenAsk(hostEvents(page), ask, page.fail);
 }

@@ -1,6 +1,7 @@
 // The tank page's record: its elements, what it has been told by the host
 // and the studio, the renderer's handle once loaded, and the error line
 // every part reports to.
+import { hasHost } from '../lib/host.js';
 import { createErrorToast } from '../studio-session.js';
 
 const byId = (id) => document.getElementById(id);
@@ -30,7 +31,7 @@ export function createPage() {
   const toast = createErrorToast(els.error, 'Marevo：');
   const fail = (error) => toast.show(error);
   return {
-    hasHost: typeof globalThis.native?.invoke === 'function',
+    hasHost: hasHost(),
     qa: new URLSearchParams(location.search).has('qa'),
     els,
     toast,

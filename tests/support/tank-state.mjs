@@ -1,0 +1,15 @@
+// The tank state the host answers before anything has changed it, with its
+// keys in the order the host writes them.
+export const DEFAULT_TANK_STATE = Object.freeze({
+  tier: 'mini',
+  clickThrough: false,
+  lightMode: 'day',
+  revision: 0,
+  centered: false,
+  attached: false,
+  wallpaperBacking: true,
+  powerMode: 'auto',
+  coverage: 'windowed',
+  viewMode: 'orbit3d',
+  tuning: Object.freeze({}),
+});
