@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_copy.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
@@ -174,6 +175,24 @@ TEST(PlainFileCalls, FoldersAndFilesAreMadeOwnerOnlyAndNeverThroughALink) {
   const auto folder = platform::remove_file(dir / "made");
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error(), "Is a directory");
+}
+
+TEST(PlainFileCalls, ARenameReplacesWhatIsThereAndTellsItsErrno) {
+  test_support::ScratchFolder scratch{"marevo-plain"};
+  const fs::path& dir = scratch.path();
+  write_bytes(dir / "new", "new");
+  write_bytes(dir / "old", "old");
+  int error = -2;
+  ASSERT_TRUE(platform::rename_replacing(dir / "new", dir / "old", &error).ok());
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(read_bytes(dir / "old"), "new");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+
+  const auto missing = platform::rename_replacing(dir / "new", dir / "old", &error);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_EQ(read_bytes(dir / "old"), "new");
 }
 
 class AtomicFile : public ::testing::Test {
