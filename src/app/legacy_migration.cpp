@@ -1,17 +1,14 @@
 #include "app/legacy_migration.hpp"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <system_error>
 
+#include "platform/clock.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/files.hpp"
 
@@ -50,29 +47,8 @@ bool skipped_folder(const fs::path& name) {
   return std::find(kSkippedFolderNames.begin(), kSkippedFolderNames.end(), text) != kSkippedFolderNames.end();
 }
 
-// Whether something is at the path itself; a link counts, whatever it
-// points to.
-base::Result<bool> something_at(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return true;
-  if (errno == ENOENT) return false;
-  return base::Result<bool>::failure(platform::system_error_text(errno));
-}
-
-// The earlier folder may itself be a link the user made to where the data
-// now lives; it is the one path that is followed.
-base::Result<bool> earlier_folder_exists(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return false;
-    return base::Result<bool>::failure(platform::system_error_text(errno));
-  }
-  if (!S_ISDIR(st.st_mode)) return base::Result<bool>::failure(platform::system_error_text(ENOTDIR));
-  return true;
-}
-
 long long nanoseconds_since_epoch() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto since = platform::system_now().time_since_epoch();
   return std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
@@ -81,30 +57,9 @@ fs::path temporary_folder_beside(const fs::path& current) {
                                   std::to_string(nanoseconds_since_epoch()));
 }
 
-base::Status create_folder(const fs::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) == 0) return base::Status::success();
-  return base::Status::failure(platform::system_error_text(errno));
-}
-
+// The temporary folder is nobody's to read until it is moved into place.
 base::Status write_marker(const fs::path& folder) {
-  const fs::path marker = folder / kMigrationMarkerName;
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return base::Status::failure(platform::system_error_text(errno));
-  const std::string_view text = kLegacyIdentifier;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return base::Status::failure(platform::system_error_text(error));
-  return base::Status::success();
+  return platform::write_file_in_place(folder / kMigrationMarkerName, kLegacyIdentifier);
 }
 
 void remove_folder(const fs::path& folder) {
@@ -133,7 +88,7 @@ base::Status copy_legacy_tree(const fs::path& source, const fs::path& destinatio
     if (fs::is_directory(status)) {
       if (skipped_folder(name)) continue;
       const fs::path to = destination / name;
-      if (auto made = create_folder(to); !made) return made;
+      if (auto made = platform::create_private_folder(to); !made) return made;
       if (auto copied = copy_legacy_tree(from, to, calls); !copied) return copied;
       continue;
     }
@@ -156,15 +111,17 @@ base::Status copy_legacy_tree(const fs::path& source, const fs::path& destinatio
 void migrate_legacy_folder(const fs::path& current, const MigrationCalls& calls) {
   const fs::path earlier = current.parent_path() / fs::path(kLegacyIdentifier);
 
-  auto current_exists = something_at(current);
+  auto current_exists = platform::entry_exists(current);
   if (!current_exists) return report_migration_failure(current, current_exists.error());
   if (current_exists.value()) return;
-  auto earlier_exists = earlier_folder_exists(earlier);
+  // The earlier folder may itself be a link the user made to where the
+  // data now lives; it is the one path that is followed.
+  auto earlier_exists = platform::folder_exists(earlier);
   if (!earlier_exists) return report_migration_failure(current, earlier_exists.error());
   if (!earlier_exists.value()) return;
 
   const fs::path temp = temporary_folder_beside(current);
-  if (auto made = create_folder(temp); !made) return report_migration_failure(current, made.error());
+  if (auto made = platform::create_private_folder(temp); !made) return report_migration_failure(current, made.error());
   auto give_up = [&](const std::string& error) {
     remove_folder(temp);
     report_migration_failure(current, error);
@@ -174,7 +131,7 @@ void migrate_legacy_folder(const fs::path& current, const MigrationCalls& calls)
 
   // The current folder may have come into being while the copy ran; it is
   // never replaced.
-  current_exists = something_at(current);
+  current_exists = platform::entry_exists(current);
   if (!current_exists) return give_up(current_exists.error());
   if (current_exists.value()) return remove_folder(temp);
   int error_number = 0;

@@ -1,8 +1,9 @@
 #include "catlink/sync_rename.hpp"
 
 #include <cerrno>
-#include <cstdio>
-#include <thread>
+
+#include "platform/file_copy.hpp"
+#include "platform/threads.hpp"
 
 namespace catlink {
 
@@ -10,10 +11,11 @@ SyncRenameOps system_sync_rename_ops() {
   return SyncRenameOps{
       .rename =
           [](const std::filesystem::path& from, const std::filesystem::path& to) {
-            if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
-            return errno != 0 ? errno : -1;
+            int error = 0;
+            (void)platform::rename_replacing(from, to, &error);
+            return error;
           },
-      .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
+      .sleep = platform::sleep_for,
   };
 }
 

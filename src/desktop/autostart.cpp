@@ -1,7 +1,6 @@
 #include "desktop/autostart.hpp"
 
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/json_record.hpp"
@@ -212,8 +211,7 @@ void sync_autostart_registry(bool enabled) {
     return;
   }
   if (!read_autostart_value()) return;
-  std::error_code ignored;
-  std::filesystem::remove(path.value(), ignored);
+  (void)platform::remove_file(path.value());
 }
 
 base::Result<std::filesystem::path> autostart_file_path(const shell::App& app) {

@@ -40,8 +40,8 @@ void publish_fish_glass_report(shell::App& app, platform::WindowHandle tank_wind
   if (!folder) return;
   State& state = app.state<State>();
   auto session = state.wallpaper_session.lock();
-  const bool attached =
-      tank_state_snapshot(state).tier == TankTier::mini && session->has_value() && !(*session)->stop->is_set();
+  const bool attached = tank_state_snapshot(state).tier == TankTier::mini && session->has_value() &&
+                        !(*session)->watcher.stop_requested();
   // While attached the session knows the window for certain.
   if (session->has_value()) tank_window = (*session)->saved.tank_window;
   const auto client = wallpaper::physical_client_rect(app.state<platform::DesktopLayer>(), tank_window);

@@ -9,9 +9,9 @@
 
 #include "base/guarded.hpp"
 #include "catlink/fish_glass.hpp"
-#include "desktop/stoppable_thread.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "wallpaper/wallpaper_session.hpp"
 
 namespace desktop {
@@ -24,7 +24,7 @@ struct State {
   base::Guarded<std::optional<TrayMenu>> tray{"tray"};
   wallpaper::SessionSlot wallpaper_session{"wallpaper session"};
   // The start-up re-attach, stopped and joined at exit.
-  base::Guarded<StoppableThread> wallpaper_reattach{"wallpaper re-attach"};
+  base::Guarded<platform::StoppableThread> wallpaper_reattach{"wallpaper re-attach"};
   // Set while a tank-mode switch is under way.
   std::atomic<bool> busy{false};
   // 0..5 for a chosen language, or kFollowSystemLanguage.
@@ -32,7 +32,7 @@ struct State {
   // The render budget plus one; 0 until it has been computed once.
   std::atomic<std::uint8_t> render_budget{0};
   // The thread that computes it, stopped and joined at exit.
-  base::Guarded<StoppableThread> render_budget_thread{"render budget thread"};
+  base::Guarded<platform::StoppableThread> render_budget_thread{"render budget thread"};
   // The fish count the tray's tooltip shows.
   std::atomic<std::uint8_t> tray_fish_count{0};
   base::Guarded<std::optional<std::string>> studio_selection{"studio selection"};

@@ -1,15 +1,12 @@
 #include "desktop/wallpaper_reattach.hpp"
 
-#include <system_error>
-#include <thread>
-
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_window.hpp"
 #include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_pref.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "wallpaper/attach_desktop.hpp"
-#include "wallpaper/stop_flag.hpp"
 
 namespace desktop {
 
@@ -74,15 +71,13 @@ void reattach_wallpaper_task(shell::App& app, const DoneFlag& done) {
 void start_wallpaper_reattach(shell::App& app) {
   if (load_wallpaper_pref(app) != true) return;
   if (tank_state_snapshot(app.state<State>()).tier == TankTier::large) return;
-  auto stop = std::make_shared<wallpaper::StopFlag>();
-  try {
-    std::thread thread([&app, stop] {
-      wallpaper_reattach_retry(app, [&stop](std::chrono::milliseconds d) { return !stop->wait_for(d); });
-    });
-    *app.state<State>().wallpaper_reattach.lock() = StoppableThread(std::move(thread), stop);
-  } catch (const std::system_error&) {
-    // No thread, no re-attach: the tank simply starts as a window.
-  }
+  auto thread =
+      platform::start_stoppable_thread(kReattachThreadName, [&app](const std::shared_ptr<platform::StopFlag>& stop) {
+        wallpaper_reattach_retry(app, [&stop](std::chrono::milliseconds d) { return !stop->wait_for(d); });
+      });
+  // No thread, no re-attach: the tank simply starts as a window.
+  if (!thread) return;
+  *app.state<State>().wallpaper_reattach.lock() = std::move(thread.value());
 }
 
 void stop_wallpaper_reattach(State& state) { state.wallpaper_reattach.lock()->stop_and_join(); }

@@ -12,6 +12,7 @@
 
 namespace desktop {
 
+inline constexpr const char* kReattachThreadName = "marevo-reattach";
 inline constexpr std::chrono::milliseconds kReattachDelays[] = {std::chrono::milliseconds(450),
                                                                 std::chrono::milliseconds(2000)};
 // How long a try is given before the next one is planned.

@@ -20,4 +20,9 @@ base::Status copy_regular_file(const std::filesystem::path& from, const std::fil
 base::Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                int* error_number = nullptr);
 
+// Renames `from` to `to`, replacing what is there; -1 as the errno when
+// the system gave none.
+base::Status rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              int* error_number = nullptr);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Bounded reads and the temporary-file replacement that every stored record
-// uses, with failures carried as the system's own error text.
+// uses, and the few plain file calls around them, with failures carried as
+// the system's own error text.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,21 @@ long current_process_id();
 
 // Creates the folder and every missing parent.
 base::Status create_directories(const std::filesystem::path& folder);
+
+// Creates the one folder, readable by its owner only; fails with EEXIST's
+// text when anything is at the path already.
+base::Status create_private_folder(const std::filesystem::path& folder);
+
+// Whether anything is at the path itself: a link counts, whatever it
+// points to.
+base::Result<bool> entry_exists(const std::filesystem::path& path);
+
+// Whether a folder is at the path, a link to one included; a path that
+// leads to anything else fails with ENOTDIR's text.
+base::Result<bool> folder_exists(const std::filesystem::path& path);
+
+// Deletes the file, or the link, at the path; nothing there is a success.
+base::Status remove_file(const std::filesystem::path& path);
 
 // What a read found out about the file it opened.
 struct FileOwnership {
@@ -77,6 +93,11 @@ struct AtomicWriteOptions {
 };
 base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    const AtomicWriteOptions& options);
+
+// Writes `bytes` straight into the file at `path`, created readable by its
+// owner only or emptied first; a link at the path is refused (ELOOP). Not
+// atomic: for a file in a folder nobody reads until it is complete.
+base::Status write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
 
 // "." + name + "." + 16 random lower-case hex digits + ".tmp"; none when
 // the generator failed.

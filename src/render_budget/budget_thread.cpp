@@ -1,19 +1,16 @@
 #include "render_budget/budget_thread.hpp"
 
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "catlink/sync_folder.hpp"
 #include "platform/clock.hpp"
 #include "platform/session_state.hpp"
-#include "platform/threads.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "render_budget/budget_pass.hpp"
 
 namespace render_budget {
 
-void render_budget_loop(shell::App& app, platform::WindowHandle tank,
-                        const std::shared_ptr<wallpaper::StopFlag>& stop) {
+void render_budget_loop(shell::App& app, platform::WindowHandle tank, const std::shared_ptr<platform::StopFlag>& stop) {
   BudgetPass pass{app, app.state<platform::DesktopLayer>(), app.state<platform::SessionState>(), tank,
                   catlink::sync_dir_unchecked()};
   // The first pass waits one period: set-up shows the tank only after this
@@ -28,16 +25,11 @@ base::Status start_render_budget(shell::App& app, platform::WindowHandle tank) {
   // Looked up here, on the UI thread, so a missing one ends the program at start.
   (void)app.state<platform::DesktopLayer>();
   (void)app.state<platform::SessionState>();
-  auto stop = std::make_shared<wallpaper::StopFlag>();
-  try {
-    std::thread thread([&app, tank, stop] {
-      platform::set_thread_name(kBudgetThreadName);
-      render_budget_loop(app, tank, stop);
-    });
-    *app.state<desktop::State>().render_budget_thread.lock() = desktop::StoppableThread(std::move(thread), stop);
-  } catch (const std::system_error& e) {
-    return base::Status::failure(std::string("cannot start ") + kBudgetThreadName + ": " + e.what());
-  }
+  auto thread = platform::start_stoppable_thread(
+      kBudgetThreadName,
+      [&app, tank](const std::shared_ptr<platform::StopFlag>& stop) { render_budget_loop(app, tank, stop); });
+  if (!thread) return base::Status::failure(std::string("cannot start ") + kBudgetThreadName + ": " + thread.error());
+  *app.state<desktop::State>().render_budget_thread.lock() = std::move(thread.value());
   return base::Status::success();
 }
 

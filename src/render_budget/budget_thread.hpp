@@ -7,8 +7,8 @@
 #include "base/result.hpp"
 #include "desktop/state.hpp"
 #include "platform/desktop_layer.hpp"
+#include "platform/stop_flag.hpp"
 #include "shell/app.hpp"
-#include "wallpaper/stop_flag.hpp"
 
 namespace render_budget {
 
@@ -17,7 +17,7 @@ inline constexpr std::chrono::seconds kBudgetPeriod{1};
 
 // The thread's body: passes a second apart until the tank window is gone
 // or `stop` is raised.
-void render_budget_loop(shell::App& app, platform::WindowHandle tank, const std::shared_ptr<wallpaper::StopFlag>& stop);
+void render_budget_loop(shell::App& app, platform::WindowHandle tank, const std::shared_ptr<platform::StopFlag>& stop);
 
 // Starts the thread for the tank window into the desktop state; fails with
 // the system's reason when no thread can be started.

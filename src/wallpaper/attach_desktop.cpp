@@ -292,13 +292,11 @@ base::Status attach_to_desktop_layer(shell::App& app, SessionSlot& slot, WindowH
     input.sync_folder = sync_folder;
     input.tank_rect = physical_client_rect(layer, tank_window);
   }
-  auto stop = std::make_shared<StopFlag>();
-  auto watcher = start_wallpaper_watcher(app, stop, std::move(input));
+  auto watcher = start_wallpaper_watcher(app, std::move(input));
   if (!watcher) return fail(with_restore(layer, saved, kWatcherNotStarted + watcher.error()));
 
   WallpaperSession made;
   made.watcher = std::move(watcher.value());
-  made.stop = std::move(stop);
   made.saved = saved;
   *session = std::move(made);
   return Status::success();

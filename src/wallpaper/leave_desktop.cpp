@@ -24,10 +24,7 @@ void keep_failure(std::optional<std::string>& last, std::string message) { last 
 
 }  // namespace
 
-void stop_wallpaper_watcher(WallpaperSession& session) {
-  if (session.stop) session.stop->raise();
-  if (session.watcher.joinable()) session.watcher.join();
-}
+void stop_wallpaper_watcher(WallpaperSession& session) { session.watcher.stop_and_join(); }
 
 void repaint_desktop(DesktopLayer& layer, WindowHandle worker_w, WindowHandle progman,
                      const std::optional<std::pair<ScreenRect, ScreenRect>>& rects) {

@@ -1,14 +1,12 @@
 #pragma once
 // The record of the tank window pressed into the desktop layer, and the
 // watcher thread that runs while it is there.
-#include <memory>
 #include <optional>
-#include <thread>
 
 #include "base/guarded.hpp"
 #include "base/result.hpp"
 #include "platform/desktop_layer.hpp"
-#include "wallpaper/stop_flag.hpp"
+#include "platform/stoppable_thread.hpp"
 
 namespace wallpaper {
 
@@ -31,8 +29,7 @@ struct SavedWindowState {
 };
 
 struct WallpaperSession {
-  std::thread watcher;
-  std::shared_ptr<StopFlag> stop;
+  platform::StoppableThread watcher;
   SavedWindowState saved;
 };
 

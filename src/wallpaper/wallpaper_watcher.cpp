@@ -1,11 +1,9 @@
 #include "wallpaper/wallpaper_watcher.hpp"
 
-#include <system_error>
 #include <utility>
 
 #include "platform/clock.hpp"
 #include "platform/monitors.hpp"
-#include "platform/threads.hpp"
 #include "wallpaper/client_area.hpp"
 #include "wallpaper/physical_pixels.hpp"
 #include "wallpaper/wallpaper_geometry.hpp"
@@ -20,7 +18,7 @@ constexpr const char* kThreadName = "marevo-wallpaper-poll";
 // Hands a pass's results on without waiting for the UI thread: both the
 // events and the tasks are only queued there. The UI thread may be joining
 // this thread at that moment (holding the session's lock).
-void hand_on(shell::App& app, const std::shared_ptr<StopFlag>& stop, WatcherOutput out) {
+void hand_on(shell::App& app, const std::shared_ptr<platform::StopFlag>& stop, WatcherOutput out) {
   for (WatcherEvent& event : out.events) (void)app.emit(event.name, event.payload, shell::EmitTarget::window("main"));
   for (WatcherTask& task : out.tasks)
     (void)app.post([&app, stop, task = std::move(task)] { run_watcher_task(app, *stop, task); });
@@ -36,8 +34,7 @@ std::optional<ScreenRect> physical_client_rect(platform::DesktopLayer& layer, Wi
   return rect.value();
 }
 
-base::Result<std::thread> start_wallpaper_watcher(shell::App& app, std::shared_ptr<StopFlag> stop, WatcherInput input) {
-  using Out = base::Result<std::thread>;
+base::Result<platform::StoppableThread> start_wallpaper_watcher(shell::App& app, WatcherInput input) {
   auto& layer = app.state<platform::DesktopLayer>();
   // The monitors are read on the UI thread only (GDK on Linux): the work
   // area is taken once, here, for the whole session.
@@ -45,19 +42,16 @@ base::Result<std::thread> start_wallpaper_watcher(shell::App& app, std::shared_p
                                       ? base::Result<ScreenRect>::failure("not read for the mini tank")
                                       : wallpaper_geometry::primary_work_area(app.state<platform::Monitors>());
   PrimaryWorkRead primary_work = [work = std::move(work)] { return work; };
-  try {
-    return std::thread([&app, &layer, stop = std::move(stop), primary_work = std::move(primary_work),
-                        input = std::move(input)]() mutable {
-      platform::set_thread_name(kThreadName);
-      WatcherState state(layer, std::move(primary_work), std::move(input));
-      while (!stop->is_set()) {
-        hand_on(app, stop, state.pass({std::chrono::steady_clock::now(), platform::unix_time_ms()}));
-        stop->wait_for(kWatcherPeriod);
-      }
-    });
-  } catch (const std::system_error& e) {
-    return Out::failure(e.what());
-  }
+  // Started once, so the body may move its input out.
+  return platform::start_stoppable_thread(
+      kThreadName, [&app, &layer, primary_work = std::move(primary_work),
+                    input = std::move(input)](const std::shared_ptr<platform::StopFlag>& stop) mutable {
+        WatcherState state(layer, std::move(primary_work), std::move(input));
+        while (!stop->is_set()) {
+          hand_on(app, stop, state.pass({platform::monotonic_now(), platform::unix_time_ms()}));
+          stop->wait_for(kWatcherPeriod);
+        }
+      });
 }
 
 }  // namespace wallpaper

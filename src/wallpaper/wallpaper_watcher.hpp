@@ -4,21 +4,19 @@
 // cat stands beside the mini tank. It emits events to the tank page and
 // posts window work to the UI thread; it never moves a window itself.
 #include <filesystem>
-#include <memory>
 #include <optional>
-#include <thread>
 
 #include "base/result.hpp"
 #include "platform/desktop_layer.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "shell/app.hpp"
-#include "wallpaper/stop_flag.hpp"
 
 namespace wallpaper {
 
 using platform::ScreenRect;
 using platform::WindowHandle;
 
-// Everything the watcher is given at start; it shares only the stop flag.
+// Everything the watcher is given at start; it shares only its stop flag.
 struct WatcherInput {
   WindowHandle tank_window = 0;
   WindowHandle worker_w = 0;
@@ -31,7 +29,7 @@ struct WatcherInput {
 };
 
 // Starts the thread "marevo-wallpaper-poll"; the error text of a failed start.
-base::Result<std::thread> start_wallpaper_watcher(shell::App& app, std::shared_ptr<StopFlag> stop, WatcherInput input);
+base::Result<platform::StoppableThread> start_wallpaper_watcher(shell::App& app, WatcherInput input);
 
 // The window's client rectangle on screen in physical pixels; none unless
 // it is at least 1 x 1 and every read worked.

@@ -15,7 +15,7 @@ void tell_page_rect_changed(shell::App& app) {
 
 }  // namespace
 
-void place_mini_tank_task(shell::App& app, StopFlag& stop, const PlaceMiniTank& task) {
+void place_mini_tank_task(shell::App& app, platform::StopFlag& stop, const PlaceMiniTank& task) {
   if (stop.is_set()) return;
   auto& layer = app.state<platform::DesktopLayer>();
   PhysicalPixelScope scope(layer);
@@ -37,14 +37,14 @@ void place_mini_tank_task(shell::App& app, StopFlag& stop, const PlaceMiniTank& 
   tell_page_rect_changed(app);
 }
 
-void mini_tank_moved_task(shell::App& app, StopFlag& stop, const MiniTankMoved& task) {
+void mini_tank_moved_task(shell::App& app, platform::StopFlag& stop, const MiniTankMoved& task) {
   if (stop.is_set()) return;
   repaint_desktop(app.state<platform::DesktopLayer>(), task.worker_w, task.progman,
                   std::make_pair(task.old_rect, task.new_rect));
   tell_page_rect_changed(app);
 }
 
-void run_watcher_task(shell::App& app, StopFlag& stop, const WatcherTask& task) {
+void run_watcher_task(shell::App& app, platform::StopFlag& stop, const WatcherTask& task) {
   if (const auto* place = std::get_if<PlaceMiniTank>(&task))
     place_mini_tank_task(app, stop, *place);
   else

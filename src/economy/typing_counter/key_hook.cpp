@@ -4,6 +4,8 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/clock.hpp"
+
 namespace typing_counter {
 namespace {
 
@@ -33,7 +35,7 @@ void release(std::array<std::uint64_t, 4>& held, std::uint32_t code) {
 
 std::uint64_t steady_clock_ms() {
   using namespace std::chrono;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(platform::monotonic_now().time_since_epoch()).count());
 }
 
 void record_rhythm(cloud::RhythmStats& s, bool injected, std::uint64_t now_ms) {

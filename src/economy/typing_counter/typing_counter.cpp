@@ -1,10 +1,8 @@
 #include "economy/typing_counter/typing_counter.hpp"
 
-#include <system_error>
 #include <utility>
 
 #include "base/report.hpp"
-#include "platform/threads.hpp"
 
 namespace typing_counter {
 namespace {
@@ -13,7 +11,6 @@ using base::Result;
 
 // Runs on the hook thread: install, report, then count until stopped.
 void key_count_hook(platform::KeySource& source, HookState state, std::promise<base::Status>& started) {
-  platform::set_thread_name(kHookThreadName);
   base::Status installed = source.install();
   const bool ok = installed.ok();
   started.set_value(std::move(installed));
@@ -24,10 +21,10 @@ void key_count_hook(platform::KeySource& source, HookState state, std::promise<b
 // Stops the hook, then the writer; answers the writer's last error, if any.
 std::optional<std::string> stop_threads(KeyCounter& counter) {
   if (counter.source) counter.source->stop();
-  if (counter.hook.joinable()) counter.hook.join();
+  counter.hook.stop_and_join();
   (void)counter.writer_channel.send(true);
-  if (!counter.writer.joinable()) return std::nullopt;
-  counter.writer.join();
+  if (!counter.writer.running()) return std::nullopt;
+  counter.writer.stop_and_join();
   try {
     return counter.writer_result.get();
   } catch (const std::future_error&) {
@@ -37,8 +34,9 @@ std::optional<std::string> stop_threads(KeyCounter& counter) {
 
 }  // namespace
 
-KeyCounter::KeyCounter(std::thread hook, std::shared_ptr<platform::KeySource> source, WriterSender writer_channel,
-                       std::thread writer, std::future<std::optional<std::string>> writer_result)
+KeyCounter::KeyCounter(platform::StoppableThread hook, std::shared_ptr<platform::KeySource> source,
+                       WriterSender writer_channel, platform::StoppableThread writer,
+                       std::future<std::optional<std::string>> writer_result)
     : hook(std::move(hook)),
       source(std::move(source)),
       writer_channel(std::move(writer_channel)),
@@ -46,15 +44,7 @@ KeyCounter::KeyCounter(std::thread hook, std::shared_ptr<platform::KeySource> so
       writer_result(std::move(writer_result)) {}
 
 KeyCounter::~KeyCounter() {
-  if (hook.joinable() || writer.joinable()) (void)stop_threads(*this);
-}
-
-Result<std::thread> start_system_thread(std::function<void()> body) {
-  try {
-    return std::thread(std::move(body));
-  } catch (const std::system_error& e) {
-    return Result<std::thread>::failure(e.code().message());
-  }
+  if (hook.running() || writer.running()) (void)stop_threads(*this);
 }
 
 Result<KeyCounter> start_key_counter(KeyCountStart how) {
@@ -75,9 +65,12 @@ Result<KeyCounter> start_key_counter(KeyCountStart how) {
   // A hook thread that ends without a word breaks the promise.
   auto started = std::make_shared<std::promise<base::Status>>();
   std::future<base::Status> report = started->get_future();
-  auto hook = how.start_thread([source = how.source, state = std::move(state), started]() mutable {
-    key_count_hook(*source, std::move(state), *started);
-  });
+  auto hook = platform::start_stoppable_thread(
+      kHookThreadName,
+      [source = how.source, state = std::move(state), started](const std::shared_ptr<platform::StopFlag>&) mutable {
+        key_count_hook(*source, std::move(state), *started);
+      },
+      how.start_thread);
   started.reset();
   if (!hook) return Out::failure(hook.error());
   base::Status installed = base::Status::failure(kHookNotStarted);
@@ -86,15 +79,16 @@ Result<KeyCounter> start_key_counter(KeyCountStart how) {
   } catch (const std::future_error&) {
   }
   if (!installed) {
-    hook->join();
+    hook->stop_and_join();
     return Out::failure(installed.error());
   }
 
   auto finished = std::make_shared<std::promise<std::optional<std::string>>>();
   std::future<std::optional<std::string>> result = finished->get_future();
-  auto writer =
-      how.start_thread([channel, pending, steps = std::move(how.steps), period = how.period, finished]() mutable {
-        platform::set_thread_name(kWriterThreadName);
+  auto writer = platform::start_stoppable_thread(
+      kWriterThreadName,
+      [channel, pending, steps = std::move(how.steps), period = how.period,
+       finished](const std::shared_ptr<platform::StopFlag>&) mutable {
         std::optional<std::string> last;
         bool ended = false;
         try {
@@ -105,11 +99,12 @@ Result<KeyCounter> start_key_counter(KeyCountStart how) {
         }
         // A writer that ended abnormally leaves the promise unkept.
         if (ended) finished->set_value(std::move(last));
-      });
+      },
+      how.start_thread);
   finished.reset();
   if (!writer) {
     how.source->stop();
-    hook->join();
+    hook->stop_and_join();
     return Out::failure(writer.error());
   }
   return KeyCounter(std::move(hook.value()), std::move(how.source), std::move(sender), std::move(writer.value()),

@@ -10,4 +10,6 @@ std::uint64_t unix_time_ms() {
 
 std::chrono::system_clock::time_point system_now() { return std::chrono::system_clock::now(); }
 
+std::chrono::steady_clock::time_point monotonic_now() { return std::chrono::steady_clock::now(); }
+
 }  // namespace platform

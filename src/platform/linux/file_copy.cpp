@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 
 #include "platform/files.hpp"
 
@@ -103,6 +104,12 @@ base::Status rename_no_replace(const std::filesystem::path& from, const std::fil
     return failure(error_number, errno);
   }
   return failure(error_number, e);
+}
+
+base::Status rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to, int* error_number) {
+  if (error_number) *error_number = 0;
+  if (std::rename(from.c_str(), to.c_str()) == 0) return base::Status::success();
+  return failure(error_number, errno != 0 ? errno : -1);
 }
 
 }  // namespace platform

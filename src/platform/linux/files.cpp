@@ -34,8 +34,8 @@ constexpr std::size_t kTempRandomBytes = 8;
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr const char* kRandomFailed = "the system random generator failed";
 
-// Readable by the owner only: the same helper writes protected keys.
-constexpr mode_t kAtomicFilePermissions = 0600;
+// Readable by the owner only: the same helpers write protected keys.
+constexpr mode_t kPrivateFilePermissions = 0600;
 
 constexpr int kMaxUnreadableCopies = 9;
 
@@ -56,6 +56,20 @@ class Fd {
  private:
   int fd_;
 };
+
+// Every byte, or the errno of the write that failed.
+int write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
 template <class T>
 base::Result<T> failure(int* out, int e, std::string text) {
@@ -117,6 +131,42 @@ base::Status create_directories(const fs::path& folder) {
   // An existing non-folder at the path is not an error to the library on
   // every version; it is one to us.
   if (!fs::is_directory(folder, ec)) return base::Status::failure(ec ? ec.message() : system_error_text(ENOTDIR));
+  return base::Status::success();
+}
+
+base::Status create_private_folder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) return base::Status::success();
+  return base::Status::failure(system_error_text(errno));
+}
+
+base::Result<bool> entry_exists(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT) return false;
+  return base::Result<bool>::failure(system_error_text(errno));
+}
+
+base::Result<bool> folder_exists(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    return base::Result<bool>::failure(system_error_text(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) return base::Result<bool>::failure(system_error_text(ENOTDIR));
+  return true;
+}
+
+base::Status remove_file(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return base::Status::success();
+  return base::Status::failure(system_error_text(errno));
+}
+
+base::Status write_file_in_place(const fs::path& path, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFilePermissions));
+  if (fd.get() < 0) return base::Status::failure(system_error_text(errno));
+  int error = write_all(fd.get(), bytes);
+  if (fd.close() != 0 && error == 0) error = errno;
+  if (error != 0) return base::Status::failure(system_error_text(error));
   return base::Status::success();
 }
 
@@ -189,7 +239,7 @@ base::Status write_file_atomically(const fs::path& path, std::string_view bytes,
     auto temp_name = temporary_name(options.temporary_stem.empty() ? file.filename().string() : options.temporary_stem);
     if (!temp_name) return base::Status::failure(kRandomFailed);
     const fs::path temp = parent / *temp_name;
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kAtomicFilePermissions));
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFilePermissions));
     if (fd.get() < 0) {
       const int e = errno;
       if (e == EEXIST && attempt < kMaxTempAttempts) continue;
@@ -201,15 +251,7 @@ base::Status write_file_atomically(const fs::path& path, std::string_view bytes,
       ::unlink(temp.c_str());
       return base::Status::failure(system_error_text(e));
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (const int e = write_all(fd.get(), bytes); e != 0) return fail(e);
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (fd.close() != 0) return fail(errno);
     if (options.rename) {

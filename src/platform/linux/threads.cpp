@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <thread>
+
 namespace platform {
 namespace {
 
@@ -20,6 +22,8 @@ void set_thread_name(const std::string& name) {
 }
 
 const std::string& current_thread_name() { return g_name; }
+
+void sleep_for(std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }
 
 bool run_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attr;

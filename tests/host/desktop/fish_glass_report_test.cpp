@@ -103,7 +103,7 @@ TEST_F(FishGlassReport, OnlyTheMiniTankWithItsWatcherRunningIsAttached) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     attach(c.mini);
-    if (c.stopping) state().wallpaper_session.lock()->value().stop->raise();
+    if (c.stopping) state().wallpaper_session.lock()->value().watcher.request_stop();
     publish(kPecking);
     const Json record = written();
     EXPECT_EQ(record["attached"], false);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_copy.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
@@ -107,6 +108,91 @@ TEST(BoundedRead, TellsTheOwnerAndPermissionsOfWhatItRead) {
   ASSERT_TRUE(platform::read_file_limited(scratch / "key", 1, {.ownership = &ownership}).ok());
   EXPECT_EQ(ownership.owner_id, ::geteuid());
   EXPECT_EQ(ownership.permissions, 0440u);
+}
+
+// What the plain calls answer for each kind of thing at a path: a link is
+// an entry of its own, and only the folder test follows it.
+TEST(PlainFileCalls, EntryAndFolderTestsByKindOfPath) {
+  test_support::ScratchFolder scratch{"marevo-plain"};
+  const fs::path& dir = scratch.path();
+  write_bytes(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  fs::create_directory_symlink(dir / "folder", dir / "link-to-folder");
+  fs::create_symlink(dir / "file", dir / "link-to-file");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  // "yes", "no", or the error text.
+  const auto answer = [](const base::Result<bool>& r) -> std::string { return r ? (*r ? "yes" : "no") : r.error(); };
+  struct Case {
+    const char* name;
+    const char* entry;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"missing", "no", "no"},
+      {"file", "yes", "Not a directory"},
+      {"folder", "yes", "yes"},
+      {"link-to-folder", "yes", "yes"},
+      {"link-to-file", "yes", "Not a directory"},
+      {"dangling", "yes", "no"},
+      {"file/below", "Not a directory", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer(platform::entry_exists(dir / c.name)), c.entry);
+    EXPECT_EQ(answer(platform::folder_exists(dir / c.name)), c.folder);
+  }
+}
+
+TEST(PlainFileCalls, FoldersAndFilesAreMadeOwnerOnlyAndNeverThroughALink) {
+  test_support::ScratchFolder scratch{"marevo-plain"};
+  const fs::path& dir = scratch.path();
+  const fs::perms owner_rw = fs::perms::owner_read | fs::perms::owner_write;
+
+  ASSERT_TRUE(platform::create_private_folder(dir / "made").ok());
+  EXPECT_EQ(fs::status(dir / "made").permissions() & fs::perms::mask, fs::perms::owner_all);
+  const auto again = platform::create_private_folder(dir / "made");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "File exists");
+
+  const fs::path marker = dir / "made" / "marker";
+  ASSERT_TRUE(platform::write_file_in_place(marker, "a longer first text").ok());
+  ASSERT_TRUE(platform::write_file_in_place(marker, "second").ok());
+  EXPECT_EQ(read_bytes(marker), "second");
+  EXPECT_EQ(fs::status(marker).permissions() & fs::perms::mask, owner_rw);
+
+  write_bytes(dir / "target", "kept");
+  fs::create_symlink(dir / "target", dir / "made" / "linked");
+  const auto through = platform::write_file_in_place(dir / "made" / "linked", "lost");
+  ASSERT_FALSE(through.ok());
+  EXPECT_EQ(through.error(), "Too many levels of symbolic links");
+  EXPECT_EQ(read_bytes(dir / "target"), "kept");
+
+  // Removing the link leaves its target; removing what is gone is no error.
+  ASSERT_TRUE(platform::remove_file(dir / "made" / "linked").ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "made" / "linked")));
+  EXPECT_EQ(read_bytes(dir / "target"), "kept");
+  EXPECT_TRUE(platform::remove_file(dir / "made" / "linked").ok());
+  const auto folder = platform::remove_file(dir / "made");
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), "Is a directory");
+}
+
+TEST(PlainFileCalls, ARenameReplacesWhatIsThereAndTellsItsErrno) {
+  test_support::ScratchFolder scratch{"marevo-plain"};
+  const fs::path& dir = scratch.path();
+  write_bytes(dir / "new", "new");
+  write_bytes(dir / "old", "old");
+  int error = -2;
+  ASSERT_TRUE(platform::rename_replacing(dir / "new", dir / "old", &error).ok());
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(read_bytes(dir / "old"), "new");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+
+  const auto missing = platform::rename_replacing(dir / "new", dir / "old", &error);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_EQ(read_bytes(dir / "old"), "new");
 }
 
 class AtomicFile : public ::testing::Test {

@@ -4,11 +4,11 @@
 // waits to be stopped. For tests of the ways out of the desktop layer.
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "desktop/state.hpp"
 #include "platform/desktop_layer.hpp"
 #include "platform/sim/sim_desktop_layer.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "support/tank_fixture.hpp"
 #include "wallpaper/wallpaper_session.hpp"
 
@@ -60,12 +60,14 @@ inline PressedTank press_tank_in(TankHarness& h, bool mini) {
   const wallpaper::SavedWindowState& s = pressed.saved;
 
   wallpaper::WallpaperSession session;
-  session.stop = std::make_shared<wallpaper::StopFlag>();
-  session.watcher = std::thread([stop = session.stop, ended = pressed.watcher_ended] {
-    while (!stop->wait_for(std::chrono::seconds(1))) {
-    }
-    ended->store(true);
-  });
+  auto watcher = platform::start_stoppable_thread(
+      "test-watcher", [ended = pressed.watcher_ended](const std::shared_ptr<platform::StopFlag>& stop) {
+        while (!stop->wait_for(std::chrono::seconds(1))) {
+        }
+        ended->store(true);
+      });
+  EXPECT_TRUE(watcher.ok()) << watcher.error();
+  if (watcher) session.watcher = std::move(watcher.value());
   session.saved = s;
   *h.state().wallpaper_session.lock() = std::move(session);
   {
@@ -84,8 +86,7 @@ inline PressedTank press_tank_in(TankHarness& h, bool mini) {
 inline void drop_session(TankHarness& h) {
   auto session = h.state().wallpaper_session.lock();
   if (!session->has_value()) return;
-  (*session)->stop->raise();
-  if ((*session)->watcher.joinable()) (*session)->watcher.join();
+  (*session)->watcher.stop_and_join();
   session->reset();
 }
 

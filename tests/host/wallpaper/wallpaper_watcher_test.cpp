@@ -13,6 +13,8 @@
 
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_monitors.hpp"
+#include "platform/stop_flag.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/sim_desktop.hpp"
@@ -127,7 +129,7 @@ class Watcher : public ::testing::Test {
   platform::sim::SimMonitors* monitors_ = nullptr;
   std::unique_ptr<test_support::TestApp> app_;
   test_support::ScratchFolder sync_{"marevo-watcher-sync"};
-  wp::StopFlag stop_;
+  platform::StopFlag stop_;
   WindowHandle progman_ = 0, worker_w_ = 0, tank_ = 0;
   std::optional<wp::WatcherState> state_;
   int now_ms_ = 0;
@@ -468,7 +470,7 @@ TEST_F(Watcher, NoPeerWithoutASyncFolderOrATankRectangle) {
 
 // ---- the thread ----
 
-std::string thread_name(std::thread& t) {
+std::string thread_name(platform::StoppableThread& t) {
   char name[32] = {};
   pthread_getname_np(t.native_handle(), name, sizeof name);
   return name;
@@ -482,10 +484,9 @@ TEST_F(Watcher, ThreadEmitsWithoutTheUiThreadAndStopsPromptly) {
   input.worker_w = worker_w_;
   input.progman = progman_;
   input.giant_rect = kScreen;
-  auto stop = std::make_shared<wp::StopFlag>();
-  auto started = wp::start_wallpaper_watcher(*app_, stop, input);
+  auto started = wp::start_wallpaper_watcher(*app_, input);
   ASSERT_TRUE(started) << started.error();
-  std::thread thread = std::move(started.value());
+  platform::StoppableThread& thread = started.value();
   // This thread plays the UI thread and runs nothing posted: the watcher's
   // event only waits in the queue.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -493,8 +494,7 @@ TEST_F(Watcher, ThreadEmitsWithoutTheUiThreadAndStopsPromptly) {
   ASSERT_GT(app_->posted_count(), 0u);
   EXPECT_EQ(thread_name(thread), std::string("marevo-wallpaper-poll").substr(0, 15));
   const auto asked = std::chrono::steady_clock::now();
-  stop->raise();
-  thread.join();
+  thread.stop_and_join();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
   const auto events = delivered();
   ASSERT_EQ(events.size(), 1u) << "the same cursor is sent once";

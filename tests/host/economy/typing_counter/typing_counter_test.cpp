@@ -21,6 +21,7 @@
 #include "economy/typing_counter/key_hook.hpp"
 #include "economy/typing_counter/key_writer.hpp"
 #include "economy/typing_counter/typing_commands.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "support/tank_fixture.hpp"
 
 namespace {
@@ -383,7 +384,7 @@ struct Start {
       const char* which = threads_started++ == 0 ? "hook" : "writer";
       if (refuse_thread == which) return base::Result<std::thread>::failure("Resource temporarily unavailable");
       if (drop_hook_body && std::string(which) == "hook") return std::thread([] {});
-      return typing_counter::start_system_thread(std::move(body));
+      return platform::start_system_thread(std::move(body));
     };
     return typing_counter::start_key_counter(std::move(how));
   }

@@ -1,11 +1,11 @@
 #pragma once
-// A flag set once to ask a polling thread to end, which also wakes it from
-// its sleep.
+// A flag set once to ask a thread to end, which also wakes it from its
+// waits.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace wallpaper {
+namespace platform {
 
 class StopFlag {
  public:
@@ -32,4 +32,4 @@ class StopFlag {
   bool set_ = false;
 };
 
-}  // namespace wallpaper
+}  // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/stoppable_thread.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/threads.hpp"
+
+namespace platform {
+
+base::Result<std::thread> start_system_thread(std::function<void()> body) {
+  try {
+    return std::thread(std::move(body));
+  } catch (const std::system_error& e) {
+    return base::Result<std::thread>::failure(e.code().message());
+  }
+}
+
+StoppableThread::StoppableThread(std::thread thread, std::shared_ptr<StopFlag> stop)
+    : thread_(std::move(thread)), stop_(std::move(stop)) {}
+
+StoppableThread& StoppableThread::operator=(StoppableThread&& other) noexcept {
+  stop_and_join();
+  thread_ = std::move(other.thread_);
+  stop_ = std::move(other.stop_);
+  return *this;
+}
+
+void StoppableThread::request_stop() {
+  if (stop_) stop_->raise();
+}
+
+bool StoppableThread::stop_requested() const { return stop_ && stop_->is_set(); }
+
+void StoppableThread::stop_and_join() {
+  request_stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+base::Result<StoppableThread> start_stoppable_thread(const std::string& name, StoppableBody body,
+                                                     const ThreadStart& start) {
+  auto stop = std::make_shared<StopFlag>();
+  auto thread = start([name, body = std::move(body), stop] {
+    set_thread_name(name);
+    body(stop);
+  });
+  if (!thread) return base::Result<StoppableThread>::failure(thread.error());
+  return StoppableThread(std::move(thread.value()), std::move(stop));
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// The one way the host starts a background thread: named, given a stop
+// flag that cuts its waits short, and stopped and joined by whoever holds
+// it before the program ends (dropping the handle does the same). A thread
+// whose work ends some other way (a source it reads from, a channel) is
+// told so by its owner before the join.
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/result.hpp"
+#include "platform/stop_flag.hpp"
+
+namespace platform {
+
+// Starts `body` on a new system thread, or answers the system's reason.
+using ThreadStart = std::function<base::Result<std::thread>(std::function<void()> body)>;
+base::Result<std::thread> start_system_thread(std::function<void()> body);
+
+// The body gets the flag shared, so work it hands on can still see it
+// after the thread ended.
+using StoppableBody = std::function<void(const std::shared_ptr<StopFlag>& stop)>;
+
+class StoppableThread;
+
+// Starts `body` on a thread named `name` (see set_thread_name); the text of
+// a failed start, with nothing run.
+base::Result<StoppableThread> start_stoppable_thread(const std::string& name, StoppableBody body,
+                                                     const ThreadStart& start = start_system_thread);
+
+class StoppableThread {
+ public:
+  StoppableThread() = default;
+  StoppableThread(StoppableThread&&) = default;
+  StoppableThread& operator=(StoppableThread&& other) noexcept;
+  ~StoppableThread() { stop_and_join(); }
+
+  bool running() const { return thread_.joinable(); }
+  // Raises the flag without waiting; stop_and_join still has to follow.
+  void request_stop();
+  bool stop_requested() const;
+  // Asks the thread to end and waits for it; nothing when there is none.
+  void stop_and_join();
+
+  std::thread::id get_id() const { return thread_.get_id(); }
+  std::thread::native_handle_type native_handle() { return thread_.native_handle(); }
+
+ private:
+  friend base::Result<StoppableThread> start_stoppable_thread(const std::string&, StoppableBody, const ThreadStart&);
+  StoppableThread(std::thread thread, std::shared_ptr<StopFlag> stop);
+
+  std::thread thread_;
+  std::shared_ptr<StopFlag> stop_;
+};
+
+}  // namespace platform
