@@ -15,11 +15,12 @@
 //   SHOULDER_KNEE                 channels above it are compressed
 //   fishFragmentShader(flags)     GLSL source; flags {paper, ink, tankWater, legacyOverlap, legacyFx}
 //
-// Varyings read (written by fish-vertex.js): vUv, vWorldPos, vNormal, vSlope,
-// vBend, vCrown, vBodyT.
+// Varyings read (written by fish-vertex.js): those of fish-varyings.js marked
+// `fragment`.
 import { INK_BY_ID, INK_CATALOG } from './ink-catalog.js';
 import { INK_STYLE } from './fx-config.js';
 import { photonGLSL } from '../shaders.js';
+import { varyingDeclarations } from './fish-varyings.js';
 
 export const SHOULDER_KNEE = 0.74;
 
@@ -870,13 +871,7 @@ void main() {
 const VARYINGS = /* glsl */ `
 // Screen pixel size in skin coordinates, taken before any branch.
 vec2 gPixel;
-varying vec2 vUv;
-varying vec3 vWorldPos;
-varying vec3 vNormal;
-varying float vSlope;
-varying float vBend;
-varying float vCrown;
-varying float vBodyT;
+${varyingDeclarations('fragment')}
 `;
 
 export function fishFragmentShader(flags = {}) {
