@@ -106,11 +106,14 @@ describe('the busy board', () => {
     inks: inkButtons().length > 0 && inkButtons().every((node) => node.disabled),
   });
 
+  const HELD = Object.freeze({ busy: true, save: true, import: true, apply: true, undo: true, inks: true });
+  const FREE = Object.freeze({ busy: false, save: false, import: false, apply: false, undo: true, inks: false });
+
   test('a second step while one runs is refused, and every part sees the board held', async () => {
     decode = deferred();
     calls.length = 0;
     const importing = ctx.importer.importFile(pngFile());
-    assert.deepEqual(shown(), { busy: true, save: true, import: true, apply: true, undo: true, inks: true });
+    assert.deepEqual(shown(), HELD);
 
     const second = [
       ['another import', () => ctx.importer.importFile(pngFile()), false],
@@ -128,17 +131,17 @@ describe('the busy board', () => {
     decode.resolve({ width: 64, height: 32, close() {} });
     assert.equal(await importing, true);
     assert.equal(ctx.importer.pending(), true);
-    assert.deepEqual(shown(), { busy: false, save: false, import: false, apply: false, undo: true, inks: false });
+    assert.deepEqual(shown(), FREE);
     ctx.importer.cancel();
   });
 
   test('once free, the next step holds the board until it ends', async () => {
     calls.length = 0;
     const opening = board.openBrush(false);
-    assert.equal(shown().busy, true);
+    assert.deepEqual(shown(), HELD);
     assert.equal(await board.openBrush(false), null);
     assert.equal(await opening, null);
     assert.deepEqual(calls, ['open', 'vault_get_state']);
-    assert.deepEqual(shown(), { busy: false, save: false, import: false, apply: false, undo: true, inks: false });
+    assert.deepEqual(shown(), FREE);
   });
 });
