@@ -6,7 +6,8 @@
 export { cameraBasis, orient } from './paper-motion/camera-basis.js';
 export { SHEET_ROLES } from './paper-motion/common.js';
 export { fitPaper } from './paper-motion/fit.js';
-export { chooseObserver, pointerOffset, updatePointer } from './paper-motion/pointer.js';
+export { chooseObserver, pointerOffset } from './paper-motion/pointer.js';
+export { updatePointer } from './paper-motion/pointer-reaction.js';
 export { makePaperPose } from './paper-motion/pose.js';
 export { paperSafety } from './paper-motion/safety.js';
 export { updatePaper } from './paper-motion/sheet-motion.js';

@@ -1,13 +1,6 @@
 // Water absorption, caustics and sway on three's lit materials.
-import {
-  RECEIVER_VERTEX_U,
-  RECEIVER_FRAGMENT_U,
-  RECEIVER_VERTEX_HEAD,
-  RECEIVER_SWAY,
-  RECEIVER_WORLD,
-  RECEIVER_FRAGMENT_HEAD,
-  RECEIVER_LIGHT,
-} from './receiver-glsl.js';
+import { RECEIVER_FRAGMENT_U, RECEIVER_FRAGMENT_HEAD, RECEIVER_LIGHT } from './receiver-fragment.js';
+import { RECEIVER_VERTEX_U, RECEIVER_VERTEX_HEAD, RECEIVER_SWAY, RECEIVER_WORLD } from './receiver-vertex.js';
 import { pick } from './uniforms.js';
 
 // Adds water absorption, caustics and (optionally) sway to a lit three

@@ -1,7 +1,8 @@
 // The water surface material.
 import * as THREE from 'three';
 import { cubeTexture, envFlip, optics } from './environment.js';
-import { SURFACE_U, SURFACE_VERTEX, SURFACE_FRAGMENT } from './surface-glsl.js';
+import { SURFACE_U, SURFACE_FRAGMENT } from './surface-fragment.js';
+import { SURFACE_VERTEX } from './surface-vertex.js';
 import { pick } from './uniforms.js';
 
 // Water surface: any flat plane at the water level covering the tank (world

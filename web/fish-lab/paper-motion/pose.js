@@ -1,6 +1,5 @@
 // A fish's sheet pose at the start.
 import * as THREE from 'three';
-import { spring } from '../kinematics.js';
 import { PAPER_COLUMNS } from '../fish-vertex.js';
 import { emptyBasis } from './camera-basis.js';
 import { LAST, TAU } from './common.js';
