@@ -59,7 +59,7 @@ try {
       const { board, ctx } = window.bench;
       localStorage.setItem('marevo.m22.draw-fish.v1', JSON.stringify({ fish: [], bag: { [ink]: 1e7 } }));
       await board.syncVault();
-      ctx.selectInk(ink);
+      ctx.inkBar.selectInk(ink);
       ctx.settings.stabilizer = 'off';
     }, INK);
   await fillBag();

@@ -74,7 +74,7 @@ async function setUp({ settings = {}, inkView = null, active = 'line' } = {}) {
       ctx.reset();
       ctx.setInkView(view);
       Object.assign(ctx.settings, { pigment: 'free_cyan', selectedInk: null }, s);
-      ctx.active = layer;
+      ctx.setActive(layer);
       ctx.noticeText('');
       ctx.changed();
     },
@@ -162,7 +162,7 @@ describe('tools and textures', () => {
     await drag(STROKE);
     const full = await painted('line');
     const strong = await check(() => window.boardCheck.alphaAt('line', 200, 200));
-    await check(() => window.boardCheck.ctx.setTool('eraser'));
+    await check(() => window.boardCheck.ctx.controls.setTool('eraser'));
     await drag([
       [180, 200],
       [340, 260],
@@ -183,8 +183,8 @@ describe('tools and textures', () => {
     ]);
     await check(() => {
       const { ctx } = window.boardCheck;
-      ctx.active = 'color';
-      ctx.setTool('fill');
+      ctx.setActive('color');
+      ctx.controls.setTool('fill');
     });
     await click([200, 180]);
     const inside = await painted('color');
@@ -208,8 +208,8 @@ describe('tools and textures', () => {
   test('the picker takes a free colour and hands back the brush; empty paper says so', async () => {
     await setUp({ settings: { tool: 'brush', pigment: 'free_red' } });
     await drag(STROKE);
-    await check(() => window.boardCheck.ctx.selectPigment('free_blue'));
-    await check(() => window.boardCheck.ctx.setTool('picker'));
+    await check(() => window.boardCheck.ctx.controls.selectPigment('free_blue'));
+    await check(() => window.boardCheck.ctx.controls.setTool('picker'));
     await click([50, 600]);
     assert.equal(await notice(), await check(() => window.boardCheck.ctx.t('transparentPixel')));
     assert.equal(await check(() => window.boardCheck.ctx.settings.tool), 'picker');
@@ -222,7 +222,7 @@ describe('tools and textures', () => {
     await click([300, 300]);
     assert.ok((await painted('line')) > 100);
     assert.deepEqual(await check(() => window.boardCheck.ctx.eyes), []);
-    await check(() => window.boardCheck.ctx.setTool('sparkle-eye'));
+    await check(() => window.boardCheck.ctx.controls.setTool('sparkle-eye'));
     for (let i = 0; i < 17; i++) await click([60 + i * 40, 400]);
     const eyes = await check(() => window.boardCheck.ctx.eyes);
     assert.equal(eyes.length, 32);
@@ -268,7 +268,7 @@ describe('pointer rules', () => {
     await check(() => {
       const { ctx } = window.boardCheck;
       ctx.settings.opacity = 100;
-      ctx.setTool('eraser');
+      ctx.controls.setTool('eraser');
     });
     await drag(
       [
@@ -364,7 +364,7 @@ describe('history and whole-board actions', () => {
     assert.equal(await painted('line'), 0);
     assert.equal(await page.isDisabled('#draw-undo'), true);
     assert.equal(await page.isHidden('#draw-dir-bar'), true);
-    await check(() => window.boardCheck.ctx.switchMode('fish'));
+    await check(() => window.boardCheck.ctx.actions.switchMode('fish'));
   });
 
   test('a reload keeps the drawing', async () => {
@@ -440,7 +440,7 @@ describe('ink and the budget', () => {
     assert.equal(await check(() => window.boardCheck.overlayPainted()), 0);
     await drag(STROKE);
     await page.waitForFunction(() => window.boardCheck.overlayPainted() > 0);
-    await check(() => window.boardCheck.ctx.clearDrawing());
+    await check(() => window.boardCheck.ctx.actions.clearDrawing());
     await page.waitForFunction(() => window.boardCheck.overlayPainted() === 0);
   });
 

@@ -106,7 +106,7 @@ function drawAndSave({ name = 'Nemo', box = { x: 200, y: 200, w: 300, h: 160 }, 
       paint(layer, box, index);
       ctx.settings.name = name;
       ctx.settings.head = head;
-      if (eyes) ctx.eyes = eyes;
+      if (eyes) ctx.setEyes(eyes);
       ctx.refresh();
       return ctx.works.save();
     },
@@ -190,7 +190,7 @@ describe('plants and other windows', () => {
     await openBoard();
     const saved = await evaluate(async () => {
       const { ctx, paint } = window.boardCheck;
-      ctx.switchMode('plant');
+      ctx.actions.switchMode('plant');
       paint('color', { x: 400, y: 100, w: 120, h: 400 });
       ctx.settings.name = 'Fern';
       ctx.settings.sway = false;
@@ -333,7 +333,7 @@ describe('importing pictures', () => {
 
   test('the frame follows a drag on the board, and Enter paints it where it was left', async () => {
     // 200 x 100 fits as 896 x 448 at (32, 96); dragged 40 px right and 20 down.
-    await evaluate(() => window.boardCheck.ctx.cancelDrawing());
+    await evaluate(() => window.boardCheck.ctx.actions.cancelDrawing());
     assert.equal((await importFile({ name: 'solid.png', type: 'image/png', size: [200, 100], kind: 'png' })).taken, true);
     const box = await page.locator('#draw-canvas').boundingBox();
     const at = (x, y) => [box.x + (x * box.width) / 960, box.y + (y * box.height) / 640];
@@ -368,7 +368,7 @@ describe('importing pictures', () => {
   });
 
   test('a picture wider than 2.5 boards is fitted, cutout clears its paper and apply paints free colour', async () => {
-    await evaluate(() => window.boardCheck.ctx.cancelDrawing());
+    await evaluate(() => window.boardCheck.ctx.actions.cancelDrawing());
     const result = await importFile({ name: 'wide.png', type: 'image/png', size: [4000, 500], kind: 'png' });
     assert.equal(result.taken, true);
     const applied = await evaluate(() => {

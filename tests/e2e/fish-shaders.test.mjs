@@ -23,6 +23,7 @@ const PAGE = `<!doctype html>
 import * as THREE from 'three';
 import { fishFragmentShader, INK_STYLE_CODES } from '/fish-lab/fish-fragment.js';
 import { fishVertexShader } from '/fish-lab/fish-vertex.js';
+import { varyingDeclarations } from '/fish-lab/fish-varyings.js';
 import { INK_CATALOG, INK_BY_INDEX } from '/fish-lab/ink-catalog.js';
 import { BLOOM } from '/aquarium/post.js';
 
@@ -144,15 +145,7 @@ function uniforms({ ink, brightness = 1, night = 0, time = 1.3 }) {
 
 // A flat quad that hands the fish varyings over as the sheet would.
 const QUAD_VERTEX = \`
-varying vec2 vUv;
-varying vec3 vSkin;
-varying vec3 vWorldPos;
-varying vec3 vNormal;
-varying float vFin;
-varying float vSlope;
-varying float vBend;
-varying float vCrown;
-varying float vBodyT;
+\${varyingDeclarations('vertex')}
 void main() {
   vUv = uv;
   vec4 world = modelMatrix * vec4(position, 1.0);

@@ -1,17 +1,24 @@
 // The drawing board of the studio: mounted once into the page, it reads its
 // controls by the ids "draw-" + name and answers with a frozen handle.
+// The board is a record of state (draw-board/board-context.js) and parts,
+// each a module of draw-board/ that answers an object of its operations;
+// this module fills the record's part slots in construction order, so a
+// part only calls the ones before it while it is built.
 import { INK_CATALOG } from './ink-catalog.js';
-import { installActions } from './draw-board/board-actions.js';
+import { createActions } from './draw-board/board-actions.js';
 import { createBoardContext } from './draw-board/board-context.js';
-import { installControls } from './draw-board/board-controls.js';
-import { installInput } from './draw-board/board-input.js';
-import { installComposite } from './draw-board/composite.js';
-import { installInkBar } from './draw-board/ink-bar.js';
-import { installImport } from './draw-board/import-ui.js';
-import { installWorks } from './draw-board/works.js';
+import { createControls } from './draw-board/board-controls.js';
+import { createInput } from './draw-board/board-input.js';
+import { createComposite } from './draw-board/composite.js';
+import { createInkBar } from './draw-board/ink-bar.js';
+import { createImport } from './draw-board/import-ui.js';
+import { createWorks } from './draw-board/works.js';
 import { createInkBoardPreview } from './ink-board-preview.js';
 
 const contexts = new WeakMap();
+
+// Without the overlay canvas there is no preview of the inks to keep up.
+const NO_PREVIEW = Object.freeze({ updateFromGrid() {} });
 
 // The board context behind a handle, for the page's own checks.
 export function boardContextOf(handle) {
@@ -20,61 +27,46 @@ export function boardContextOf(handle) {
 
 export function mountDrawBoard(root, options = {}) {
   const ctx = createBoardContext(root, options);
-  installComposite(ctx);
-  installActions(ctx);
-  installInkBar(ctx);
-  installControls(ctx);
-  installInput(ctx);
+  ctx.composite = createComposite(ctx);
+  ctx.actions = createActions(ctx);
+  ctx.inkBar = createInkBar(ctx);
+  ctx.controls = createControls(ctx);
+  ctx.input = createInput(ctx);
   const overlay = ctx.el('fx-overlay');
-  if (overlay) ctx.preview = createInkBoardPreview(overlay);
-  ctx.importer = installImport(ctx);
-  ctx.works = installWorks(ctx);
+  ctx.preview = overlay ? createInkBoardPreview(overlay) : NO_PREVIEW;
+  ctx.importer = createImport(ctx);
+  ctx.works = createWorks(ctx);
+  const { works } = ctx;
 
   const handle = Object.freeze({
     reload() {
-      ctx.works?.reload?.();
+      works.reload();
       ctx.refresh();
     },
     relocalize() {
-      ctx.relocalize?.();
-      ctx.works?.renderList?.();
+      ctx.controls.relocalize();
+      works.renderList();
     },
-    syncVault() {
-      return Promise.resolve(ctx.works?.syncVault?.());
-    },
-    openBrush(starter) {
-      return Promise.resolve(ctx.works?.openBrush?.(starter));
-    },
-    galleryEntries() {
-      return ctx.works?.galleryEntries?.() ?? [];
-    },
+    syncVault: () => Promise.resolve(works.syncVault()),
+    openBrush: (starter) => Promise.resolve(works.openBrush(starter)),
+    galleryEntries: () => works.galleryEntries(),
     setBottleViewsPaused(paused) {
       ctx.bottleViewsPaused = Boolean(paused);
     },
-    useInk(id) {
-      return ctx.useInk?.(id) ?? false;
-    },
+    useInk: (id) => ctx.inkBar.useInk(id),
     get starterAvailable() {
       return ctx.inkView.wallet.starterStep < INK_CATALOG.starterTiers.length;
     },
     get fish() {
-      return ctx.works?.fish ?? [];
+      return works.fish;
     },
-    toggleFishInTank(id) {
-      return ctx.works?.toggleFishInTank?.(id);
-    },
-    deleteFish(id) {
-      return ctx.works?.deleteFish?.(id);
-    },
-    clearAllFish() {
-      return ctx.works?.clearAllFish?.();
-    },
-    editFish(id, ink) {
-      return ctx.works?.editFish?.(id, ink);
-    },
+    toggleFishInTank: (id) => works.toggleFishInTank(id),
+    deleteFish: (id) => works.deleteFish(id),
+    clearAllFish: () => works.clearAllFish(),
+    editFish: (id, ink) => works.editFish(id, ink),
   });
   contexts.set(handle, ctx);
-  ctx.relocalize();
+  ctx.controls.relocalize();
   ctx.changed();
   return handle;
 }

@@ -2,16 +2,8 @@
 // default GLSL version (three adds "#version 300 es" on WebGL 2 and maps
 // attribute/varying); the fragment program follows the same convention.
 //
-// Varyings handed to the fragment program (fish-fragment.js):
-//   vec2  vUv        skin texture coordinate
-//   vec3  vSkin      aSkin: x = body t (0 snout, 1 tail tip), y = skin y (body units)
-//   vec3  vWorldPos  world position
-//   vec3  vNormal    world normal (the sheet normal, towards the eye on the sheet path)
-//   float vFin       fin mask, smoothstep(0.6, 1, body t)
-//   float vSlope     wave slope of the sheet, -1..1 (0 without DRAW_INK)
-//   float vBend      relief frame bend (DRAW_INK only, else 0)
-//   float vCrown     relief frame crown (DRAW_INK only, else 0)
-//   float vBodyT     body t (same as vSkin.x, kept for readability)
+// The varyings handed to the fragment program (fish-fragment.js) are the
+// table of fish-varyings.js.
 //
 // Positions are computed in world space directly: the mesh transform is not
 // applied (the mesh sits at the sheet centre only for transparent sorting).
@@ -28,6 +20,8 @@
 
 // The body strip's vertex columns from snout to tail: the sheet path keeps one
 // uniform per column, and ecology's ribbonPose samples the spine path at them.
+import { varyingDeclarations } from './fish-varyings.js';
+
 export const PAPER_COLUMNS = 49;
 export const SPINE_NODES = 9;
 
@@ -43,15 +37,7 @@ uniform float uWaveNumber;
 uniform float uImpulse;
 uniform float uFinFlutter;
 
-varying vec2 vUv;
-varying vec3 vSkin;
-varying vec3 vWorldPos;
-varying vec3 vNormal;
-varying float vFin;
-varying float vSlope;
-varying float vBend;
-varying float vCrown;
-varying float vBodyT;
+${varyingDeclarations('vertex')}
 
 void fishRelief(float t, float skinY, float slope) {
 #ifdef DRAW_INK

@@ -9,6 +9,7 @@ import * as THREE from 'three';
 
 import { random } from '../../../web/art.js';
 import { fishFragmentShader, fishFragmentUniformNames } from '../../../web/fish-lab/fish-fragment.js';
+import { FISH_VARYINGS } from '../../../web/fish-lab/fish-varyings.js';
 import { FISH_VERTEX_SHADER } from '../../../web/fish-lab/fish-vertex.js';
 import { MOTION, SPECIES_PRESETS, ZONES, drawnPreset, mergedPreset } from '../../../web/fish-lab/fish-presets.js';
 import { SpineFish, buildFlatFishGeometry, fishFlags, sizeHash, surfaceOnlyInk } from '../../../web/fish-lab/spine-fish.js';
@@ -349,6 +350,18 @@ describe('inks and program variants', () => {
       const fish = makeFish(options);
       for (const name of fishFragmentUniformNames(fish.flags)) assert.ok(name in fish.uniforms, `${name} for ${JSON.stringify(fish.flags)}`);
       for (const [name, type] of declared(fishFragmentShader(fish.flags))) assert.equal(vertexVaryings.get(name), type, name);
+    }
+  });
+
+  test('both paths of the vertex program write every varying the fragment program may read', () => {
+    const [common, paths] = FISH_VERTEX_SHADER.split('\n#ifdef PAPER_CAMERA\n');
+    const outerElse = paths.lastIndexOf('\n#else\n');
+    const [sheet, spine] = [paths.slice(0, outerElse), paths.slice(outerElse)];
+    for (const [path, body] of [
+      ['sheet', sheet],
+      ['spine', spine],
+    ]) {
+      for (const { name } of FISH_VARYINGS) assert.match(common + body, new RegExp(`\\b${name}(\\.\\w+)?\\s*=[^=]`), `${name} on the ${path} path`);
     }
   });
 

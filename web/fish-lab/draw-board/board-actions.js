@@ -2,39 +2,39 @@
 // plant, removing trial ink, and the budget state the save row shows.
 import { isOverBudget } from './budget.js';
 
-export function installActions(ctx) {
-  ctx.overBudget = () => isOverBudget(ctx.measurement.exported.spent, ctx.inkView.bag, ctx.isTrialInk);
+export function createActions(ctx) {
+  const overBudget = () => isOverBudget(ctx.measurement.exported.spent, ctx.inkView.bag, ctx.isTrialInk);
 
   const idle = () => !ctx.busy && !ctx.drawing;
 
-  ctx.clearDrawing = () => {
+  const clearDrawing = () => {
     if (!idle() || !ctx.hasContent() || !ctx.confirm('clearConfirm')) return false;
-    ctx.importer?.cancel?.();
+    ctx.importer.cancel();
     ctx.remember();
     ctx.clearLayers();
     ctx.changed();
     return true;
   };
 
-  ctx.cancelDrawing = () => {
+  const cancelDrawing = () => {
     if (!idle()) return false;
     if ((ctx.hasContent() || ctx.editing) && !ctx.confirm('cancelConfirm')) return false;
     ctx.reset();
     return true;
   };
 
-  ctx.switchMode = (mode) => {
+  const switchMode = (mode) => {
     if (!idle() || (mode !== 'fish' && mode !== 'plant') || mode === ctx.mode) return false;
     if ((ctx.hasContent() || ctx.editing) && !ctx.confirm('switchModeConfirm')) return false;
-    ctx.mode = mode;
+    ctx.setMode(mode);
     ctx.reset();
-    ctx.works?.reload?.();
+    ctx.works.reload();
     return true;
   };
 
   // Empties every cell that holds an ink the user has not unlocked, in both
   // layers' grids and in the 2 x 2 pixels of the cell.
-  ctx.clearTrialInk = () => {
+  const clearTrialInk = () => {
     if (!idle()) return false;
     const hits = [];
     for (const layer of Object.values(ctx.layers)) {
@@ -61,4 +61,6 @@ export function installActions(ctx) {
     ctx.notice('clearTrialDone');
     return true;
   };
+
+  return Object.freeze({ overBudget, clearDrawing, cancelDrawing, switchMode, clearTrialInk });
 }

@@ -1,9 +1,11 @@
 // The state every part of the drawing board shares: the two layers with
 // their ink grids, the tool settings, the ink the user holds, the undo
-// history and the few calls that keep them consistent. One object a board;
-// each module of the board receives it and reads or extends it.
+// history and the few calls that keep them consistent. One record a board;
+// each part of the board receives it, reads it and changes it through the
+// calls below. The parts themselves sit in the record's part slots, filled
+// by the assembly (draw-board.js) in the order they are built.
 //
-// Fields and calls (modules may add fields, never rename these):
+// Fields and calls:
 //   W, H                 board size in pixels (960 x 640; one ink cell is 2 x 2)
 //   el(name)             the page element "draw-" + name, or null
 //   t(key, params)       localized text, "{name}" placeholders filled from params
@@ -13,13 +15,14 @@
 //   options              the mount options (signal, invoke, cloudRequest,
 //                        language, onFishSaved, onStarterOpened, onInkChange)
 //   layers               {color, line}: {name, canvas, g, grid, visible}
-//   active               "line" | "color", the layer being painted
-//   mode                 "fish" | "plant"
+//   active, setActive(name)   "line" | "color", the layer being painted
+//   mode, setMode(mode)  "fish" | "plant"
 //   settings             {tool, texture, stabilizer, size, opacity, solid,
 //                        template, body, head, sway, name, pigment, selectedInk}
-//   eyes                 eye ellipses {x, y, rx, ry} in board pixels (newest 32)
-//   baseline             combined grid of the work as loaded for editing, or null
-//   editing              id of the work being edited, or null
+//   eyes, setEyes(list)  eye ellipses {x, y, rx, ry} in board pixels (newest 32)
+//   editing, baseline    id of the work being edited and its combined grid as
+//                        loaded, or null; beginEditing(id) takes the baseline
+//                        from the layers, reset() drops both
 //   measurement          {reserved, exported}: measureInkGrid of all layers and
 //                        of the visible layers against the baseline
 //   inkView              {bag, unlocked, wallet, view}; setInkView(raw) fills it
@@ -30,15 +33,16 @@
 //   allows(change)       the budget rule; see below
 //   remember()           pushes an undo snapshot; call before committing a change
 //   changed()            after any layer change: re-measure, redraw, refresh
-//   requestComposite()   redraws the board canvas on the next animation frame
-//   refresh()            runs every control refresher (ctx.refreshers)
+//   refresh()            runs every control refresher (onRefresh)
 //   reset()              a new drawing: empty layers, no baseline or editing id,
 //                        empty history, default options, brush, line layer
-//   busy, setBusy(bool)  a long step runs (import, save, vault); controls off
-//   drawing              a stroke or shape is in progress
+//   busy, setBusy(bool)  a long step runs (import, save, vault); controls off.
+//                        setBusy is the only way busy changes.
+//   drawing, setDrawing(bool)  a stroke or shape is in progress
 //   hasContent()         anything to lose (paint, eyes, a pending import)
 //   confirm(key)         asks with a localized text (tests may replace it)
-//   importer, works      hooks filled by the import and works modules (or null)
+//   composite, actions, inkBar, controls, input, preview, importer, works
+//                        the parts, each the object its module returns
 //
 // allows(change): `change(grids)` receives copies {color, line} of the two
 // layers' grids and edits them as the candidate would. The answer is those
@@ -51,6 +55,7 @@ import { inkWallet } from '../../game/fx-brushes.js';
 import { text } from '../../locale.js';
 import { compositeInkGrid, createDrawHistory, makeInkGrid, measureInkGrid, packInkGrid, unpackInkGrid } from '../draw-model.js';
 import { changeAllowed } from './budget.js';
+import { createBusy } from './busy.js';
 
 export const BOARD_W = 960;
 export const BOARD_H = 640;
@@ -106,6 +111,16 @@ export function createBoardContext(root, options = {}) {
   const language = () => (typeof options.language === 'function' ? options.language() : null) || 'en';
   const t = (key, params) => fillParams(text(key, language()), params);
 
+  let active = 'line';
+  let mode = 'fish';
+  let eyes = [];
+  let baseline = null;
+  let editing = null;
+  let drawing = false;
+  const refreshers = [];
+  const resetters = [];
+  const busy = createBusy(() => ctx.refresh());
+
   const ctx = {
     W: BOARD_W,
     H: BOARD_H,
@@ -116,21 +131,59 @@ export function createBoardContext(root, options = {}) {
     language,
     options,
     layers: { color: makeLayer(doc, 'color'), line: makeLayer(doc, 'line') },
-    active: 'line',
-    mode: 'fish',
     settings: { ...DEFAULT_SETTINGS },
-    eyes: [],
-    baseline: null,
-    editing: null,
     measurement: { reserved: measureInkGrid(makeInkGrid()), exported: measureInkGrid(makeInkGrid()) },
     inkView: { bag: {}, unlocked: new Set(), wallet: inkWallet({ starter_available: false }), view: null },
-    busy: false,
-    drawing: false,
+    bottleViewsPaused: false,
+    composite: null,
+    actions: null,
+    inkBar: null,
+    controls: null,
+    input: null,
+    preview: null,
     importer: null,
     works: null,
-    preview: null,
-    refreshers: [],
-    resetters: [],
+    get active() {
+      return active;
+    },
+    get mode() {
+      return mode;
+    },
+    get eyes() {
+      return eyes;
+    },
+    get baseline() {
+      return baseline;
+    },
+    get editing() {
+      return editing;
+    },
+    get drawing() {
+      return drawing;
+    },
+    get busy() {
+      return busy.held;
+    },
+    setBusy: busy.set,
+  };
+
+  ctx.setActive = (name) => {
+    if (name === 'line' || name === 'color') active = name;
+  };
+  ctx.setMode = (next) => {
+    if (next === 'fish' || next === 'plant') mode = next;
+  };
+  ctx.setEyes = (list) => {
+    eyes = Array.isArray(list) ? list : [];
+  };
+  ctx.setDrawing = (on) => {
+    drawing = Boolean(on);
+  };
+  // The work on the board from now on is `id`, measured against the layers
+  // as they are.
+  ctx.beginEditing = (id) => {
+    editing = id;
+    baseline = ctx.combinedGrid(false);
   };
 
   ctx.notice = (key, params) => ctx.noticeText(t(key, params));
@@ -163,7 +216,7 @@ export function createBoardContext(root, options = {}) {
   const measureGrids = (grids, visibleOnly) => {
     const empty = makeInkGrid();
     const pick = (name) => (!visibleOnly || ctx.layers[name].visible ? grids[name] : empty);
-    return measureInkGrid(compositeInkGrid(pick('color'), pick('line')), ctx.baseline);
+    return measureInkGrid(compositeInkGrid(pick('color'), pick('line')), baseline);
   };
   ctx.remeasure = () => {
     const grids = { color: ctx.layers.color.grid, line: ctx.layers.line.grid };
@@ -196,20 +249,20 @@ export function createBoardContext(root, options = {}) {
   const capture = () => ({
     color: ctx.layers.color.g.getImageData(0, 0, BOARD_W, BOARD_H),
     line: ctx.layers.line.g.getImageData(0, 0, BOARD_W, BOARD_H),
-    eyes: ctx.eyes.map((eye) => ({ ...eye })),
+    eyes: eyes.map((eye) => ({ ...eye })),
     colorGrid: packInkGrid(ctx.layers.color.grid),
     lineGrid: packInkGrid(ctx.layers.line.grid),
   });
   const restore = (snapshot) => {
     ctx.layers.color.g.putImageData(snapshot.color, 0, 0);
     ctx.layers.line.g.putImageData(snapshot.line, 0, 0);
-    ctx.eyes = snapshot.eyes.map((eye) => ({ ...eye }));
+    eyes = snapshot.eyes.map((eye) => ({ ...eye }));
     ctx.layers.color.grid = unpackInkGrid(snapshot.colorGrid) ?? makeInkGrid();
     ctx.layers.line.grid = unpackInkGrid(snapshot.lineGrid) ?? makeInkGrid();
   };
   ctx.history = createDrawHistory(capture, restore, HISTORY_LIMIT);
   ctx.remember = () => ctx.history.remember();
-  ctx.canStepHistory = () => !ctx.busy && !ctx.drawing && !ctx.importer?.pending?.();
+  ctx.canStepHistory = () => !busy.held && !drawing && !ctx.importer.pending();
   ctx.undo = () => {
     if (!ctx.canStepHistory() || !ctx.history.undo()) return false;
     ctx.changed();
@@ -222,15 +275,13 @@ export function createBoardContext(root, options = {}) {
   };
 
   ctx.refresh = () => {
-    for (const refresher of ctx.refreshers) refresher();
+    for (const refresher of refreshers) refresher();
   };
-  ctx.onRefresh = (refresher) => ctx.refreshers.push(refresher);
-  // Set by the canvas module; until then there is nothing to draw.
-  ctx.requestComposite = () => {};
+  ctx.onRefresh = (refresher) => refreshers.push(refresher);
   ctx.changed = () => {
     ctx.remeasure();
-    ctx.requestComposite();
-    ctx.preview?.updateFromGrid(ctx.combinedGrid(true).inkIdGrid, ctx.layers.line.grid.width, ctx.layers.line.grid.height);
+    ctx.composite.request();
+    ctx.preview.updateFromGrid(ctx.combinedGrid(true).inkIdGrid, ctx.layers.line.grid.width, ctx.layers.line.grid.height);
     ctx.refresh();
   };
 
@@ -239,28 +290,24 @@ export function createBoardContext(root, options = {}) {
       layer.g.clearRect(0, 0, BOARD_W, BOARD_H);
       layer.grid = makeInkGrid();
     }
-    ctx.eyes = [];
+    eyes = [];
   };
   ctx.reset = () => {
-    ctx.importer?.cancel?.();
+    ctx.importer.cancel();
     ctx.clearLayers();
     for (const layer of Object.values(ctx.layers)) layer.visible = true;
-    ctx.baseline = null;
-    ctx.editing = null;
+    baseline = null;
+    editing = null;
     ctx.history.clear();
     const { pigment, selectedInk } = ctx.settings;
     ctx.settings = { ...DEFAULT_SETTINGS, pigment, selectedInk };
-    ctx.active = 'line';
-    for (const resetter of ctx.resetters) resetter();
+    active = 'line';
+    for (const resetter of resetters) resetter();
     ctx.changed();
   };
-  ctx.onReset = (resetter) => ctx.resetters.push(resetter);
+  ctx.onReset = (resetter) => resetters.push(resetter);
 
-  ctx.setBusy = (busy) => {
-    ctx.busy = Boolean(busy);
-    ctx.refresh();
-  };
-  ctx.hasContent = () => gridHasPaint(ctx.layers.color.grid) || gridHasPaint(ctx.layers.line.grid) || ctx.eyes.length > 0 || Boolean(ctx.importer?.pending?.());
+  ctx.hasContent = () => gridHasPaint(ctx.layers.color.grid) || gridHasPaint(ctx.layers.line.grid) || eyes.length > 0 || ctx.importer.pending();
   ctx.confirm = (key, params) => (typeof globalThis.confirm === 'function' ? globalThis.confirm(t(key, params)) : true);
 
   // The ink being painted: its catalog entry, or null for a free colour.

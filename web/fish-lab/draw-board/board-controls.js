@@ -22,15 +22,16 @@ function button(doc, className, dataset, label) {
   return node;
 }
 
-export function installControls(ctx) {
+export function createControls(ctx) {
   const { el, doc, t } = ctx;
   const templatesOf = () => (ctx.mode === 'plant' ? PLANT_TEMPLATES : FISH_TEMPLATES);
+  let zoom = 100;
 
-  ctx.setTool = (tool) => {
+  const setTool = (tool) => {
     ctx.settings.tool = tool;
     ctx.refresh();
   };
-  ctx.selectPigment = (id) => {
+  const selectPigment = (id) => {
     if (!FREE_PALETTE.some((colour) => colour.id === id)) return false;
     ctx.settings.pigment = id;
     ctx.settings.selectedInk = null;
@@ -84,20 +85,20 @@ export function installControls(ctx) {
   const on = (name, type, handler) => el(name)?.addEventListener(type, handler);
   el('tools')?.addEventListener('click', (event) => {
     const tool = event.target.closest?.('[data-tool]')?.dataset.tool;
-    if (tool) ctx.setTool(tool);
+    if (tool) setTool(tool);
   });
   el('stamps')?.addEventListener('click', (event) => {
     const tool = event.target.closest?.('[data-tool]')?.dataset.tool;
-    if (tool) ctx.setTool(tool);
+    if (tool) setTool(tool);
   });
   el('palette')?.addEventListener('click', (event) => {
     const id = event.target.closest?.('[data-pigment]')?.dataset.pigment;
-    if (id) ctx.selectPigment(id);
+    if (id) selectPigment(id);
   });
   el('layers')?.addEventListener('click', (event) => {
     const name = event.target.closest?.('[data-layer]')?.dataset.layer;
     if (name === 'line' || name === 'color') {
-      ctx.active = name;
+      ctx.setActive(name);
       ctx.refresh();
     }
   });
@@ -109,7 +110,7 @@ export function installControls(ctx) {
   });
   el('mode')?.addEventListener('click', (event) => {
     const mode = event.target.closest?.('[data-mode]')?.dataset.mode;
-    if (mode) ctx.switchMode(mode);
+    if (mode) ctx.actions.switchMode(mode);
   });
   on('texture', 'change', (event) => {
     ctx.settings.texture = ['round', 'airbrush', 'crayon'].includes(event.target.value) ? event.target.value : 'round';
@@ -133,7 +134,7 @@ export function installControls(ctx) {
     ctx.refresh();
   });
   on('zoom', 'change', (event) => {
-    ctx.zoom = ZOOMS.includes(Number(event.target.value)) ? Number(event.target.value) : 100;
+    zoom = ZOOMS.includes(Number(event.target.value)) ? Number(event.target.value) : 100;
     ctx.refresh();
   });
   on('head', 'change', (event) => {
@@ -150,10 +151,10 @@ export function installControls(ctx) {
   });
   on('undo', 'click', () => ctx.undo());
   on('redo', 'click', () => ctx.redo());
-  on('clear', 'click', () => ctx.clearDrawing());
-  on('cancel', 'click', () => ctx.cancelDrawing());
-  on('clear-trial', 'click', () => ctx.clearTrialInk());
-  on('save', 'click', () => ctx.works?.save?.());
+  on('clear', 'click', () => ctx.actions.clearDrawing());
+  on('cancel', 'click', () => ctx.actions.cancelDrawing());
+  on('clear-trial', 'click', () => ctx.actions.clearTrialInk());
+  on('save', 'click', () => ctx.works.save());
 
   // ---- bringing the controls up to date
   const mark = (box, attribute, value) => {
@@ -181,7 +182,7 @@ export function installControls(ctx) {
       locked,
     );
     disable([el('clear'), el('cancel'), el('save'), el('import'), el('clear-trial')], locked);
-    const stepsOff = locked || Boolean(ctx.importer?.pending?.());
+    const stepsOff = locked || ctx.importer.pending();
     if (el('undo')) el('undo').disabled = stepsOff || !ctx.history.canUndo();
     if (el('redo')) el('redo').disabled = stepsOff || !ctx.history.canRedo();
 
@@ -197,7 +198,7 @@ export function installControls(ctx) {
     setValue('body', s.body);
     setValue('name', s.name);
     setValue('template', s.template);
-    setValue('zoom', ctx.zoom);
+    setValue('zoom', zoom);
     if (el('solid')) el('solid').checked = s.solid;
     if (el('plant-sway')) el('plant-sway').checked = s.sway;
     if (el('width')) el('width').textContent = String(s.size);
@@ -205,8 +206,8 @@ export function installControls(ctx) {
 
     const sheet = el('sheet');
     if (sheet) {
-      sheet.style.width = `${(ctx.W * ctx.zoom) / 100}px`;
-      sheet.style.height = `${(ctx.H * ctx.zoom) / 100}px`;
+      sheet.style.width = `${(ctx.W * zoom) / 100}px`;
+      sheet.style.height = `${(ctx.H * zoom) / 100}px`;
       sheet.dataset.tool = s.tool;
     }
     const guide = el('guide');
@@ -228,20 +229,27 @@ export function installControls(ctx) {
 
     const spent = ctx.measurement.exported.spent;
     const trial = hasTrialInk(spent, ctx.isTrialInk);
-    const short = ctx.overBudget();
+    const short = ctx.actions.overBudget();
     const block = el('save-block');
     if (block) block.hidden = !trial && !short;
     if (el('save-block-text')) el('save-block-text').textContent = trial ? t('inkTrialBlock') : short ? t('brushShort') : '';
     if (el('clear-trial')) el('clear-trial').hidden = !trial;
   });
 
-  ctx.relocalize = () => {
+  const relocalize = () => {
     applyCopy(ctx.root, ctx.language());
     buildAll();
-    ctx.relocalizeInks?.();
+    ctx.inkBar.relocalize();
     ctx.refresh();
   };
-  ctx.zoom = 100;
   ctx.onReset(() => buildTemplates());
   buildAll();
+  return Object.freeze({
+    setTool,
+    selectPigment,
+    relocalize,
+    get zoom() {
+      return zoom;
+    },
+  });
 }

@@ -14,9 +14,10 @@ function inDialog(target) {
   return typeof target?.closest === 'function' && target.closest('dialog') !== null;
 }
 
-export function installInput(ctx) {
+// Answers {cancelStroke()}: drops the stroke or shape in progress, if any.
+export function createInput(ctx) {
   const canvas = ctx.el('canvas');
-  if (!canvas) return;
+  if (!canvas) return Object.freeze({ cancelStroke: () => false });
   let pointerId = null;
   let rect = null;
   let action = null;
@@ -29,11 +30,11 @@ export function installInput(ctx) {
     action = null;
     importing = false;
     if (ctx.drawing) {
-      ctx.drawing = false;
+      ctx.setDrawing(false);
       ctx.refresh();
     }
   };
-  ctx.cancelStroke = () => {
+  const cancelStroke = () => {
     if (!action) return false;
     const stroke = action;
     action = null;
@@ -53,7 +54,7 @@ export function installInput(ctx) {
     if (ctx.busy || pointerId !== null || !startsAction(event)) return;
     rect = canvas.getBoundingClientRect();
     const point = at(event);
-    if (ctx.importer?.pending?.() && ctx.importer.pointerDown?.(point, event)) {
+    if (ctx.importer.pending() && ctx.importer.pointerDown(point, event)) {
       pointerId = event.pointerId;
       importing = true;
       canvas.setPointerCapture?.(event.pointerId);
@@ -69,7 +70,7 @@ export function installInput(ctx) {
     if (tool !== 'brush' && tool !== 'eraser' && !SHAPE_TOOLS.includes(tool)) return;
     pointerId = event.pointerId;
     canvas.setPointerCapture?.(event.pointerId);
-    ctx.drawing = true;
+    ctx.setDrawing(true);
     action = SHAPE_TOOLS.includes(tool) ? beginShape(ctx, point) : beginFreehand(ctx, point, event);
     ctx.refresh();
   });
@@ -79,7 +80,7 @@ export function installInput(ctx) {
     const coalesced = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
     const samples = coalesced.length > 0 ? coalesced : [event];
     for (const sample of samples) {
-      if (importing) ctx.importer?.pointerMove?.(at(sample), sample);
+      if (importing) ctx.importer.pointerMove(at(sample), sample);
       else action?.move(at(sample), sample);
     }
   });
@@ -87,7 +88,7 @@ export function installInput(ctx) {
   canvas.addEventListener('pointerup', (event) => {
     if (event.pointerId !== pointerId) return;
     const point = at(event);
-    if (importing) ctx.importer?.pointerUp?.(point, event);
+    if (importing) ctx.importer.pointerUp(point, event);
     else {
       const stroke = action;
       action = null;
@@ -99,11 +100,11 @@ export function installInput(ctx) {
   const lost = (event) => {
     if (event.pointerId !== pointerId) return;
     if (importing) {
-      ctx.importer?.pointerUp?.(at(event), event);
+      ctx.importer.pointerUp(at(event), event);
       end();
       return;
     }
-    ctx.cancelStroke();
+    cancelStroke();
   };
   canvas.addEventListener('pointercancel', lost);
   canvas.addEventListener('lostpointercapture', lost);
@@ -111,7 +112,7 @@ export function installInput(ctx) {
   canvas.addEventListener(
     'wheel',
     (event) => {
-      if (ctx.importer?.pending?.()) ctx.importer.wheel?.(event);
+      if (ctx.importer.pending()) ctx.importer.wheel(event);
     },
     { passive: false },
   );
@@ -119,7 +120,7 @@ export function installInput(ctx) {
   ctx.doc.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && action) {
       event.preventDefault();
-      ctx.cancelStroke();
+      cancelStroke();
       return;
     }
     if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
@@ -133,4 +134,6 @@ export function installInput(ctx) {
       ctx.redo();
     }
   });
+
+  return Object.freeze({ cancelStroke });
 }

@@ -47,10 +47,10 @@ export function commitStroke(ctx, cells, ink, after = () => {}) {
     layer.g.save();
     layer.g.globalAlpha = ink.opacity;
     layer.g.globalCompositeOperation = ink.erase ? 'destination-out' : 'source-over';
-    layer.g.drawImage(ctx.stroke.canvas, 0, 0);
+    layer.g.drawImage(ctx.composite.stroke.canvas, 0, 0);
     layer.g.restore();
     after();
   });
-  ctx.clearStroke();
+  ctx.composite.clearStroke();
   return committed;
 }

@@ -31,8 +31,8 @@ export function fillAt(ctx, point) {
 // Takes the colour under the point: the ink that owns the cell, else the
 // nearest free colour; then the brush is back in hand.
 export function pickAt(ctx, point) {
-  ctx.drawComposite();
-  const [r, g, b, a] = ctx.shownPixel(point.x, point.y);
+  ctx.composite.draw();
+  const [r, g, b, a] = ctx.composite.shownPixel(point.x, point.y);
   if (a === 0) {
     ctx.notice('transparentPixel');
     return false;
@@ -40,7 +40,7 @@ export function pickAt(ctx, point) {
   const grid = ctx.combinedGrid(true);
   const cell = Math.floor(point.y / 2) * grid.width + Math.floor(point.x / 2);
   const ink = INK_BY_INDEX[grid.inkIdGrid[cell]];
-  if (!ink || !ctx.selectInk(ink.id)) ctx.selectPigment(nearestFreeColour(r, g, b).id);
-  ctx.setTool('brush');
+  if (!ink || !ctx.inkBar.selectInk(ink.id)) ctx.controls.selectPigment(nearestFreeColour(r, g, b).id);
+  ctx.controls.setTool('brush');
   return true;
 }

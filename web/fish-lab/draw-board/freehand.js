@@ -45,7 +45,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
   const ink = { index, opacity: ctx.settings.opacity / 100, erase };
   const stabilizer = createStabilizer(ctx.settings.stabilizer);
   const walker = createCurveWalker();
-  const g = ctx.stroke.g;
+  const g = ctx.composite.stroke.g;
   const layerName = ctx.active;
   let last = null;
   let carried = 0;
@@ -53,9 +53,8 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
   let lastCheck = now();
   let pen = pressureProfile(event.pressure, event.pointerType);
 
-  ctx.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
-  ctx.stroke.showing = true;
-  ctx.stroke.erase = erase;
+  ctx.composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
+  ctx.composite.beginStroke(erase);
 
   const paintTo = (point) => {
     const radius = (base * pen.width) / 2;
@@ -91,12 +90,12 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
     for (const step of walker.push(stabilizer.push(point))) paintTo(step);
   };
   take(start, event);
-  ctx.requestComposite();
+  ctx.composite.request();
 
   return {
     move(point, sample) {
       take(point, sample);
-      ctx.requestComposite();
+      ctx.composite.request();
       if (index > 0 && now() - lastCheck >= EARLY_CHECK_MS) {
         lastCheck = now();
         if (!ctx.allows(candidateChange(layerName, strokeCells(), ink), { quiet: true })) ctx.notice('brushShort');
@@ -109,7 +108,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
       return commitStroke(ctx, strokeCells(), ink);
     },
     cancel() {
-      ctx.clearStroke();
+      ctx.composite.clearStroke();
     },
   };
 }

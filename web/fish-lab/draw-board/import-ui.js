@@ -3,11 +3,11 @@
 // that moves, turns, scales and mirrors until it is applied into the active
 // layer as free paint, or dropped.
 //
-// ctx.importer, asked by the board's pointer handling first (pt in board
-// pixels): pending(); pointerDown(pt, event), pointerMove(pt, event),
-// pointerUp(pt, event) and wheel(event) answer true when they took the
-// event; apply(); cancel(); drawOverlay(g) draws the floating picture and
-// its frame over the composite.
+// createImport(ctx) answers the importer (ctx.importer), asked by the
+// board's pointer handling first (pt in board pixels): pending();
+// pointerDown(pt, event), pointerMove(pt, event), pointerUp(pt, event) and
+// wheel(event) answer true when they took the event; apply(); cancel();
+// drawOverlay(g) draws the floating picture and its frame over the composite.
 import { computeImportFitRect, isAllowedImageFile, paintInkGrid } from '../draw-model.js';
 import { isTextEntry } from '../../lib/text-entry.js';
 import { cutoutBackground } from './cutout.js';
@@ -35,7 +35,7 @@ function canvasOf(doc, width, height) {
   return canvas;
 }
 
-export function installImport(ctx) {
+export function createImport(ctx) {
   const { doc, W, H } = ctx;
   let pending = null;
   let grab = null;
@@ -53,7 +53,7 @@ export function installImport(ctx) {
       if (slider) slider.value = String(percent);
       if (sliderValue) sliderValue.textContent = `${percent}%`;
     }
-    ctx.requestComposite();
+    ctx.composite.request();
   }
 
   function setFrame(frame) {
@@ -187,7 +187,7 @@ export function installImport(ctx) {
     const image = g.getImageData(0, 0, pending.source.width, pending.source.height);
     cutoutBackground(image.data);
     g.putImageData(image, 0, 0);
-    ctx.requestComposite();
+    ctx.composite.request();
     ctx.notice('cutoutDone');
   }
 
@@ -227,7 +227,7 @@ export function installImport(ctx) {
     else return;
     event.preventDefault();
   });
-  ctx.onRefresh?.(() => {
+  ctx.onRefresh(() => {
     for (const name of ['tf-scale', 'tf-flip', 'tf-rot', 'tf-cutout', 'tf-apply', 'tf-cancel', 'import']) {
       const control = ctx.el(name);
       if (control) control.disabled = ctx.busy;

@@ -15,7 +15,7 @@ export function inkBalance(bag, reservedSpent, visibleSpent) {
   return { left, max: Math.max(CAPACITY, Math.ceil(held / CAPACITY) * CAPACITY), fish: (left / STANDARD_FISH_PX).toFixed(1), px: Math.floor(left) };
 }
 
-export function installInkBar(ctx) {
+export function createInkBar(ctx) {
   const { doc, el, t } = ctx;
   const inkName = (ink) => {
     const key = `ink_${ink.id}`;
@@ -25,7 +25,7 @@ export function installInkBar(ctx) {
   const owned = (id) => ctx.inkView.unlocked.has(id);
   const choosable = (ink) => !isTierComingSoon(ink.tier) || owned(ink.id);
 
-  ctx.selectInk = (id) => {
+  const selectInk = (id) => {
     const ink = INK_BY_ID[normalizeInkId(id)];
     if (!ink || !choosable(ink)) return false;
     ctx.settings.selectedInk = ink.id;
@@ -88,12 +88,12 @@ export function installInkBar(ctx) {
 
   el('fx')?.addEventListener('click', (event) => {
     const id = event.target.closest?.('[data-ink]')?.dataset.ink;
-    if (id) ctx.selectInk(id);
+    if (id) selectInk(id);
   });
 
-  ctx.useInk = (id) => {
+  const useInk = (id) => {
     const ink = INK_BY_ID[normalizeInkId(id)];
-    if (!ink || !ctx.selectInk(ink.id)) return false;
+    if (!ink || !selectInk(ink.id)) return false;
     const group = groups.get(ink.tier);
     if (group) group.open = true;
     buttons.get(ink.id)?.node.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
@@ -124,6 +124,6 @@ export function installInkBar(ctx) {
     }
   });
 
-  ctx.relocalizeInks = build;
   build();
+  return Object.freeze({ selectInk, useInk, relocalize: build });
 }

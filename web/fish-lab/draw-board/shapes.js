@@ -45,12 +45,11 @@ export function beginShape(ctx, start) {
   const ink = { index, opacity: ctx.settings.opacity / 100, erase: false };
   let end = start;
   const redraw = () => {
-    ctx.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
-    drawShape(ctx.stroke.g, shapeGeometry(tool, start, end), look);
-    ctx.requestComposite();
+    ctx.composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
+    drawShape(ctx.composite.stroke.g, shapeGeometry(tool, start, end), look);
+    ctx.composite.request();
   };
-  ctx.stroke.showing = true;
-  ctx.stroke.erase = false;
+  ctx.composite.beginStroke(false);
   redraw();
   return {
     move(point) {
@@ -58,11 +57,11 @@ export function beginShape(ctx, start) {
       redraw();
     },
     finish() {
-      const cells = cellAlpha(ctx.stroke.g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
+      const cells = cellAlpha(ctx.composite.stroke.g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
       return commitStroke(ctx, cells, ink);
     },
     cancel() {
-      ctx.clearStroke();
+      ctx.composite.clearStroke();
     },
   };
 }

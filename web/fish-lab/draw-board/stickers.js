@@ -166,7 +166,7 @@ export function stampAt(ctx, id, point) {
   const picture = PICTURES[id];
   if (!picture) return false;
   const s = stickerScale(ctx.settings.size);
-  const g = ctx.stroke.g;
+  const g = ctx.composite.stroke.g;
   g.clearRect(0, 0, ctx.W, ctx.H);
   g.save();
   g.translate(point.x, point.y);
@@ -176,6 +176,6 @@ export function stampAt(ctx, id, point) {
   const opacity = ctx.settings.opacity / 100;
   const cells = cellAlpha(g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
   return commitStroke(ctx, cells, { index: 0, opacity }, () => {
-    if (id === 'sparkle-eye' && ctx.mode === 'fish') ctx.eyes = [...ctx.eyes, ...sparkleEyes(point.x, point.y, s)].slice(-MAX_EYES);
+    if (id === 'sparkle-eye' && ctx.mode === 'fish') ctx.setEyes([...ctx.eyes, ...sparkleEyes(point.x, point.y, s)].slice(-MAX_EYES));
   });
 }

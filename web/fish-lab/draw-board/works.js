@@ -20,9 +20,31 @@ function pageStorage() {
   }
 }
 
-export function installWorks(ctx) {
+// Without page storage there are no works to keep: the board answers as
+// if the list were empty and nothing could be stored.
+function noWorks(ctx) {
+  const nothing = () => undefined;
+  return Object.freeze({
+    reload: nothing,
+    fish: [],
+    plants: [],
+    toggleFishInTank: nothing,
+    deleteFish: nothing,
+    clearAllFish: nothing,
+    editFish: nothing,
+    editPlant: nothing,
+    save: nothing,
+    syncVault: nothing,
+    openBrush: nothing,
+    galleryEntries: () => [],
+    renderList: nothing,
+    exportArt: () => exportArt(ctx),
+  });
+}
+
+export function createWorks(ctx) {
   const storage = pageStorage();
-  if (!storage) return null;
+  if (!storage) return noWorks(ctx);
   const port = createVaultPort(ctx, storage);
   const vault = port.withHost ? () => ctx.inkView.view : null;
   const fishStore = createDrawStore(storage, () => {}, { vault });
@@ -111,23 +133,23 @@ export function installWorks(ctx) {
       ctx.notice(failed);
       return false;
     }
-    ctx.busy = false;
-    // Set directly: the question of a mode switch was asked above.
-    ctx.mode = mode;
+    // The rest runs at once, so the board is free again before the reset:
+    // the list and the controls it refreshes come back enabled.
+    ctx.setBusy(false);
+    // The question of a mode switch was asked above.
+    ctx.setMode(mode);
     ctx.reset();
     const place = placeWorkArt(ctx, decoded);
-    ctx.eyes = mode === 'fish' ? eyesOnBoard(work.eyes, place) : [];
+    ctx.setEyes(mode === 'fish' ? eyesOnBoard(work.eyes, place) : []);
     const settings = { name: work.name, head: 'right' };
     if (mode === 'fish') settings.body = work.size;
     else settings.sway = work.sway;
     Object.assign(ctx.settings, settings);
     const nameInput = ctx.el('name');
     if (nameInput) nameInput.value = work.name;
-    ctx.active = 'color';
-    ctx.editing = work.id;
-    ctx.baseline = ctx.combinedGrid(false);
-    if (ink) ctx.useInk(ink);
-    ctx.setBusy(false);
+    ctx.setActive('color');
+    ctx.beginEditing(work.id);
+    if (ink) ctx.inkBar.useInk(ink);
     ctx.changed();
     renderList();
     ctx.notice(mode === 'plant' ? 'plantLoaded' : 'fishLoaded', { name: work.name });
@@ -183,7 +205,7 @@ export function installWorks(ctx) {
   // Answers the stored work, or null after the notice line says why not.
   async function save() {
     if (ctx.busy || ctx.drawing) return null;
-    if (ctx.importer?.pending?.()) ctx.importer.apply();
+    if (ctx.importer.pending()) ctx.importer.apply();
     const mode = ctx.mode;
     const name = String(ctx.settings.name ?? '').trim();
     const refused = refusal(mode, name);
@@ -205,7 +227,8 @@ export function installWorks(ctx) {
       written = true;
       const saved = await storeOf(mode).save(work, spent, debit);
       if (!port.withHost && paying) port.recordSpent(spent);
-      ctx.busy = false;
+      // Free before the reset, so the list renders its buttons enabled.
+      ctx.setBusy(false);
       ctx.reset();
       reload();
       savedNotice(mode, saved);
