@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
 
-#include "platform/clock.hpp"
+#include "base/hex.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/files.hpp"
+#include "platform/random_bytes.hpp"
 
 namespace app {
 namespace {
@@ -47,14 +48,13 @@ bool skipped_folder(const fs::path& name) {
   return std::find(kSkippedFolderNames.begin(), kSkippedFolderNames.end(), text) != kSkippedFolderNames.end();
 }
 
-long long nanoseconds_since_epoch() {
-  const auto since = platform::system_now().time_since_epoch();
-  return std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
-}
-
-fs::path temporary_folder_beside(const fs::path& current) {
-  return current.parent_path() / (".marevo-migrate-" + std::to_string(platform::current_process_id()) + "-" +
-                                  std::to_string(nanoseconds_since_epoch()));
+// A name nobody can guess, so nobody can make the folder first and stop
+// the migration.
+base::Result<fs::path> temporary_folder_beside(const fs::path& current) {
+  std::array<std::uint8_t, 16> bytes{};
+  if (!platform::fill_random_bytes(bytes))
+    return base::Result<fs::path>::failure("the system random generator failed");
+  return current.parent_path() / (".marevo-migrate-" + base::hex_lower(bytes));
 }
 
 // The temporary folder is nobody's to read until it is moved into place.
@@ -120,7 +120,9 @@ void migrate_legacy_folder(const fs::path& current, const MigrationCalls& calls)
   if (!earlier_exists) return report_migration_failure(current, earlier_exists.error());
   if (!earlier_exists.value()) return;
 
-  const fs::path temp = temporary_folder_beside(current);
+  const auto named = temporary_folder_beside(current);
+  if (!named) return report_migration_failure(current, named.error());
+  const fs::path temp = named.value();
   if (auto made = platform::create_private_folder(temp); !made) return report_migration_failure(current, made.error());
   auto give_up = [&](const std::string& error) {
     remove_folder(temp);

@@ -313,4 +313,28 @@ TEST_F(LegacyMigration, AFolderOfOursThatAppearsMeanwhileIsNeverReplaced) {
   EXPECT_EQ(siblings(), (std::set<std::string>{current.filename().string(), earlier.filename().string()}));
 }
 
+// The copy is built in a folder beside ours whose name nobody can guess, so
+// nobody can make it first; two runs never pick the same one.
+TEST_F(LegacyMigration, TheTemporaryFolderHasAnUnguessableName) {
+  put_file(earlier / "tank-prefs.json", "{}");
+  std::vector<std::string> names;
+  calls.rename_no_replace = [&](const fs::path& from, const fs::path& to, int* error_number) {
+    names.push_back(from.filename().string());
+    return platform::rename_no_replace(from, to, error_number);
+  };
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(migrate(), "");
+    fs::remove_all(current);
+  }
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    const std::string prefix = ".marevo-migrate-";
+    ASSERT_TRUE(name.starts_with(prefix)) << name;
+    const std::string random = name.substr(prefix.size());
+    EXPECT_EQ(random.size(), 32u) << name;
+    EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+  }
+  EXPECT_NE(names[0], names[1]);
+}
+
 }  // namespace
