@@ -52,8 +52,7 @@ bool skipped_folder(const fs::path& name) {
 // the migration.
 base::Result<fs::path> temporary_folder_beside(const fs::path& current) {
   std::array<std::uint8_t, 16> bytes{};
-  if (!platform::fill_random_bytes(bytes))
-    return base::Result<fs::path>::failure("the system random generator failed");
+  if (!platform::fill_random_bytes(bytes)) return base::Result<fs::path>::failure("the system random generator failed");
   return current.parent_path() / (".marevo-migrate-" + base::hex_lower(bytes));
 }
 
