@@ -99,16 +99,19 @@ export function tankPageGlobals(t, { rules = {}, host = true, storage = {}, sear
 // gives methods of its own (inspect, dropFood, …).
 export function fakeRenderer(answers = {}) {
   const calls = [];
-  const handle = new Proxy(answers, {
-    get(target, name) {
-      if (name === 'then' || typeof name === 'symbol') return undefined;
-      if (name === 'calls') return calls;
-      return (...args) => {
-        calls.push([name, ...args]);
-        return typeof target[name] === 'function' ? target[name](...args) : undefined;
-      };
+  const handle = new Proxy(
+    { inspect: () => ({ frame: 0 }), ...answers },
+    {
+      get(target, name) {
+        if (name === 'then' || typeof name === 'symbol') return undefined;
+        if (name === 'calls') return calls;
+        return (...args) => {
+          calls.push([name, ...args]);
+          return typeof target[name] === 'function' ? target[name](...args) : undefined;
+        };
+      },
     },
-  });
+  );
   return handle;
 }
 
