@@ -65,7 +65,8 @@ const GLOBALS = ['document', 'window', 'location', 'localStorage', 'Image', 'nat
 // answers them: `rules` as the fake host takes them (none: no host at all),
 // `storage` the page storage's items, `search` the page address's query.
 // console.log lines are kept in `logs`; console.error is silenced, as every
-// failure the parts report lands in the error line too.
+// failure the parts report lands in the error line too. setTimeout runs on
+// the test's clock (t.mock.timers.tick), so no timer of the page outlives it.
 export function tankPageGlobals(t, { rules = {}, host = true, storage = {}, search = '', image = { width: 1, height: 1 } } = {}) {
   const saved = GLOBALS.map((name) => [name, Object.getOwnPropertyDescriptor(globalThis, name)]);
   t.after(() => {
@@ -89,6 +90,7 @@ export function tankPageGlobals(t, { rules = {}, host = true, storage = {}, sear
   } else {
     delete globalThis.native;
   }
+  t.mock.timers.enable({ apis: ['setTimeout'] });
   const logs = [];
   t.mock.method(console, 'log', (line) => logs.push(line));
   t.mock.method(console, 'error', () => {});

@@ -210,7 +210,6 @@ describe('showing and refreshing the backdrop', () => {
   });
 
   test('a window resize asks again once its size has settled for 80 ms', async (t) => {
-    t.mock.timers.enable({ apis: ['setTimeout'] });
     const { page, host, win } = tankPage(t, { value: backdrop() });
     watchBackingResize(page);
     updateMiniBacking(page, true);

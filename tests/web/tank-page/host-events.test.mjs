@@ -130,7 +130,6 @@ describe('listening to the host', () => {
   });
 
   test('the vault, the language, the highlight and the wallpaper error', async (t) => {
-    t.mock.timers.enable({ apis: ['setTimeout'] });
     let refreshed = 0;
     const { page, emit } = await listening(t, { gameStore: { refreshSnapshot: () => refreshed++ } });
     emit('vault-progress-changed', null);

@@ -9,7 +9,6 @@ import { createPage } from '../../../web/tank-page/page.js';
 import { tankPageGlobals } from '../../support/tank-page.mjs';
 
 function tankPage(t) {
-  t.mock.timers.enable({ apis: ['setTimeout'] });
   const globals = tankPageGlobals(t);
   return { ...globals, page: createPage() };
 }
