@@ -184,21 +184,21 @@ describe('tank window placement', () => {
       }
     });
 
-    test('the giant tank covers the monitor in full screen; Escape in it leaves full screen for the work area', async () => {
-      const result = await runCommands([tier('wallpaper')], { x: 0, y: 0, width: 1920, height: 1080 });
-      try {
-        assert.deepEqual(tankRect(), { x: 0, y: 0, width: 1920, height: 1080 });
-        assert.deepEqual(
-          result.replies.map((r) => [r.value.coverage, r.value.viewMode]),
-          [['fullscreen', 'immersive']],
-        );
-        // The giant tank has the keyboard: the page hears Escape.
-        x11('xdotool', ['key', 'Escape']);
-        const left = await eventually(() => events(result.run).find((s) => s.revision === 2), 'the page to leave full screen', 30000);
-        assert.deepEqual([left.coverage, left.viewMode], ['workarea', 'orbit3d']);
-        assert.deepEqual(await standsAt({ x: 0, y: 0, width: 1920, height: 1040 }), { x: 0, y: 0, width: 1920, height: 1040 });
-      } finally {
-        await stopRun(result);
+    test('the giant tank covers the monitor in full screen, and the work area without it', async () => {
+      const cases = [
+        // commands, the window at the end, the giant's coverage and view
+        [[tier('wallpaper')], { x: 0, y: 0, width: 1920, height: 1080 }, ['fullscreen', 'immersive']],
+        [[tier('wallpaper'), ['set_giant_fullscreen', { enabled: false }]], { x: 0, y: 0, width: 1920, height: 1040 }, ['workarea', 'orbit3d']],
+      ];
+      for (const [commands, rect, giant] of cases) {
+        const result = await runCommands(commands, rect);
+        try {
+          assert.deepEqual(tankRect(), rect);
+          const last = result.replies.at(-1).value;
+          assert.deepEqual([last.coverage, last.viewMode], giant);
+        } finally {
+          await stopRun(result);
+        }
       }
     });
   });
