@@ -1,8 +1,9 @@
-// Every place a top-level window is shown at, as the X server reports it:
-// xev listens to the root window's structure events (creation, mapping,
-// configuration), so one program start can show several placements in a
-// row. Without a window manager the top-level windows are the root's own
-// children and their reported geometry is where they stand on the screen.
+// Where a top-level window was mapped, as the X server reports it: xev
+// listens to the root window's structure events (creation, mapping,
+// configuration) from before the program starts, so a test sees the first
+// placement of a window that the program's commands move at once. Without
+// a window manager the top-level windows are the root's own children and
+// their reported geometry is where they stand on the screen.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { x11 } from '../support/x11.mjs';
@@ -60,23 +61,16 @@ export async function watchPlacements(env = process.env) {
     x11('xprop', ['-root', '-remove', PROBE], env);
   }
   return {
-    // The rectangles `window` (an X id) was shown at while mapped, in
-    // order, a repeat of the same rectangle counted once.
-    shownAt(window) {
-      const shown = [];
+    // The rectangle `window` (an X id) stood at when it was first mapped,
+    // or null while it has not been.
+    mappedAt(window) {
       let rect = null;
-      let mapped = false;
-      const show = () => {
-        if (mapped && rect && JSON.stringify(rect) !== JSON.stringify(shown.at(-1))) shown.push(rect);
-      };
       for (const event of events) {
         if (event.window !== window) continue;
+        if (event.kind === 'MapNotify') return rect;
         if (event.kind === 'CreateNotify' || event.kind === 'ConfigureNotify') rect = event.rect;
-        if (event.kind === 'MapNotify') mapped = true;
-        if (event.kind === 'UnmapNotify') mapped = false;
-        show();
       }
-      return shown;
+      return null;
     },
     stop() {
       child.kill();

@@ -59,7 +59,7 @@ async function runCommands(commands, last) {
     const replies = await answers(run, commands.length);
     const id = await eventually(() => windowId('Marevo'), 'the tank window');
     await standsAt(last);
-    return { run, placements, replies, mapped: placements.shownAt(id)[0] };
+    return { run, placements, replies, mapped: placements.mappedAt(id) };
   } catch (error) {
     placements.stop();
     await stopProgram(run);
@@ -67,19 +67,10 @@ async function runCommands(commands, last) {
   }
 }
 
-// The tank window's rectangle once it equals `rect`, or the last one seen
-// after 30 s.
-async function standsAt(rect) {
-  let seen = null;
-  await eventually(
-    () => {
-      seen = tankRect();
-      return JSON.stringify(seen) === JSON.stringify(rect);
-    },
-    `the tank window at ${JSON.stringify(rect)}`,
-    30000,
-  ).catch(() => {});
-  return seen;
+// Resolves once the tank window stands at `rect`, or after 30 s (the test's
+// own check then says where it stands).
+function standsAt(rect) {
+  return eventually(() => JSON.stringify(tankRect()) === JSON.stringify(rect), `the tank window at ${JSON.stringify(rect)}`, 30000).catch(() => {});
 }
 
 const tier = (name) => ['set_tank_tier', { tier: name }];
