@@ -1,12 +1,16 @@
 // The tank window of the real program on an X display with no window
 // manager (Xvfb, 1920 x 1080): placed for the mini tank at start, and
 // placed again by the tank commands that a page in the studio window sends.
+// The placement rules themselves are the host tests' tables; here few starts
+// show that the X server puts the window where they say: where it is first
+// mapped (read from the server's own reports) and where it ends.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { eventually, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { watchPlacements, windowId } from './placements.mjs';
 import { x11 } from '../support/x11.mjs';
 import { tankRect } from '../support/tank-screen.mjs';
 
@@ -42,111 +46,89 @@ function events(run) {
   return pageLines(run, 'tank-event').map((text) => JSON.parse(text));
 }
 
-// Runs the program for `commands` and answers its runs, the answers and the
-// window's rectangle once it equals `expected` (or the last one seen).
-async function placedAfter(commands, expected) {
+// Runs the program for `commands` with the placements watched from before
+// its start; answered once every command has its answer and the window
+// stands at `last` (or after 30 s). GTK applies a new size on its next
+// frame, so commands sent back to back may leave no trace of the ones
+// before the last: what a run shows is where the window was mapped and
+// where it ends. The caller stops `run` and `placements`.
+async function runCommands(commands, last) {
+  const placements = await watchPlacements();
   const run = startCommandPage(commands);
   try {
     const replies = await answers(run, commands.length);
-    let rect = null;
-    await eventually(
-      () => {
-        rect = tankRect();
-        return rect && JSON.stringify(rect) === JSON.stringify(expected);
-      },
-      `the tank window at ${JSON.stringify(expected)}`,
-      30000,
-    ).catch(() => {});
-    return { replies, rect, events: events(run), home: run.home, run };
+    const id = await eventually(() => windowId('Marevo'), 'the tank window');
+    await standsAt(last);
+    return { run, placements, replies, mapped: placements.mappedAt(id) };
   } catch (error) {
+    placements.stop();
     await stopProgram(run);
     throw error;
   }
 }
 
+// Resolves once the tank window stands at `rect`, or after 30 s (the test's
+// own check then says where it stands).
+function standsAt(rect) {
+  return eventually(() => JSON.stringify(tankRect()) === JSON.stringify(rect), `the tank window at ${JSON.stringify(rect)}`, 30000).catch(() => {});
+}
+
 const tier = (name) => ['set_tank_tier', { tier: name }];
+
+async function stopRun(result) {
+  result?.placements.stop();
+  await stopProgram(result?.run);
+}
 
 describe('tank window placement', () => {
   before(requireDisplay);
 
   describe('without a work area (no window manager)', () => {
-    test('starts as the mini tank: a third of the width, the full height less 4, on the right edge', async () => {
-      const run = startCommandPage([]);
-      try {
-        await answers(run, 0);
-        const rect = await eventually(tankRect, 'the tank window to map');
-        assert.deepEqual(rect, { x: 1286, y: 0, width: 634, height: 1076 });
-      } finally {
-        await stopProgram(run);
-      }
+    const commands = [
+      ['set_tank_tier', { tier: 'Giant' }],
+      ['set_click_through', { enabled: true }],
+      ['set_light_mode', { mode: 'dusk' }],
+      tier('wallpaper'),
+      tier('mini'),
+      tier('large'),
+    ];
+    const LARGE = { x: 883, y: 149, width: 1037, height: 778 };
+    let result;
+
+    before(async () => {
+      result = await runCommands(commands, LARGE);
     });
 
-    test('set_tank_tier "large" places the large tank and announces revision 1', async () => {
-      const result = await placedAfter([tier('large')], { x: 883, y: 149, width: 1037, height: 778 });
-      try {
-        assert.deepEqual(result.rect, { x: 883, y: 149, width: 1037, height: 778 });
-        const [reply] = result.replies;
-        assert.ok(reply.ok, JSON.stringify(reply));
-        assert.equal(reply.value.tier, 'large');
-        assert.equal(reply.value.revision, 1);
-        const announced = await eventually(() => events(result.run).find((s) => s.revision === 1), 'the event');
-        assert.deepEqual(announced, reply.value);
-      } finally {
-        await stopProgram(result.run);
-      }
+    after(() => stopRun(result));
+
+    test('mapped as the mini tank on the whole screen, it ends as the large tank the last command asked for', () => {
+      assert.deepEqual(result.mapped, { x: 1286, y: 0, width: 634, height: 1076 });
+      assert.deepEqual(tankRect(), LARGE);
     });
 
-    test('"wallpaper" covers the whole screen; "mini" after it places the mini tank again', async () => {
-      const giant = await placedAfter([tier('large'), tier('wallpaper')], { x: 0, y: 0, width: 1920, height: 1080 });
-      try {
-        assert.deepEqual(giant.rect, { x: 0, y: 0, width: 1920, height: 1080 });
-        assert.deepEqual(
-          giant.replies.map((r) => [r.ok, r.value.tier, r.value.coverage, r.value.viewMode, r.value.revision]),
-          [
-            [true, 'large', 'windowed', 'orbit3d', 1],
-            [true, 'wallpaper', 'fullscreen', 'immersive', 2],
-          ],
-        );
-      } finally {
-        await stopProgram(giant.run);
-      }
-      const back = await placedAfter([tier('wallpaper'), tier('mini')], { x: 1286, y: 0, width: 634, height: 1076 });
-      try {
-        assert.deepEqual(back.rect, { x: 1286, y: 0, width: 634, height: 1076 });
-        assert.deepEqual(
-          back.replies.map((r) => r.value.tier),
-          ['wallpaper', 'mini'],
-        );
-      } finally {
-        await stopProgram(back.run);
-      }
-    });
-
-    test('a refused command leaves the window where it was and the record unchanged', async () => {
-      const result = await placedAfter(
+    test('the page hears each answer through the bridge, refusals as their error text', async () => {
+      const [refusedTier, clickThrough, light, ...tiers] = result.replies;
+      assert.deepEqual(refusedTier, {
+        index: 0,
+        name: 'set_tank_tier',
+        ok: false,
+        value: 'invalid argument `tier` for command set_tank_tier: expected a tier name, got "Giant"',
+      });
+      assert.equal(clickThrough.ok, true);
+      assert.equal(clickThrough.value.clickThrough, true);
+      assert.equal(clickThrough.value.revision, 1);
+      assert.deepEqual(light.value, '未知灯光场景');
+      assert.deepEqual(
+        tiers.map((r) => [r.ok, r.value.tier, r.value.coverage, r.value.viewMode, r.value.revision]),
         [
-          ['set_tank_tier', { tier: 'Giant' }],
-          ['set_click_through', { enabled: true }],
-          ['set_light_mode', { mode: 'dusk' }],
+          [true, 'wallpaper', 'fullscreen', 'immersive', 2],
+          [true, 'mini', 'windowed', 'orbit3d', 3],
+          [true, 'large', 'windowed', 'orbit3d', 4],
         ],
-        { x: 1286, y: 0, width: 634, height: 1076 },
       );
-      try {
-        assert.deepEqual(result.rect, { x: 1286, y: 0, width: 634, height: 1076 });
-        const [refusedTier, clickThrough, light] = result.replies;
-        assert.deepEqual(refusedTier, {
-          index: 0,
-          name: 'set_tank_tier',
-          ok: false,
-          value: 'invalid argument `tier` for command set_tank_tier: expected a tier name, got "Giant"',
-        });
-        assert.equal(clickThrough.ok, true);
-        assert.equal(clickThrough.value.clickThrough, true);
-        assert.equal(clickThrough.value.revision, 1);
-        assert.deepEqual(light.value, '未知灯光场景');
-      } finally {
-        await stopProgram(result.run);
-      }
+      // Each change is announced to the page as the record it answered.
+      const announced = await eventually(() => events(result.run).find((s) => s.revision === 4), 'the event');
+      assert.deepEqual(announced, tiers.at(-1).value);
     });
   });
 
@@ -171,22 +153,13 @@ describe('tank window placement', () => {
       }
     });
 
-    test('the mini tank stands on the work area: 634 x 1036 at (1286, 0)', async () => {
-      const run = startCommandPage([]);
-      try {
-        await answers(run, 0);
-        const rect = await eventually(tankRect, 'the tank window to map');
-        assert.deepEqual(rect, { x: 1286, y: 0, width: 634, height: 1036 });
-      } finally {
-        await stopProgram(run);
-      }
-    });
-
-    test('the large tank is 1037 x 749 at (883, 143), centred at (441, 143), and the dock side is saved', async () => {
+    test('the mini tank is mapped on the work area; the large tank centred is 1037 x 749 at (441, 143), and the dock side is saved', async () => {
       const commands = [tier('large'), ['set_tank_dock', { centered: true }]];
-      const result = await placedAfter(commands, { x: 441, y: 143, width: 1037, height: 749 });
+      const CENTRED = { x: 441, y: 143, width: 1037, height: 749 };
+      const result = await runCommands(commands, CENTRED);
       try {
-        assert.deepEqual(result.rect, { x: 441, y: 143, width: 1037, height: 749 });
+        assert.deepEqual(result.mapped, { x: 1286, y: 0, width: 634, height: 1036 });
+        assert.deepEqual(tankRect(), CENTRED);
         assert.deepEqual(
           result.replies.map((r) => [r.value.tier, r.value.centered, r.value.revision]),
           [
@@ -194,28 +167,29 @@ describe('tank window placement', () => {
             ['large', true, 2],
           ],
         );
-        const folder = join(result.home, 'local', 'app.marevo.aquarium');
+        const folder = join(result.run.home, 'local', 'app.marevo.aquarium');
         const saved = JSON.parse(readFileSync(join(folder, 'tank-prefs.json'), 'utf8'));
         assert.deepEqual(saved, { power_mode: 'auto', light_mode: 'day', centered: true, tuning: {} });
       } finally {
-        await stopProgram(result.run);
+        await stopRun(result);
       }
     });
 
-    test('the giant tank covers the monitor in full screen and the work area without it', async () => {
-      const commands = [tier('wallpaper'), ['set_giant_fullscreen', { enabled: false }]];
-      const result = await placedAfter(commands, { x: 0, y: 0, width: 1920, height: 1040 });
-      try {
-        assert.deepEqual(result.rect, { x: 0, y: 0, width: 1920, height: 1040 });
-        assert.deepEqual(
-          result.replies.map((r) => [r.value.coverage, r.value.viewMode]),
-          [
-            ['fullscreen', 'immersive'],
-            ['workarea', 'orbit3d'],
-          ],
-        );
-      } finally {
-        await stopProgram(result.run);
+    test('the giant tank covers the monitor in full screen, and the work area without it', async () => {
+      const cases = [
+        // commands, the window at the end, the giant's coverage and view
+        [[tier('wallpaper')], { x: 0, y: 0, width: 1920, height: 1080 }, ['fullscreen', 'immersive']],
+        [[tier('wallpaper'), ['set_giant_fullscreen', { enabled: false }]], { x: 0, y: 0, width: 1920, height: 1040 }, ['workarea', 'orbit3d']],
+      ];
+      for (const [commands, rect, giant] of cases) {
+        const result = await runCommands(commands, rect);
+        try {
+          assert.deepEqual(tankRect(), rect);
+          const last = result.replies.at(-1).value;
+          assert.deepEqual([last.coverage, last.viewMode], giant);
+        } finally {
+          await stopRun(result);
+        }
       }
     });
   });

@@ -112,14 +112,13 @@ async function startGrab(env) {
   };
 }
 
+function alive(run) {
+  if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
+}
+
 describe('wallpaper mode under openbox', () => {
   let display;
-  let run;
   let background;
-
-  const alive = () => {
-    if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
-  };
 
   before(async () => {
     display = await startOpenboxDisplay();
@@ -127,148 +126,200 @@ describe('wallpaper mode under openbox', () => {
   });
 
   after(async () => {
-    await stopProgram(run);
     await display?.stop();
     background?.remove();
   });
 
+  // A program of its own: the grab must be held before the program starts.
   test('with Alt+Shift+E taken by another program, the start reports it and goes on', async () => {
     const grab = await startGrab(display.env);
+    const run = startProgram(['--shell=gtk'], { DISPLAY: display.env.DISPLAY });
     try {
-      run = startProgram(['--shell=gtk'], { DISPLAY: display.env.DISPLAY });
       await eventually(() => {
-        alive();
+        alive(run);
         return run.stderr.split('\n').includes(HOTKEY_TAKEN);
       }, 'the hotkey report on standard error');
       await eventually(() => {
-        alive();
+        alive(run);
         return tankRect(display.env);
       }, 'the tank window to map');
     } finally {
       await stopProgram(run);
-      run = null;
       await grab.stop();
     }
   });
 
-  test('the mini tank attaches below every window in the cat corner; Alt+Shift+E takes it out', async () => {
-    run = startProgram(['--shell=gtk', commandPage([['set_wallpaper_attachment', { attached: true }]])], {
-      DISPLAY: display.env.DISPLAY,
-      ...background.env,
+  // One program for the rest: its command page attaches the mini tank as it
+  // loads. A test that needs the tank in its window place takes it out of
+  // the wallpaper itself.
+  describe('the mini tank attached at start', () => {
+    let run;
+
+    before(() => {
+      run = startProgram(['--shell=gtk', commandPage([['set_wallpaper_attachment', { attached: true }]])], {
+        DISPLAY: display.env.DISPLAY,
+        ...background.env,
+      });
     });
-    await eventually(() => {
-      alive();
-      return answers(run).length > 0;
-    }, 'the attach to answer');
-    const [attach] = answers(run);
-    assert.equal(attach.outcome, 'ok', JSON.stringify(attach.value));
-    assert.equal(attach.value.attached, true);
-    assert.equal(attach.value.coverage, 'desktop');
-    assert.ok(!run.stderr.includes('注册失败'), run.stderr);
 
-    assert.match(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
-    // No cat: the default cat box in the corner of the 1920×1080 work area.
-    assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
+    after(async () => {
+      await stopProgram(run);
+    });
 
-    // The page lays out the desktop picture GNOME's settings name: one
-    // surface, zoomed ("fill").
-    await eventually(() => {
-      alive();
-      return run.lines.some((line) => /CONSOLE LOG marevo mini-backing 1 fill$/.test(line));
-    }, 'the wallpaper backdrop to be laid out');
-    // Beside the glass, right of it, the window shows the picture.
-    const beside = () => meanColour(grab(tankRect(display.env), display.env).image, [0.92, 0.4, 1, 0.6]);
-    let seenBeside = null;
-    await eventually(
-      () => {
-        alive();
-        seenBeside = beside();
-        return seenBeside.every((c, k) => Math.abs(c - WALLPAPER_RGB[k]) < 24);
-      },
-      'the picture beside the glass',
-      60000,
-    ).catch(() => {});
-    assert.deepEqual(
-      seenBeside.map((c, k) => Math.abs(c - WALLPAPER_RGB[k]) < 24),
-      [true, true, true],
-      `beside the glass: ${seenBeside.map(Math.round)}`,
-    );
-
-    x11('xdotool', ['key', 'alt+shift+e'], display.env);
-    await eventually(
-      () => {
-        alive();
-        return tankStates(run).some((state) => state.attached === false);
-      },
-      'the hotkey to leave the wallpaper',
-      30000,
-    );
-    await eventually(
-      () => {
-        const rect = tankRect(display.env);
-        return rect && rect.x === 1286 ? rect : null;
-      },
-      'the tank back in its window place',
-      30000,
-    );
-    assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 1076 });
-    assert.doesNotMatch(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
-  });
-
-  test('a new work area re-places the detached tank', async () => {
-    assert.ok(run && !run.exit, 'the program of the attach test runs');
-    // As a panel appearing at the bottom would make the manager set it.
-    x11('xprop', ['-root', '-f', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', '0, 0, 1920, 1000'], display.env);
-    await eventually(
-      () => {
-        alive();
-        const rect = tankRect(display.env);
-        return rect && rect.height === 996 ? rect : null;
-      },
-      'the tank to fit the new work area',
-      30000,
-    );
-    assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 996 });
-  });
-
-  test('an opaque window over the tank stops its drawing; a translucent one lets it draw', async () => {
-    assert.ok(run && !run.exit, 'the program of the attach test runs');
-    await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
-    // The attach and the hotkey hide the tank for a moment, so a pass may
-    // have stopped it on the way; the tank standing uncovered draws.
-    await eventually(() => budgets(run).at(-1)?.fps === 60, 'the uncovered tank to draw', 10000).catch(() => {});
-    assert.equal(budgets(run).at(-1)?.fps, 60, JSON.stringify(budgets(run)));
-
-    const next = async (fps, what, timeoutMs) => {
-      const from = budgets(run).length;
+    // Alt+Shift+E, unless the tank is already out; answered once it stands
+    // in its window place.
+    async function leaveWallpaper() {
+      await eventually(() => {
+        alive(run);
+        return answers(run).length > 0;
+      }, 'the attach to answer');
+      if (tankStates(run).at(-1)?.attached !== false) {
+        x11('xdotool', ['key', 'alt+shift+e'], display.env);
+        await eventually(
+          () => {
+            alive(run);
+            return tankStates(run).at(-1)?.attached === false;
+          },
+          'the hotkey to leave the wallpaper',
+          30000,
+        );
+      }
       return eventually(
         () => {
-          alive();
-          return budgets(run)
-            .slice(from)
-            .find((b) => b.fps === fps);
+          alive(run);
+          const rect = tankRect(display.env);
+          return rect && rect.x === 1286 ? rect : null;
         },
-        what,
-        timeoutMs,
+        'the tank back in its window place',
+        30000,
       );
-    };
-    const cover = await startCover(display.env);
-    try {
-      const coveredAt = Date.now();
-      const stopped = await next(0, 'the budget 0 under the window', 30000);
-      const took = Date.now() - coveredAt;
-      assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets(run))}`);
-      await sleep(3000);
-      cover.opacity('0xF9000000');
-      const resumed = await next(60, 'the budget 60 under the translucent window', 30000);
-      // Nothing was drawn while the tank was covered.
-      assert.equal(resumed.frame, stopped.frame);
-      await sleep(3000);
-      cover.opacity('0xFA000000');
-      const again = await next(0, 'the budget 0 under the barely translucent window', 30000);
-      assert.ok(again.frame > resumed.frame, `drawing resumed: ${JSON.stringify([resumed, again])}`);
-    } finally {
-      cover.stop();
     }
+
+    test('the mini tank attaches below every window in the cat corner; Alt+Shift+E takes it out', async () => {
+      await eventually(() => {
+        alive(run);
+        return answers(run).length > 0;
+      }, 'the attach to answer');
+      const [attach] = answers(run);
+      assert.equal(attach.outcome, 'ok', JSON.stringify(attach.value));
+      assert.equal(attach.value.attached, true);
+      assert.equal(attach.value.coverage, 'desktop');
+      assert.ok(!run.stderr.includes('注册失败'), run.stderr);
+
+      assert.match(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
+      // No cat: the default cat box in the corner of the 1920×1080 work area.
+      assert.deepEqual(tankRect(display.env), { x: 1046, y: 75, width: 690, height: 972 });
+
+      // The page lays out the desktop picture GNOME's settings name: one
+      // surface, zoomed ("fill").
+      await eventually(() => {
+        alive(run);
+        return run.lines.some((line) => /CONSOLE LOG marevo mini-backing 1 fill$/.test(line));
+      }, 'the wallpaper backdrop to be laid out');
+      // Beside the glass, right of it, the window shows the picture.
+      const beside = () => meanColour(grab(tankRect(display.env), display.env).image, [0.92, 0.4, 1, 0.6]);
+      let seenBeside = null;
+      await eventually(
+        () => {
+          alive(run);
+          seenBeside = beside();
+          return seenBeside.every((c, k) => Math.abs(c - WALLPAPER_RGB[k]) < 24);
+        },
+        'the picture beside the glass',
+        60000,
+      ).catch(() => {});
+      assert.deepEqual(
+        seenBeside.map((c, k) => Math.abs(c - WALLPAPER_RGB[k]) < 24),
+        [true, true, true],
+        `beside the glass: ${seenBeside.map(Math.round)}`,
+      );
+
+      x11('xdotool', ['key', 'alt+shift+e'], display.env);
+      await eventually(
+        () => {
+          alive(run);
+          return tankStates(run).some((state) => state.attached === false);
+        },
+        'the hotkey to leave the wallpaper',
+        30000,
+      );
+      await eventually(
+        () => {
+          const rect = tankRect(display.env);
+          return rect && rect.x === 1286 ? rect : null;
+        },
+        'the tank back in its window place',
+        30000,
+      );
+      assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 1076 });
+      assert.doesNotMatch(tankWindowState(display.env), /_NET_WM_STATE_BELOW/);
+    });
+
+    test('a new work area re-places the detached tank', async () => {
+      await leaveWallpaper();
+      const workArea = (area) => x11('xprop', ['-root', '-f', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', area], display.env);
+      const standsAt = (height) =>
+        eventually(
+          () => {
+            alive(run);
+            const rect = tankRect(display.env);
+            return rect && rect.height === height ? rect : null;
+          },
+          `the tank ${height} px high`,
+          30000,
+        );
+      try {
+        // As a panel appearing at the bottom would make the manager set it.
+        workArea('0, 0, 1920, 1000');
+        await standsAt(996);
+        assert.deepEqual(tankRect(display.env), { x: 1286, y: 0, width: 634, height: 996 });
+      } finally {
+        // The panel goes away again: the whole screen, as openbox set it.
+        workArea('0, 0, 1920, 1080');
+      }
+      await standsAt(1076);
+    });
+
+    test('an opaque window over the tank stops its drawing; a translucent one lets it draw', async () => {
+      await leaveWallpaper();
+      await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
+      // The attach and the hotkey hide the tank for a moment, so a pass may
+      // have stopped it on the way; the tank standing uncovered draws.
+      await eventually(() => budgets(run).at(-1)?.fps === 60, 'the uncovered tank to draw', 10000).catch(() => {});
+      assert.equal(budgets(run).at(-1)?.fps, 60, JSON.stringify(budgets(run)));
+
+      const next = async (fps, what, timeoutMs) => {
+        const from = budgets(run).length;
+        return eventually(
+          () => {
+            alive(run);
+            return budgets(run)
+              .slice(from)
+              .find((b) => b.fps === fps);
+          },
+          what,
+          timeoutMs,
+        );
+      };
+      const cover = await startCover(display.env);
+      try {
+        const coveredAt = Date.now();
+        const stopped = await next(0, 'the budget 0 under the window', 30000);
+        const took = Date.now() - coveredAt;
+        assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets(run))}`);
+        // Time for frames to be drawn, were the covered tank still drawing.
+        await sleep(3000);
+        cover.opacity('0xF9000000');
+        const resumed = await next(60, 'the budget 60 under the translucent window', 30000);
+        // Nothing was drawn while the tank was covered.
+        assert.equal(resumed.frame, stopped.frame);
+        await sleep(3000);
+        cover.opacity('0xFA000000');
+        const again = await next(0, 'the budget 0 under the barely translucent window', 30000);
+        assert.ok(again.frame > resumed.frame, `drawing resumed: ${JSON.stringify([resumed, again])}`);
+      } finally {
+        cover.stop();
+      }
+    });
   });
 });

@@ -1,6 +1,6 @@
 // A very small document for testing page modules in node: elements with
-// children, text, attributes, a style, listeners and a fixed box. Setting
-// innerHTML throws, so a test proves that a module never parses markup.
+// children, text, attributes, class lists, a style, listeners, a fixed box
+// and lookups by id and by simple selectors. Setting innerHTML throws, so a test proves that a module never parses markup.
 
 class FakeElement {
   constructor(doc, tagName) {
@@ -108,6 +108,54 @@ class FakeElement {
   byClass(name) {
     return this.findAll((node) => node.className.split(' ').includes(name));
   }
+
+  get id() {
+    return this.getAttribute('id') ?? '';
+  }
+
+  set id(value) {
+    this.setAttribute('id', value);
+  }
+
+  get parentElement() {
+    return this.parentNode;
+  }
+
+  // The class names as a list, kept in `className`.
+  get classList() {
+    const names = () => this.className.split(' ').filter(Boolean);
+    const set = (list) => {
+      this.className = list.join(' ');
+    };
+    return {
+      contains: (name) => names().includes(name),
+      add: (...added) => set([...new Set([...names(), ...added])]),
+      remove: (...removed) => set(names().filter((name) => !removed.includes(name))),
+      toggle: (name, force = !names().includes(name)) => {
+        set(force ? [...new Set([...names(), name])] : names().filter((n) => n !== name));
+        return force;
+      },
+    };
+  }
+
+  // Simple selectors only, comma separated: tag, #id, .class, [attribute]
+  // and [attribute="value"].
+  querySelectorAll(selectors) {
+    const tests = selectors.split(',').map((selector) => selectorTest(selector.trim()));
+    return this.findAll((node) => tests.some((matches) => matches(node)));
+  }
+}
+
+function selectorTest(selector) {
+  const attribute = /^\[([\w-]+)(?:="([^"]*)")?\]$/.exec(selector);
+  if (attribute) {
+    const [, name, value] = attribute;
+    return (node) => (value === undefined ? node.getAttribute(name) !== null : node.getAttribute(name) === value);
+  }
+  if (selector.startsWith('#')) return (node) => node.id === selector.slice(1);
+  if (selector.startsWith('.')) return (node) => node.classList.contains(selector.slice(1));
+  if (/^[a-z][a-z0-9]*$/i.test(selector)) return (node) => node.tagName === selector.toUpperCase();
+  throw new Error(`selector not supported by the fake document: ${selector}`);
 }
 
 export function fakeDocument() {
@@ -123,8 +171,13 @@ export function fakeDocument() {
   };
   const doc = {
     defaultView: view,
+    title: '',
     createElement: (tag) => new FakeElement(doc, tag),
+    getElementById: (id) => (doc.body.id === id ? doc.body : (doc.body.findAll((node) => node.id === id)[0] ?? null)),
+    querySelectorAll: (selectors) => doc.body.querySelectorAll(selectors),
   };
+  doc.documentElement = doc.createElement('html');
+  doc.documentElement.lang = '';
   doc.body = doc.createElement('body');
   return doc;
 }
