@@ -1,6 +1,6 @@
 // The events the host sends the tank window, and the first questions the
 // page asks once it listens to all of them.
-import { invoke, listenThenAsk } from '../lib/host.js';
+import { invoke, listenAll, listenThenAsk } from '../lib/host.js';
 import { highlightTank, relabel } from './hud.js';
 import { refreshMiniBacking } from './backdrop.js';
 import { apply, evaluateSleep, isMiniAttached, setBudget } from './tank-state.js';
@@ -41,7 +41,7 @@ function hostEvents(page) {
 }
 
 // The state and the budget, asked for together once the page listens.
-async function askTankState(page) {
+export async function askTankState(page) {
   let tracedState = false;
   const stateReply = invoke('get_tank_state').then((reply) => {
     if (!tracedState) {
@@ -56,9 +56,14 @@ async function askTankState(page) {
   evaluateSleep(page);
 }
 
+// Resolves once every event is listened to. A listen that fails is shown,
+// not thrown.
+export function listenToHost(page) {
+  return listenAll(hostEvents(page), page.fail);
+}
+
 // Every event is listened to before anything is asked, so nothing the host
-// sends after a reply can be missed. A listen that fails is shown, not
-// thrown.
+// sends after a reply can be missed.
 export function startWithHost(page) {
   const ask = () => Promise.all([askTankState(page), invoke('get_language').then((payload) => relabel(page, payload), page.fail)]);
   return listenThenAsk(hostEvents(page), ask, page.fail);

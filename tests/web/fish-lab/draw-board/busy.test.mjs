@@ -15,20 +15,13 @@ function blankContext() {
   return new Proxy(own, { get: (target, key) => (key in target ? target[key] : () => {}) });
 }
 
-// The fake document with canvases, class lists and the board's controls
+// The fake document with canvases and the board's controls
 // looked up by id.
 function boardDocument(ids) {
   const doc = fakeDocument();
   const make = doc.createElement;
   doc.createElement = (tag) => {
     const node = make(tag);
-    const classes = new Set();
-    node.classList = {
-      add: (name) => classes.add(name),
-      remove: (name) => classes.delete(name),
-      toggle: (name, on = !classes.has(name)) => (on ? classes.add(name) : classes.delete(name), on),
-      contains: (name) => classes.has(name),
-    };
     if (tag === 'canvas') node.getContext = () => blankContext();
     return node;
   };
@@ -94,7 +87,7 @@ describe('the busy board', () => {
   // The first tier's inks are always to be chosen when the board is free.
   const inkButtons = () => {
     const [first] = el('fx').findAll((node) => node.dataset.tier === '1');
-    return first.findAll((node) => node.className === 'draw-ink');
+    return first.findAll((node) => node.classList.contains('draw-ink'));
   };
   // What each part shows of the board being held.
   const shown = () => ({
