@@ -11,7 +11,9 @@ const given = process.argv.slice(2);
 const paths = given.some((arg) => !arg.startsWith('-')) ? [] : ['tests/e2e/'];
 
 const servers = await Promise.all(
-  Object.keys(BROWSER_ENDPOINT_VARS).map((kind) => chromium.launchServer({ executablePath: '/usr/bin/chromium', args: browserArgs(kind) }).then((server) => [kind, server])),
+  Object.keys(BROWSER_ENDPOINT_VARS).map((kind) =>
+    chromium.launchServer({ executablePath: '/usr/bin/chromium', args: browserArgs(kind) }).then((server) => [kind, server]),
+  ),
 );
 const env = { ...process.env };
 for (const [kind, server] of servers) env[BROWSER_ENDPOINT_VARS[kind]] = server.wsEndpoint();
