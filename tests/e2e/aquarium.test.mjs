@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { launchBrowser, openAquariumPage, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance, pixel } from '../support/png.mjs';
 import { buildDir } from '../support/build.mjs';
@@ -42,8 +42,9 @@ async function shoot(page, name, options = {}) {
 
 // One page per tier, opened by the first test that asks for it and shared
 // by the tests of that tier, so the tank and its programs are built once;
-// each test sets the view and light scene it checks itself. The browser's
-// close takes them away.
+// each test sets the view and light scene it checks itself. Between its
+// tests a page draws nothing (budget 0), leaving the software GPU to the
+// page in use. The browser's close takes them away.
 const TIER_VIEWPORTS = Object.freeze({ mini: [320, 480], large: [480, 320], wallpaper: [480, 270] });
 const tierPages = new Map();
 
@@ -57,11 +58,19 @@ function tierPage(tier) {
 
 async function tierPageIn(tier, view, light) {
   const page = await tierPage(tier);
+  await tank(page, 'setRenderBudget', 60);
   await tank(page, 'setPresentation', tier, 'windowed', view);
   await tank(page, 'setTheme', light);
   await waitFrames(page, 3);
   return page;
 }
+
+afterEach(async () => {
+  for (const opened of tierPages.values()) {
+    const page = await opened.catch(() => null);
+    if (page) await tank(page, 'setRenderBudget', 0);
+  }
+});
 
 describe('materials and tiers', () => {
   const rows = [

@@ -31,6 +31,8 @@ const problems = (page) => page.consoleMessages.filter((m) => /^(error|pageerror
 const openSchool = (query) => openCheckPage(browser, host, '/dev/fish-school.html', 'fishCheck', query, VIEWPORT);
 
 const waitFrames = (page, n) => page.evaluate((k) => window.fishCheck.waitFrames(k), n);
+// Budget 0 stops a page's frames, leaving the software GPU to the other.
+const setBudget = (page, fps) => page.evaluate((k) => window.fishCheck.tank.setRenderBudget(k), fps);
 
 // The tank with the eight test fish, built once and shared by the tests
 // below (opened by the first that asks for it; the browser's close takes it
@@ -69,8 +71,10 @@ describe('fish school in the tank', () => {
 
   test('the test fish swim in the mini tank and show in the picture', async () => {
     const fish = await schoolPage();
-    const empty = await openSchool('fish=0');
+    await setBudget(fish, 0);
+    const empty = await openSchool('fish=0').finally(() => setBudget(fish, 60));
     try {
+      await setBudget(empty, 0);
       assert.equal(await fish.evaluate(() => window.fishCheck.count()), 8);
       assert.equal(await fish.evaluate(() => window.fishCheck.inspect().fish.count), 8);
       assert.equal(await empty.evaluate(() => window.fishCheck.count()), 0);
@@ -95,6 +99,7 @@ describe('fish school in the tank', () => {
       const box = await fish.evaluate(() => window.fishCheck.fishBox());
       const withFish = await fish.screenshot();
       writeFileSync(join(shots, 'mini-school.png'), withFish);
+      await setBudget(empty, 60);
       await waitFrames(empty, 3);
       const without = await empty.screenshot();
       writeFileSync(join(shots, 'mini-empty.png'), without);
