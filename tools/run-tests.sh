@@ -20,7 +20,7 @@ suite "host layers" node tools/check-layers.mjs
 suite "host (ctest)" ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2
 suite "front end (node --test)" node --test tests/web/
 suite "import cycles (web/)" node tools/check-imports.mjs web
-suite "end to end (Chromium)" node --test --test-concurrency=1 tests/e2e/
+suite "end to end (Chromium)" node tools/run-e2e.mjs
 suite "desktop (Xvfb)" env MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node --test --test-concurrency=1 tests/desktop/
 [ $status -eq 0 ] && echo "== all suites passed ($SECONDS s)"
 exit $status

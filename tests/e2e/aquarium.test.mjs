@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { launchBrowser, openAquariumPage, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance, pixel } from '../support/png.mjs';
 import { buildDir } from '../support/build.mjs';
@@ -40,55 +40,80 @@ async function shoot(page, name, options = {}) {
   return decodePng(png);
 }
 
+// One page per tier, opened by the first test that asks for it and shared
+// by the tests of that tier, so the tank and its programs are built once;
+// each test sets the view and light scene it checks itself. Between its
+// tests a page draws nothing (budget 0), leaving the software GPU to the
+// page in use. The browser's close takes them away.
+const TIER_VIEWPORTS = Object.freeze({ mini: [320, 480], large: [480, 320], wallpaper: [480, 270] });
+const tierPages = new Map();
+
+function tierPage(tier) {
+  if (!tierPages.has(tier)) {
+    const [width, height] = TIER_VIEWPORTS[tier];
+    tierPages.set(tier, openAquariumPage(browser, host, `tier=${tier}&light=day`, { width, height }));
+  }
+  return tierPages.get(tier);
+}
+
+async function tierPageIn(tier, view, light) {
+  const page = await tierPage(tier);
+  await tank(page, 'setRenderBudget', 60);
+  await tank(page, 'setPresentation', tier, 'windowed', view);
+  await tank(page, 'setTheme', light);
+  await waitFrames(page, 3);
+  return page;
+}
+
+afterEach(async () => {
+  for (const opened of tierPages.values()) {
+    const page = await opened.catch(() => null);
+    if (page) await tank(page, 'setRenderBudget', 0);
+  }
+});
+
 describe('materials and tiers', () => {
   const rows = [
-    // name, query, viewport
-    ['mini-day', 'tier=mini&light=day', [320, 480]],
-    ['mini-sunset', 'tier=mini&light=sunset', [320, 480]],
-    ['mini-night', 'tier=mini&light=night', [320, 480]],
-    ['mini-off', 'tier=mini&light=off', [320, 480]],
-    ['large', 'tier=large&light=day', [480, 320]],
-    ['giant', 'tier=wallpaper&light=day', [480, 270]],
-    ['giant-immersive', 'tier=wallpaper&view=immersive&light=night', [480, 270]],
+    // name, tier, view, light
+    ['mini-day', 'mini', 'orbit3d', 'day'],
+    ['mini-sunset', 'mini', 'orbit3d', 'sunset'],
+    ['mini-night', 'mini', 'orbit3d', 'night'],
+    ['mini-off', 'mini', 'orbit3d', 'off'],
+    ['large', 'large', 'orbit3d', 'day'],
+    ['giant', 'wallpaper', 'orbit3d', 'day'],
+    ['giant-immersive', 'wallpaper', 'immersive', 'night'],
   ];
-  for (const [name, query, [width, height]] of rows) {
+  for (const [name, tier, view, light] of rows) {
     test(`${name}: compiles every material and draws a picture`, async () => {
-      const page = await openAquariumPage(browser, host, query, { width, height });
-      try {
-        const state = await inspect(page);
-        assert.deepEqual(problems(page), []);
-        assert.ok(state.renderer.programs > 0, 'no programs');
-        assert.ok(state.renderer.calls > 0 && state.renderer.triangles > 0);
-        assert.equal(state.view, query.includes('immersive') ? 'immersive' : 'orbit3d');
-        const image = await shoot(page, name);
-        const variance = lumaVariance(image);
-        assert.ok(variance > 20, `${name} looks blank (variance ${variance.toFixed(1)})`);
-        assert.deepEqual(problems(page), []);
-      } finally {
-        await page.close();
-      }
+      const page = await tierPageIn(tier, view, light);
+      const state = await inspect(page);
+      assert.deepEqual(problems(page), []);
+      assert.equal(state.scene, light);
+      assert.ok(state.renderer.programs > 0, 'no programs');
+      assert.ok(state.renderer.calls > 0 && state.renderer.triangles > 0);
+      assert.equal(state.view, view);
+      const image = await shoot(page, name);
+      const variance = lumaVariance(image);
+      assert.ok(variance > 20, `${name} looks blank (variance ${variance.toFixed(1)})`);
+      assert.deepEqual(problems(page), []);
     });
   }
 
   test('large uses post-processing only when it can; the scene values follow the light scene', async () => {
-    const page = await openAquariumPage(browser, host, 'tier=large&light=night', { width: 480, height: 320 });
-    try {
-      const s = await inspect(page);
-      assert.equal(s.postProcessing, true, 'SwiftShader has half-float targets');
-      assert.equal(s.uniforms.waterHue, 0x2c8bb5);
-      assert.equal(s.uniforms.ledStrength, 0.94);
-      await tank(page, 'setTheme', 'off');
-      const off = await inspect(page);
-      assert.equal(off.scene, 'off');
-      assert.equal(off.uniforms.ledStrength, 0.14);
-      assert.equal(off.uniforms.envPower, 0.18);
-      assert.equal(off.uniforms.waterHue, 0x2c8bb5);
-      await tank(page, 'setTheme', 'disco');
-      assert.equal((await inspect(page)).scene, 'off');
-      assert.ok(Math.abs(off.uniforms.tankScale[0] - 7.6 / 4.6) < 1e-9);
-    } finally {
-      await page.close();
-    }
+    const page = await tierPageIn('large', 'orbit3d', 'night');
+    const s = await inspect(page);
+    assert.equal(s.postProcessing, true, 'SwiftShader has half-float targets');
+    assert.equal(s.uniforms.waterHue, 0x2c8bb5);
+    assert.equal(s.uniforms.ledStrength, 0.94);
+    await tank(page, 'setTheme', 'off');
+    const off = await inspect(page);
+    assert.equal(off.scene, 'off');
+    assert.equal(off.uniforms.ledStrength, 0.14);
+    assert.equal(off.uniforms.envPower, 0.18);
+    assert.equal(off.uniforms.waterHue, 0x2c8bb5);
+    await tank(page, 'setTheme', 'disco');
+    assert.equal((await inspect(page)).scene, 'off');
+    assert.ok(Math.abs(off.uniforms.tankScale[0] - 7.6 / 4.6) < 1e-9);
   });
 });
 
@@ -297,33 +322,33 @@ describe('tank handle', () => {
   });
 
   test('a click on the water ripples and feeds; a click beside the tank does nothing', async () => {
-    const page = await openAquariumPage(browser, host, 'tier=wallpaper', { width: 480, height: 270 });
-    try {
-      // The water surface of the giant tank seen from above.
-      const [x, y] = await check(page, () => {
-        const t = window.aquariumCheck.tank;
-        const s = t.inspect();
-        const p = t.project([0.5, s.volume.level, 0.4]);
-        return [((p[0] + 1) / 2) * innerWidth, ((1 - p[1]) / 2) * innerHeight];
-      });
-      await page.mouse.click(x, y);
-      let s = await inspect(page);
-      const ripples = await check(page, () => window.aquariumCheck.ripples.filter((r) => r.source === 'click'));
-      assert.equal(ripples.length, 1);
-      assert.ok(Math.abs(ripples[0].x - 0.5) < 0.2 && Math.abs(ripples[0].z - 0.4) < 0.2);
-      assert.equal(ripples[0].strength, 0.22);
-      assert.equal(s.foodDrops, 1);
-      assert.ok(s.food.pellets >= 3 && s.food.pellets <= 6, `${s.food.pellets} pellets`);
-      await page.mouse.click(4, 4);
-      s = await inspect(page);
-      assert.equal(s.foodDrops, 1);
-      // The soft effect brightness dims the pellets too.
-      assert.equal(await tank(page, 'setFxBrightness', 'soft'), true);
-      s = await inspect(page);
-      assert.equal(s.food.brightness, 0.65);
-    } finally {
-      await page.close();
-    }
+    const page = await tierPageIn('wallpaper', 'orbit3d', 'day');
+    const clicks = () => check(page, () => window.aquariumCheck.ripples.filter((r) => r.source === 'click'));
+    const earlier = { clicks: (await clicks()).length, drops: (await inspect(page)).foodDrops };
+    // The water surface of the giant tank seen from above.
+    const [x, y] = await check(page, () => {
+      const t = window.aquariumCheck.tank;
+      const s = t.inspect();
+      const p = t.project([0.5, s.volume.level, 0.4]);
+      return [((p[0] + 1) / 2) * innerWidth, ((1 - p[1]) / 2) * innerHeight];
+    });
+    await page.mouse.click(x, y);
+    let s = await inspect(page);
+    const ripples = (await clicks()).slice(earlier.clicks);
+    assert.equal(ripples.length, 1);
+    assert.ok(Math.abs(ripples[0].x - 0.5) < 0.2 && Math.abs(ripples[0].z - 0.4) < 0.2);
+    assert.equal(ripples[0].strength, 0.22);
+    assert.equal(s.foodDrops, earlier.drops + 1);
+    assert.ok(s.food.pellets >= 3 && s.food.pellets <= 6, `${s.food.pellets} pellets`);
+    await page.mouse.click(4, 4);
+    s = await inspect(page);
+    assert.equal(s.foodDrops, earlier.drops + 1);
+    // The soft effect brightness dims the pellets too; the page's other
+    // tests see the standard one.
+    assert.equal(await tank(page, 'setFxBrightness', 'soft'), true);
+    s = await inspect(page);
+    assert.equal(s.food.brightness, 0.65);
+    assert.equal(await tank(page, 'setFxBrightness', 'standard'), true);
   });
 });
 
@@ -344,7 +369,7 @@ describe('decor', () => {
     );
 
   test('the starting scape stands on the sand from the embedded models; every scanned kind loads', async () => {
-    const page = await openAquariumPage(browser, host, 'tier=mini&light=day', { width: 320, height: 480 });
+    const page = await tierPageIn('mini', 'orbit3d', 'day');
     try {
       const bare = await shoot(page, 'mini-no-decor');
       await showDecor(page, DEFAULT_SCAPE);
@@ -378,7 +403,8 @@ describe('decor', () => {
       assert.deepEqual(policy(page), []);
       assert.deepEqual(problems(page), []);
     } finally {
-      await page.close();
+      // The tier's page goes back to its bare sand for the other tests.
+      await showDecor(page, []);
     }
   });
 

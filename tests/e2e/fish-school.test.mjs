@@ -31,6 +31,14 @@ const problems = (page) => page.consoleMessages.filter((m) => /^(error|pageerror
 const openSchool = (query) => openCheckPage(browser, host, '/dev/fish-school.html', 'fishCheck', query, VIEWPORT);
 
 const waitFrames = (page, n) => page.evaluate((k) => window.fishCheck.waitFrames(k), n);
+// Budget 0 stops a page's frames, leaving the software GPU to the other.
+const setBudget = (page, fps) => page.evaluate((k) => window.fishCheck.tank.setRenderBudget(k), fps);
+
+// The tank with the eight test fish, built once and shared by the tests
+// below (opened by the first that asks for it; the browser's close takes it
+// away): none of them changes what the others read.
+let school = null;
+const schoolPage = () => (school ??= openSchool('fish=8'));
 
 // Luma variance of the pixels inside a box of a decoded image.
 function boxVariance({ width, data }, box) {
@@ -52,23 +60,21 @@ function boxVariance({ width, data }, box) {
 
 describe('fish school in the tank', () => {
   test('every fish program compiles', async () => {
-    const page = await openSchool('fish=1');
-    try {
-      const variants = await page.evaluate(() => window.fishCheck.compileVariants());
-      assert.equal(variants.length, 12);
-      for (const v of variants) assert.ok(v.compiled, `${v.name} [${v.defines.join(' ')}]: ${v.errors.join('\n')}`);
-      const defines = new Set(variants.flatMap((v) => v.defines));
-      for (const d of ['PAPER_CAMERA', 'DRAW_INK', 'T1_TANK_WATER', 'DRAW_LEGACY_OVERLAP', 'DRAW_FX']) assert.ok(defines.has(d), `${d} exercised`);
-      assert.deepEqual(problems(page), []);
-    } finally {
-      await page.close();
-    }
+    const page = await schoolPage();
+    const variants = await page.evaluate(() => window.fishCheck.compileVariants());
+    assert.equal(variants.length, 12);
+    for (const v of variants) assert.ok(v.compiled, `${v.name} [${v.defines.join(' ')}]: ${v.errors.join('\n')}`);
+    const defines = new Set(variants.flatMap((v) => v.defines));
+    for (const d of ['PAPER_CAMERA', 'DRAW_INK', 'T1_TANK_WATER', 'DRAW_LEGACY_OVERLAP', 'DRAW_FX']) assert.ok(defines.has(d), `${d} exercised`);
+    assert.deepEqual(problems(page), []);
   });
 
   test('the test fish swim in the mini tank and show in the picture', async () => {
-    const fish = await openSchool('fish=8');
-    const empty = await openSchool('fish=0');
+    const fish = await schoolPage();
+    await setBudget(fish, 0);
+    const empty = await openSchool('fish=0').finally(() => setBudget(fish, 60));
     try {
+      await setBudget(empty, 0);
       assert.equal(await fish.evaluate(() => window.fishCheck.count()), 8);
       assert.equal(await fish.evaluate(() => window.fishCheck.inspect().fish.count), 8);
       assert.equal(await empty.evaluate(() => window.fishCheck.count()), 0);
@@ -93,6 +99,7 @@ describe('fish school in the tank', () => {
       const box = await fish.evaluate(() => window.fishCheck.fishBox());
       const withFish = await fish.screenshot();
       writeFileSync(join(shots, 'mini-school.png'), withFish);
+      await setBudget(empty, 60);
       await waitFrames(empty, 3);
       const without = await empty.screenshot();
       writeFileSync(join(shots, 'mini-empty.png'), without);
@@ -103,32 +110,27 @@ describe('fish school in the tank', () => {
       assert.deepEqual(problems(fish), []);
       assert.deepEqual(problems(empty), []);
     } finally {
-      await fish.close();
       await empty.close();
     }
   });
 
   test('escapes send bubbles and the fish stay inside', async () => {
-    const page = await openSchool('fish=8');
-    try {
-      const started = await page.evaluate(() => window.fishCheck.school.system.triggerCStart(null));
-      assert.ok(started > 0);
-      assert.ok((await page.evaluate(() => window.fishCheck.bubbles())) > 0);
-      await waitFrames(page, 20);
-      const bounds = await page.evaluate(() => window.fishCheck.inspect().bounds);
-      const heads = await page.evaluate(() => window.fishCheck.heads());
-      for (const [x, y, z] of heads)
-        assert.ok(
-          x >= bounds.minX - 0.05 &&
-            x <= bounds.maxX + 0.05 &&
-            y >= bounds.minY - 0.05 &&
-            y <= bounds.maxY + 0.05 &&
-            z >= bounds.minZ - 0.05 &&
-            z <= bounds.maxZ + 0.05,
-        );
-      assert.deepEqual(problems(page), []);
-    } finally {
-      await page.close();
-    }
+    const page = await schoolPage();
+    const started = await page.evaluate(() => window.fishCheck.school.system.triggerCStart(null));
+    assert.ok(started > 0);
+    assert.ok((await page.evaluate(() => window.fishCheck.bubbles())) > 0);
+    await waitFrames(page, 20);
+    const bounds = await page.evaluate(() => window.fishCheck.inspect().bounds);
+    const heads = await page.evaluate(() => window.fishCheck.heads());
+    for (const [x, y, z] of heads)
+      assert.ok(
+        x >= bounds.minX - 0.05 &&
+          x <= bounds.maxX + 0.05 &&
+          y >= bounds.minY - 0.05 &&
+          y <= bounds.maxY + 0.05 &&
+          z >= bounds.minZ - 0.05 &&
+          z <= bounds.maxZ + 0.05,
+      );
+    assert.deepEqual(problems(page), []);
   });
 });

@@ -203,10 +203,21 @@ function compileVariants(variants) {
 
 const bloomLuma = (r, g, b) => 0.299 * r + 0.587 * g + 0.114 * b;
 
+// One quad material per set of flags, kept for the page's life: a disposed
+// material takes its program with it and the next would compile it again.
+const quadMaterials = new Map();
+function quadMaterial(flags, u) {
+  const key = JSON.stringify(flags);
+  const m = quadMaterials.get(key) ?? material(flags, QUAD_VERTEX, u);
+  quadMaterials.set(key, m);
+  for (const [name, uniform] of Object.entries(u)) m.uniforms[name].value = uniform.value;
+  return m;
+}
+
 // Renders the quad and measures it per texel class (two pixels per texel).
 function measure({ flags, ink, brightness, night, time, show }) {
   const u = uniforms({ ink, brightness, night, time });
-  const m = material(flags, QUAD_VERTEX, u);
+  const m = quadMaterial(flags, u);
   quad.material = m;
   shaderErrors.length = 0;
   renderer.setRenderTarget(target);
@@ -231,7 +242,7 @@ function measure({ flags, ink, brightness, night, time, show }) {
     bloomMax = Math.max(bloomMax, l);
     colors.push(l);
   }
-  m.uniforms.uMap.value.dispose(); m.uniforms.uInkIndexTex.value.dispose(); m.dispose();
+  u.uMap.value.dispose(); u.uInkIndexTex.value.dispose();
   return {
     errors: shaderErrors.slice(),
     bloomMax,

@@ -126,11 +126,26 @@ export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-un
 // the seconds of an idle eight-core one. A passing wait returns at once.
 export const PAGE_TIMEOUT_MS = 300000;
 
-// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL. Every page
-// the browser opens waits with PAGE_TIMEOUT_MS.
+// The two kinds of browser the suites use: "plain" has no GPU at all, so a
+// page that would draw a tank gives up at once; "webgl" has SwiftShader.
+export function browserArgs(kind) {
+  return kind === 'webgl' ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
+}
+
+// Where a whole run's shared browser of each kind listens (tools/run-e2e.mjs
+// sets them). One browser process for every file means one GPU process
+// whose compiled programs serve every page.
+export const BROWSER_ENDPOINT_VARS = Object.freeze({ plain: 'MAREVO_E2E_CHROMIUM', webgl: 'MAREVO_E2E_CHROMIUM_WEBGL' });
+
+// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL. Connects to
+// the run's shared browser of that kind when there is one, else launches
+// one; either way every page lives in a browser context of its own and
+// close() takes this file's contexts away (a shared browser stays). Every
+// page the browser opens waits with PAGE_TIMEOUT_MS.
 export async function launchBrowser({ webgl = false } = {}) {
-  const args = webgl ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const kind = webgl ? 'webgl' : 'plain';
+  const endpoint = process.env[BROWSER_ENDPOINT_VARS[kind]];
+  const browser = endpoint ? await chromium.connect(endpoint) : await chromium.launch({ executablePath: '/usr/bin/chromium', args: browserArgs(kind) });
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async (options) => {
     const page = await newPage(options);

@@ -1,0 +1,26 @@
+// Runs the end-to-end suite against one Chromium of each kind started here,
+// so every test file's pages share one GPU process and its compiled
+// programs instead of each file starting a browser and compiling them again.
+//   node tools/run-e2e.mjs [node --test options] [files or folders]
+// Without a file or folder it runs tests/e2e/. Exits with the suite's status.
+import { spawn } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { BROWSER_ENDPOINT_VARS, browserArgs } from '../tests/support/harness.mjs';
+
+const given = process.argv.slice(2);
+const paths = given.some((arg) => !arg.startsWith('-')) ? [] : ['tests/e2e/'];
+
+const servers = await Promise.all(
+  Object.keys(BROWSER_ENDPOINT_VARS).map((kind) =>
+    chromium.launchServer({ executablePath: '/usr/bin/chromium', args: browserArgs(kind) }).then((server) => [kind, server]),
+  ),
+);
+const env = { ...process.env };
+for (const [kind, server] of servers) env[BROWSER_ENDPOINT_VARS[kind]] = server.wsEndpoint();
+
+const child = spawn(process.execPath, ['--test', '--test-concurrency=1', ...given, ...paths], { env, stdio: 'inherit' });
+// A stop asked of the runner reaches the suite; the browsers close after it.
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
+const status = await new Promise((done) => child.once('exit', (code, signal) => done(code ?? (signal ? 1 : 0))));
+await Promise.all(servers.map(([, server]) => server.close()));
+process.exit(status);
