@@ -58,6 +58,18 @@ function boxVariance({ width, data }, box) {
   return sq / n - mean * mean;
 }
 
+// Every head within the school's bounds, give or take 5 cm.
+function assertInside(heads, bounds) {
+  for (const [x, y, z] of heads) {
+    const inside = [
+      [x, bounds.minX, bounds.maxX],
+      [y, bounds.minY, bounds.maxY],
+      [z, bounds.minZ, bounds.maxZ],
+    ].every(([v, min, max]) => v >= min - 0.05 && v <= max + 0.05);
+    assert.ok(inside, `head ${[x, y, z].join(', ')} outside ${JSON.stringify(bounds)}`);
+  }
+}
+
 describe('fish school in the tank', () => {
   test('every fish program compiles', async () => {
     const page = await schoolPage();
@@ -84,16 +96,7 @@ describe('fish school in the tank', () => {
       const moved = start.filter((h, i) => Math.hypot(h[0] - later[i][0], h[1] - later[i][1], h[2] - later[i][2]) > 0.01).length;
       assert.ok(moved >= 6, `${moved} of 8 fish swam`);
       const bounds = await fish.evaluate(() => window.fishCheck.inspect().bounds);
-      for (const [x, y, z] of later) {
-        assert.ok(
-          x >= bounds.minX - 0.05 &&
-            x <= bounds.maxX + 0.05 &&
-            y >= bounds.minY - 0.05 &&
-            y <= bounds.maxY + 0.05 &&
-            z >= bounds.minZ - 0.05 &&
-            z <= bounds.maxZ + 0.05,
-        );
-      }
+      assertInside(later, bounds);
 
       await waitFrames(fish, 3);
       const box = await fish.evaluate(() => window.fishCheck.fishBox());
@@ -122,15 +125,7 @@ describe('fish school in the tank', () => {
     await waitFrames(page, 20);
     const bounds = await page.evaluate(() => window.fishCheck.inspect().bounds);
     const heads = await page.evaluate(() => window.fishCheck.heads());
-    for (const [x, y, z] of heads)
-      assert.ok(
-        x >= bounds.minX - 0.05 &&
-          x <= bounds.maxX + 0.05 &&
-          y >= bounds.minY - 0.05 &&
-          y <= bounds.maxY + 0.05 &&
-          z >= bounds.minZ - 0.05 &&
-          z <= bounds.maxZ + 0.05,
-      );
+    assertInside(heads, bounds);
     assert.deepEqual(problems(page), []);
   });
 });

@@ -11,24 +11,10 @@ import { installFakeHost } from '../support/fake-host.mjs';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from '../support/png.mjs';
 import { showsAquarium } from '../support/tank-screen.mjs';
-import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
+import { DEFAULT_TANK_STATE, HOST_EVENTS } from '../support/tank-state.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'tank-page');
-
-const HOST_EVENTS = [
-  'tank-state-changed',
-  'render-budget',
-  'wallpaper-sleep',
-  'wallpaper-cursor',
-  'mini-wallpaper-cursor',
-  'mini-wallpaper-rect',
-  'cat-glass-peer',
-  'onboarding-highlight-tank',
-  'vault-progress-changed',
-  'wallpaper-error',
-  'language-changed',
-];
 
 const MINI = DEFAULT_TANK_STATE;
 const state = (patch) => ({ ...MINI, ...patch });

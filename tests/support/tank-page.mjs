@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { installFakeHost } from './fake-host.mjs';
 import { fakeDocument } from './fake-dom.mjs';
 import { memoryStorage } from './memory-storage.mjs';
+import { DEFAULT_TANK_STATE } from './tank-state.mjs';
 
 const MARKUP = readFileSync(new URL('../../web/index.html', import.meta.url), 'utf8');
 const TAG = /<(\/?)([a-z][a-z0-9]*)((?:\s+[\w-]+(?:="[^"]*")?)*)\s*(\/?)>|([^<]+)/g;
@@ -135,19 +136,7 @@ export function fakeSession(gameStore = {}) {
 }
 
 // The host's record of the mini tank at start.
-export const MINI_STATE = Object.freeze({
-  tier: 'mini',
-  clickThrough: false,
-  lightMode: 'day',
-  revision: 0,
-  centered: false,
-  attached: false,
-  wallpaperBacking: true,
-  powerMode: 'auto',
-  coverage: 'windowed',
-  viewMode: 'orbit3d',
-  tuning: Object.freeze({}),
-});
+export const MINI_STATE = DEFAULT_TANK_STATE;
 
 // Lets every promise that is already settled run its reactions.
 export const settle = () => new Promise((done) => setImmediate(done));

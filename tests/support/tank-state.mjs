@@ -13,3 +13,18 @@ export const DEFAULT_TANK_STATE = Object.freeze({
   viewMode: 'orbit3d',
   tuning: Object.freeze({}),
 });
+
+// Every event the host sends the tank page, in the order the page listens.
+export const HOST_EVENTS = Object.freeze([
+  'tank-state-changed',
+  'render-budget',
+  'wallpaper-sleep',
+  'wallpaper-cursor',
+  'mini-wallpaper-cursor',
+  'mini-wallpaper-rect',
+  'cat-glass-peer',
+  'onboarding-highlight-tank',
+  'vault-progress-changed',
+  'wallpaper-error',
+  'language-changed',
+]);

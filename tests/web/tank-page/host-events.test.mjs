@@ -4,21 +4,9 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { askTankState, listenToHost } from '../../../web/tank-page/host-events.js';
 import { createPage } from '../../../web/tank-page/page.js';
+import { HOST_EVENTS } from '../../support/tank-state.mjs';
 import { MINI_STATE, callsTo, fakeRenderer, fakeSession, settle, tankPageGlobals } from '../../support/tank-page.mjs';
 
-const HOST_EVENTS = [
-  'tank-state-changed',
-  'render-budget',
-  'wallpaper-sleep',
-  'wallpaper-cursor',
-  'mini-wallpaper-cursor',
-  'mini-wallpaper-rect',
-  'cat-glass-peer',
-  'onboarding-highlight-tank',
-  'vault-progress-changed',
-  'wallpaper-error',
-  'language-changed',
-];
 const ATTACHED_MINI = { ...MINI_STATE, attached: true, coverage: 'desktop', clickThrough: true, wallpaperBacking: false };
 
 // The page listening to the host, with a renderer and a session that record.
