@@ -50,75 +50,25 @@
 // take more of an owned ink than the user holds (the notice `brushShort` is
 // shown unless allows(change, {quiet: true})). Committing is then
 // `ctx.commitGrids(copies)`, after `ctx.remember()`.
-import { INK_CATALOG, INK_BY_INDEX, migrateInkBag, normalizeInkId } from '../ink-catalog.js';
-import { inkWallet } from '../../game/fx-brushes.js';
-import { text } from '../../locale.js';
-import { compositeInkGrid, createDrawHistory, makeInkGrid, measureInkGrid, packInkGrid, unpackInkGrid } from '../draw-model.js';
-import { changeAllowed } from './budget.js';
+//
+// The record is put together from the parts in board-context/.
 import { createBusy } from './busy.js';
+import { BOARD_H, BOARD_W, DEFAULT_SETTINGS } from './board-context/constants.js';
+import { createBoardHistory } from './board-context/history.js';
+import { createInkMeasure, createInkPick, emptyInkView, emptyMeasurement } from './board-context/ink.js';
+import { createLayerCalls, makeLayer } from './board-context/layers.js';
+import { defineReaders } from './board-context/readers.js';
+import { createLifecycle, createRefresh } from './board-context/refresh.js';
+import { createBoardState } from './board-context/state.js';
+import { createBoardNotices, createBoardText } from './board-context/text.js';
 
-export const BOARD_W = 960;
-export const BOARD_H = 640;
-export const HISTORY_LIMIT = 32;
-export const MAX_EYES = 32;
-
-export const DEFAULT_SETTINGS = Object.freeze({
-  tool: 'brush',
-  texture: 'round',
-  stabilizer: 'soft',
-  size: 10,
-  opacity: 100,
-  solid: false,
-  template: '',
-  body: 'small',
-  head: 'right',
-  sway: true,
-  name: '',
-  pigment: 'free_cyan',
-  selectedInk: null,
-});
-
-function fillParams(template, params) {
-  if (!params) return template;
-  return template.replace(/\{(\w+)\}/g, (whole, name) => (Object.hasOwn(params, name) ? String(params[name]) : whole));
-}
-
-function makeLayer(doc, name) {
-  const canvas = doc.createElement('canvas');
-  canvas.width = BOARD_W;
-  canvas.height = BOARD_H;
-  const g = canvas.getContext('2d', { willReadFrequently: true });
-  return { name, canvas, g, grid: makeInkGrid(), visible: true };
-}
-
-export function cloneGrid(grid) {
-  return {
-    width: grid.width,
-    height: grid.height,
-    inkIdGrid: grid.inkIdGrid.slice(),
-    inkAlphaGrid: grid.inkAlphaGrid.slice(),
-    coverage: grid.coverage.slice(),
-  };
-}
-
-function gridHasPaint(grid) {
-  return grid.coverage.some((c) => c > 0);
-}
+export { BOARD_H, BOARD_W, DEFAULT_SETTINGS, HISTORY_LIMIT, MAX_EYES } from './board-context/constants.js';
+export { cloneGrid } from './board-context/layers.js';
 
 export function createBoardContext(root, options = {}) {
   const doc = root?.ownerDocument ?? globalThis.document;
-  const el = (name) => doc.getElementById(`draw-${name}`);
-  const language = () => (typeof options.language === 'function' ? options.language() : null) || 'en';
-  const t = (key, params) => fillParams(text(key, language()), params);
-
-  let active = 'line';
-  let mode = 'fish';
-  let eyes = [];
-  let baseline = null;
-  let editing = null;
-  let drawing = false;
-  const refreshers = [];
-  const resetters = [];
+  const { el, t, language } = createBoardText(doc, options);
+  const state = createBoardState();
   const busy = createBusy(() => ctx.refresh());
 
   const ctx = {
@@ -132,8 +82,8 @@ export function createBoardContext(root, options = {}) {
     options,
     layers: { color: makeLayer(doc, 'color'), line: makeLayer(doc, 'line') },
     settings: { ...DEFAULT_SETTINGS },
-    measurement: { reserved: measureInkGrid(makeInkGrid()), exported: measureInkGrid(makeInkGrid()) },
-    inkView: { bag: {}, unlocked: new Set(), wallet: inkWallet({ starter_available: false }), view: null },
+    measurement: emptyMeasurement(),
+    inkView: emptyInkView(),
     bottleViewsPaused: false,
     composite: null,
     actions: null,
@@ -143,178 +93,26 @@ export function createBoardContext(root, options = {}) {
     preview: null,
     importer: null,
     works: null,
-    get active() {
-      return active;
-    },
-    get mode() {
-      return mode;
-    },
-    get eyes() {
-      return eyes;
-    },
-    get baseline() {
-      return baseline;
-    },
-    get editing() {
-      return editing;
-    },
-    get drawing() {
-      return drawing;
-    },
-    get busy() {
-      return busy.held;
-    },
-    setBusy: busy.set,
   };
+  defineReaders(ctx, { ...state.readers, busy: () => busy.held });
+  ctx.setBusy = busy.set;
 
-  ctx.setActive = (name) => {
-    if (name === 'line' || name === 'color') active = name;
-  };
-  ctx.setMode = (next) => {
-    if (next === 'fish' || next === 'plant') mode = next;
-  };
-  ctx.setEyes = (list) => {
-    eyes = Array.isArray(list) ? list : [];
-  };
-  ctx.setDrawing = (on) => {
-    drawing = Boolean(on);
-  };
-  // The work on the board from now on is `id`, measured against the layers
-  // as they are.
-  ctx.beginEditing = (id) => {
-    editing = id;
-    baseline = ctx.combinedGrid(false);
-  };
-
-  ctx.notice = (key, params) => ctx.noticeText(t(key, params));
-  ctx.noticeText = (message) => {
-    const line = el('info');
-    if (line) line.textContent = String(message ?? '');
-  };
-
-  // The ink the user holds, from a vault view; legacy ink names become
-  // catalog ids and a residue of at most 1e-9 counts as empty.
-  ctx.setInkView = (raw) => {
-    const view = raw && typeof raw === 'object' ? raw : null;
-    const source = view?.brush_ink ?? view?.brushInk ?? view?.bag ?? {};
-    const bag = {};
-    for (const [id, px] of Object.entries(migrateInkBag(source))) if (px > 1e-9) bag[id] = px;
-    const wallet = inkWallet(view ?? { starter_available: false });
-    ctx.inkView = { bag, unlocked: new Set(wallet.unlockedInks), wallet, view };
-    ctx.changed();
-  };
-  ctx.isTrialInk = (id) => {
-    const ink = normalizeInkId(id);
-    return Boolean(ink) && !ctx.inkView.unlocked.has(ink);
-  };
-
-  ctx.combinedGrid = (visibleOnly = false) => {
-    const { color, line } = ctx.layers;
-    const empty = makeInkGrid();
-    return compositeInkGrid(!visibleOnly || color.visible ? color.grid : empty, !visibleOnly || line.visible ? line.grid : empty);
-  };
-  const measureGrids = (grids, visibleOnly) => {
-    const empty = makeInkGrid();
-    const pick = (name) => (!visibleOnly || ctx.layers[name].visible ? grids[name] : empty);
-    return measureInkGrid(compositeInkGrid(pick('color'), pick('line')), baseline);
-  };
-  ctx.remeasure = () => {
-    const grids = { color: ctx.layers.color.grid, line: ctx.layers.line.grid };
-    ctx.measurement = { reserved: measureGrids(grids, false), exported: measureGrids(grids, true) };
-    return ctx.measurement;
-  };
-
-  ctx.allows = (change, { quiet = false } = {}) => {
-    const copies = { color: cloneGrid(ctx.layers.color.grid), line: cloneGrid(ctx.layers.line.grid) };
-    change(copies);
-    const verdict = changeAllowed(
-      {
-        beforeAll: ctx.measurement.reserved.spent,
-        afterAll: measureGrids(copies, false).spent,
-        beforeVisible: ctx.measurement.exported.spent,
-        afterVisible: measureGrids(copies, true).spent,
-      },
-      ctx.inkView.bag,
-      ctx.isTrialInk,
-    );
-    if (verdict) return copies;
-    if (!quiet) ctx.notice('brushShort');
-    return null;
-  };
-  ctx.commitGrids = (grids) => {
-    ctx.layers.color.grid = grids.color;
-    ctx.layers.line.grid = grids.line;
-  };
-
-  const capture = () => ({
-    color: ctx.layers.color.g.getImageData(0, 0, BOARD_W, BOARD_H),
-    line: ctx.layers.line.g.getImageData(0, 0, BOARD_W, BOARD_H),
-    eyes: eyes.map((eye) => ({ ...eye })),
-    colorGrid: packInkGrid(ctx.layers.color.grid),
-    lineGrid: packInkGrid(ctx.layers.line.grid),
-  });
-  const restore = (snapshot) => {
-    ctx.layers.color.g.putImageData(snapshot.color, 0, 0);
-    ctx.layers.line.g.putImageData(snapshot.line, 0, 0);
-    eyes = snapshot.eyes.map((eye) => ({ ...eye }));
-    ctx.layers.color.grid = unpackInkGrid(snapshot.colorGrid) ?? makeInkGrid();
-    ctx.layers.line.grid = unpackInkGrid(snapshot.lineGrid) ?? makeInkGrid();
-  };
-  ctx.history = createDrawHistory(capture, restore, HISTORY_LIMIT);
-  ctx.remember = () => ctx.history.remember();
-  ctx.canStepHistory = () => !busy.held && !drawing && !ctx.importer.pending();
-  ctx.undo = () => {
-    if (!ctx.canStepHistory() || !ctx.history.undo()) return false;
-    ctx.changed();
-    return true;
-  };
-  ctx.redo = () => {
-    if (!ctx.canStepHistory() || !ctx.history.redo()) return false;
-    ctx.changed();
-    return true;
-  };
-
-  ctx.refresh = () => {
-    for (const refresher of refreshers) refresher();
-  };
-  ctx.onRefresh = (refresher) => refreshers.push(refresher);
-  ctx.changed = () => {
-    ctx.remeasure();
-    ctx.composite.request();
-    ctx.preview.updateFromGrid(ctx.combinedGrid(true).inkIdGrid, ctx.layers.line.grid.width, ctx.layers.line.grid.height);
-    ctx.refresh();
-  };
-
-  ctx.clearLayers = () => {
-    for (const layer of Object.values(ctx.layers)) {
-      layer.g.clearRect(0, 0, BOARD_W, BOARD_H);
-      layer.grid = makeInkGrid();
-    }
-    eyes = [];
-  };
-  ctx.reset = () => {
-    ctx.importer.cancel();
-    ctx.clearLayers();
-    for (const layer of Object.values(ctx.layers)) layer.visible = true;
-    baseline = null;
-    editing = null;
-    ctx.history.clear();
-    const { pigment, selectedInk } = ctx.settings;
-    ctx.settings = { ...DEFAULT_SETTINGS, pigment, selectedInk };
-    active = 'line';
-    for (const resetter of resetters) resetter();
-    ctx.changed();
-  };
-  ctx.onReset = (resetter) => resetters.push(resetter);
-
-  ctx.hasContent = () => gridHasPaint(ctx.layers.color.grid) || gridHasPaint(ctx.layers.line.grid) || eyes.length > 0 || ctx.importer.pending();
-  ctx.confirm = (key, params) => (typeof globalThis.confirm === 'function' ? globalThis.confirm(t(key, params)) : true);
-
-  // The ink being painted: its catalog entry, or null for a free colour.
-  ctx.currentInk = () => {
-    const id = normalizeInkId(ctx.settings.selectedInk);
-    return id ? (INK_CATALOG.inks.find((ink) => ink.id === id) ?? null) : null;
-  };
-  ctx.inkByIndex = (index) => INK_BY_INDEX[index] ?? null;
-  return ctx;
+  const { setActive, setMode, setEyes, setDrawing } = state;
+  const layerCalls = createLayerCalls(ctx, setEyes);
+  const { currentInk, inkByIndex } = createInkPick(ctx);
+  return Object.assign(
+    ctx,
+    { setActive, setMode, setEyes, setDrawing },
+    // The work on the board from now on is `id`, measured against the
+    // layers as they are.
+    { beginEditing: (id) => state.beginEditing(id, () => ctx.combinedGrid(false)) },
+    createBoardNotices(ctx, el, t),
+    createInkMeasure(ctx, state.readers.baseline),
+    { commitGrids: layerCalls.commitGrids },
+    createBoardHistory(ctx, state, layerCalls, busy),
+    createRefresh(ctx),
+    { clearLayers: layerCalls.clearLayers },
+    createLifecycle(ctx, state, layerCalls, t),
+    { currentInk, inkByIndex },
+  );
 }

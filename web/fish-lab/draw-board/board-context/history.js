@@ -1,0 +1,38 @@
+// The undo history: snapshots of both layers (pixels and grids) and the
+// eyes, stepped only while nothing else runs.
+import { createDrawHistory, makeInkGrid, packInkGrid, unpackInkGrid } from '../../draw-model.js';
+import { BOARD_H, BOARD_W, HISTORY_LIMIT } from './constants.js';
+
+// `state` is the board state (readers and setEyes), `layerCalls` the layer
+// calls, `busy` the busy flag.
+export function createBoardHistory(ctx, state, layerCalls, busy) {
+  const capture = () => ({
+    color: ctx.layers.color.g.getImageData(0, 0, BOARD_W, BOARD_H),
+    line: ctx.layers.line.g.getImageData(0, 0, BOARD_W, BOARD_H),
+    eyes: state.readers.eyes().map((eye) => ({ ...eye })),
+    colorGrid: packInkGrid(ctx.layers.color.grid),
+    lineGrid: packInkGrid(ctx.layers.line.grid),
+  });
+  const restore = (snapshot) => {
+    ctx.layers.color.g.putImageData(snapshot.color, 0, 0);
+    ctx.layers.line.g.putImageData(snapshot.line, 0, 0);
+    state.setEyes(snapshot.eyes.map((eye) => ({ ...eye })));
+    layerCalls.commitGrids({
+      color: unpackInkGrid(snapshot.colorGrid) ?? makeInkGrid(),
+      line: unpackInkGrid(snapshot.lineGrid) ?? makeInkGrid(),
+    });
+  };
+  const history = createDrawHistory(capture, restore, HISTORY_LIMIT);
+  const step = (move) => {
+    if (!ctx.canStepHistory() || !move()) return false;
+    ctx.changed();
+    return true;
+  };
+  return {
+    history,
+    remember: () => ctx.history.remember(),
+    canStepHistory: () => !busy.held && !state.readers.drawing() && !ctx.importer.pending(),
+    undo: () => step(() => ctx.history.undo()),
+    redo: () => step(() => ctx.history.redo()),
+  };
+}

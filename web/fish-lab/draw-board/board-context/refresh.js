@@ -1,0 +1,43 @@
+// The refresh and reset listeners: `changed()` after any layer change
+// re-measures, redraws and refreshes every control; `reset()` starts a new
+// drawing and then runs every reset listener.
+import { DEFAULT_SETTINGS } from './constants.js';
+import { gridHasPaint } from './layers.js';
+
+export function createRefresh(ctx) {
+  const refreshers = [];
+  return {
+    refresh: () => {
+      for (const refresher of refreshers) refresher();
+    },
+    onRefresh: (refresher) => refreshers.push(refresher),
+    changed: () => {
+      ctx.remeasure();
+      ctx.composite.request();
+      ctx.preview.updateFromGrid(ctx.combinedGrid(true).inkIdGrid, ctx.layers.line.grid.width, ctx.layers.line.grid.height);
+      ctx.refresh();
+    },
+  };
+}
+
+// `state` is the board state, `layerCalls` the layer calls, `t` the texts.
+export function createLifecycle(ctx, state, layerCalls, t) {
+  const resetters = [];
+  return {
+    reset: () => {
+      ctx.importer.cancel();
+      ctx.clearLayers();
+      layerCalls.showAll();
+      state.forgetEditing();
+      ctx.history.clear();
+      const { pigment, selectedInk } = ctx.settings;
+      ctx.settings = { ...DEFAULT_SETTINGS, pigment, selectedInk };
+      state.setActive('line');
+      for (const resetter of resetters) resetter();
+      ctx.changed();
+    },
+    onReset: (resetter) => resetters.push(resetter),
+    hasContent: () => gridHasPaint(ctx.layers.color.grid) || gridHasPaint(ctx.layers.line.grid) || state.readers.eyes().length > 0 || ctx.importer.pending(),
+    confirm: (key, params) => (typeof globalThis.confirm === 'function' ? globalThis.confirm(t(key, params)) : true),
+  };
+}
