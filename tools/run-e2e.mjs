@@ -15,7 +15,10 @@ const servers = await Promise.all(
     chromium.launchServer({ executablePath: '/usr/bin/chromium', args: browserArgs(kind) }).then((server) => [kind, server]),
   ),
 );
-const env = { ...process.env };
+// The pages' policy lists a hash of every script file, so it outgrows
+// node's default 16 KiB of response headers that the tests' fetch allows;
+// browsers take far more.
+const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS ?? ''} --max-http-header-size=65536`.trim() };
 for (const [kind, server] of servers) env[BROWSER_ENDPOINT_VARS[kind]] = server.wsEndpoint();
 
 const child = spawn(process.execPath, ['--test', '--test-concurrency=1', ...given, ...paths], { env, stdio: 'inherit' });
