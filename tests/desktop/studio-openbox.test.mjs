@@ -4,7 +4,7 @@
 // once although the manager reports it later.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { eventually, startProgram, stopProgram } from './program.mjs';
+import { eventually, startProgram, stopProgram, tankReady } from './program.mjs';
 import { x11 } from '../support/x11.mjs';
 import { tankRect } from '../support/tank-screen.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
@@ -39,6 +39,9 @@ describe('studio window under openbox', () => {
       if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
       return tankRect(display.env);
     }, 'the tank window to map');
+    // The tank page answers its buttons once it has drawn: a click before
+    // that is lost, and a busy machine loses many.
+    await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
   });
 
   after(async () => {

@@ -29,28 +29,35 @@ export function windowProps(id, names, env = process.env) {
 // The mini tank's quick actions are centred at the top of the window, the
 // studio button first; their width follows the language. The row through
 // them is read off the screen: from the middle leftwards, the actions end
-// where the black behind the transparent tank begins.
+// where the black behind the transparent tank begins. While the row is
+// still black (nothing painted yet) there is no point: a guess at the
+// middle would press the wallpaper button beside it.
 function studioButtonPoint(env) {
   const tank = tankRect(env);
   if (!tank) throw new Error('the tank window is not on the screen');
   const y = tank.y + 26;
   const { image } = grab({ x: tank.x, y, width: tank.width, height: 1 }, env);
   const dark = (x) => Math.max(image.data[x * 4], image.data[x * 4 + 1], image.data[x * 4 + 2]) < 4;
-  let left = Math.floor(tank.width / 2);
+  const middle = Math.floor(tank.width / 2);
+  let left = null;
   let gap = 0;
-  for (let x = left; x >= 0 && gap < 12; x--) {
+  for (let x = middle; x >= 0 && gap < 12; x--) {
     if (dark(x)) gap++;
     else {
       gap = 0;
       left = x;
     }
   }
-  return { x: tank.x + left + 12, y };
+  return left === null ? null : { x: tank.x + left + 12, y };
 }
 
+// Clicks the studio button; false while the quick actions are not on the
+// screen yet.
 export function clickStudioButton(env = process.env) {
-  const { x, y } = studioButtonPoint(env);
-  x11('xdotool', ['mousemove', String(x), String(y), 'click', '1'], env);
+  const point = studioButtonPoint(env);
+  if (!point) return false;
+  x11('xdotool', ['mousemove', String(point.x), String(point.y), 'click', '1'], env);
+  return true;
 }
 
 // Clicks the studio button until the window titled `title` is mapped and
@@ -59,7 +66,7 @@ export function clickStudioButton(env = process.env) {
 // studio shows (a late one would place it again).
 export async function openStudioByButton(title, env = process.env) {
   return eventually(async () => {
-    clickStudioButton(env);
+    if (!clickStudioButton(env)) return null;
     const end = Date.now() + 8000;
     while (Date.now() < end) {
       const shown = windowsNamed(title, env).find((id) => windowState(id, env)?.viewable);

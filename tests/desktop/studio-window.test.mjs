@@ -135,7 +135,7 @@ describe('studio window without a window manager', () => {
     await drag({ x: 114 + 430, y: 310 }, { x: 114 + 300, y: 200 });
     await studioAt({ x: 114, y: 0, width: 860, height: 620 }, 'a drag on the page');
     // Shown again beside the tank at its new width: 1286 - 12 - 860.
-    clickStudioButton();
+    assert.ok(clickStudioButton(), 'the quick actions are on the screen');
     await studioAt({ x: 414, y: 0, width: 860, height: 620 }, 'placed again');
     assert.deepEqual(windowsNamed(STUDIO_TITLE), [studio]);
   });
