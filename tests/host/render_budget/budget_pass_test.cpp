@@ -364,12 +364,16 @@ TEST_F(BudgetEmission, TheThreadPassesAfterAPeriodAndEndsWhenAsked) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(render_budget::start_render_budget(*app, tank).ok());
   ASSERT_TRUE(state().render_budget_thread.lock()->running());
+  // The pass stores the budget before it emits it: both are waited for.
   const auto deadline = started + std::chrono::seconds(20);
-  while (state().render_budget.load() == 0 && std::chrono::steady_clock::now() < deadline)
+  std::vector<std::pair<std::string, Json>> emitted;
+  while ((state().render_budget.load() == 0 || emitted.empty()) && std::chrono::steady_clock::now() < deadline) {
+    for (auto& each : sent()) emitted.push_back(std::move(each));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_GE(std::chrono::steady_clock::now() - started, render_budget::kBudgetPeriod);
   EXPECT_EQ(state().render_budget.load(), 61);
-  EXPECT_EQ(sent(), one(60));
+  EXPECT_EQ(emitted, one(60));
 
   const auto start = std::chrono::steady_clock::now();
   render_budget::stop_render_budget(state());
