@@ -16,9 +16,9 @@ const meshesUnder = (node) => {
   return found;
 };
 
-function namedNodes(root, test) {
+function namedNodes(root, nameOf, test) {
   const found = [];
-  root.traverse((o) => test(o.name ?? '') && found.push(o));
+  root.traverse((o) => test(nameOf(o)) && found.push(o));
   return found;
 }
 
@@ -57,19 +57,20 @@ function liquidPoints(mesh, root) {
   return points;
 }
 
-function anchor(root, name, fallback) {
-  const node = root.getObjectByName(name);
+function anchor(root, nameOf, name, fallback) {
+  const node = namedNodes(root, nameOf, (n) => n === name)[0];
   if (!node || meshesUnder(node).length > 0) return fallback;
   return root.worldToLocal(node.getWorldPosition(new THREE.Vector3()));
 }
 
 // The checked parts of a model's scene, or an Error saying what breaks
-// the contract.
-export function checkBottleModel(root) {
-  const shells = namedNodes(root, (n) => n === 'GlassShell');
+// the contract. nameOf(object) gives the name the file gave its node (a
+// loader may rename repeated names).
+export function checkBottleModel(root, nameOf = (o) => o.name ?? '') {
+  const shells = namedNodes(root, nameOf, (n) => n === 'GlassShell');
   const glass = shells.flatMap(meshesUnder);
   if (glass.length === 0) return new Error('no GlassShell mesh');
-  const liquids = namedNodes(root, (n) => n === 'LiquidVolume').flatMap(meshesUnder);
+  const liquids = namedNodes(root, nameOf, (n) => n === 'LiquidVolume').flatMap(meshesUnder);
   if (liquids.length !== 1) return new Error(`${liquids.length} LiquidVolume meshes`);
   const liquid = liquids[0];
   const points = liquidPoints(liquid, root);
@@ -79,12 +80,13 @@ export function checkBottleModel(root) {
   const planes = hullPlanes(points);
   if (planes.length < 4) return new Error(`${planes.length} hull planes`);
   if (planes.length > MODEL_LIMITS.planes) return new Error(`${planes.length} hull planes, more than ${MODEL_LIMITS.planes}`);
-  const ornaments = namedNodes(root, (n) => n.startsWith('Ornament_')).flatMap(meshesUnder);
+  const ornaments = namedNodes(root, nameOf, (n) => n.startsWith('Ornament_')).flatMap(meshesUnder);
   const glassBox = new THREE.Box3();
   for (const mesh of glass) glassBox.expandByObject(mesh);
-  const core = anchor(root, 'VfxAnchor_Core', box.getCenter(new THREE.Vector3()));
+  const core = anchor(root, nameOf, 'VfxAnchor_Core', box.getCenter(new THREE.Vector3()));
   const mouth = anchor(
     root,
+    nameOf,
     'VfxAnchor_Mouth',
     new THREE.Vector3((glassBox.min.x + glassBox.max.x) / 2, glassBox.max.y, (glassBox.min.z + glassBox.max.z) / 2),
   );

@@ -20,7 +20,13 @@ async function fetchCapped(url) {
 async function loadTemplate(url) {
   const bytes = await fetchCapped(url);
   const gltf = await new GLTFLoader().parseAsync(bytes, '');
-  const checked = checkBottleModel(gltf.scene);
+  // The file's own node names: the loader makes repeated names unique.
+  const nodes = gltf.parser.json.nodes ?? [];
+  const nameOf = (object) => {
+    const index = gltf.parser.associations.get(object)?.nodes;
+    return typeof nodes[index]?.name === 'string' ? nodes[index].name : '';
+  };
+  const checked = checkBottleModel(gltf.scene, nameOf);
   if (checked instanceof Error) throw new Error(`${url}: ${checked.message}`);
   return checked;
 }

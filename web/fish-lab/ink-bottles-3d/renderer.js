@@ -25,7 +25,11 @@ export function canCreateWebGL2(doc = globalThis.document) {
   }
 }
 
+// A canvas whose context was given back holds a dead context for good.
+const spentCanvases = new WeakSet();
+
 export function createRenderer(canvas, { alpha = false, antialias = true } = {}) {
+  if (spentCanvases.has(canvas)) throw new Error('this canvas gave back its graphics context: draw on a new canvas');
   const renderer = new THREE.WebGLRenderer({ canvas, alpha, antialias, preserveDrawingBuffer: false, powerPreference: 'low-power' });
   renderer.outputColorSpace = THREE.SRGBColorSpace;
   return renderer;
@@ -33,6 +37,7 @@ export function createRenderer(canvas, { alpha = false, antialias = true } = {})
 
 // Frees the renderer and its context now, not when the collector gets to it.
 export function releaseRenderer(renderer) {
+  spentCanvases.add(renderer.domElement);
   renderer.dispose();
   renderer.forceContextLoss();
 }

@@ -37,7 +37,10 @@ export function createShelfProps(doc) {
   return {
     // The cabinet's dark back panel, behind every shelf.
     back(width, height, centreY) {
-      const mesh = new THREE.Mesh(own(new THREE.PlaneGeometry(width * 3, height * 3)), own(new THREE.MeshStandardMaterial({ color: 0x0b1a28, roughness: 0.9 })));
+      const mesh = new THREE.Mesh(
+        own(new THREE.PlaneGeometry(width * 3, height * 3)),
+        own(new THREE.MeshStandardMaterial({ color: 0x0b1a28, roughness: 0.9 })),
+      );
       mesh.position.set(0, centreY, -1.2);
       mesh.name = 'CabinetBack';
       return mesh;

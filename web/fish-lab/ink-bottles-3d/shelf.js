@@ -6,7 +6,7 @@ import * as THREE from 'three';
 import { createBottle } from './bottle.js';
 import { emptyPlateTexts, filterOf, neighbour, plateTexts, selectionZoom, shelfLayout } from './shelf-layout.js';
 import { MAX_PIXEL_RATIO, createPresenter, createRenderer, releaseRenderer } from './renderer.js';
-import { setupBottleStudio } from './studio-lights.js';
+import { createBottleLighting } from './studio-lights.js';
 import { createShelfProps } from './shelf-props.js';
 import { createViewLoop } from './view-loop.js';
 
@@ -27,7 +27,7 @@ export function mountShelf(container, rows, options = {}) {
   const scene = new THREE.Scene();
   const camera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0.1, 100);
   camera.position.set(0, 0, 20);
-  const removeLights = setupBottleStudio(renderer, scene);
+  const lighting = createBottleLighting(renderer, scene);
   const presenter = createPresenter(renderer, scene, camera, options.bloom !== false);
   const cabinet = new THREE.Group();
   scene.add(cabinet);
@@ -182,6 +182,7 @@ export function mountShelf(container, rows, options = {}) {
       if (k === selected && moving && !press?.dragging) slot.bottle.group.rotation.y += SELECTED_SPIN * dt;
       slot.bottle.update(moving ? dt : 0);
     });
+    lighting.prepare();
     presenter.render();
   });
 
@@ -212,7 +213,7 @@ export function mountShelf(container, rows, options = {}) {
         canvas.removeEventListener(type, fn);
       clearCabinet();
       presenter.dispose();
-      removeLights();
+      lighting.remove();
       releaseRenderer(renderer);
       canvas.remove();
     },

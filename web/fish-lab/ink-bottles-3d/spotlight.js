@@ -7,7 +7,7 @@ import { bottleState } from './fill.js';
 import { frameBottle } from './framing.js';
 import { createBottle } from './bottle.js';
 import { MAX_PIXEL_RATIO, createPresenter, createRenderer, releaseRenderer } from './renderer.js';
-import { setupBottleStudio } from './studio-lights.js';
+import { createBottleLighting } from './studio-lights.js';
 import { createStageProps } from './stage-props.js';
 import { createViewLoop, prefersReducedMotion } from './view-loop.js';
 
@@ -19,7 +19,7 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
   const renderer = createRenderer(canvas);
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(32, 1, 0.05, 80);
-  const removeLights = setupBottleStudio(renderer, scene);
+  const lighting = createBottleLighting(renderer, scene);
   const presenter = createPresenter(renderer, scene, camera, options.bloom !== false);
   const stage = createStageProps(235 + ink.index);
   scene.add(stage.group);
@@ -111,6 +111,7 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
     if (moving && autoRotate && dragging === null && !prefersReducedMotion(win)) turntable.rotation.y += SPIN.auto * dt;
     if (moving) stage.update(dt);
     bottle.update(moving ? dt : 0);
+    lighting.prepare();
     presenter.render();
   });
 
@@ -151,7 +152,7 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
       bottle.dispose();
       stage.dispose();
       presenter.dispose();
-      removeLights();
+      lighting.remove();
       releaseRenderer(renderer);
       lostListeners.clear();
     },

@@ -31,7 +31,10 @@ function environmentScene() {
   return scene;
 }
 
-export function setupBottleStudio(renderer, scene) {
+// The studio's light on a renderer and scene; the environment is made on
+// prepare() (a view calls it before its first frame, so a view closed
+// before it draws costs no environment pass). remove() undoes it all.
+export function createBottleLighting(renderer, scene) {
   const before = {
     toneMapping: renderer.toneMapping,
     exposure: renderer.toneMappingExposure,
@@ -42,15 +45,7 @@ export function setupBottleStudio(renderer, scene) {
   renderer.toneMapping = THREE.ACESFilmicToneMapping;
   renderer.toneMappingExposure = EXPOSURE;
   renderer.setClearColor(CLEAR_COLOUR, 1);
-  const pmrem = new THREE.PMREMGenerator(renderer);
-  const cards = environmentScene();
-  const environment = pmrem.fromScene(cards, 0.02).texture;
-  cards.traverse((o) => {
-    o.geometry?.dispose();
-    o.material?.dispose();
-  });
-  pmrem.dispose();
-  scene.environment = environment;
+  let environment = null;
 
   const lights = new THREE.Group();
   lights.name = 'BottleStudioLights';
@@ -64,13 +59,35 @@ export function setupBottleStudio(renderer, scene) {
   lights.add(key, back, fill);
   scene.add(lights);
 
-  return function removeStudio() {
-    scene.remove(lights);
-    for (const light of lights.children) light.dispose();
-    if (scene.environment === environment) scene.environment = before.environment;
-    environment.dispose();
-    renderer.toneMapping = before.toneMapping;
-    renderer.toneMappingExposure = before.exposure;
-    renderer.setClearColor(before.clear, before.alpha);
+  return {
+    prepare() {
+      if (environment) return;
+      const pmrem = new THREE.PMREMGenerator(renderer);
+      const cards = environmentScene();
+      environment = pmrem.fromScene(cards, 0.02).texture;
+      cards.traverse((o) => {
+        o.geometry?.dispose();
+        o.material?.dispose();
+      });
+      pmrem.dispose();
+      scene.environment = environment;
+    },
+    remove() {
+      scene.remove(lights);
+      for (const light of lights.children) light.dispose();
+      if (environment && scene.environment === environment) scene.environment = before.environment;
+      environment?.dispose();
+      environment = null;
+      renderer.toneMapping = before.toneMapping;
+      renderer.toneMappingExposure = before.exposure;
+      renderer.setClearColor(before.clear, before.alpha);
+    },
   };
+}
+
+// (renderer, scene) → a function that removes the lighting again.
+export function setupBottleStudio(renderer, scene) {
+  const lighting = createBottleLighting(renderer, scene);
+  lighting.prepare();
+  return lighting.remove;
 }
