@@ -70,10 +70,12 @@ const lossWarnings = (from = 0) => page.consoleMessages.slice(from).filter((m) =
 const pageErrors = () => page.consoleMessages.filter((m) => m.startsWith('pageerror:'));
 
 describe('refusals', () => {
-  test('an id that names no catalog ink throws a TypeError before any canvas is touched', async () => {
-    const result = await page.evaluate(() => {
+  test('an id that names no catalog ink throws a TypeError before any canvas is touched; the probe gives its context back', async () => {
+    const result = await page.evaluate(async () => {
       const { api, contexts } = window.bottleCheck;
       const canvas = document.getElementById('spotlight');
+      const probe = (await import('/fish-lab/ink-bottles-3d/renderer.js')).canCreateWebGL2();
+      const liveAfterProbe = contexts.live();
       const before = contexts.made();
       const calls = {
         bottle: () => api.createInkBottle3D('t9_nothing'),
@@ -90,10 +92,12 @@ describe('refusals', () => {
           thrown[name] = error.constructor.name;
         }
       }
-      return { thrown, made: contexts.made() - before };
+      return { thrown, made: contexts.made() - before, probe, liveAfterProbe };
     });
     assert.deepEqual(result.thrown, { bottle: 'TypeError', bottleRecord: 'TypeError', spotlight: 'TypeError', thumb: 'TypeError' });
     assert.equal(result.made, 0, 'a context was made for a refused ink');
+    assert.equal(result.probe, true);
+    assert.equal(result.liveAfterProbe, 0, 'the WebGL 2 probe kept its context');
   });
 });
 
@@ -214,6 +218,45 @@ describe('cabinet', () => {
       assert.deepEqual(codes, ['NO SPECIMENS']);
       assert.equal(bottles.length, 0);
     }
+  });
+});
+
+describe('cabinet selection', () => {
+  test('Enter and select() tell the caller, arrows and Escape only move; a lost context reaches the container', async () => {
+    const result = await page.evaluate(async () => {
+      const { api, inks } = window.bottleCheck;
+      const rows = inks.map((ink) => ({ inkId: ink.id, unlocked: true, remainingPixels: 40000, consumedPixels: 0, emptiedCount: 0, works: [] }));
+      const container = document.getElementById('shelf');
+      const told = [];
+      const shelf = api.mountBottleShelf3D(container, rows, { tierFilter: 'high', onSelect: (row) => told.push(row.inkId) });
+      const canvas = container.querySelector('canvas');
+      const key = (k) => canvas.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true }));
+      const steps = {};
+      key('ArrowRight');
+      steps.arrow = [...told];
+      key('ArrowRight');
+      key('Enter');
+      steps.enter = [...told];
+      key('ArrowDown');
+      key('Escape');
+      steps.escape = [...told];
+      shelf.select('t5_coin');
+      shelf.select('t9_nothing');
+      steps.select = [...told];
+      let lost = 0;
+      container.addEventListener('webglcontextlost', () => lost++);
+      canvas.getContext('webgl2').getExtension('WEBGL_lose_context').loseContext();
+      await new Promise((done) => setTimeout(done, 50));
+      shelf.dispose();
+      return { steps, lost };
+    });
+    assert.deepEqual(result.steps, {
+      arrow: [],
+      enter: ['t7_nebula'],
+      escape: ['t7_nebula'],
+      select: ['t7_nebula', 't5_coin'],
+    });
+    assert.equal(result.lost, 1);
   });
 });
 

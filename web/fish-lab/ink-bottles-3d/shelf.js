@@ -170,6 +170,13 @@ export function mountShelf(container, rows, options = {}) {
   canvas.addEventListener('pointermove', onPointerMove);
   canvas.addEventListener('pointerup', onPointerUp);
   canvas.addEventListener('keydown', onKey);
+  // The canvas is ours; the caller hears of a lost context on its container.
+  const onLost = (event) => {
+    event.preventDefault();
+    loop.stop();
+    container.dispatchEvent(new Event('webglcontextlost'));
+  };
+  canvas.addEventListener('webglcontextlost', onLost);
 
   let loop = null;
   resize();

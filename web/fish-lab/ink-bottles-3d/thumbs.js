@@ -34,7 +34,11 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
   const pixels = thumbSize(size);
   const memory = createThumbMemory();
   let studio = null; // {renderer, scene, camera, removeLights}
-  let previous = null;
+  // The latest bottle drawn with each shader program: kept (not drawn)
+  // while the renderer lives, so the next thumbnail of any state finds its
+  // programs compiled instead of building them again.
+  const holders = new Map(); // program key → bottle
+  const kept = new Set();
   let timer = null;
   let disposed = false;
 
@@ -43,7 +47,7 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
     const canvas = env.createCanvas();
     canvas.width = pixels;
     canvas.height = pixels;
-    const renderer = createRenderer(canvas, { alpha: true });
+    const renderer = createRenderer(canvas, { alpha: true, antialias: false });
     renderer.setPixelRatio(1);
     renderer.setSize(pixels, pixels, false);
     const scene = new THREE.Scene();
@@ -56,12 +60,29 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
   function release() {
     if (timer !== null) env.clearTimer(timer);
     timer = null;
-    previous?.dispose();
-    previous = null;
+    for (const bottle of kept) bottle.dispose();
+    kept.clear();
+    holders.clear();
     if (!studio) return;
     studio.removeLights();
     releaseRenderer(studio.renderer);
     studio = null;
+  }
+
+  function keepPrograms(renderer, bottle) {
+    bottle.group.traverse((o) => {
+      for (const material of [o.material].flat()) {
+        const key = material && renderer.properties.get(material).currentProgram?.cacheKey;
+        if (key) holders.set(key, bottle);
+      }
+    });
+    kept.add(bottle);
+    const holding = new Set(holders.values());
+    for (const old of kept) {
+      if (holding.has(old)) continue;
+      old.dispose();
+      kept.delete(old);
+    }
   }
 
   function render(ink, state) {
@@ -77,11 +98,8 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
     bottle.update(0);
     renderer.render(scene, camera);
     const url = renderer.domElement.toDataURL('image/png');
-    // The last bottle stays until the next is drawn, so their shader
-    // programs stay compiled between thumbnails.
-    previous?.dispose();
-    previous = bottle;
     scene.remove(bottle.group);
+    keepPrograms(renderer, bottle);
     if (!url.startsWith('data:image/png')) throw new Error('the thumbnail renderer gave no picture');
     return url;
   }
