@@ -341,6 +341,41 @@ describe('graphics contexts', () => {
     });
   });
 
+  test('a thumbnail is made again once its model arrives; a lost thumbnail context throws and the next call starts afresh', async () => {
+    const result = await page.evaluate(async () => {
+      const { parts, contexts } = window.bottleCheck;
+      const canvases = [];
+      const env = {
+        setTimer: () => 0,
+        clearTimer: () => {},
+        createCanvas: () => (canvases.push(document.createElement('canvas')), canvases.at(-1)),
+      };
+      const models = parts.createModelRegistry({ t6_soulflame: '/dev/models/good.glb' });
+      const cache = parts.createThumbCache({ size: 64 }, env, models);
+      const early = cache.getThumb('t6_soulflame', { fillLevel: 0.6 });
+      await models.load('t6_soulflame');
+      const arrived = cache.getThumb('t6_soulflame', { fillLevel: 0.6 });
+      const again = cache.getThumb('t6_soulflame', { fillLevel: 0.6 });
+      canvases[0].getContext('webgl2').getExtension('WEBGL_lose_context').loseContext();
+      let thrown = 'nothing';
+      try {
+        cache.getThumb('t2_neon_pink', { fillLevel: 0.2 });
+      } catch (error) {
+        thrown = error.message;
+      }
+      const afresh = cache.getThumb('t2_neon_pink', { fillLevel: 0.2 }).startsWith('data:image/png');
+      const live = contexts.live();
+      cache.dispose();
+      return { remade: early !== arrived, kept: arrived === again, thrown, afresh, canvases: canvases.length, liveBefore: live, liveAfter: contexts.live() };
+    });
+    assert.equal(result.remade, true, 'the thumbnail was not made again with the model');
+    assert.equal(result.kept, true);
+    assert.match(result.thrown, /lost/);
+    assert.equal(result.afresh, true);
+    assert.equal(result.canvases, 2);
+    assert.equal(result.liveBefore - result.liveAfter, 1);
+  });
+
   test('30 reveals, 30 ink changes and 10 cabinets never hold more than 4 live contexts and log no loss', async () => {
     const logged = page.consoleMessages.length;
     const result = await page.evaluate(async () => {

@@ -38,8 +38,9 @@ export function createRenderer(canvas, { alpha = false, antialias = true } = {})
 // Frees the renderer and its context now, not when the collector gets to it.
 export function releaseRenderer(renderer) {
   spentCanvases.add(renderer.domElement);
+  const lost = renderer.getContext().isContextLost();
   renderer.dispose();
-  renderer.forceContextLoss();
+  if (!lost) renderer.forceContextLoss();
 }
 
 function floatBuffers(renderer) {

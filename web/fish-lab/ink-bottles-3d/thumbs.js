@@ -97,6 +97,13 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
     camera.updateProjectionMatrix();
     bottle.update(0);
     renderer.render(scene, camera);
+    if (renderer.getContext().isContextLost()) {
+      // The browser took the context: no picture now; the next call starts afresh.
+      scene.remove(bottle.group);
+      bottle.dispose();
+      release();
+      throw new Error('the thumbnail renderer lost its graphics context');
+    }
     const url = renderer.domElement.toDataURL('image/png');
     scene.remove(bottle.group);
     keepPrograms(renderer, bottle);
