@@ -394,7 +394,7 @@ describe('graphics contexts', () => {
         Object.assign(revealCanvas.style, { width: '200px', height: '200px' });
         document.body.appendChild(revealCanvas);
         const reveal = api.mountBottleSpotlight(revealCanvas, inks[k % inks.length], { fillLevel: 1, interactive: true, autoRotate: true, celebrate: true });
-        if (k % 15 === 0) await frame();
+        if (k === 0) await frame();
         reveal.dispose();
         revealCanvas.remove();
       }

@@ -152,7 +152,6 @@ export function createGltfBottle(ink, template, initialState, qualityName) {
     liquid.visible = level > 0;
     const { height, width: w } = flameScale(level);
     flame.visible = !state.locked;
-    flame.scale.set(1, 1, 1);
     flame.material.uniforms.uSize.value.set(FLAME_WIDTH * w, FLAME_HEIGHT * height);
     flame.material.uniforms.uPower.value = state.locked ? 0 : level > 0 ? 1 : 0.12;
     pedestal.visible = state.locked || state.emptyKeepsake;
@@ -168,7 +167,8 @@ export function createGltfBottle(ink, template, initialState, qualityName) {
     bounds: { height: glassBox.max.y - glassBox.min.y, width, centreY: (glassBox.max.y + glassBox.min.y) / 2 },
     setState(next) {
       state = { ...next };
-      if (!state.locked && fade > 0 && !next.locked) fade = 0;
+      // Unlocking shows the bottle at once; locking fades it.
+      if (!state.locked) fade = 0;
       apply();
     },
     update(dt) {
