@@ -35,6 +35,7 @@ async function brokenModels() {
   };
   return {
     'good.glb': Buffer.from(good),
+    'huge.glb': Buffer.concat([Buffer.from(good), Buffer.alloc(4 << 20)]),
     'no-glass.glb': await edit((doc, node) => node('GlassShell').setName('Shell')),
     'two-liquids.glb': await edit((doc, node) => {
       const copy = doc.createNode('LiquidVolume').setMesh(node('LiquidVolume').getMesh());
@@ -265,7 +266,7 @@ describe('model contract', () => {
     const results = await page.evaluate(async () => {
       const { parts } = window.bottleCheck;
       const out = {};
-      for (const name of ['no-glass', 'two-liquids', 'flat-liquid', 'thin-liquid', 'good', 'missing']) {
+      for (const name of ['no-glass', 'two-liquids', 'flat-liquid', 'thin-liquid', 'huge', 'good', 'missing']) {
         const models = parts.createModelRegistry({ t6_soulflame: `/dev/models/${name}.glb` });
         const bottle = parts.createBottle('t6_soulflame', {}, models);
         let changed = false;
@@ -280,7 +281,14 @@ describe('model contract', () => {
       }
       return out;
     });
-    const reasons = { 'no-glass': /GlassShell/, 'two-liquids': /2 LiquidVolume/, 'flat-liquid': /flat/, 'thin-liquid': /hull planes/, missing: /404/ };
+    const reasons = {
+      'no-glass': /GlassShell/,
+      'two-liquids': /2 LiquidVolume/,
+      'flat-liquid': /flat/,
+      'thin-liquid': /hull planes/,
+      huge: /bytes/,
+      missing: /404/,
+    };
     for (const [name, reason] of Object.entries(reasons)) {
       assert.equal(results[name].source, 'procedural', name);
       assert.equal(results[name].changed, false, name);

@@ -12,9 +12,27 @@ async function fetchCapped(url) {
   if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
   const declared = Number(response.headers.get('content-length'));
   if (declared > MODEL_LIMITS.bytes) throw new Error(`${url}: ${declared} bytes`);
-  const bytes = await response.arrayBuffer();
-  if (bytes.byteLength > MODEL_LIMITS.bytes) throw new Error(`${url}: ${bytes.byteLength} bytes`);
-  return bytes;
+  // Read no more than the cap, whatever the header said.
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > MODEL_LIMITS.bytes) {
+      reader.cancel();
+      throw new Error(`${url}: more than ${MODEL_LIMITS.bytes} bytes`);
+    }
+    chunks.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return bytes.buffer;
 }
 
 async function loadTemplate(url) {
