@@ -12,34 +12,44 @@ const METALS = Object.freeze({
 
 export const LOCKED_COLOR = 0x1d2530;
 
-export function fittingMaterial(name, ink) {
+// Hero glass and crystal get a clear coat; thumbnails, too small to show
+// it, take the plain standard shader, which is far cheaper to build.
+const coated = (quality, params, coat) =>
+  quality === 'thumb' ? new THREE.MeshStandardMaterial(params) : new THREE.MeshPhysicalMaterial({ ...params, ...coat });
+
+export function fittingMaterial(name, ink, quality) {
   if (name === 'crystal') {
-    return new THREE.MeshPhysicalMaterial({
-      color: new THREE.Color(ink.sparkle),
-      roughness: 0.06,
-      metalness: 0,
-      transparent: true,
-      opacity: 0.82,
-      clearcoat: 1,
-      emissive: new THREE.Color(ink.base),
-      emissiveIntensity: 0.18,
-    });
+    return coated(
+      quality,
+      {
+        color: new THREE.Color(ink.sparkle),
+        roughness: 0.06,
+        metalness: 0,
+        transparent: true,
+        opacity: 0.82,
+        emissive: new THREE.Color(ink.base),
+        emissiveIntensity: 0.18,
+      },
+      { clearcoat: 1 },
+    );
   }
   return new THREE.MeshStandardMaterial(METALS[name] ?? METALS.pewter);
 }
 
-export function glassMaterial(ink) {
-  return new THREE.MeshPhysicalMaterial({
-    color: new THREE.Color(ink.sparkle).lerp(new THREE.Color(0xffffff), 0.7),
-    roughness: 0.05,
-    metalness: 0,
-    transparent: true,
-    opacity: 0.26,
-    clearcoat: 1,
-    clearcoatRoughness: 0.04,
-    side: THREE.DoubleSide,
-    depthWrite: false,
-  });
+export function glassMaterial(ink, quality) {
+  return coated(
+    quality,
+    {
+      color: new THREE.Color(ink.sparkle).lerp(new THREE.Color(0xffffff), 0.7),
+      roughness: 0.05,
+      metalness: 0,
+      transparent: true,
+      opacity: 0.26,
+      side: THREE.DoubleSide,
+      depthWrite: false,
+    },
+    { clearcoat: 1, clearcoatRoughness: 0.04 },
+  );
 }
 
 // One dark blue-grey for every part of a locked bottle.

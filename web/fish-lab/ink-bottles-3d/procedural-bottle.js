@@ -59,7 +59,7 @@ export function createProceduralBottle(ink, initialState, qualityName) {
 
   const glass = new THREE.Mesh(
     keep(owned.geometries, new THREE.LatheGeometry(toVectors(smoothOutline(profile.points)), segments)),
-    keep(owned.materials, glassMaterial(ink)),
+    keep(owned.materials, glassMaterial(ink, qualityName)),
   );
   glass.name = 'Glass';
   glass.renderOrder = 3;
@@ -88,7 +88,10 @@ export function createProceduralBottle(ink, initialState, qualityName) {
   object.add(grains);
 
   const fittings = profile.ornaments.map((o) => {
-    const mesh = new THREE.Mesh(keep(owned.geometries, fittingGeometry(o, segments, next)), keep(owned.materials, fittingMaterial(o.material, ink)));
+    const mesh = new THREE.Mesh(
+      keep(owned.geometries, fittingGeometry(o, segments, next)),
+      keep(owned.materials, fittingMaterial(o.material, ink, qualityName)),
+    );
     mesh.name = `Fitting_${o.type}`;
     mesh.userData.crystal = o.material === 'crystal';
     object.add(mesh);
