@@ -167,6 +167,37 @@ describe('bottle states', () => {
   });
 });
 
+describe('spotlight by hand', () => {
+  test('dragging turns the bottle 0.016 rad a pixel, the arrow keys 0.19 rad', async () => {
+    const turns = await page.evaluate(() => {
+      const { api, scenes } = window.bottleCheck;
+      const canvas = document.createElement('canvas');
+      Object.assign(canvas.style, { width: '200px', height: '200px' });
+      document.body.appendChild(canvas);
+      const spotlight = api.mountBottleSpotlight(canvas, 't4_rose_glitter', { interactive: true, autoRotate: false });
+      const turntable = scenes()
+        .findLast((s) => s.getObjectByName('Bottle_t4_rose_glitter'))
+        .getObjectByName('Bottle_t4_rose_glitter').parent;
+      const pointer = (type, x) => canvas.dispatchEvent(new PointerEvent(type, { clientX: x, clientY: 50, pointerId: 1, bubbles: true }));
+      pointer('pointerdown', 20);
+      pointer('pointermove', 70);
+      pointer('pointerup', 70);
+      const dragged = turntable.rotation.y;
+      pointer('pointermove', 170);
+      const afterRelease = turntable.rotation.y;
+      canvas.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true }));
+      canvas.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true }));
+      const keyed = turntable.rotation.y;
+      spotlight.dispose();
+      canvas.remove();
+      return { dragged, afterRelease, keyed };
+    });
+    assert.ok(Math.abs(turns.dragged - 0.8) < 1e-9, String(turns.dragged));
+    assert.equal(turns.afterRelease, turns.dragged);
+    assert.ok(Math.abs(turns.keyed - (0.8 - 0.38)) < 1e-9, String(turns.keyed));
+  });
+});
+
 describe('cabinet', () => {
   const plates = (filter, rows) =>
     page.evaluate(

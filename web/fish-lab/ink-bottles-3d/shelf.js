@@ -171,8 +171,8 @@ export function mountShelf(container, rows, options = {}) {
   canvas.addEventListener('pointerup', onPointerUp);
   canvas.addEventListener('keydown', onKey);
   // The canvas is ours; the caller hears of a lost context on its container.
-  const onLost = (event) => {
-    event.preventDefault();
+  // A lost context is not waited back: the caller shows the 2D bottles.
+  const onLost = () => {
     loop.stop();
     container.dispatchEvent(new Event('webglcontextlost'));
   };

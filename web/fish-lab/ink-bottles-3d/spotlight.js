@@ -100,8 +100,8 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
     canvas.addEventListener('keydown', onKey);
   }
 
+  // A lost context is not waited back: the caller shows the 2D bottle.
   const onLost = (event) => {
-    event.preventDefault();
     loop.stop();
     for (const listener of [...lostListeners]) listener(event);
   };
