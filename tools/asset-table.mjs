@@ -194,6 +194,7 @@ export function relativeImportClosure(entries, readFile) {
 export const THREE_EXAMPLE_ENTRIES = [
   'controls/OrbitControls.js',
   'loaders/GLTFLoader.js',
+  'math/ConvexHull.js',
   'libs/meshopt_decoder.module.js',
   'postprocessing/EffectComposer.js',
   'postprocessing/RenderPass.js',

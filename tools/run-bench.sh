@@ -2,8 +2,9 @@
 # `make bench`: the host benchmarks, the bridge round trips, the fish school,
 # the decor scene, the tank's frame cost, the drawn fish's strokes, ink
 # analysis and ink effects, the drawing board's stroke commit, fill and
-# save, the whole program's CPU with the tank visible and covered, and its
-# start-up beside a bare web-view window.
+# save, the 3D ink bottles' thumbnails and cabinet, the whole program's CPU
+# with the tank visible and covered, and its start-up beside a bare web-view
+# window.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -15,6 +16,7 @@ node bench/decor-scene.mjs
 node bench/aquarium-frame.mjs
 node bench/drawn-fish.mjs
 node bench/draw-board.mjs
+node bench/ink-bottles.mjs
 # A display of its own, with a window manager.
 node bench/render-budget-cpu.mjs
 # A display of its own without a window manager, like the desktop tests.
