@@ -67,7 +67,7 @@ describe('the busy board', () => {
     const invoke = async (command, args) => {
       calls.push(args?.action?.kind ?? command);
       if (command === 'vault_brush_action') return { brush: null };
-      return { brush_ink: {}, starter_available: false };
+      return { brush_ink: {}, starter_available: false, starter_step: 2, brush_bag_migrated: true };
     };
     doc = boardDocument(['save', 'import', 'undo', 'tf-apply', 'fx', 'list']);
     board = mountDrawBoard(doc.body, { invoke, language: () => 'en' });
@@ -134,7 +134,8 @@ describe('the busy board', () => {
     assert.deepEqual(shown(), HELD);
     assert.equal(await board.openBrush(false), null);
     assert.equal(await opening, null);
-    assert.deepEqual(calls, ['open', 'vault_get_state']);
+    // The queue reads the vault first, then opens.
+    assert.deepEqual(calls, ['vault_get_state', 'open']);
     assert.deepEqual(shown(), FREE);
   });
 });
