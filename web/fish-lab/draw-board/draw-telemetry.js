@@ -67,7 +67,13 @@ export function sendDrawTelemetry({ storage, reply, view, settings = readSetting
     };
     // A simple request: text/plain needs no preflight, and keepalive lets
     // it finish if the window closes.
-    const sent = fetch(url, { method: 'POST', headers: { 'Content-Type': 'text/plain;charset=UTF-8' }, body: JSON.stringify(body), keepalive: true, credentials: 'omit' });
+    const sent = fetch(url, {
+      method: 'POST',
+      headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
+      body: JSON.stringify(body),
+      keepalive: true,
+      credentials: 'omit',
+    });
     if (sent && typeof sent.then === 'function') sent.then(undefined, () => {});
   } catch {
     /* the count is never worth a failure */
