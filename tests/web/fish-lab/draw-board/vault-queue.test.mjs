@@ -342,21 +342,69 @@ describe('the draw count', () => {
   });
 });
 
-describe('opening a pack on the board', () => {
-  test('an ink outside the catalog is the ink bridge failure on the notice line', async () => {
+describe('the board’s pack row', () => {
+  // Mounts a board on a fake document with the host's answers; `check`
+  // gets the board and the document.
+  async function withBoard(answers, check) {
     const saved = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
     Object.defineProperty(globalThis, 'localStorage', { value: memoryStorage(), configurable: true, writable: true });
     try {
-      const host = fakeHost({ vault_get_state: hostView(), open: { brush: 't9_unknown', tier: 9, snapshot: hostView() }, get_cat_connection: false });
-      const doc = boardDocument(['fx', 'list', 'info', 'roll', 'reward', 'reward-text']);
+      const host = fakeHost(answers);
+      const doc = boardDocument(['fx', 'list', 'info', 'roll', 'daily', 'typing', 'pity', 'cat', 'reward', 'reward-text']);
       const board = mountDrawBoard(doc.body, { invoke: host.invoke, language: () => 'en' });
-      assert.equal(await board.openBrush(false), null);
-      assert.equal(doc.getElementById('draw-info').textContent, 'The ink service isn’t responding. Please try again later.');
-      assert.equal(doc.getElementById('draw-reward-text').textContent, '');
-      assert.equal(boardContextOf(board).busy, false);
+      await board.syncVault();
+      await check(board, (id) => doc.getElementById(`draw-${id}`));
     } finally {
       if (saved) Object.defineProperty(globalThis, 'localStorage', saved);
       else delete globalThis.localStorage;
     }
-  });
+  }
+
+  test('an ink outside the catalog is the ink bridge failure on the notice line', () =>
+    withBoard({ vault_get_state: hostView(), open: { brush: 't9_unknown', tier: 9, snapshot: hostView() }, get_cat_connection: false }, async (board, el) => {
+      assert.equal(await board.openBrush(false), null);
+      assert.equal(el('info').textContent, 'The ink service isn’t responding. Please try again later.');
+      assert.equal(el('reward-text').textContent, '');
+      assert.equal(boardContextOf(board).busy, false);
+    }));
+
+  const rows = [
+    {
+      name: 'a starter pack left, the cat application running',
+      view: hostView({ starter_step: 1, brush_packs: 3, typing_progress: 1234, typing_target: 3000, pity_t3: 4 }),
+      cat: true,
+      want: {
+        roll: 'Open starter pack 2/2',
+        rollOff: false,
+        daily: 'Claim daily pack',
+        typing: 'Typing 1,234 / 3,000',
+        pity: 'Guaranteed in · T3: 6',
+        cat: false,
+      },
+    },
+    {
+      name: 'no pack, today claimed, no target in the view',
+      view: hostView({ brush_packs: 0, daily_login_day: new Date().toISOString().slice(0, 10), typing_target: undefined }),
+      cat: 'yes',
+      want: { roll: 'Open ink pack (0)', rollOff: true, daily: 'Daily pack claimed', typing: 'Typing 0 / 300', pity: 'Guaranteed in · T3: 10', cat: true },
+    },
+  ];
+  for (const { name, view, cat, want } of rows) {
+    test(name, () =>
+      withBoard({ vault_get_state: view, get_cat_connection: cat }, (board, el) => {
+        assert.deepEqual(
+          {
+            roll: el('roll').textContent,
+            rollOff: el('roll').disabled,
+            daily: el('daily').textContent,
+            typing: el('typing').textContent,
+            pity: el('pity').textContent,
+            cat: el('cat').hidden,
+          },
+          want,
+        );
+        if (!want.cat) assert.equal(el('cat').textContent, '🐱 +30%');
+      }),
+    );
+  }
 });
