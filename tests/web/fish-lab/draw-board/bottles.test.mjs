@@ -6,6 +6,9 @@ import { describe, test } from 'node:test';
 import { bottleVisual, fillBucket, inkBottle, inkBottleMarkup, updateBottleFallback } from '../../../../web/fish-lab/draw-board/bottle-art.js';
 import { loadBottle3D } from '../../../../web/fish-lab/draw-board/bottle-3d.js';
 import { THUMB_LIMIT, createBottleViews, createThumbMemory } from '../../../../web/fish-lab/draw-board/bottle-views.js';
+import { createReveal } from '../../../../web/fish-lab/draw-board/reveal.js';
+import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
 
 describe('bottle visual', () => {
   const rows = [
@@ -324,5 +327,85 @@ describe('thumbnails', () => {
     views.request(jobsFor(ids).jobs);
     await timers.run();
     assert.equal(views.twoD, true);
+  });
+});
+
+describe('the reveal’s spotlight', () => {
+  // A reveal on a fake document whose bottle views answer `module` while
+  // `drawing.on` holds.
+  function revealWith(module) {
+    const doc = fakeDocument();
+    const parts = new Map(
+      ['reward', 'reward-tier', 'reward-bottle', 'reward-name', 'reward-text', 'reward-close'].map((name) => [
+        name,
+        doc.createElement(name === 'reward' ? 'dialog' : 'div'),
+      ]),
+    );
+    const ctx = { doc, el: (name) => parts.get(name) ?? null, t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key), language: () => 'en' };
+    const drawing = { on: true };
+    const views = { canDraw: () => drawing.on, loadModule: async () => module };
+    return { reveal: createReveal(ctx, views), parts, drawing };
+  }
+
+  function spotlightModule() {
+    const log = { mounted: [], disposed: 0, canvases: [] };
+    const module = {
+      createBottleThumbCache() {},
+      mountBottleSpotlight(canvas, id, options) {
+        log.mounted.push({ id, options });
+        log.canvases.push(canvas);
+        return { setInk() {}, setFillLevel() {}, resize() {}, dispose: () => (log.disposed += 1) };
+      },
+    };
+    return { module, log };
+  }
+
+  const settle = () => new Promise((done) => setTimeout(done, 0));
+  const ink = INK_BY_ID.t3_star_pink;
+
+  test('the open dialog shows the tier, the name, what was given and a turning full bottle', async () => {
+    const { module, log } = spotlightModule();
+    const { reveal, parts } = revealWith(module);
+    reveal.open({ ink, isNew: true });
+    assert.equal(parts.get('reward').open, true);
+    assert.equal(parts.get('reward-tier').textContent, 'T3 · tier_3');
+    assert.equal(parts.get('reward-text').textContent, 'inkRewardNew {"n":"80,000"}');
+    await settle();
+    assert.deepEqual(log.mounted, [
+      { id: 't3_star_pink', options: { fillLevel: 1, emptyKeepsake: false, locked: false, interactive: true, autoRotate: true, celebrate: true, bloom: true } },
+    ]);
+    assert.deepEqual(parts.get('reward-bottle').children, [log.canvases[0]]);
+    assert.equal(reveal.spotlightLive, true);
+  });
+
+  const endings = [
+    ['a lost context', ({ log }) => log.canvases[0].fire('webglcontextlost')],
+    ['pausing the bottle views', ({ reveal }) => reveal.pause()],
+    ['closing the dialog', ({ parts }) => parts.get('reward-close').click()],
+  ];
+  for (const [name, end] of endings) {
+    test(`${name} gives the spotlight back`, async () => {
+      const { module, log } = spotlightModule();
+      const { reveal, parts } = revealWith(module);
+      reveal.open({ ink, isNew: false });
+      await settle();
+      end({ log, reveal, parts });
+      assert.equal(log.disposed, 1);
+      assert.equal(reveal.spotlightLive, false);
+      assert.ok(!parts.get('reward-bottle').children.includes(log.canvases[0]));
+    });
+  }
+
+  test('no spotlight while the views may not draw, nor without the module', async () => {
+    const stopped = spotlightModule();
+    const paused = revealWith(stopped.module);
+    paused.drawing.on = false;
+    paused.reveal.open({ ink, isNew: true });
+    await settle();
+    assert.deepEqual(stopped.log.mounted, []);
+    const without = revealWith(null);
+    without.reveal.open({ ink, isNew: true });
+    await settle();
+    assert.equal(without.reveal.spotlightLive, false);
   });
 });
