@@ -6,14 +6,20 @@
 // part only calls the ones before it while it is built.
 import { INK_CATALOG } from './ink-catalog.js';
 import { createActions } from './draw-board/board-actions.js';
+import { createBottleViews } from './draw-board/bottle-views.js';
 import { createBoardContext } from './draw-board/board-context.js';
 import { createControls } from './draw-board/board-controls.js';
 import { createInput } from './draw-board/board-input.js';
 import { createComposite } from './draw-board/composite.js';
 import { createInkBar } from './draw-board/ink-bar.js';
 import { createImport } from './draw-board/import-ui.js';
+import { createPackRow } from './draw-board/pack-row.js';
+import { createReveal } from './draw-board/reveal.js';
 import { createWorks } from './draw-board/works.js';
 import { createInkBoardPreview } from './ink-board-preview.js';
+
+export { bottleVisual, inkBottle, updateBottleFallback } from './draw-board/bottle-art.js';
+export { loadBottle3D } from './draw-board/bottle-3d.js';
 
 const contexts = new WeakMap();
 
@@ -29,6 +35,8 @@ export function mountDrawBoard(root, options = {}) {
   const ctx = createBoardContext(root, options);
   ctx.composite = createComposite(ctx);
   ctx.actions = createActions(ctx);
+  ctx.bottles = createBottleViews(ctx);
+  ctx.reveal = createReveal(ctx, ctx.bottles);
   ctx.inkBar = createInkBar(ctx);
   ctx.controls = createControls(ctx);
   ctx.input = createInput(ctx);
@@ -37,6 +45,7 @@ export function mountDrawBoard(root, options = {}) {
   ctx.importer = createImport(ctx);
   ctx.works = createWorks(ctx);
   const { works } = ctx;
+  ctx.packRow = createPackRow(ctx, { openBrush: works.openBrush, claimDaily: works.claimDaily });
 
   const handle = Object.freeze({
     reload() {
@@ -50,8 +59,17 @@ export function mountDrawBoard(root, options = {}) {
     syncVault: () => Promise.resolve(works.syncVault()),
     openBrush: (starter) => Promise.resolve(works.openBrush(starter)),
     galleryEntries: () => works.galleryEntries(),
+    // Paused: no thumbnail is made and the reveal shows its 2D bottle.
     setBottleViewsPaused(paused) {
+      const was = ctx.bottleViewsPaused;
       ctx.bottleViewsPaused = Boolean(paused);
+      if (ctx.bottleViewsPaused) {
+        ctx.bottles.pause();
+        ctx.reveal.pause();
+      } else if (was) {
+        ctx.refresh();
+        ctx.reveal.resume();
+      }
     },
     useInk: (id) => ctx.inkBar.useInk(id),
     get starterAvailable() {

@@ -18,4 +18,8 @@ export const STORAGE_KEYS = Object.freeze({
   sandbox: 'marevo.m2.browser.v1',
   // The tank state a plain browser keeps in place of the host's.
   preview: 'marevo.m4.studio.tank',
+  // The anonymous draw count: a random id of this install and the number
+  // of packs it has opened.
+  installId: 'marevo:install-id',
+  drawsOpened: 'marevo:draws-opened',
 });

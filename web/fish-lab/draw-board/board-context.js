@@ -41,7 +41,9 @@
 //   drawing, setDrawing(bool)  a stroke or shape is in progress
 //   hasContent()         anything to lose (paint, eyes, a pending import)
 //   confirm(key)         asks with a localized text (tests may replace it)
-//   composite, actions, inkBar, controls, input, preview, importer, works
+//   bottleViewsPaused    no 3D bottle is drawn while set
+//   composite, actions, bottles, reveal, inkBar, controls, input, preview,
+//   importer, works, packRow
 //                        the parts, each the object its module returns
 //
 // allows(change): `change(grids)` receives copies {color, line} of the two
@@ -87,12 +89,15 @@ export function createBoardContext(root, options = {}) {
     bottleViewsPaused: false,
     composite: null,
     actions: null,
+    bottles: null,
+    reveal: null,
     inkBar: null,
     controls: null,
     input: null,
     preview: null,
     importer: null,
     works: null,
+    packRow: null,
   };
   defineReaders(ctx, { ...state.readers, busy: () => busy.held });
   ctx.setBusy = busy.set;

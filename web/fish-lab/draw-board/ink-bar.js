@@ -1,7 +1,9 @@
 // The ink choice under the board: one button per catalog ink, grouped by
-// tier, with the ink left in the bag after what the drawing takes; and the
-// trial banner while an ink the user has not unlocked is in hand.
+// tier, with its bottle and the ink left in the bag after what the drawing
+// takes; and the trial banner while an ink the user has not unlocked is in
+// hand. A button shows the 2D bottle until the 3D thumbnail is there.
 import { INK_BY_ID, INK_CATALOG, INKS_BY_TIER, isTierComingSoon, normalizeInkId } from '../ink-catalog.js';
+import { bottleVisual, inkBottle, updateBottleFallback } from './bottle-art.js';
 
 const STANDARD_FISH_PX = INK_CATALOG.standardFishPx ?? 40000;
 const CAPACITY = INK_CATALOG.bottleCapacity;
@@ -65,6 +67,13 @@ export function createInkBar(ctx) {
         node.style.setProperty('--sparkle', ink.sparkle);
         const swatch = doc.createElement('span');
         swatch.className = 'draw-ink-swatch';
+        const bottle = inkBottle(ink, doc);
+        const thumb = doc.createElement('img');
+        thumb.className = 'draw-ink-thumb';
+        thumb.alt = '';
+        thumb.hidden = true;
+        if (bottle) swatch.classList.add('has-bottle');
+        swatch.append(...(bottle ? [bottle] : []), thumb);
         const name = doc.createElement('span');
         name.className = 'draw-ink-name';
         name.textContent = inkName(ink);
@@ -77,8 +86,9 @@ export function createInkBar(ctx) {
         line.className = 'draw-ink-text';
         node.append(swatch, name, lock, bar, line);
         list.append(node);
-        buttons.set(ink.id, { node, lock, bar, line, ink });
+        buttons.set(ink.id, { node, lock, bar, line, ink, bottle, thumb });
       }
+      group.addEventListener('toggle', () => ctx.refresh());
       group.append(title, list);
       groups.set(tier, group);
       nodes.push(group);
@@ -100,12 +110,29 @@ export function createInkBar(ctx) {
     return true;
   };
 
+  // Shows the thumbnail, or the 2D bottle while there is none.
+  const showThumb = (bottle, thumb) => (url) => {
+    if (url) {
+      if (thumb.getAttribute('src') !== url) thumb.setAttribute('src', url);
+      thumb.hidden = false;
+      if (bottle) bottle.style.setProperty('display', 'none');
+    } else {
+      thumb.hidden = true;
+      bottle?.style.setProperty('display', '');
+    }
+  };
+
   ctx.onRefresh(() => {
     const { reserved, exported } = ctx.measurement;
     const locked = ctx.busy || ctx.drawing;
-    for (const [id, { node, lock, bar, line, ink }] of buttons) {
+    const emptied = new Map((ctx.works?.galleryEntries?.() ?? []).map((row) => [row.inkId, row.emptiedCount]));
+    const jobs = [];
+    for (const [id, { node, lock, bar, line, ink, bottle, thumb }] of buttons) {
       const has = owned(id);
       const balance = inkBalance(ctx.inkView.bag[id], reserved.spent[id], exported.spent[id]);
+      const visual = bottleVisual({ remainingPixels: has ? balance.left : 0, unlocked: has, emptiedCount: emptied.get(id) ?? 0 });
+      updateBottleFallback(bottle, visual);
+      jobs.push({ id, visual, open: groups.get(ink.tier)?.open === true, show: showThumb(bottle, thumb) });
       lock.hidden = has;
       bar.max = balance.max;
       bar.value = has ? balance.left : 0;
@@ -115,6 +142,7 @@ export function createInkBar(ctx) {
       node.classList.toggle('is-trial', !has);
       node.setAttribute('aria-pressed', String(ctx.settings.selectedInk === id));
     }
+    ctx.bottles?.request(jobs);
     const banner = el('trial');
     const current = ctx.currentInk();
     const trial = Boolean(current) && ctx.isTrialInk(current.id);

@@ -1,10 +1,14 @@
 // The board's side of the vault: its view of the ink the user holds, the
-// spend a save pays and pack openings. With the host every call goes to the
-// vault commands one after another; in a plain browser the drawn-fish
-// record is the wallet and its store charges and opens packs itself.
+// spend a save pays, pack openings and the daily pack. With the host or a
+// cloud session every call goes through the vault queue; in a plain
+// browser the drawn-fish record is the wallet and its store charges and
+// opens packs itself.
 import { M22_SAVE, readDrawState } from '../draw-model.js';
+import { normalizeInkId } from '../ink-catalog.js';
 import { STORAGE_KEYS } from '../../lib/storage-keys.js';
+import { sendDrawTelemetry } from './draw-telemetry.js';
 import { addToLedger } from './gallery-rows.js';
+import { createVaultQueue } from './vault-queue.js';
 
 const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
@@ -19,24 +23,28 @@ function readJson(storage, key) {
   }
 }
 
-export function createVaultPort(ctx, storage) {
+// The drawn-fish record's earlier ink bag as stored, for the host to take
+// in once: entries that name an ink and hold a positive amount.
+export function legacyBagOf(storage) {
+  let record;
+  try {
+    record = JSON.parse(storage.getItem(M22_SAVE) ?? 'null');
+  } catch {
+    return {};
+  }
+  const bag = {};
+  for (const [name, raw] of Object.entries(isRecord(record?.bag) ? record.bag : {})) {
+    if (normalizeInkId(name) && typeof raw === 'number' && Number.isFinite(raw) && raw > 0) bag[name] = raw;
+  }
+  return bag;
+}
+
+// `services` lets tests give the telemetry its settings and fetch.
+export function createVaultPort(ctx, storage, services = {}) {
   const invoke = typeof ctx.options.invoke === 'function' ? ctx.options.invoke : null;
   const withHost = invoke !== null;
-  let chain = Promise.resolve();
-
-  // Vault calls run in the order they were asked for.
-  function queued(work) {
-    const run = chain.then(work, work);
-    chain = run.catch(() => {});
-    return run;
-  }
 
   const hasConsumedMap = () => isRecord(ctx.inkView.view?.ink_consumed);
-
-  function consumed() {
-    if (hasConsumedMap()) return ctx.inkView.view.ink_consumed;
-    return readJson(storage, ledgerKey(withHost));
-  }
 
   // Ledger writes that fail are dropped: the work is already saved.
   function recordSpent(spent) {
@@ -48,32 +56,39 @@ export function createVaultPort(ctx, storage) {
     }
   }
 
+  const queue = createVaultQueue({
+    invoke,
+    cloudRequest: ctx.options.cloudRequest,
+    legacyBag: () => legacyBagOf(storage),
+    view: () => ctx.inkView.view,
+    setView: (view) => ctx.setInkView(view),
+    onOpened: (reply, view) => sendDrawTelemetry({ storage, reply, view, ...services }),
+    onSpent: (spent) => recordSpent(spent),
+    randomId: services.randomId,
+  });
+
+  // Under a cloud session offline totals never mix into the account.
+  function consumed() {
+    if (hasConsumedMap()) return ctx.inkView.view.ink_consumed;
+    if (queue.cloudActive()) return {};
+    return readJson(storage, ledgerKey(withHost));
+  }
+
   const readLocal = () => ctx.setInkView(readDrawState(storage.getItem(M22_SAVE)));
-
-  async function refresh() {
-    if (!withHost) return readLocal();
-    ctx.setInkView(await invoke('vault_get_state', {}));
-  }
-
-  function takeReply(reply) {
-    if (isRecord(reply?.snapshot)) ctx.setInkView(reply.snapshot);
-    return reply;
-  }
-
-  const action = (body) => invoke('vault_brush_action', { action: body }).then(takeReply);
+  // Whether vault calls go through the queue (host or cloud) rather than
+  // the preview's own store.
+  const remote = () => withHost || queue.cloudActive();
 
   return {
     withHost,
+    remote,
     consumed,
     recordSpent,
     readLocal,
-    sync: () => queued(refresh),
-    spend: (ink) =>
-      queued(async () => {
-        const reply = await action({ kind: 'spend', ink });
-        recordSpent(ink);
-        return reply;
-      }),
-    open: (starter) => queued(() => action({ kind: 'open', starter: starter === true })),
+    queueVault: queue.queueVault,
+    sync: () => (remote() ? queue.queueVault(null) : Promise.resolve(readLocal())),
+    spend: (ink, workId = null) => queue.queueVault({ kind: 'spend', ink, workId }),
+    open: (starter) => queue.queueVault({ kind: 'open', starter: starter === true }),
+    claimDaily: () => queue.queueVault({ kind: 'claim_daily' }),
   };
 }

@@ -17,6 +17,7 @@ function isQuota(error, message) {
 // t(key) gives the localized text of a board key.
 export function workErrorText(error, t) {
   const message = messageOf(error);
+  if (message === 'inkBridge') return t('inkBridge');
   if (message.includes('not_enough_ink') || message.includes('insufficient_ink')) return t('brushShort');
   if (isQuota(error, message)) return t('storageFull');
   if ((error?.name === 'RangeError' || error?.name === 'TypeError') && CHINESE.test(message)) return message;

@@ -58,6 +58,7 @@ export function createWorks(ctx) {
     save,
     syncVault: vault.syncVault,
     openBrush: vault.openBrush,
+    claimDaily: vault.claimDaily,
     galleryEntries: vault.galleryEntries,
     renderList: records.renderList,
     exportArt: () => exportArt(ctx),

@@ -4,32 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { boardContextOf, mountDrawBoard } from '../../../../web/fish-lab/draw-board.js';
-import { fakeDocument } from '../../../support/fake-dom.mjs';
+import { boardDocument } from '../../../support/board-document.mjs';
 import { memoryStorage } from '../../../support/memory-storage.mjs';
-
-// A 2D context that draws nothing and reads back empty pixels.
-function blankContext() {
-  const own = {
-    getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(w * h * 4), width: w, height: h }),
-  };
-  return new Proxy(own, { get: (target, key) => (key in target ? target[key] : () => {}) });
-}
-
-// The fake document with canvases and the board's controls
-// looked up by id.
-function boardDocument(ids) {
-  const doc = fakeDocument();
-  const make = doc.createElement;
-  doc.createElement = (tag) => {
-    const node = make(tag);
-    if (tag === 'canvas') node.getContext = () => blankContext();
-    return node;
-  };
-  const byId = new Map(ids.map((id) => [`draw-${id}`, doc.createElement(id === 'list' || id === 'fx' ? 'div' : 'button')]));
-  doc.getElementById = (id) => byId.get(id) ?? null;
-  doc.addEventListener = () => {};
-  return doc;
-}
 
 // A PNG file of 64 x 32 pixels as far as its header tells.
 function pngFile() {
@@ -67,7 +43,7 @@ describe('the busy board', () => {
     const invoke = async (command, args) => {
       calls.push(args?.action?.kind ?? command);
       if (command === 'vault_brush_action') return { brush: null };
-      return { brush_ink: {}, starter_available: false };
+      return { brush_ink: {}, starter_available: false, starter_step: 2, brush_bag_migrated: true };
     };
     doc = boardDocument(['save', 'import', 'undo', 'tf-apply', 'fx', 'list']);
     board = mountDrawBoard(doc.body, { invoke, language: () => 'en' });
@@ -134,7 +110,8 @@ describe('the busy board', () => {
     assert.deepEqual(shown(), HELD);
     assert.equal(await board.openBrush(false), null);
     assert.equal(await opening, null);
-    assert.deepEqual(calls, ['open', 'vault_get_state']);
+    // The queue reads the vault first, then opens.
+    assert.deepEqual(calls, ['vault_get_state', 'open']);
     assert.deepEqual(shown(), FREE);
   });
 });

@@ -25,6 +25,7 @@ export function noWorks(ctx) {
     save: nothing,
     syncVault: nothing,
     openBrush: nothing,
+    claimDaily: nothing,
     galleryEntries: () => [],
     renderList: nothing,
     exportArt: () => exportArt(ctx),

@@ -7,7 +7,7 @@ export function createWorkRecords(ctx, { port, fishStore, plantStore }, list) {
 
   function reload() {
     records = { fish: fishStore.read().fish, plants: plantStore.read().items };
-    if (!port.withHost) port.readLocal();
+    if (!port.remote()) port.readLocal();
     renderList();
   }
 

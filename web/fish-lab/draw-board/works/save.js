@@ -54,7 +54,7 @@ export function createWorkSaving(ctx, win, stores, topics, records) {
       const work = workRecord(ctx, mode, ctx.editing ?? newWorkId(mode), name, art);
       const spent = clampSpent(visible.spent, ctx.inkView.bag);
       const paying = Object.keys(spent).length > 0;
-      const debit = port.withHost && paying ? () => port.spend(spent) : null;
+      const debit = port.withHost && paying ? () => port.spend(spent, work.id) : null;
       written = true;
       const saved = await stores.storeOf(mode).save(work, spent, debit);
       if (!port.withHost && paying) port.recordSpent(spent);

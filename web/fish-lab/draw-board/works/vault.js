@@ -1,6 +1,8 @@
-// The ink vault: bringing it up to date, opening a brush and the gallery
-// of inks and works.
+// The ink vault: bringing it up to date, opening a pack and showing what
+// it gave, the daily pack and the gallery of inks and works.
+import { INK_BY_ID, normalizeInkId } from '../../ink-catalog.js';
 import { galleryRows } from '../gallery-rows.js';
+import { inkBridgeError } from '../vault-queue.js';
 
 export function createWorkVault(ctx, stores, topics, records) {
   const { port, fishStore } = stores;
@@ -11,25 +13,16 @@ export function createWorkVault(ctx, stores, topics, records) {
     } catch (error) {
       topics.showError(error);
     }
+    await ctx.packRow?.checkCat();
   }
 
-  async function openBrush(starter) {
+  // Runs one vault step with the board busy; a failure shows in the
+  // notice line and answers null.
+  async function busyStep(step) {
     if (ctx.busy) return null;
     ctx.setBusy(true);
     try {
-      let drawn;
-      if (port.withHost) {
-        const reply = await port.open(starter === true);
-        drawn = reply?.brush ? { inkId: reply.brush, tier: reply.tier, isNew: reply.is_new === true } : null;
-        await port.sync();
-      } else {
-        drawn = fishStore.roll(starter === true);
-        port.readLocal();
-      }
-      ctx.notice('brushOpened');
-      if (drawn?.inkId && starter === true) ctx.options.onStarterOpened?.(drawn.inkId);
-      ctx.options.onInkChange?.();
-      return drawn;
+      return await step();
     } catch (error) {
       topics.showError(error);
       return null;
@@ -37,6 +30,32 @@ export function createWorkVault(ctx, stores, topics, records) {
       ctx.setBusy(false);
     }
   }
+
+  const openBrush = (starter) =>
+    busyStep(async () => {
+      const ownedBefore = new Set(ctx.inkView.unlocked);
+      const remote = port.remote();
+      const reply = remote ? await port.open(starter === true) : fishStore.roll(starter === true);
+      if (!remote) port.readLocal();
+      const ink = INK_BY_ID[normalizeInkId(reply?.inkId ?? reply?.brush ?? reply?.id)];
+      if (!ink) throw inkBridgeError();
+      const flag = reply.isNew ?? reply.is_new;
+      const isNew = typeof flag === 'boolean' ? flag : !ownedBefore.has(ink.id);
+      ctx.notice('brushOpened');
+      ctx.reveal.open({ ink, isNew });
+      if (starter === true) ctx.options.onStarterOpened?.(ink.id);
+      ctx.options.onInkChange?.();
+      return { inkId: ink.id, tier: ink.tier, isNew };
+    });
+
+  const claimDaily = () =>
+    busyStep(async () => {
+      const remote = port.remote();
+      const reply = remote ? await port.claimDaily() : fishStore.claimDaily();
+      if (!remote) port.readLocal();
+      ctx.options.onInkChange?.();
+      return reply;
+    });
 
   function galleryEntries() {
     return galleryRows({
@@ -47,5 +66,5 @@ export function createWorkVault(ctx, stores, topics, records) {
     });
   }
 
-  return { syncVault, openBrush, galleryEntries };
+  return { syncVault, openBrush, claimDaily, galleryEntries };
 }

@@ -1,0 +1,411 @@
+// The ink bottles of the board: what a bottle shows for a gallery row, the
+// 2D picture made from catalog values only, loading the 3D module, and the
+// thumbnails made in small batches against an injected fake module.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { bottleVisual, fillBucket, inkBottle, inkBottleMarkup, updateBottleFallback } from '../../../../web/fish-lab/draw-board/bottle-art.js';
+import { loadBottle3D } from '../../../../web/fish-lab/draw-board/bottle-3d.js';
+import { THUMB_LIMIT, createBottleViews, createThumbMemory } from '../../../../web/fish-lab/draw-board/bottle-views.js';
+import { createReveal } from '../../../../web/fish-lab/draw-board/reveal.js';
+import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
+
+describe('bottle visual', () => {
+  const rows = [
+    { row: { remainingPixels: 1, unlocked: true, emptiedCount: 0 }, want: { fillLevel: 0.08, locked: false, emptyKeepsake: false } },
+    { row: { remainingPixels: 40000, unlocked: true, emptiedCount: 0 }, want: { fillLevel: 0.5, locked: false, emptyKeepsake: false } },
+    { row: { remainingPixels: 240000, unlocked: true, emptiedCount: 0 }, want: { fillLevel: 1, locked: false, emptyKeepsake: false } },
+    { row: { remainingPixels: 0, unlocked: true, emptiedCount: 1 }, want: { fillLevel: 0, locked: false, emptyKeepsake: true } },
+    { row: { remainingPixels: 1e-10, unlocked: true, emptiedCount: 0 }, want: { fillLevel: 0, locked: false, emptyKeepsake: true } },
+    { row: { remainingPixels: 0, unlocked: false, emptiedCount: 0 }, want: { fillLevel: 0, locked: true, emptyKeepsake: false } },
+    { row: { remainingPixels: 0, unlocked: false, emptiedCount: 2 }, want: { fillLevel: 0, locked: false, emptyKeepsake: true } },
+    { row: { remainingPixels: Number.NaN, unlocked: true, emptiedCount: 0 }, want: { fillLevel: 0, locked: false, emptyKeepsake: true } },
+    { row: null, want: { fillLevel: 0, locked: true, emptyKeepsake: false } },
+  ];
+  for (const { row, want } of rows) test(`row ${JSON.stringify(row)}`, () => assert.deepEqual(bottleVisual(row), want));
+
+  const buckets = [
+    [1, 100],
+    [0.999, 99],
+    [0.995, 99],
+    [0.5, 50],
+    [0.08, 8],
+    [0, 0],
+    [Number.NaN, 0],
+    [Infinity, 0],
+    [-2, 0],
+    [7, 100],
+  ];
+  for (const [fill, bucket] of buckets) test(`fill ${fill} is bucket ${bucket}`, () => assert.equal(fillBucket(fill), bucket));
+});
+
+// A node that answers the liquid and keeps its classes.
+function fallbackNode() {
+  const attributes = new Map();
+  const classes = new Set();
+  const liquid = { setAttribute: (name, value) => attributes.set(name, value) };
+  return {
+    attributes,
+    classes,
+    querySelector: (selector) => (selector === '.bottle-liquid' ? liquid : null),
+    classList: { toggle: (name, on) => (on ? classes.add(name) : classes.delete(name)) },
+  };
+}
+
+describe('2D bottle', () => {
+  const fallbacks = [
+    { visual: { fillLevel: 1 }, transform: 'translate(0 -9)', states: [] },
+    { visual: { fillLevel: 0.5, emptyKeepsake: false }, transform: 'translate(0 8)', states: [] },
+    { visual: { fillLevel: 0, emptyKeepsake: true }, transform: 'translate(0 25)', states: ['is-dry', 'is-keepsake'] },
+    { visual: { fillLevel: Number.NaN, locked: true }, transform: 'translate(0 25)', states: ['is-dry', 'is-silhouette'] },
+    { visual: { fillLevel: 3 }, transform: 'translate(0 -9)', states: [] },
+  ];
+  for (const { visual, transform, states } of fallbacks) {
+    test(`the liquid and states for ${JSON.stringify(visual)}`, () => {
+      const node = fallbackNode();
+      updateBottleFallback(node, visual);
+      assert.equal(node.attributes.get('transform'), transform);
+      assert.deepEqual([...node.classes].sort(), states);
+    });
+  }
+
+  test('the markup takes the catalog’s colours, whatever the record handed in says', () => {
+    const markup = inkBottleMarkup({ id: 't1_pearl_aqua', base: '"/><script>alert(1)</script>', sparkle: 'url(javascript:1)', tier: 7 });
+    assert.match(markup, /stop-color="#ffffff"/);
+    assert.match(markup, /stop-color="#7fd8e8"/);
+    assert.match(markup, /ink-bottle-t1/);
+    assert.doesNotMatch(markup, /script|javascript/);
+    assert.equal(inkBottleMarkup('t9_unknown'), null);
+    assert.equal(inkBottleMarkup({ id: '<svg onload=alert(1)>' }), null);
+  });
+
+  test('only the tier-5 bottle carries the ink’s icon, as text', () => {
+    assert.match(inkBottleMarkup('t5_sakura'), /<text [^>]*>❀<\/text>/);
+    assert.doesNotMatch(inkBottleMarkup('t3_star_pink'), /<text/);
+  });
+
+  test('the picture is parsed as SVG and imported, never set as HTML', () => {
+    const parsed = [];
+    class Parser {
+      parseFromString(text, type) {
+        parsed.push(type);
+        return { documentElement: { localName: 'svg', text }, getElementsByTagName: () => [] };
+      }
+    }
+    const doc = { defaultView: { DOMParser: Parser }, importNode: (node, deep) => ({ imported: node, deep }) };
+    const made = inkBottle('glow', doc);
+    assert.deepEqual(parsed, ['image/svg+xml']);
+    assert.equal(made.deep, true);
+    assert.match(made.imported.text, /ink-bottle-t2/);
+    const broken = {
+      defaultView: {
+        DOMParser: class {
+          parseFromString = () => ({ documentElement: { localName: 'svg' }, getElementsByTagName: () => [{}] });
+        },
+      },
+      importNode: () => assert.fail(),
+    };
+    assert.equal(inkBottle('glow', broken), null);
+    assert.equal(inkBottle('glow', { defaultView: {}, importNode: () => assert.fail() }), null);
+  });
+});
+
+// A document whose canvases answer WebGL 2 or not, noting released probes.
+function glDocument(webgl2) {
+  const released = [];
+  const doc = {
+    visibilityState: 'visible',
+    getElementById: () => null,
+    createElement: () => ({
+      getContext: (kind) =>
+        kind === 'webgl2' && webgl2 ? { getExtension: (name) => (name === 'WEBGL_lose_context' ? { loseContext: () => released.push(true) } : null) } : null,
+    }),
+  };
+  return { doc, released };
+}
+
+const goodModule = Object.freeze({ createBottleThumbCache() {}, mountBottleSpotlight() {} });
+
+describe('loading the 3D bottles', () => {
+  const cases = [
+    { name: 'no WebGL 2', webgl2: false, load: () => goodModule, want: null, loads: 0 },
+    { name: 'a usable module', webgl2: true, load: () => goodModule, want: goodModule, loads: 1 },
+    {
+      name: 'a module that is not there',
+      webgl2: true,
+      load: () => Promise.reject(new TypeError('Failed to fetch dynamically imported module')),
+      want: null,
+      loads: 1,
+    },
+    { name: 'a module without the spotlight', webgl2: true, load: () => ({ createBottleThumbCache() {} }), want: null, loads: 1 },
+  ];
+  for (const { name, webgl2, load, want, loads } of cases) {
+    test(name, async () => {
+      const { doc, released } = glDocument(webgl2);
+      let asked = 0;
+      const module = await loadBottle3D({
+        doc,
+        load: () => {
+          asked += 1;
+          return load();
+        },
+      });
+      assert.equal(module, want);
+      assert.equal(asked, loads);
+      assert.equal(released.length, webgl2 ? 1 : 0, 'the probe’s context is given back');
+    });
+  }
+
+  test('without the module in this tree the real import answers null', async () => {
+    assert.equal(await loadBottle3D({ doc: glDocument(true).doc }), null);
+  });
+});
+
+// Timers run by hand: `run()` fires what is due, in order.
+function manualTimers() {
+  const due = [];
+  return {
+    due,
+    setTimeout: (fn, ms) => {
+      due.push({ fn, ms });
+      return due.length;
+    },
+    clearTimeout: () => {
+      due.length = 0;
+    },
+    async run() {
+      while (due.length) {
+        const { fn } = due.shift();
+        await fn();
+      }
+    },
+  };
+}
+
+// A fake 3D module noting renderers made and thumbnails drawn.
+function fakeBottles({ failAt = Infinity } = {}) {
+  const log = { caches: 0, disposed: 0, thumbs: [] };
+  const module = {
+    createBottleThumbCache({ size }) {
+      assert.equal(size, 144);
+      log.caches += 1;
+      return {
+        getThumb(id, options) {
+          if (log.thumbs.length >= failAt) throw new Error('context lost');
+          log.thumbs.push({ id, ...options });
+          return `data:image/png;base64,${id}-${options.fillLevel}`;
+        },
+        clear() {},
+        dispose: () => {
+          log.disposed += 1;
+        },
+      };
+    },
+    mountBottleSpotlight() {},
+  };
+  return { module, log };
+}
+
+function viewsFor({ module, paused = false, hidden = false }) {
+  const timers = manualTimers();
+  let refreshes = 0;
+  const ctx = {
+    bottleViewsPaused: paused,
+    doc: { visibilityState: hidden ? 'hidden' : 'visible', getElementById: () => null },
+    refresh: () => {
+      refreshes += 1;
+    },
+  };
+  const views = createBottleViews(ctx, { load: async () => module, timers });
+  return { views, timers, ctx, refreshes: () => refreshes };
+}
+
+const jobsFor = (ids, { fill = 1, open = true } = {}) => {
+  const shown = new Map();
+  const jobs = ids.map((id) => ({ id, visual: { fillLevel: fill, locked: false, emptyKeepsake: false }, open, show: (url) => shown.set(id, url) }));
+  return { jobs, shown };
+};
+
+describe('thumbnails', () => {
+  const ids = ['t1_pearl_aqua', 't1_obsidian_gold', 't1_obsidian_silver', 't1_moon_white_gold', 't1_cinnabar_gold', 't1_rose_quartz', 't1_mist_blue'];
+
+  test('open groups only, three a batch 24 ms apart, one renderer given back once nothing is pending', async () => {
+    const { module, log } = fakeBottles();
+    const { views, timers } = viewsFor({ module });
+    const { jobs, shown } = jobsFor(ids);
+    const closed = jobsFor(['t2_neon_cyan'], { open: false });
+    views.request([...jobs, ...closed.jobs]);
+    assert.deepEqual(
+      timers.due.map((d) => d.ms),
+      [24],
+    );
+    assert.equal(log.thumbs.length, 0, 'nothing is drawn before the delay');
+    await timers.due.shift().fn();
+    assert.equal(log.thumbs.length, 3);
+    assert.equal(timers.due[0]?.ms, 24);
+    await timers.run();
+    assert.deepEqual(
+      log.thumbs.map((t) => t.id),
+      ids,
+    );
+    assert.equal(log.caches, 1);
+    assert.equal(log.disposed, 1);
+    assert.equal(shown.get('t1_mist_blue'), 'data:image/png;base64,t1_mist_blue-1');
+    assert.equal(closed.shown.get('t2_neon_cyan'), null);
+    assert.deepEqual(views.live, { renderer: false, pending: 0, memory: ids.length });
+  });
+
+  test('fills in one bucket share a thumbnail, drawn at the bucket’s fill', async () => {
+    const { module, log } = fakeBottles();
+    const { views, timers } = viewsFor({ module });
+    views.request(jobsFor(['t1_pearl_aqua'], { fill: 0.501 }).jobs);
+    await timers.run();
+    const again = jobsFor(['t1_pearl_aqua'], { fill: 0.504 });
+    views.request(again.jobs);
+    await timers.run();
+    assert.deepEqual(log.thumbs, [{ id: 't1_pearl_aqua', fillLevel: 0.5, locked: false, emptyKeepsake: false }]);
+    assert.equal(again.shown.get('t1_pearl_aqua'), 'data:image/png;base64,t1_pearl_aqua-0.5');
+  });
+
+  test('the memory keeps the newest 160', () => {
+    const memory = createThumbMemory();
+    for (let i = 0; i < 200; i++) memory.set(`k${i}`, `u${i}`);
+    assert.equal(memory.size, THUMB_LIMIT);
+    assert.equal(memory.get('k39'), null);
+    assert.equal(memory.get('k40'), 'u40');
+    assert.equal(memory.get('k199'), 'u199');
+  });
+
+  test('a failed thumbnail means 2D bottles for the rest of the session', async () => {
+    const { module, log } = fakeBottles({ failAt: 1 });
+    const { views, timers, refreshes } = viewsFor({ module });
+    views.request(jobsFor(ids).jobs);
+    await timers.run();
+    assert.equal(views.twoD, true);
+    assert.equal(log.disposed, 1);
+    assert.equal(refreshes(), 1, 'the bar is redrawn with its 2D bottles');
+    const later = jobsFor(ids);
+    views.request(later.jobs);
+    await timers.run();
+    assert.equal(log.thumbs.length, 1);
+    assert.equal(timers.due.length, 0);
+    assert.ok(
+      [...later.shown.values()].every((url) => url === null),
+      'the thumbnail made before the failure is not shown',
+    );
+  });
+
+  const stopped = [
+    { name: 'paused bottle views', setup: { paused: true } },
+    { name: 'a hidden document', setup: { hidden: true } },
+  ];
+  for (const { name, setup } of stopped) {
+    test(`${name} make no thumbnail`, async () => {
+      const { module, log } = fakeBottles();
+      const { views, timers } = viewsFor({ module, ...setup });
+      views.request(jobsFor(ids).jobs);
+      await timers.run();
+      assert.equal(log.caches, 0);
+    });
+  }
+
+  test('pausing mid-way gives the renderer back and draws no more', async () => {
+    const { module, log } = fakeBottles();
+    const { views, timers, ctx } = viewsFor({ module });
+    views.request(jobsFor(ids).jobs);
+    await timers.due.shift().fn();
+    assert.equal(views.live.renderer, true);
+    ctx.bottleViewsPaused = true;
+    views.pause();
+    await timers.run();
+    assert.equal(views.live.renderer, false);
+    assert.equal(log.thumbs.length, 3);
+  });
+
+  test('without a module the bottles stay 2D', async () => {
+    const { views, timers } = viewsFor({ module: null });
+    views.request(jobsFor(ids).jobs);
+    await timers.run();
+    assert.equal(views.twoD, true);
+  });
+});
+
+describe('the reveal’s spotlight', () => {
+  // A reveal on a fake document whose bottle views answer `module` while
+  // `drawing.on` holds.
+  function revealWith(module) {
+    const doc = fakeDocument();
+    const parts = new Map(
+      ['reward', 'reward-tier', 'reward-bottle', 'reward-name', 'reward-text', 'reward-close'].map((name) => [
+        name,
+        doc.createElement(name === 'reward' ? 'dialog' : 'div'),
+      ]),
+    );
+    const ctx = { doc, el: (name) => parts.get(name) ?? null, t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key), language: () => 'en' };
+    const drawing = { on: true };
+    const views = { canDraw: () => drawing.on, loadModule: async () => module };
+    return { reveal: createReveal(ctx, views), parts, drawing };
+  }
+
+  function spotlightModule() {
+    const log = { mounted: [], disposed: 0, canvases: [] };
+    const module = {
+      createBottleThumbCache() {},
+      mountBottleSpotlight(canvas, id, options) {
+        log.mounted.push({ id, options });
+        log.canvases.push(canvas);
+        return { setInk() {}, setFillLevel() {}, resize() {}, dispose: () => (log.disposed += 1) };
+      },
+    };
+    return { module, log };
+  }
+
+  const settle = () => new Promise((done) => setTimeout(done, 0));
+  const ink = INK_BY_ID.t3_star_pink;
+
+  test('the open dialog shows the tier, the name, what was given and a turning full bottle', async () => {
+    const { module, log } = spotlightModule();
+    const { reveal, parts } = revealWith(module);
+    reveal.open({ ink, isNew: true });
+    assert.equal(parts.get('reward').open, true);
+    assert.equal(parts.get('reward-tier').textContent, 'T3 · tier_3');
+    assert.equal(parts.get('reward-text').textContent, 'inkRewardNew {"n":"80,000"}');
+    await settle();
+    assert.deepEqual(log.mounted, [
+      { id: 't3_star_pink', options: { fillLevel: 1, emptyKeepsake: false, locked: false, interactive: true, autoRotate: true, celebrate: true, bloom: true } },
+    ]);
+    assert.deepEqual(parts.get('reward-bottle').children, [log.canvases[0]]);
+    assert.equal(reveal.spotlightLive, true);
+  });
+
+  const endings = [
+    ['a lost context', ({ log }) => log.canvases[0].fire('webglcontextlost')],
+    ['pausing the bottle views', ({ reveal }) => reveal.pause()],
+    ['closing the dialog', ({ parts }) => parts.get('reward-close').click()],
+  ];
+  for (const [name, end] of endings) {
+    test(`${name} gives the spotlight back`, async () => {
+      const { module, log } = spotlightModule();
+      const { reveal, parts } = revealWith(module);
+      reveal.open({ ink, isNew: false });
+      await settle();
+      end({ log, reveal, parts });
+      assert.equal(log.disposed, 1);
+      assert.equal(reveal.spotlightLive, false);
+      assert.ok(!parts.get('reward-bottle').children.includes(log.canvases[0]));
+    });
+  }
+
+  test('no spotlight while the views may not draw, nor without the module', async () => {
+    const stopped = spotlightModule();
+    const paused = revealWith(stopped.module);
+    paused.drawing.on = false;
+    paused.reveal.open({ ink, isNew: true });
+    await settle();
+    assert.deepEqual(stopped.log.mounted, []);
+    const without = revealWith(null);
+    without.reveal.open({ ink, isNew: true });
+    await settle();
+    assert.equal(without.reveal.spotlightLive, false);
+  });
+});

@@ -1,0 +1,134 @@
+// The 3D bottle pictures of the board: thumbnails for the ink bar's
+// buttons and the module behind them and the reveal's spotlight. A page
+// process keeps at most 16 live WebGL contexts, so the board holds two at
+// most: one thumbnail renderer, made only while thumbnails are pending and
+// given back when none are, and the reveal's spotlight. When the module or
+// a thumbnail fails, the board keeps its 2D bottles for the session.
+import { loadBottle3D } from './bottle-3d.js';
+import { fillBucket } from './bottle-art.js';
+
+export const THUMB_SIZE = 144;
+export const THUMB_LIMIT = 160;
+export const THUMB_BATCH = 3;
+export const THUMB_DELAY_MS = 24;
+
+export const thumbKey = (id, visual) => `${id}|${fillBucket(visual.fillLevel)}|${visual.locked ? 1 : 0}|${visual.emptyKeepsake ? 1 : 0}`;
+
+// Thumbnails by key; past the limit the oldest goes first.
+export function createThumbMemory(limit = THUMB_LIMIT) {
+  const urls = new Map();
+  return {
+    get: (key) => urls.get(key) ?? null,
+    set(key, url) {
+      urls.delete(key);
+      urls.set(key, url);
+      while (urls.size > limit) urls.delete(urls.keys().next().value);
+    },
+    clear: () => urls.clear(),
+    get size() {
+      return urls.size;
+    },
+  };
+}
+
+// `load` and `timers` stand in for the module loader and the clock in tests.
+export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
+  const memory = createThumbMemory();
+  const pending = new Map();
+  let module = null;
+  let failed = false;
+  let renderer = null;
+  let timer = null;
+
+  const boardShown = () => {
+    const section = ctx.doc.getElementById?.('draw-board');
+    return !section || !section.hidden;
+  };
+  // Whether 3D pictures may be drawn now.
+  const canDraw = () => !failed && !ctx.bottleViewsPaused && boardShown() && ctx.doc.visibilityState !== 'hidden';
+  const loadModule = () => (module ??= Promise.resolve(load({ doc: ctx.doc })).catch(() => null));
+
+  function release() {
+    const held = renderer;
+    renderer = null;
+    try {
+      held?.dispose();
+    } catch {
+      /* a renderer that fails to go is gone all the same */
+    }
+  }
+
+  function stop() {
+    if (timer !== null) timers.clearTimeout(timer);
+    timer = null;
+    release();
+  }
+
+  function fail() {
+    failed = true;
+    pending.clear();
+    memory.clear();
+    stop();
+    ctx.refresh();
+  }
+
+  function schedule() {
+    if (timer !== null) return;
+    if (failed || pending.size === 0) return release();
+    timer = timers.setTimeout(batch, THUMB_DELAY_MS);
+  }
+
+  async function batch() {
+    timer = null;
+    if (!canDraw()) return release();
+    const bottles = await loadModule();
+    if (failed) return;
+    if (!bottles) return fail();
+    if (!canDraw()) return release();
+    const jobs = [...pending.values()].slice(0, THUMB_BATCH);
+    try {
+      renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE });
+      for (const job of jobs) {
+        pending.delete(job.id);
+        // Drawn at the bucket's fill, so one picture serves the whole bucket.
+        const { locked, emptyKeepsake } = job.visual;
+        const url = renderer.getThumb(job.id, { fillLevel: fillBucket(job.visual.fillLevel) / 100, locked, emptyKeepsake });
+        if (typeof url !== 'string' || !url.startsWith('data:image/png')) throw new Error('no thumbnail');
+        memory.set(job.key, url);
+        job.show(url);
+      }
+    } catch {
+      return fail();
+    }
+    schedule();
+  }
+
+  // jobs: [{id, visual, open, show(url or null)}], one per ink button;
+  // `show` gets the thumbnail, or null while the 2D bottle stands.
+  function request(jobs) {
+    for (const job of jobs) {
+      const key = thumbKey(job.id, job.visual);
+      const url = failed ? null : memory.get(key);
+      job.show(url);
+      if (url || failed) pending.delete(job.id);
+      else if (job.open) pending.set(job.id, { ...job, key });
+      else pending.delete(job.id);
+    }
+    if (canDraw()) schedule();
+    else stop();
+  }
+
+  return {
+    request,
+    canDraw,
+    loadModule,
+    pause: stop,
+    get twoD() {
+      return failed;
+    },
+    // For the page's own checks.
+    get live() {
+      return { renderer: renderer !== null, pending: pending.size, memory: memory.size };
+    },
+  };
+}
