@@ -12,6 +12,10 @@ export const THUMB_LIMIT = 160;
 export const THUMB_BATCH = 3;
 export const THUMB_DELAY_MS = 24;
 
+// Back to the event loop before the next thumbnail, so input and frames
+// get their turn.
+const nextTask = () => new Promise((done) => globalThis.setTimeout(done, 0));
+
 export const thumbKey = (id, visual) => `${id}|${fillBucket(visual.fillLevel)}|${visual.locked ? 1 : 0}|${visual.emptyKeepsake ? 1 : 0}`;
 
 // Thumbnails by key; past the limit the oldest goes first.
@@ -39,6 +43,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   let failed = false;
   let renderer = null;
   let timer = null;
+  let drawing = false;
 
   const boardShown = () => {
     const section = ctx.doc.getElementById?.('draw-board');
@@ -73,34 +78,53 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   }
 
   function schedule() {
-    if (timer !== null) return;
+    if (timer !== null || drawing) return;
     if (failed || pending.size === 0) return release();
     timer = timers.setTimeout(batch, THUMB_DELAY_MS);
   }
 
-  async function batch() {
-    timer = null;
+  // Draws up to a batch of the pending thumbnails, one a task: a batch
+  // drawn in one go would hold the page for more than a frame. Requests
+  // that arrive meanwhile wait for the next batch.
+  // Answers whether the next batch may follow.
+  async function drawBatch() {
     if (!canDraw()) return release();
     const bottles = await loadModule();
-    if (failed) return;
+    if (failed) return false;
     if (!bottles) return fail();
-    if (!canDraw()) return release();
-    const jobs = [...pending.values()].slice(0, THUMB_BATCH);
-    try {
-      renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE });
-      for (const job of jobs) {
-        pending.delete(job.id);
+    const ids = [...pending.keys()].slice(0, THUMB_BATCH);
+    for (const [index, id] of ids.entries()) {
+      if (index > 0) await nextTask();
+      if (failed) return false;
+      if (!canDraw()) return release();
+      const job = pending.get(id);
+      if (!job) continue;
+      pending.delete(id);
+      try {
+        renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE });
         // Drawn at the bucket's fill, so one picture serves the whole bucket.
         const { locked, emptyKeepsake } = job.visual;
         const url = renderer.getThumb(job.id, { fillLevel: fillBucket(job.visual.fillLevel) / 100, locked, emptyKeepsake });
         if (typeof url !== 'string' || !url.startsWith('data:image/png')) throw new Error('no thumbnail');
         memory.set(job.key, url);
         job.show(url);
+      } catch {
+        return fail();
       }
-    } catch {
-      return fail();
     }
-    schedule();
+    return true;
+  }
+
+  async function batch() {
+    timer = null;
+    drawing = true;
+    let more = false;
+    try {
+      more = await drawBatch();
+    } finally {
+      drawing = false;
+    }
+    if (more) schedule();
   }
 
   // jobs: [{id, visual, open, show(url or null)}], one per ink button;

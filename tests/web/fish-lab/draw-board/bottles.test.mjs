@@ -156,8 +156,10 @@ describe('loading the 3D bottles', () => {
     });
   }
 
-  test('without the module in this tree the real import answers null', async () => {
-    assert.equal(await loadBottle3D({ doc: glDocument(true).doc }), null);
+  test('the real import finds the 3D bottles beside the board', async () => {
+    const module = await loadBottle3D({ doc: glDocument(true).doc });
+    assert.equal(typeof module?.createBottleThumbCache, 'function');
+    assert.equal(typeof module?.mountBottleSpotlight, 'function');
   });
 });
 
@@ -240,8 +242,15 @@ describe('thumbnails', () => {
       [24],
     );
     assert.equal(log.thumbs.length, 0, 'nothing is drawn before the delay');
+    // A task queued as the batch starts runs after its first thumbnail:
+    // each thumbnail is a task of its own.
+    let drawnBeforeNextTask = null;
+    setTimeout(() => {
+      drawnBeforeNextTask = log.thumbs.length;
+    }, 0);
     await timers.due.shift().fn();
     assert.equal(log.thumbs.length, 3);
+    assert.equal(drawnBeforeNextTask, 1);
     assert.equal(timers.due[0]?.ms, 24);
     await timers.run();
     assert.deepEqual(
