@@ -6,7 +6,8 @@
 // frame, by when the browser has presented it); and the longest main-
 // thread task while the board's batch of three thumbnails is made, as the
 // page's own clock sees it and as the 'longtask' observer reports it
-// (that one only lists tasks of 50 ms and more).
+// (that one only lists tasks of 50 ms and more); and the same for the
+// board's own thumbnail views, which draw one thumbnail a task.
 //   node bench/ink-bottles.mjs [thumbnails]
 import { launchBrowser, openCheckPage, startHost } from '../tests/support/harness.mjs';
 
@@ -95,6 +96,42 @@ try {
     observer.disconnect();
     cache.dispose();
 
+    // The board's own thumbnail views over this module: nine buttons, the
+    // longest stretch the page went without running a queued task (a
+    // chain of zero-delay messages beats while the views draw).
+    const { createBottleViews } = await import('/fish-lab/draw-board/bottle-views.js');
+    const views = createBottleViews({ doc: document, bottleViewsPaused: false, refresh() {} }, { load: async () => api });
+    let beating = true;
+    let last = performance.now();
+    let longestGap = 0;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      longestGap = Math.max(longestGap, now - last);
+      last = now;
+      if (beating) channel.port2.postMessage(0);
+    };
+    let shown = 0;
+    const jobs = inks.slice(0, 9).map((ink, k) => ({
+      id: ink.id,
+      visual: { fillLevel: 0.2 + 0.07 * k, locked: false, emptyKeepsake: false },
+      open: true,
+      show: (url) => {
+        if (url) shown += 1;
+      },
+    }));
+    await frame();
+    // A first thumbnail warms the renderer's programs, as the board's
+    // first batch would.
+    views.request(jobs.slice(0, 1));
+    while (views.live.pending > 0 || shown < 1) await new Promise((done) => setTimeout(done, 20));
+    last = performance.now();
+    channel.port2.postMessage(0);
+    views.request(jobs.slice(1));
+    while (views.live.pending > 0 || shown < jobs.length) await new Promise((done) => setTimeout(done, 20));
+    beating = false;
+    views.pause();
+
     // The cabinet's first frame, low and high.
     const rows = inks.map((ink, k) => ({
       inkId: ink.id,
@@ -117,7 +154,7 @@ try {
       shelf.dispose();
       cabinet[tierFilter] = { mounted, drawn, presented };
     }
-    return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, cabinet };
+    return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, boardGap: longestGap, cabinet };
   }, thumbnails);
 
   console.log('ink bottles (SwiftShader WebGL 2)');
@@ -129,6 +166,7 @@ try {
   }
   console.log(`thumbnail 144 px, warm: median ${result.thumbMedian.toFixed(1)} ms, slowest ${result.thumbMax.toFixed(1)} ms (${thumbnails} made)`);
   console.log(`batch of 3 in one task: ${result.batches.map((ms) => ms.toFixed(1)).join(', ')} ms; longest ${Math.max(...result.batches).toFixed(1)} ms`);
+  console.log(`the board's views, 8 thumbnails one a task: the page's longest stretch without a task ${result.boardGap.toFixed(1)} ms`);
   console.log(`longtask entries during the batches: ${result.longTasks.length ? result.longTasks.map((ms) => ms.toFixed(0)).join(', ') + ' ms' : 'none'}`);
   for (const [filter, c] of Object.entries(result.cabinet)) {
     console.log(`cabinet "${filter}": mounted ${c.mounted.toFixed(0)} ms, first frame drawn ${c.drawn.toFixed(0)} ms, presented ${c.presented.toFixed(0)} ms`);
