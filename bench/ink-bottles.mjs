@@ -112,22 +112,26 @@ try {
       if (beating) channel.port2.postMessage(0);
     };
     let shown = 0;
-    const jobs = inks.slice(0, 9).map((ink, k) => ({
-      id: ink.id,
-      visual: { fillLevel: 0.2 + 0.07 * k, locked: false, emptyKeepsake: false },
-      open: true,
-      show: (url) => {
-        if (url) shown += 1;
-      },
-    }));
+    // Inks of one kind, so no thumbnail after the first compiles programs.
+    const jobs = inks
+      .filter((ink) => ink.tier === 1)
+      .map((ink, k) => ({
+        id: ink.id,
+        visual: { fillLevel: 0.2 + 0.07 * k, locked: false, emptyKeepsake: false },
+        open: true,
+        show: (url) => {
+          if (url) shown += 1;
+        },
+      }));
     await frame();
-    // A first thumbnail warms the renderer's programs, as the board's
-    // first batch would.
-    views.request(jobs.slice(0, 1));
-    while (views.live.pending > 0 || shown < 1) await new Promise((done) => setTimeout(done, 20));
+    // The burst's first thumbnail makes the renderer and compiles its
+    // programs; the beat starts once it is shown.
+    const burst = performance.now();
+    views.request(jobs);
+    while (shown < 1) await new Promise((done) => setTimeout(done, 5));
+    const firstOfBurst = performance.now() - burst;
     last = performance.now();
     channel.port2.postMessage(0);
-    views.request(jobs.slice(1));
     while (views.live.pending > 0 || shown < jobs.length) await new Promise((done) => setTimeout(done, 20));
     beating = false;
     views.pause();
@@ -154,7 +158,7 @@ try {
       shelf.dispose();
       cabinet[tierFilter] = { mounted, drawn, presented };
     }
-    return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, boardGap: longestGap, cabinet };
+    return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, boardGap: longestGap, firstOfBurst, cabinet };
   }, thumbnails);
 
   console.log('ink bottles (SwiftShader WebGL 2)');
@@ -166,7 +170,9 @@ try {
   }
   console.log(`thumbnail 144 px, warm: median ${result.thumbMedian.toFixed(1)} ms, slowest ${result.thumbMax.toFixed(1)} ms (${thumbnails} made)`);
   console.log(`batch of 3 in one task: ${result.batches.map((ms) => ms.toFixed(1)).join(', ')} ms; longest ${Math.max(...result.batches).toFixed(1)} ms`);
-  console.log(`the board's views, 8 thumbnails one a task: the page's longest stretch without a task ${result.boardGap.toFixed(1)} ms`);
+  console.log(
+    `the board's views, a burst of tier-1 inks: first thumbnail (renderer and programs) ${result.firstOfBurst.toFixed(0)} ms; the rest, one a task: the page's longest stretch without a task ${result.boardGap.toFixed(1)} ms`,
+  );
   console.log(`longtask entries during the batches: ${result.longTasks.length ? result.longTasks.map((ms) => ms.toFixed(0)).join(', ') + ' ms' : 'none'}`);
   for (const [filter, c] of Object.entries(result.cabinet)) {
     console.log(`cabinet "${filter}": mounted ${c.mounted.toFixed(0)} ms, first frame drawn ${c.drawn.toFixed(0)} ms, presented ${c.presented.toFixed(0)} ms`);
