@@ -2,7 +2,8 @@
 // typed on the server's keyboard move the board's typing line, and at the
 // target the vault gives a brush pack that the roll button then opens. The
 // development page (dev/ink-packs.html) has opened the starter packs first
-// and reports the pack row through the console.
+// and reports the pack row, and the ink bar's 3D thumbnails, through the
+// console.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -44,6 +45,20 @@ describe('packs earned by typing (gtk shell)', () => {
     assert.deepEqual(
       { ...lastRow(), info: undefined },
       { ready: true, typing: 'Typing 0 / 300', roll: 'Open ink pack (0)', rollDisabled: true, reward: '', info: undefined },
+    );
+  });
+
+  test('the open ink group shows 3D thumbnails, and the page logs no error', async () => {
+    const thumbs = () =>
+      run.lines
+        .map((line) => /CONSOLE LOG marevo ink-thumbs (\d+)\/(\d+)$/.exec(line))
+        .filter(Boolean)
+        .map(([, shown, open]) => ({ shown: Number(shown), open: Number(open) }))
+        .at(-1);
+    await eventually(() => thumbs()?.open > 0 && thumbs().shown === thumbs().open, 'a thumbnail on every button of the open group');
+    assert.deepEqual(
+      run.lines.filter((line) => /CONSOLE (\w+ )?ERROR|marevo ink-packs error/.test(line)),
+      [],
     );
   });
 

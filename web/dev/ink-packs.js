@@ -2,7 +2,8 @@
 // drawing board's pack row and ink bar with the host's vault, reported
 // through the console whenever they change. It first opens the starter
 // packs still offered; after that it opens, once, the first brush pack the
-// roll button offers.
+// roll button offers. It also says how many buttons of the open ink groups
+// show their 3D thumbnail.
 import { mountDrawBoard } from '../fish-lab/draw-board.js';
 import { hostApi, invoke } from '../lib/host.js';
 
@@ -12,8 +13,23 @@ const board = mountDrawBoard(document, { invoke: host ? invoke : null, cloudRequ
 let ready = false;
 let opened = false;
 let last = '';
+let lastThumbs = '';
+
+// How many ink buttons of the open groups show their 3D thumbnail.
+function reportThumbs() {
+  const open = [...document.querySelectorAll('#draw-fx details[open] .draw-ink')];
+  const shown = open.filter((button) => {
+    const thumb = button.querySelector('.draw-ink-thumb');
+    return thumb && !thumb.hidden && (thumb.getAttribute('src') ?? '').startsWith('data:image/png');
+  });
+  const text = `${shown.length}/${open.length}`;
+  if (text === lastThumbs) return;
+  lastThumbs = text;
+  console.log(`marevo ink-thumbs ${text}`);
+}
 
 function report() {
+  reportThumbs();
   const roll = el('draw-roll');
   const row = {
     ready,
@@ -34,6 +50,8 @@ function report() {
 }
 
 async function start() {
+  // A hidden window draws no 3D thumbnails: the studio shows itself.
+  await invoke('toggle_studio', {});
   await host.listen('vault-progress-changed', () => board.syncVault());
   await board.syncVault();
   while (board.starterAvailable) {

@@ -127,6 +127,11 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     if (more) schedule();
   }
 
+  // A window shown again (or shown for the first time) draws what waited.
+  ctx.doc.addEventListener?.('visibilitychange', () => {
+    if (canDraw()) schedule();
+  });
+
   // jobs: [{id, visual, open, show(url or null)}], one per ink button;
   // `show` gets the thumbnail, or null while the 2D bottle stands.
   function request(jobs) {

@@ -213,7 +213,14 @@ function viewsFor({ module, paused = false, hidden = false }) {
   let refreshes = 0;
   const ctx = {
     bottleViewsPaused: paused,
-    doc: { visibilityState: hidden ? 'hidden' : 'visible', getElementById: () => null },
+    doc: {
+      visibilityState: hidden ? 'hidden' : 'visible',
+      getElementById: () => null,
+      listeners: [],
+      addEventListener(type, fn) {
+        if (type === 'visibilitychange') this.listeners.push(fn);
+      },
+    },
     refresh: () => {
       refreshes += 1;
     },
@@ -317,6 +324,21 @@ describe('thumbnails', () => {
       assert.equal(log.caches, 0);
     });
   }
+
+  test('a window that was hidden at the first refresh draws its thumbnails once it shows', async () => {
+    const { module, log } = fakeBottles();
+    const { views, timers, ctx } = viewsFor({ module, hidden: true });
+    views.request(jobsFor(ids).jobs);
+    await timers.run();
+    assert.equal(log.thumbs.length, 0);
+    ctx.doc.visibilityState = 'visible';
+    for (const listener of ctx.doc.listeners) listener();
+    await timers.run();
+    assert.deepEqual(
+      log.thumbs.map((t) => t.id),
+      ids,
+    );
+  });
 
   test('pausing mid-way gives the renderer back and draws no more', async () => {
     const { module, log } = fakeBottles();
