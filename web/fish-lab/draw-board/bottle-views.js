@@ -6,6 +6,7 @@
 // a thumbnail fails, the board keeps its 2D bottles for the session.
 import { loadBottle3D } from './bottle-3d.js';
 import { fillBucket } from './bottle-art.js';
+import { createBoundedMemory } from '../../lib/bounded-memory.js';
 
 export const THUMB_SIZE = 144;
 export const THUMB_LIMIT = 160;
@@ -18,26 +19,9 @@ const nextTask = () => new Promise((done) => globalThis.setTimeout(done, 0));
 
 export const thumbKey = (id, visual) => `${id}|${fillBucket(visual.fillLevel)}|${visual.locked ? 1 : 0}|${visual.emptyKeepsake ? 1 : 0}`;
 
-// Thumbnails by key; past the limit the oldest goes first.
-export function createThumbMemory(limit = THUMB_LIMIT) {
-  const urls = new Map();
-  return {
-    get: (key) => urls.get(key) ?? null,
-    set(key, url) {
-      urls.delete(key);
-      urls.set(key, url);
-      while (urls.size > limit) urls.delete(urls.keys().next().value);
-    },
-    clear: () => urls.clear(),
-    get size() {
-      return urls.size;
-    },
-  };
-}
-
 // `load` and `timers` stand in for the module loader and the clock in tests.
 export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
-  const memory = createThumbMemory();
+  const memory = createBoundedMemory(THUMB_LIMIT);
   const pending = new Map();
   let module = null;
   let failed = false;
@@ -137,7 +121,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   function request(jobs) {
     for (const job of jobs) {
       const key = thumbKey(job.id, job.visual);
-      const url = failed ? null : memory.get(key);
+      const url = failed ? null : (memory.get(key) ?? null);
       job.show(url);
       if (url || failed) pending.delete(job.id);
       else if (job.open) pending.set(job.id, { ...job, key });

@@ -4,42 +4,13 @@
 // the same frames give the same embers.
 import * as THREE from 'three';
 import { BatchedRenderer, ConstantColor, ConstantValue, ParticleSystem, RenderMode } from 'three.quarks';
+import { STILL_SHAPE, softDotTexture } from '../particle-parts.js';
 import { lcg } from './rates.js';
 import { sheetFrame, sheetPoint } from './sheet.js';
 
 export const EMBER_LIMIT = 144;
 export const EMBERS_PER_FISH = Object.freeze({ accent: 4, local: 14, awakening: 30 });
 const EMBER_SEED = 0x51f1a3e;
-
-// The library asks its shape where a particle starts; ours places nothing,
-// the spawn below sets position and velocity itself.
-const stillShape = Object.freeze({
-  type: 'point',
-  update() {},
-  initialize(p) {
-    p.position.setScalar(0);
-    p.velocity.setScalar(0);
-  },
-  toJSON: () => ({ type: 'point' }),
-});
-
-function emberTexture() {
-  const n = 32;
-  const data = new Uint8Array(n * n * 4);
-  for (let y = 0; y < n; y++) {
-    for (let x = 0; x < n; x++) {
-      const dx = (x + 0.5) / n - 0.5;
-      const dy = (y + 0.5) / n - 0.5;
-      const a = Math.exp(-(dx * dx + dy * dy) * 28);
-      data.set([255, 255, 255, Math.round(255 * a)], (y * n + x) * 4);
-    }
-  }
-  const tex = new THREE.DataTexture(data, n, n);
-  tex.magFilter = THREE.LinearFilter;
-  tex.minFilter = THREE.LinearFilter;
-  tex.needsUpdate = true;
-  return tex;
-}
 
 const HOT = new THREE.Color(1, 0.96, 0.82);
 const COOL = new THREE.Color(0.75, 0.08, 0.02);
@@ -49,7 +20,7 @@ const frame = { back: new THREE.Vector3(), normal: new THREE.Vector3() };
 
 export function createEmbers({ scene, inside, camera }) {
   const random = lcg(EMBER_SEED);
-  const texture = emberTexture();
+  const texture = softDotTexture(28);
   const material = new THREE.MeshBasicMaterial({ map: texture, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending });
   const batch = new BatchedRenderer();
   batch.name = 'soulflame-embers';
@@ -92,7 +63,7 @@ export function createEmbers({ scene, inside, camera }) {
     startSize: new ConstantValue(0.1),
     startColor: new ConstantColor(new THREE.Vector4(1, 1, 1, 1)),
     emissionOverTime: new ConstantValue(0),
-    shape: stillShape,
+    shape: STILL_SHAPE,
     material,
     renderMode: RenderMode.StretchedBillBoard,
     speedFactor: 0.08,

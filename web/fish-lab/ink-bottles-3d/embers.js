@@ -7,20 +7,11 @@ import * as THREE from 'three';
 import { BatchedRenderer, ConstantColor, ConstantValue, ParticleSystem, RenderMode } from 'three.quarks';
 import { random } from '../../art.js';
 import { dotTexture } from './materials.js';
+import { STILL_SHAPE } from '../particle-parts.js';
 
 const LANE_RAYS = 96;
 const MAX_LANES = 48;
 const LIMIT = 96;
-
-const stillShape = Object.freeze({
-  type: 'point',
-  update() {},
-  initialize(p) {
-    p.position.setScalar(0);
-    p.velocity.setScalar(0);
-  },
-  toJSON: () => ({ type: 'point' }),
-});
 
 const inside = (planes, x, y, z) => planes.every(([nx, ny, nz, c]) => nx * x + ny * y + nz * z - c <= 1e-4);
 
@@ -74,7 +65,7 @@ export function createEmbers(parent, { lanes, mouth, floorY, floorRadius, seed, 
     startSize: new ConstantValue(0.03),
     startColor: new ConstantColor(new THREE.Vector4(1, 1, 1, 1)),
     emissionOverTime: new ConstantValue(0),
-    shape: stillShape,
+    shape: STILL_SHAPE,
     material,
     renderMode: RenderMode.BillBoard,
     behaviors: [motion],

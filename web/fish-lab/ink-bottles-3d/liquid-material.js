@@ -2,6 +2,7 @@
 // colour, brighter at grazing angles, with a look per kind and a lighter
 // top surface.
 import * as THREE from 'three';
+import { NOISE } from './noise-glsl.js';
 
 export const LIQUID_MODES = Object.freeze({ pearl: 0, glow: 1, lava: 2, veil: 3 });
 
@@ -33,13 +34,7 @@ uniform float uSurface;
 varying vec3 vNormal;
 varying vec3 vView;
 varying vec3 vLocal;
-float hash3(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
-float noise3(vec3 p) {
-  vec3 i = floor(p); vec3 f = fract(p); f = f * f * (3.0 - 2.0 * f);
-  float a = mix(mix(hash3(i), hash3(i + vec3(1, 0, 0)), f.x), mix(hash3(i + vec3(0, 1, 0)), hash3(i + vec3(1, 1, 0)), f.x), f.y);
-  float b = mix(mix(hash3(i + vec3(0, 0, 1)), hash3(i + vec3(1, 0, 1)), f.x), mix(hash3(i + vec3(0, 1, 1)), hash3(i + vec3(1, 1, 1)), f.x), f.y);
-  return mix(a, b, f.z);
-}
+${NOISE}
 void main() {
   vec3 n = normalize(vNormal);
   float facing = abs(dot(n, normalize(vView)));

@@ -1,6 +1,7 @@
 // The materials of a bottle's parts. Every bottle makes its own, so a view
 // can free all it made without touching another's.
 import * as THREE from 'three';
+import { softDotTexture } from '../particle-parts.js';
 
 const METALS = Object.freeze({
   gold: { color: 0xd9a94a, metalness: 1, roughness: 0.28 },
@@ -64,19 +65,4 @@ export function plinthMaterial(locked) {
 }
 
 // Soft round dots for sparks and grains.
-export function dotTexture() {
-  const n = 32;
-  const data = new Uint8Array(n * n * 4);
-  for (let y = 0; y < n; y++) {
-    for (let x = 0; x < n; x++) {
-      const dx = (x + 0.5) / n - 0.5;
-      const dy = (y + 0.5) / n - 0.5;
-      data.set([255, 255, 255, Math.round(255 * Math.exp(-(dx * dx + dy * dy) * 30))], (y * n + x) * 4);
-    }
-  }
-  const texture = new THREE.DataTexture(data, n, n);
-  texture.magFilter = THREE.LinearFilter;
-  texture.minFilter = THREE.LinearFilter;
-  texture.needsUpdate = true;
-  return texture;
-}
+export const dotTexture = () => softDotTexture(30);

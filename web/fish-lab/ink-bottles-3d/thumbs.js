@@ -9,11 +9,14 @@ import { frameBottle } from './framing.js';
 import { createBottle } from './bottle.js';
 import { createRenderer, releaseRenderer } from './renderer.js';
 import { CLEAR_COLOUR, setupBottleStudio } from './studio-lights.js';
-import { createThumbMemory } from './thumb-memory.js';
 import { sharedModels } from './models.js';
+import { createBoundedMemory } from '../../lib/bounded-memory.js';
 
 export const THUMB_IDLE_MS = 1200;
 export const THUMB_TURN = -0.16;
+// Pictures kept: one per ink, fill bucket, lock and keepsake, the oldest
+// dropped first.
+export const THUMB_LIMIT = 160;
 
 function browserEnv() {
   return {
@@ -32,7 +35,7 @@ export function thumbSize(size) {
 // registry.
 export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models = sharedModels) {
   const pixels = thumbSize(size);
-  const memory = createThumbMemory();
+  const memory = createBoundedMemory(THUMB_LIMIT);
   let studio = null; // {renderer, scene, camera, removeLights}
   // The latest bottle drawn with each shader program: kept (not drawn)
   // while the renderer lives, so the next thumbnail of any state finds its

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { bottleVisual, fillBucket, inkBottle, inkBottleMarkup, updateBottleFallback } from '../../../../web/fish-lab/draw-board/bottle-art.js';
 import { loadBottle3D } from '../../../../web/fish-lab/draw-board/bottle-3d.js';
-import { THUMB_LIMIT, createBottleViews, createThumbMemory } from '../../../../web/fish-lab/draw-board/bottle-views.js';
+import { THUMB_LIMIT, createBottleViews } from '../../../../web/fish-lab/draw-board/bottle-views.js';
 import { createReveal } from '../../../../web/fish-lab/draw-board/reveal.js';
 import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
 import { fakeDocument } from '../../../support/fake-dom.mjs';
@@ -283,13 +283,22 @@ describe('thumbnails', () => {
     assert.equal(again.shown.get('t1_pearl_aqua'), 'data:image/png;base64,t1_pearl_aqua-0.5');
   });
 
-  test('the memory keeps the newest 160', () => {
-    const memory = createThumbMemory();
-    for (let i = 0; i < 200; i++) memory.set(`k${i}`, `u${i}`);
-    assert.equal(memory.size, THUMB_LIMIT);
-    assert.equal(memory.get('k39'), null);
-    assert.equal(memory.get('k40'), 'u40');
-    assert.equal(memory.get('k199'), 'u199');
+  test('the board keeps the newest 160 thumbnails', async () => {
+    const { module, log } = fakeBottles();
+    const { views, timers } = viewsFor({ module });
+    const many = jobsFor(Array.from({ length: 200 }, (_, k) => `ink${k}`));
+    views.request(many.jobs);
+    await timers.run();
+    assert.equal(log.thumbs.length, 200);
+    assert.equal(THUMB_LIMIT, 160);
+    assert.equal(views.live.memory, THUMB_LIMIT);
+    // The oldest forty are made again when asked for; the newest are kept.
+    views.request(jobsFor(['ink0', 'ink199']).jobs);
+    await timers.run();
+    assert.deepEqual(
+      log.thumbs.slice(200).map((t) => t.id),
+      ['ink0'],
+    );
   });
 
   test('a failed thumbnail means 2D bottles for the rest of the session', async () => {

@@ -1,11 +1,11 @@
-// The thumbnail memory is bounded and drops the oldest picture first.
+// Thumbnail sizes, and the bounded memory the thumbnails are kept in.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { THUMB_LIMIT, createThumbMemory } from '../../../../web/fish-lab/ink-bottles-3d/thumb-memory.js';
-import { thumbSize } from '../../../../web/fish-lab/ink-bottles-3d/thumbs.js';
+import { createBoundedMemory } from '../../../../web/lib/bounded-memory.js';
+import { THUMB_LIMIT, thumbSize } from '../../../../web/fish-lab/ink-bottles-3d/thumbs.js';
 
 test('at most 160 pictures; the oldest stored goes first; storing again makes a picture new', () => {
-  const memory = createThumbMemory();
+  const memory = createBoundedMemory(THUMB_LIMIT);
   assert.equal(THUMB_LIMIT, 160);
   for (let k = 0; k < 160; k++) memory.set(`k${k}`, k);
   memory.set('k0', 'again');

@@ -1,8 +1,6 @@
-// The thumbnails already made, bounded: at most `limit` pictures, the
-// oldest stored dropped first. Pure.
-export const THUMB_LIMIT = 160;
-
-export function createThumbMemory(limit = THUMB_LIMIT) {
+// A memory of at most `limit` entries: storing past the limit drops the
+// oldest stored first, and storing a key again makes it the newest. Pure.
+export function createBoundedMemory(limit) {
   const entries = new Map();
   return {
     get: (key) => entries.get(key),
