@@ -10,6 +10,7 @@
 //   el(name)             the page element "draw-" + name, or null
 //   t(key, params)       localized text, "{name}" placeholders filled from params
 //   language()           the page language
+//   formatNumber(n)      a count as the page language writes it
 //   notice(key, params)  shows a localized text in the notice line "draw-info"
 //   noticeText(text)     shows a text as it is
 //   options              the mount options (signal, invoke, cloudRequest,
@@ -69,7 +70,7 @@ export { cloneGrid } from './board-context/layers.js';
 
 export function createBoardContext(root, options = {}) {
   const doc = root?.ownerDocument ?? globalThis.document;
-  const { el, t, language } = createBoardText(doc, options);
+  const { el, t, language, formatNumber } = createBoardText(doc, options);
   const state = createBoardState();
   const busy = createBusy(() => ctx.refresh());
 
@@ -81,6 +82,7 @@ export function createBoardContext(root, options = {}) {
     el,
     t,
     language,
+    formatNumber,
     options,
     layers: { color: makeLayer(doc, 'color'), line: makeLayer(doc, 'line') },
     settings: { ...DEFAULT_SETTINGS },

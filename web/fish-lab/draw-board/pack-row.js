@@ -31,14 +31,6 @@ export function createPackRow(ctx, actions) {
   let catLive = false;
   let state = null;
 
-  const number = (n) => {
-    try {
-      return new Intl.NumberFormat(ctx.language()).format(n);
-    } catch {
-      return String(n);
-    }
-  };
-
   el('roll')?.addEventListener('click', () => {
     if (state && state.canRoll && !ctx.busy) actions.openBrush(state.starter);
   });
@@ -59,7 +51,7 @@ export function createPackRow(ctx, actions) {
       daily.disabled = ctx.busy || state.dailyDone;
     }
     const typing = el('typing');
-    if (typing) typing.textContent = t('inkTyping', { n: number(state.typing.n), target: number(state.typing.target) });
+    if (typing) typing.textContent = t('inkTyping', { n: ctx.formatNumber(state.typing.n), target: ctx.formatNumber(state.typing.target) });
     const pity = el('pity');
     if (pity) pity.textContent = [t('inkPity'), state.pity.map((p) => `${p.name}: ${p.left}`).join(' / ')].join(' · ');
     const cat = el('cat');

@@ -13,14 +13,6 @@ export function createReveal(ctx, views) {
   let shown = null;
   let spotlight = null;
 
-  const number = (n) => {
-    try {
-      return new Intl.NumberFormat(ctx.language()).format(n);
-    } catch {
-      return String(n);
-    }
-  };
-
   function show2D() {
     const box = el('reward-bottle');
     const bottle = shown ? inkBottle(shown.ink, ctx.doc) : null;
@@ -92,7 +84,7 @@ export function createReveal(ctx, views) {
       name.style.setProperty('color', ink.base);
     }
     const line = el('reward-text');
-    if (line) line.textContent = t(isNew ? 'inkRewardNew' : 'inkRewardRepeat', { n: number(INK_CATALOG.bottleCapacity) });
+    if (line) line.textContent = t(isNew ? 'inkRewardNew' : 'inkRewardRepeat', { n: ctx.formatNumber(INK_CATALOG.bottleCapacity) });
     show2D();
     const dialog = el('reward');
     if (dialog && !dialog.open) {

@@ -381,7 +381,13 @@ describe('the reveal’s spotlight', () => {
         doc.createElement(name === 'reward' ? 'dialog' : 'div'),
       ]),
     );
-    const ctx = { doc, el: (name) => parts.get(name) ?? null, t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key), language: () => 'en' };
+    const ctx = {
+      doc,
+      el: (name) => parts.get(name) ?? null,
+      t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
+      language: () => 'en',
+      formatNumber: (n) => n.toLocaleString('en'),
+    };
     const drawing = { on: true };
     const views = { canDraw: () => drawing.on, loadModule: async () => module };
     return { reveal: createReveal(ctx, views), parts, drawing };

@@ -10,7 +10,15 @@ export function createBoardText(doc, options) {
   const el = (name) => doc.getElementById(`draw-${name}`);
   const language = () => (typeof options.language === 'function' ? options.language() : null) || 'en';
   const t = (key, params) => fillParams(text(key, language()), params);
-  return { el, t, language };
+  // A count as the page language writes it ("80,000" in English).
+  const formatNumber = (n) => {
+    try {
+      return new Intl.NumberFormat(language()).format(n);
+    } catch {
+      return String(n);
+    }
+  };
+  return { el, t, language, formatNumber };
 }
 
 // `notice` shows through the board's current `noticeText`.
