@@ -6,8 +6,8 @@
 // frame, by when the browser has presented it); and the longest main-
 // thread task while the board's batch of three thumbnails is made, as the
 // page's own clock sees it and as the 'longtask' observer reports it
-// (that one only lists tasks of 50 ms and more); and the same for the
-// board's own thumbnail views, which draw one thumbnail a task.
+// (that one only lists tasks of 50 ms and more); and the thumbnails of the
+// board's own views, which draw one thumbnail a task.
 //   node bench/ink-bottles.mjs [thumbnails]
 import { launchBrowser, openCheckPage, startHost } from '../tests/support/harness.mjs';
 
@@ -96,23 +96,32 @@ try {
     observer.disconnect();
     cache.dispose();
 
-    // The board's own thumbnail views over this module: nine buttons, the
-    // longest stretch the page went without running a queued task (a
-    // chain of zero-delay messages beats while the views draw).
+    // The board's own thumbnail views over this module, for a burst of the
+    // tier-1 buttons: each thumbnail is a task of its own, so the longest
+    // task is the slowest thumbnail. The burst's first one makes the
+    // renderer and compiles its programs and is given apart.
     const { createBottleViews } = await import('/fish-lab/draw-board/bottle-views.js');
-    const views = createBottleViews({ doc: document, bottleViewsPaused: false, refresh() {} }, { load: async () => api });
-    let beating = true;
-    let last = performance.now();
-    let longestGap = 0;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      const now = performance.now();
-      longestGap = Math.max(longestGap, now - last);
-      last = now;
-      if (beating) channel.port2.postMessage(0);
+    const taken = [];
+    const timed = {
+      ...api,
+      createBottleThumbCache(options) {
+        const cache = api.createBottleThumbCache(options);
+        return {
+          getThumb(...args) {
+            const t = performance.now();
+            try {
+              return cache.getThumb(...args);
+            } finally {
+              taken.push(performance.now() - t);
+            }
+          },
+          clear: () => cache.clear(),
+          dispose: () => cache.dispose(),
+        };
+      },
     };
+    const views = createBottleViews({ doc: document, bottleViewsPaused: false, refresh() {} }, { load: async () => timed });
     let shown = 0;
-    // Inks of one kind, so no thumbnail after the first compiles programs.
     const jobs = inks
       .filter((ink) => ink.tier === 1)
       .map((ink, k) => ({
@@ -124,17 +133,12 @@ try {
         },
       }));
     await frame();
-    // The burst's first thumbnail makes the renderer and compiles its
-    // programs; the beat starts once it is shown.
-    const burst = performance.now();
     views.request(jobs);
-    while (shown < 1) await new Promise((done) => setTimeout(done, 5));
-    const firstOfBurst = performance.now() - burst;
-    last = performance.now();
-    channel.port2.postMessage(0);
-    while (views.live.pending > 0 || shown < jobs.length) await new Promise((done) => setTimeout(done, 20));
-    beating = false;
+    while (shown < jobs.length) await new Promise((done) => setTimeout(done, 20));
     views.pause();
+    const [firstOfBurst, ...rest] = taken;
+    const boardLongest = Math.max(...rest);
+    const boardMedian = median(rest);
 
     // The cabinet's first frame, low and high.
     const rows = inks.map((ink, k) => ({
@@ -158,7 +162,7 @@ try {
       shelf.dispose();
       cabinet[tierFilter] = { mounted, drawn, presented };
     }
-    return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, boardGap: longestGap, firstOfBurst, cabinet };
+    return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, boardLongest, boardMedian, firstOfBurst, cabinet };
   }, thumbnails);
 
   console.log('ink bottles (SwiftShader WebGL 2)');
@@ -171,7 +175,7 @@ try {
   console.log(`thumbnail 144 px, warm: median ${result.thumbMedian.toFixed(1)} ms, slowest ${result.thumbMax.toFixed(1)} ms (${thumbnails} made)`);
   console.log(`batch of 3 in one task: ${result.batches.map((ms) => ms.toFixed(1)).join(', ')} ms; longest ${Math.max(...result.batches).toFixed(1)} ms`);
   console.log(
-    `the board's views, a burst of tier-1 inks: first thumbnail (renderer and programs) ${result.firstOfBurst.toFixed(0)} ms; the rest, one a task: the page's longest stretch without a task ${result.boardGap.toFixed(1)} ms`,
+    `the board's views, a burst of tier-1 inks, one thumbnail a task: first (renderer and programs) ${result.firstOfBurst.toFixed(0)} ms; the rest median ${result.boardMedian.toFixed(1)} ms, longest ${result.boardLongest.toFixed(1)} ms`,
   );
   console.log(`longtask entries during the batches: ${result.longTasks.length ? result.longTasks.map((ms) => ms.toFixed(0)).join(', ') + ' ms' : 'none'}`);
   for (const [filter, c] of Object.entries(result.cabinet)) {
