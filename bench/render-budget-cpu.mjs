@@ -2,16 +2,14 @@
 // in CPU over 10 s with the tank visible and with an opaque window over it,
 // in % of one core, and the frames the tank drew meanwhile. A display of its
 // own with openbox, so the covering window can be kept above the tank.
-import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
 import { eventually, sleep, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
 import { x11 } from '../tests/support/x11.mjs';
-import { processTree } from './support/process-tree.mjs';
+import { processName, processTree, ticksPerSecond } from './support/process-tree.mjs';
 
 const WINDOW_MS = 10000;
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
-const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
 
 // utime + stime of `pid` and every process below it, in clock ticks.
 function treeTicks(pid) {
@@ -19,14 +17,6 @@ function treeTicks(pid) {
   let total = 0;
   for (const ticks of each.values()) total += ticks;
   return { total, each };
-}
-
-function processName(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return String(pid);
-  }
 }
 
 function budgets(run) {

@@ -3,8 +3,9 @@
 # the decor scene, the tank's frame cost, the drawn fish's strokes, ink
 # analysis and ink effects, the drawing board's stroke commit, fill and
 # save, the 3D ink bottles' thumbnails and cabinet, the whole program's CPU
-# with the tank visible and covered, and its start-up beside a bare web-view
-# window.
+# with the tank visible and covered, the studio page's time to ready with
+# the scripts it fetches by then and its CPU shown and hidden, and the
+# program's start-up beside a bare web-view window.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -19,5 +20,8 @@ node bench/draw-board.mjs
 node bench/ink-bottles.mjs
 # A display of its own, with a window manager.
 node bench/render-budget-cpu.mjs
+# Headless Chromium, then the gtk program on a display of its own with a
+# window manager.
+node bench/studio-page.mjs
 # A display of its own without a window manager, like the desktop tests.
 MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node bench/startup.mjs

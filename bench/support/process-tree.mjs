@@ -1,7 +1,11 @@
 // A program's process tree read from /proc: the program and every process
 // below it (WebKit's web and network processes), for the benchmarks that
 // measure the whole program.
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+
+// The unit of the CPU times in /proc/<pid>/stat.
+export const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
 
 // One process's /proc/<pid>/stat, or null once it is gone. The command name
 // may hold spaces and brackets: the fields follow the last ')'.
@@ -20,6 +24,15 @@ export function processStat(pid) {
     ticks: Number(fields[11]) + Number(fields[12]), // utime + stime
     started: Number(fields[19]), // start time: tells a reused pid apart
   };
+}
+
+// A process's command name (WebKitWebProcess, …), or its pid once it is gone.
+export function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return String(pid);
+  }
 }
 
 // `pid` and every process below it, as their stats.
