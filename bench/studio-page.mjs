@@ -26,14 +26,14 @@ const VIEWPORT = Object.freeze({ width: 1160, height: 760 });
 const AFTER_READY_MS = 3000;
 const LOADS_3D = /ink-bottles-3d|three/;
 const WINDOW_MS = 10000;
-// The studio's load is over once its CPU is steady (see settle), at the
-// earliest EARLIEST_MS after its window mapped and at the latest LATEST_MS.
-// Its first seconds can be calm while the page is still being fetched, and
-// the gtk page has no mark to read: the earliest is longer than the page
-// takes to its mark in Chromium on a busy machine.
-const STEADY_SHARE = 0.1;
-const EARLIEST_MS = 12000;
-const LATEST_MS = 20000;
+// The gtk page has no mark to read: its load is over once its processes
+// have spent under QUIET_SHARE of a core in each of QUIET_SECONDS seconds
+// in a row after a busy one (loading takes tens of seconds of busy CPU on
+// a busy machine, an idle page next to none), waited for at most LATEST_MS
+// after the window mapped.
+const QUIET_SHARE = 0.1;
+const QUIET_SECONDS = 3;
+const LATEST_MS = 45000;
 // After the hide: the last frame's work and its garbage end first.
 const HIDDEN_SETTLE_MS = 3000;
 
@@ -164,37 +164,46 @@ function shareOf(from, to, seconds) {
   return ticks / ticksPerSecond / seconds;
 }
 
+// The studio's CPU over WINDOW_MS, in total and second by second (a
+// plateau shows that its load was over), and the whole program's.
 async function measure(pids, last) {
   const start = ticksOf(pids, last);
   const whole = processTree(pids.root).reduce((sum, p) => sum + p.ticks, 0);
   const t0 = performance.now();
-  await sleep(WINDOW_MS);
+  const perSecond = [];
+  for (let from = start; perSecond.length < WINDOW_MS / 1000;) {
+    await sleep(1000);
+    const now = ticksOf(pids, last);
+    perSecond.push(shareOf(from, now, 1));
+    from = now;
+  }
   const end = ticksOf(pids, last);
   const wholeEnd = processTree(pids.root).reduce((sum, p) => sum + p.ticks, 0);
   const seconds = (performance.now() - t0) / 1000;
   const each = [...end].map(([pid, t]) => `${processName(pid)} ${pid} ${((100 * (t - (start.get(pid) ?? t))) / ticksPerSecond / seconds).toFixed(2)} %`);
   return {
     percent: 100 * shareOf(start, end, seconds),
+    perSecond,
     each: each.join(', '),
     program: (100 * (wholeEnd - whole)) / ticksPerSecond / seconds,
   };
 }
 
-// Waits until the studio's processes have settled after loading: their
-// CPU over the last two seconds within STEADY_SHARE of a core of the two
-// before (an idle page may keep drawing, so it need not fall to nothing).
-// Answers the share of each second and whether the limit came first.
+// Waits until the studio's load is over (see QUIET_SHARE); answers the
+// share of each second since the window mapped and whether the limit came
+// first.
 async function settle(pids, last, since) {
   const seconds = [];
-  const pair = (end) => (seconds[end - 1] + seconds[end - 2]) / 2;
   for (;;) {
     const from = ticksOf(pids, last);
     await sleep(1000);
     seconds.push(shareOf(from, ticksOf(pids, last), 1));
     const waited = performance.now() - since;
-    const n = seconds.length;
-    if (waited >= EARLIEST_MS && n >= 4 && Math.abs(pair(n) - pair(n - 2)) < STEADY_SHARE) return { waited, seconds, steady: true };
-    if (waited > LATEST_MS) return { waited, seconds, steady: false };
+    // Quiet after busy: the first seconds may be calm while the page waits for its scripts.
+    const calm = seconds.slice(-QUIET_SECONDS);
+    const busyBefore = seconds.slice(0, -QUIET_SECONDS).some((share) => share >= QUIET_SHARE);
+    if (busyBefore && calm.length === QUIET_SECONDS && calm.every((share) => share < QUIET_SHARE)) return { waited, seconds, quiet: true };
+    if (waited > LATEST_MS) return { waited, seconds, quiet: false };
   }
 }
 
@@ -245,15 +254,19 @@ function printCpu({ settled, visible, hidden }) {
   console.log("studio CPU: gtk program under Xvfb + openbox with fresh data folders, the studio opened by the tank's studio button; % of one core over 10 s");
   console.log(
     `  loading: ${percents(settled.seconds)} % in each second after the window mapped; ` +
-      (settled.steady ? `steady after ${(settled.waited / 1000).toFixed(1)} s` : `not steady within ${LATEST_MS / 1000} s, measured anyway`),
+      (settled.quiet
+        ? `over (${QUIET_SECONDS} s in a row under ${QUIET_SHARE * 100} %) ${(settled.waited / 1000).toFixed(1)} s after the map`
+        : `not over within ${LATEST_MS / 1000} s, measured anyway`),
   );
   console.log(
     `visible, idle (shown, focused, pointer off it): studio ${visible.percent.toFixed(2)} % (${visible.each}); whole program ${visible.program.toFixed(2)} %`,
   );
+  console.log(`  each second: ${percents(visible.perSecond)} %`);
   console.log(
     `hidden by the program (the window manager's close, answered with the studio's hide: window unmapped), from ${HIDDEN_SETTLE_MS / 1000} s after: ` +
       `studio ${hidden.percent.toFixed(2)} % (${hidden.each}); whole program ${hidden.program.toFixed(2)} %`,
   );
+  console.log(`  each second: ${percents(hidden.perSecond)} %`);
 }
 
 const part = process.argv[2];
