@@ -1,12 +1,15 @@
 #include "app/start_app.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "app/app_context.hpp"
 #include "app/embedded_text.hpp"
 #include "app/error_reporter.hpp"
 #include "app/run_events.hpp"
+#include "app/settings.hpp"
 #include "app/setup.hpp"
 #include "app/tray_actions.hpp"
 #include "base/fatal.hpp"
@@ -39,7 +42,9 @@
 #include "render_budget/render_budget.hpp"
 #include "shell/app.hpp"
 #include "shell/own_windows.hpp"
+#include "studio/external_url.hpp"
 #include "studio/studio_commands.hpp"
+#include "studio/studio_page_commands.hpp"
 #include "studio/studio_sync.hpp"
 
 namespace app {
@@ -61,6 +66,14 @@ shell::Context build_context() {
   return std::move(result->value());
 }
 
+// The maker's service host and web site: the only pages the studio opens
+// in the browser.
+std::vector<std::string> external_url_prefixes() {
+  const Settings& settings = program_settings();
+  const std::array origins{settings.service_origin, settings.site_origin};
+  return studio::external_url_prefixes(origins);
+}
+
 commands::CommandRegistry build_command_registry() {
   commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
@@ -73,6 +86,7 @@ commands::CommandRegistry build_command_registry() {
   render_budget::register_render_budget_commands(registry);
   studio::register_studio_sync_commands(registry);
   studio::register_studio_window_commands(registry);
+  studio::register_studio_page_commands(registry, external_url_prefixes());
   brush_vault::register_vault_commands(registry);
   typing_counter::register_typing_commands(registry);
   catlink::register_catlink_commands(registry);

@@ -99,6 +99,7 @@ void App::fire_tray_click(const std::string& tray, TrayClick click) {
 void App::forget_window(const std::string& label) {
   std::lock_guard<std::mutex> g(windows_mutex_);
   listening_.erase(label);
+  held_.erase(label);
   windows_.erase(label);
 }
 
@@ -114,7 +115,13 @@ base::Status App::emit(std::string_view event, const base::Json& payload, const 
       for (auto& [label, w] : windows_) {
         if (target.label && *target.label != label) continue;
         auto l = listening_.find(label);
-        if (l == listening_.end() || !l->second.count(event)) continue;
+        const bool listens = l != listening_.end() && l->second.count(event);
+        // Only an event meant for this one window waits for its page; a
+        // broadcast reaches whoever listens now.
+        if (target.label && !listens) hold_event(label, event, text);
+        if (!listens) continue;
+        // A newer event of the name supersedes one still waiting.
+        if (auto h = held_.find(label); h != held_.end()) h->second.erase(event);
         targets.push_back(w.get());
       }
     }
@@ -122,6 +129,36 @@ base::Status App::emit(std::string_view event, const base::Json& payload, const 
   });
   if (!posted) return base::Status::failure(std::string(kQuittingError));
   return base::Status::success();
+}
+
+void App::hold_event(const std::string& label, const std::string& event, const std::string& text) {
+  auto& held = held_[label];
+  // As many names as a page may listen to; each name keeps its last event.
+  if (held.size() >= kMaxListenedEvents && !held.count(event)) return;
+  held[event] = text;
+}
+
+void App::deliver_held_event(const std::string& label, const std::string& event) {
+  Window* target = nullptr;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> g(windows_mutex_);
+    auto h = held_.find(label);
+    if (h == held_.end()) return;
+    auto e = h->second.find(event);
+    if (e == h->second.end()) return;
+    auto l = listening_.find(label);
+    // Unlistened before this ran: it waits for the next listen.
+    if (l == listening_.end() || !l->second.count(event)) return;
+    auto w = windows_.find(label);
+    if (w == windows_.end()) return;
+    text = std::move(e->second);
+    h->second.erase(e);
+    if (h->second.empty()) held_.erase(h);
+    target = w->second.get();
+  }
+  // Handed over once: a page that listens again (a reload) does not get it twice.
+  deliver_event(*target, event, text);
 }
 
 bool App::post(std::function<void()> closure) { return post_to_loop(std::move(closure)); }
@@ -269,18 +306,25 @@ void App::dispatch_shell_command(const std::string& label, const std::string& co
       reply.reject("invalid argument `event` for command " + command + ": longer than 256 bytes");
       return;
     }
-    std::lock_guard<std::mutex> g(windows_mutex_);
-    if (command == kListen) {
-      auto& names = listening_[label];
-      if (names.size() >= kMaxListenedEvents && !names.count(event)) {
-        reply.reject("window `" + label + "` listens to 256 events already");
-        return;
+    bool held = false;
+    {
+      std::lock_guard<std::mutex> g(windows_mutex_);
+      if (command == kListen) {
+        auto& names = listening_[label];
+        if (names.size() >= kMaxListenedEvents && !names.count(event)) {
+          reply.reject("window `" + label + "` listens to 256 events already");
+          return;
+        }
+        names.insert(event);
+        auto h = held_.find(label);
+        held = h != held_.end() && h->second.count(event);
+      } else if (auto it = listening_.find(label); it != listening_.end()) {
+        it->second.erase(event);
       }
-      names.insert(event);
-    } else if (auto it = listening_.find(label); it != listening_.end()) {
-      it->second.erase(event);
     }
     reply.resolve(nullptr);
+    // After the answer, on the UI thread, as every event is delivered.
+    if (held) (void)post([this, label, event] { deliver_held_event(label, event); });
     return;
   }
   if (command == kStartDragging) {

@@ -167,6 +167,10 @@ class App {
   void dispatch_shell_command(const std::string& label, const std::string& command, const base::Json& args,
                               const Reply& reply);
   bool permitted(const std::string& label, const std::string& command) const;
+  // Under windows_mutex_: keeps the event for the window's page.
+  void hold_event(const std::string& label, const std::string& event, const std::string& text);
+  // UI thread: hands the held event to a page that now listens to it.
+  void deliver_held_event(const std::string& label, const std::string& event);
 
   Context context_;
   std::shared_ptr<ManagedStates> states_;
@@ -179,6 +183,10 @@ class App {
   std::mutex windows_mutex_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::map<std::string, std::set<std::string>, std::less<>> listening_;  // label -> events
+  // Events sent to one window before its page listened to their name, the
+  // last of each name: a page that is still loading gets them on its
+  // listen. label -> event -> payload text.
+  std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> held_;
   struct Tray {
     std::unique_ptr<TrayIcon> icon;
     TrayHandlers handlers;

@@ -136,6 +136,42 @@ TEST(BrowserShell, EventsReachTheirTargetWindowsWhileListening) {
   reader.join();
 }
 
+// The studio's page is still loading when the host tells it to replay the
+// introduction: the event waits for its listen, arrives once, and a second
+// listen (a reload) does not bring it back.
+TEST(BrowserShell, AnEventForOneWindowWaitsForItsPagesListen) {
+  auto r = start([](shell::App&, shell::Invoke&) { return false; });
+  ASSERT_TRUE(r->app->emit("onboarding-replay", nullptr, shell::EmitTarget::window("studio")));
+  ASSERT_TRUE(r->app->emit("tank-state-changed", 1, shell::EmitTarget::all()));
+
+  std::promise<std::string> received;
+  std::atomic<bool> got{false};
+  std::thread reader([&] {
+    httplib::Client client(r->origin);
+    std::string data;
+    client.Get(("/__native/events?window=" + r->tokens["studio"]).c_str(), [&](const char* bytes, size_t n) {
+      data.append(bytes, n);
+      if (data.find("end") != std::string::npos && data.ends_with("\n\n") && !got.exchange(true)) {
+        received.set_value(data);
+        return false;
+      }
+      return true;
+    });
+  });
+  auto listen = [&](const char* event) {
+    return invoke(*r, "studio", {{"cmd", "plugin:event|listen"}, {"args", {{"event", event}}}})["ok"];
+  };
+  ASSERT_EQ(listen("tank-state-changed"), true);
+  ASSERT_EQ(listen("onboarding-replay"), true);
+  ASSERT_EQ(listen("onboarding-replay"), true);
+  ASSERT_EQ(listen("end"), true);
+  ASSERT_TRUE(r->app->emit("end", nullptr, shell::EmitTarget::all()));
+  auto future = received.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(future.get(), "data: [\"onboarding-replay\",null]\n\ndata: [\"end\",null]\n\n");
+  reader.join();
+}
+
 }  // namespace
 
 // Set-up can fail right after the server has been bound; the shell must still
