@@ -269,6 +269,7 @@ function startWithHost() {
       await guarded(() => invoke('get_tank_state').then(applyTank));
       await guarded(takeSelection);
       await guarded(() => board.syncVault());
+      await cloud.check();
       await maximized;
       catPoll.start();
       await guarded(startGuide);
