@@ -11,7 +11,6 @@ import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { acceptTankState, createErrorToast, createSession, normalize, previewTankChange } from './studio-session.js';
 import { createCatPoll } from './studio-page/cat-poll.js';
 import { mountCloudCapsule } from './studio-page/cloud-capsule.js';
-import { escapeLeavesFullscreen } from './studio-page/escape.js';
 import { mountFeed } from './studio-page/feed.js';
 import { mountFishList } from './studio-page/fish-list.js';
 import { mountGallery } from './studio-page/gallery.js';
@@ -27,6 +26,7 @@ import { mountTankTab } from './studio-page/tank-tab.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
 import { mountTitleTank } from './studio-page/title-tank.js';
 import { mountWaterTab } from './studio-page/water-tab.js';
+import { watchWindow } from './studio-page/window-watch.js';
 import { mountWorldPool } from './studio-page/world-pool.js';
 
 const native = hostApi();
@@ -199,39 +199,26 @@ win.addEventListener('storage', (event) => {
 });
 guarded(() => session.gameStore.subscribe(() => info.render()));
 
-function modalOpen() {
-  try {
-    return doc.querySelector('dialog:modal') !== null;
-  } catch {
-    return doc.querySelector('dialog[open]') !== null;
-  }
-}
+const catPoll = native
+  ? createCatPoll({
+      ask: () => invoke('get_cat_connection', {}),
+      visible: () => doc.visibilityState === 'visible',
+      changed(connected) {
+        info.setCat(connected);
+        board.setCatConnected(connected);
+      },
+    })
+  : null;
 
-doc.addEventListener('keydown', (event) => {
-  if (!native || !escapeLeavesFullscreen(event, tank, modalOpen())) return;
-  event.preventDefault();
-  change('set_giant_fullscreen', { enabled: false });
+watchWindow({
+  doc,
+  win,
+  hasHost: Boolean(native),
+  views,
+  catPoll,
+  tank: () => tank,
+  leaveFullscreen: () => change('set_giant_fullscreen', { enabled: false }),
 });
-
-const catPoll = createCatPoll({
-  ask: () => invoke('get_cat_connection', {}),
-  visible: () => doc.visibilityState === 'visible',
-  changed(connected) {
-    info.setCat(connected);
-    board.setCatConnected(connected);
-  },
-});
-
-// Minimising or hiding ends when the window is seen or focused again.
-doc.addEventListener('visibilitychange', () => {
-  const hidden = doc.visibilityState === 'hidden';
-  views.set(hidden ? { hidden } : { hidden, leaving: false });
-  if (native) catPoll.visibilityChanged();
-});
-if (native) {
-  win.addEventListener('blur', () => views.set({ blurred: true }));
-  win.addEventListener('focus', () => views.set({ blurred: false, leaving: false }));
-} else win.addEventListener('focus', () => views.set({ leaving: false }));
 
 tabs.show('draw');
 relocalize(language.code, false);
@@ -271,7 +258,7 @@ function startWithHost() {
       await guarded(() => board.syncVault());
       await cloud.check();
       await maximized;
-      catPoll.start();
+      catPoll?.start();
       await guarded(startGuide);
     },
     fail,

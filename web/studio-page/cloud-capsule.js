@@ -16,15 +16,15 @@ export function mountCloudCapsule({ doc, host, text }) {
   doc.getElementById('cloud-dialog-close')?.addEventListener('click', () => dialog?.close());
 
   // Whatever the answer, the account panel comes with the cloud itself;
-  // until then "available" changes nothing here.
-  const asked = host
-    ? Promise.resolve()
-        .then(() => host.invoke('cloud_available', {}))
-        .then(
-          () => undefined,
-          () => undefined,
-        )
-    : Promise.resolve();
+  // until then "available" changes nothing here and a failure reads as
+  // "no".
+  const ignore = () => undefined;
+  const check = () =>
+    host
+      ? Promise.resolve()
+          .then(() => host.invoke('cloud_available', {}))
+          .then(ignore, ignore)
+      : Promise.resolve();
   render();
-  return Object.freeze({ relocalize: render, asked });
+  return Object.freeze({ relocalize: render, check });
 }
