@@ -305,11 +305,14 @@ describe('cat and world pool', () => {
       const hiddenAt = await countOf(page, 'get_cat_connection');
       await page.waitForTimeout(1700);
       assert.equal(await countOf(page, 'get_cat_connection'), hiddenAt, 'no question while hidden');
-      await page.evaluate(() => {
+      // Asked in the same turn as the page shows, not on the next tick of the poll.
+      const askedNow = await page.evaluate(async () => {
         window.fakeHost.rule('get_cat_connection', { value: false });
         window.setVisibility('visible');
+        await new Promise((done) => setTimeout(done, 0));
+        return window.fakeHost.named('get_cat_connection').length;
       });
-      await page.waitForFunction((n) => window.fakeHost.named('get_cat_connection').length === n + 1, hiddenAt, { timeout: 500 });
+      assert.equal(askedNow, hiddenAt + 1, 'asked at once when visible');
       await page.waitForFunction(() => document.getElementById('info-cat').textContent === 'Brambel isn’t running');
       assert.equal(await page.isHidden('#draw-cat'), true);
     } finally {
