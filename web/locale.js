@@ -77,9 +77,13 @@ export function resolveLanguage(given) {
   return systemLanguage(navigatorLanguage || 'en');
 }
 
-export function text(key, code) {
+// Placeholders in braces take the values of `vars` by name; a name
+// without a value stays as written.
+export function text(key, code, vars) {
   const row = rowOf(rows, key);
-  return row ? pick(row, code) : key;
+  const template = row ? pick(row, code) : key;
+  if (!vars || typeof vars !== 'object') return template;
+  return template.replace(/\{(\w+)\}/g, (whole, name) => (Object.hasOwn(vars, name) ? String(vars[name]) : whole));
 }
 
 export function localizedId(prefix, id, code) {

@@ -1,149 +1,277 @@
-// The studio window's page: its title bar, the drawing board, the decor
-// panel, and the session that relays changes between the studio and the
-// tank. In a plain browser (no `native`) the board works on its own preview
-// stores.
-import { mountDrawBoard } from './fish-lab/draw-board.js';
+// The studio window's page: title bar, tabs, and the panels mounted into
+// them (drawing board, decor, tank and water settings, ink gallery), the
+// info line and the session that relays changes between the studio and the
+// tank. In a plain browser (no `native`) it works on preview stores. The
+// parts live in studio-page/.
+import { loadBottle3D, mountDrawBoard } from './fish-lab/draw-board.js';
 import { mountDecorUI } from './game/decor-ui.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
 import { guarded as guardedBy, hostApi, invoke, listenThenAsk } from './lib/host.js';
-import { createErrorToast, createSession } from './studio-session.js';
+import { STORAGE_KEYS } from './lib/storage-keys.js';
+import { acceptTankState, createErrorToast, createSession, normalize, previewTankChange } from './studio-session.js';
+import { createCatPoll } from './studio-page/cat-poll.js';
+import { mountCloudCapsule } from './studio-page/cloud-capsule.js';
+import { mountFeed } from './studio-page/feed.js';
+import { mountFishList } from './studio-page/fish-list.js';
+import { mountGallery } from './studio-page/gallery.js';
+import { studioEventTable } from './studio-page/host-events.js';
+import { mountInfoLine } from './studio-page/info-line.js';
+import { createLanguage } from './studio-page/language.js';
+import { mountOnboarding } from './studio-page/onboarding.js';
+import { postFishSaved } from './studio-page/parent-post.js';
 import { readSelection } from './studio-page/selection.js';
+import { createTabs, createViewPause } from './studio-page/tabs.js';
+import { createTankChange } from './studio-page/tank-change.js';
+import { mountTankTab } from './studio-page/tank-tab.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
+import { mountTitleTank } from './studio-page/title-tank.js';
+import { mountWaterTab } from './studio-page/water-tab.js';
+import { watchWindow } from './studio-page/window-watch.js';
+import { mountWorldPool } from './studio-page/world-pool.js';
 
 const native = hostApi();
+const host = native ? { invoke } : null;
 const doc = document;
+const win = globalThis.window;
 const toast = createErrorToast(doc.getElementById('studio-error'));
 const fail = (error) => toast.show(error);
-let lang = resolveLanguage();
-let board = null;
-
-// Runs a step of the page; a throw or a rejection shows in the error line.
 const guarded = (work, ...args) => guardedBy(fail, work, ...args);
+const language = createLanguage({ host, initial: resolveLanguage(), fail, changed: relocalize });
+const t = (key, vars) => text(key, language.code, vars);
+let tank = normalize({ revision: -1 });
 
-function note(message) {
-  const line = doc.getElementById('draw-info');
-  if (line) line.textContent = message;
-}
+// The feed and brightness relays fail silently: page storage carries both too.
+const relay = (topic, place) => (host ? invoke('studio_sync', { topic, place, preview: null }).catch(() => {}) : session.signal(topic, place));
 
 const session = createSession({
   fail,
   onSignal(topic, place) {
-    if (topic === 'draw') guarded(() => board?.reload());
-    else if (topic === 'draw-plant') guarded(() => board?.reload());
+    if (topic === 'draw' || topic === 'draw-plant') guarded(reloadBoard);
+    else if (topic === 'tank' && !native) applyTank(previewTankChange());
     else if (topic === 'select' && !native) guarded(pick, place);
   },
 });
 
-board = mountDrawBoard(doc, {
+const board = mountDrawBoard(doc, {
   signal: session.signal,
   invoke: native ? invoke : null,
   cloudRequest: () => null,
-  language: () => lang,
-  onFishSaved() {},
+  language: () => language.code,
+  onFishSaved(id) {
+    postFishSaved(win, id);
+    onboarding.fishSaved();
+    worksChanged();
+  },
   onStarterOpened() {},
   onInkChange() {},
 });
 
-// The decor map redraws itself on the plant record's changes.
 const decor = mountDecorUI({
   hud: doc.getElementById('decor-section'),
   store: session.decorStore,
   gameStore: session.gameStore,
   inline: true,
   signal: session.signal,
-  language: () => lang,
+  language: () => language.code,
   onError: fail,
 });
 
-// The board and the decor panel share the page; one shows at a time.
-function showSection(id) {
-  for (const button of doc.querySelectorAll('#studio-sections [data-section]')) {
-    const name = button.getAttribute('data-section');
-    const section = doc.getElementById(name);
-    if (section) section.hidden = name !== id;
-    button.setAttribute('aria-pressed', String(name === id));
-  }
+function applyTank(next) {
+  const accepted = acceptTankState(next, tank);
+  if (!accepted) return;
+  tank = accepted;
+  session.syncTankState(tank);
+  renderTank();
 }
-for (const button of doc.querySelectorAll('#studio-sections [data-section]')) {
-  button.addEventListener('click', () => showSection(button.getAttribute('data-section')));
-}
+
+const change = createTankChange({ host, apply: applyTank, fail });
+const info = mountInfoLine({ doc, text: t, capacity: () => session.gameStore.getCapacity(), fish: () => board.fish });
+const fishList = mountFishList({ doc, board, text: t, changed: () => info.render() });
+const water = mountWaterTab({ doc, text: t, change, relay, chooseLanguage: language.choose, state: () => tank });
+const tankTab = mountTankTab({ doc, text: t, change, apply: applyTank, fail, state: () => tank });
+const titleTank = mountTitleTank({ doc, text: t, change });
+const cloud = mountCloudCapsule({ doc, host, text: t });
+mountFeed({ doc, relay });
+mountWorldPool({ doc, host });
+
+const gallery = mountGallery({
+  doc,
+  root: doc.getElementById('gallery-section'),
+  board,
+  host,
+  text: t,
+  lang: () => language.code,
+  openDraw: () => tabs.show('draw'),
+  fail,
+  loadBottle3D,
+});
+
+const views = createViewPause({
+  board: { setPaused: (paused) => board.setBottleViewsPaused(paused) },
+  gallery: { setPaused: (paused) => gallery.setPaused(paused) },
+});
+
+const ENTER = Object.freeze({
+  draw: () => board.reload(),
+  decor: () => decor.open(),
+  tank: () => fishList.render(),
+  gallery: () => gallery.enter(),
+});
+
+const tabs = createTabs({
+  doc,
+  enter(name) {
+    if (name !== 'gallery') guarded(() => gallery.leave());
+    guarded(() => ENTER[name]?.());
+    views.set({ tab: name });
+  },
+});
+
+const onboarding = mountOnboarding({
+  doc,
+  root: doc.getElementById('onboarding-banner'),
+  host,
+  text: t,
+  openTab: (name) => tabs.show(name),
+  focusCanvas: () => doc.getElementById('draw-canvas')?.focus(),
+  fishInTank: () => board.fish.some((fish) => fish.inTank === true),
+  fail,
+});
 
 const titleBar = wireTitleBar({
   doc,
   host: native ? { invoke, startDragging: () => native.startDragging() } : null,
   fail,
-  views: {
-    pause: () => board.setBottleViewsPaused(true),
-    resume: () => board.setBottleViewsPaused(false),
+  views: { pause: () => views.set({ leaving: true }), resume: () => views.set({ leaving: false }) },
+  note: (message) => {
+    const line = doc.getElementById('draw-info');
+    if (line) line.textContent = message;
   },
-  note,
-  text: (key) => text(key, lang),
+  text: (key) => t(key),
 });
 
-function relocalize(payload) {
-  const code = Array.isArray(payload) ? payload[0] : payload;
-  if (typeof code === 'string' && code !== '') lang = code;
-  doc.documentElement.lang = lang;
-  applyCopy(doc, lang);
-  doc.title = `Marevo · ${text('studio', lang)}`;
-  titleBar.relocalize();
-  board.relocalize();
-  decor.relocalize();
+function renderTank() {
+  water.render(tank);
+  tankTab.render(tank);
+  titleTank.render(tank);
+  info.setTier(tank.tier);
 }
 
-function showBoard() {
-  showSection('draw-board');
+function reloadBoard() {
   board.reload();
+  worksChanged();
 }
 
-function showDecor(id) {
-  decor.select(id);
-  showSection('decor-section');
+function worksChanged() {
+  info.render();
+  fishList.render();
+}
+
+function relocalize(code, overridden) {
+  doc.documentElement.lang = code;
+  applyCopy(doc, code);
+  doc.title = `Marevo · ${t('studio')}`;
+  water.showLanguage(code, overridden);
+  for (const part of [titleBar, titleTank, board, decor, water, cloud, onboarding, gallery]) guarded(() => part.relocalize());
+  renderTank();
+  fishList.render();
 }
 
 function pick(value) {
   const selection = readSelection(value);
   if (!selection) return;
-  if (selection.kind === 'draw') showBoard();
-  else showDecor(selection.id);
+  if (selection.kind === 'draw') {
+    tabs.show('draw');
+    return;
+  }
+  decor.select(selection.id);
+  tabs.show('decor');
 }
 
 const takeSelection = () => invoke('take_studio_selection').then(pick);
 
-// The window comes back from being minimised or hidden: the views run again.
-doc.addEventListener('visibilitychange', () => {
-  if (doc.visibilityState === 'visible') board.setBottleViewsPaused(false);
+// A plant saved into the tank asks for its place on the decor map.
+win.addEventListener('marevo:focus-decor', (event) => {
+  if (readSelection(event.detail?.id)?.kind === 'decor') pick(event.detail.id);
 });
-globalThis.addEventListener('focus', () => board.setBottleViewsPaused(false));
+win.addEventListener('storage', (event) => {
+  if (event.key === STORAGE_KEYS.drawFish || event.key === null) worksChanged();
+});
+guarded(() => session.gameStore.subscribe(() => info.render()));
 
-relocalize(lang);
+const catPoll = native
+  ? createCatPoll({
+      ask: () => invoke('get_cat_connection', {}),
+      visible: () => doc.visibilityState === 'visible',
+      changed(connected) {
+        info.setCat(connected);
+        board.setCatConnected(connected);
+      },
+    })
+  : null;
 
-const HOST_EVENTS = Object.freeze({
-  'language-changed': relocalize,
-  'vault-progress-changed': () => board.syncVault(),
+watchWindow({
+  doc,
+  win,
+  hasHost: Boolean(native),
+  views,
+  catPoll,
+  tank: () => tank,
+  leaveFullscreen: () => change('set_giant_fullscreen', { enabled: false }),
+});
+
+tabs.show('draw');
+relocalize(language.code, false);
+
+// The guide starts only when the vault store answered that it never ran.
+async function startGuide() {
+  let inventory;
+  try {
+    inventory = await session.gameStore.refreshSnapshot();
+  } catch {
+    return;
+  }
+  if (inventory?.onboarded === false && onboarding.step === 0) onboarding.start(1);
+}
+
+const HOST_EVENTS = studioEventTable({
+  'language-changed': language.apply,
+  'vault-progress-changed': () => board.syncVault().then(() => gallery.refresh()),
+  'tank-state-changed': applyTank,
+  'onboarding-replay': () => onboarding.replay(),
+  'autostart-path-warning': () => info.showStatus('launchWarning'),
   'studio-select-decor': () => takeSelection(),
 });
 
-// Nothing is asked before every event is listened to, so an answer cannot
-// be overtaken by an event the page missed.
+// Nothing is asked before every event is listened to (the session listens
+// to "studio-sync" itself), so an answer cannot be overtaken by an event
+// the page missed.
 function startWithHost() {
   return listenThenAsk(
     HOST_EVENTS,
     async () => {
       await session.ready;
-      await Promise.all([
-        guarded(() => invoke('get_language').then(relocalize)),
-        guarded(takeSelection),
-        guarded(() => board.syncVault()),
-        guarded(() => titleBar.refresh()),
-      ]);
+      const maximized = guarded(() => titleBar.refresh());
+      await guarded(() => invoke('get_language').then(language.apply));
+      await guarded(() => invoke('get_tank_state').then(applyTank));
+      await guarded(takeSelection);
+      await guarded(() => board.syncVault());
+      await cloud.check();
+      await maximized;
+      catPoll?.start();
+      await guarded(startGuide);
     },
     fail,
   );
 }
 
+function startInBrowser() {
+  applyTank(previewTankChange());
+  pick(new URLSearchParams(globalThis.location?.search ?? '').get('select'));
+}
+
 // Tests and tools wait for this mark: the page has asked its first questions.
-const started = native ? guarded(startWithHost) : guarded(pick, new URLSearchParams(globalThis.location?.search ?? '').get('select'));
+const started = native ? guarded(startWithHost) : guarded(startInBrowser);
 started.then(() => {
   doc.body.dataset.studioReady = 'true';
 });

@@ -6,11 +6,21 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
+import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 
-const HOST_EVENTS = ['language-changed', 'vault-progress-changed', 'studio-select-decor', 'studio-sync'];
+const HOST_EVENTS = [
+  'language-changed',
+  'vault-progress-changed',
+  'tank-state-changed',
+  'onboarding-replay',
+  'autostart-path-warning',
+  'studio-select-decor',
+  'studio-sync',
+];
 const VAULT_VIEW = Object.freeze({ brush_ink: { t1_pearl_aqua: 40000 }, unlocked_inks: ['t1_pearl_aqua'], starter_available: false });
 const DEFAULT_RULES = Object.freeze({
   get_language: { value: ['en', false] },
+  get_tank_state: { value: DEFAULT_TANK_STATE },
   take_studio_selection: { value: null },
   is_studio_maximized: { value: false },
   toggle_studio_maximize: { value: true },
@@ -18,7 +28,12 @@ const DEFAULT_RULES = Object.freeze({
   hide_studio: { value: null },
   studio_sync: { value: null },
   vault_get_state: { value: VAULT_VIEW },
+  vault_brush_action: { value: { snapshot: VAULT_VIEW } },
+  get_cat_connection: { value: false },
+  cloud_available: { value: false },
 });
+// A decor record with one placed piece, number 12.
+const DECOR_TWELVE = JSON.stringify({ coins: 500, items: [{ id: 12, kind: 'seiryu_rock_s', pose: { x: 0.5, z: 0.2, yaw: 0, scale: 1 } }] });
 
 let host;
 let browser;
@@ -33,14 +48,27 @@ after(async () => {
   await host?.stop();
 });
 
+// The page's visibility under the test's hand: window.setVisibility("hidden")
+// turns it and fires the event, as minimising the window would.
+function installVisibility() {
+  let state = 'visible';
+  Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => state });
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => state === 'hidden' });
+  window.setVisibility = (next) => {
+    state = next;
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+}
+
 // Opens panel.html; `bridge: false` serves it without any host.
-async function openStudioPage({ rules = {}, bridge = true, viewport = { width: 1160, height: 760 } } = {}) {
+async function openStudioPage({ rules = {}, storage = {}, settings = null, bridge = true, viewport = { width: 1160, height: 760 } } = {}) {
   const page = await browser.newPage({ viewport });
   const messages = [];
   page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => messages.push(`pageerror: ${error.message}`));
   page.consoleMessages = messages;
-  if (bridge) await page.addInitScript(installFakeHost, { rules: { ...DEFAULT_RULES, ...rules } });
+  await page.addInitScript(installVisibility);
+  if (bridge) await page.addInitScript(installFakeHost, { rules: { ...DEFAULT_RULES, ...rules }, storage, settings });
   else await page.route('**/__native/bridge.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }));
   await page.goto(host.pageUrl('main', '/panel.html'));
   await page.waitForFunction(() => document.body.dataset.studioReady === 'true');
@@ -51,22 +79,29 @@ const calls = (page, name) => page.evaluate((n) => window.fakeHost.named(n), nam
 const emit = (page, event, payload) => page.evaluate(([e, p]) => window.fakeHost.emit(e, p), [event, payload]);
 const pageErrors = (page) => page.consoleMessages.filter((m) => m.startsWith('pageerror:'));
 const countOf = async (page, name) => (await calls(page, name)).length;
+const selectedTab = (page) => page.getAttribute('#studio-tabs [aria-selected="true"]', 'data-tab');
+const tankState = (patch) => ({ ...DEFAULT_TANK_STATE, ...patch });
 
 describe('start-up and events', () => {
-  test('every event is listened to before the language and the selection are asked for', async () => {
+  test('every event is listened to before the language, the tank state and the selection are asked for, in that order', async () => {
     const page = await openStudioPage({ rules: { get_language: { value: ['ja', true] } } });
     try {
       const all = await page.evaluate(() => window.fakeHost.calls);
       const listens = all.filter((c) => c.name === 'listen').map((c) => c.args.event);
       for (const event of HOST_EVENTS) assert.ok(listens.includes(event), `listens to ${event}`);
       const lastListen = Math.max(...HOST_EVENTS.map((event) => all.findIndex((c) => c.name === 'listen' && c.args.event === event)));
-      for (const name of ['get_language', 'take_studio_selection', 'is_studio_maximized']) {
-        const at = all.findIndex((c) => c.name === name);
-        assert.ok(at > lastListen, `${name} after the listens: ${JSON.stringify(all.map((c) => c.name))}`);
-      }
+      const order = ['get_language', 'get_tank_state', 'take_studio_selection'].map((name) => all.findIndex((c) => c.name === name));
+      assert.ok(order[0] > lastListen, `asked after the listens: ${JSON.stringify(all.map((c) => c.name))}`);
+      assert.deepEqual(
+        [...order].sort((a, b) => a - b),
+        order,
+        'language, tank state, selection',
+      );
+      assert.ok(all.findIndex((c) => c.name === 'is_studio_maximized') > lastListen);
       assert.equal(await page.title(), 'Marevo · スタジオ');
       assert.equal(await page.getAttribute('html', 'lang'), 'ja');
       assert.equal(await page.getAttribute('#studio-maximize', 'title'), '最大化');
+      assert.equal(await page.evaluate(() => localStorage.getItem('marevo.language')), 'ja');
       await emit(page, 'language-changed', ['es', true]);
       assert.equal(await page.title(), 'Marevo · Estudio');
       assert.equal(await page.getAttribute('#studio-close', 'title'), 'Ocultar estudio');
@@ -76,27 +111,237 @@ describe('start-up and events', () => {
     }
   });
 
-  test('"studio-select-decor" takes the waiting selection; "__draw__" shows the board', async () => {
-    const page = await openStudioPage({ rules: { take_studio_selection: { value: '__draw__' } } });
+  test('the tabs come in order; each shows its section only, the raid tab stays hidden', async () => {
+    const page = await openStudioPage();
     try {
-      assert.equal(await countOf(page, 'take_studio_selection'), 1, 'taken once at start');
-      await page.evaluate(() => {
-        document.getElementById('draw-board').hidden = true;
-      });
-      await emit(page, 'studio-select-decor', '__draw__');
-      await page.waitForFunction(() => !document.getElementById('draw-board').hidden);
-      assert.equal(await countOf(page, 'take_studio_selection'), 2);
-      // A decor selection leaves the board as it is.
-      await page.evaluate(() => {
-        window.fakeHost.rule('take_studio_selection', { value: '12' });
-        document.getElementById('draw-board').hidden = true;
-      });
-      await emit(page, 'studio-select-decor', '12');
-      await page.waitForFunction(() => window.fakeHost.named('take_studio_selection').length === 3);
-      assert.equal(await page.evaluate(() => document.getElementById('draw-board').hidden), true);
+      const tabs = await page.$$eval('#studio-tabs [data-tab]', (buttons) => buttons.map((b) => [b.dataset.tab, b.hidden, b.textContent]));
+      assert.deepEqual(
+        tabs.map(([name]) => name),
+        ['draw', 'decor', 'tank', 'water', 'gallery', 'raid'],
+      );
+      assert.deepEqual(
+        tabs.filter(([, hidden]) => hidden).map(([name]) => name),
+        ['raid'],
+      );
+      assert.equal(tabs[4][2], 'Ink gallery');
+      assert.equal(await selectedTab(page), 'draw');
+      for (const [name, section] of [
+        ['tank', 'tank-section'],
+        ['water', 'water-section'],
+        ['gallery', 'gallery-section'],
+        ['draw', 'draw-board'],
+      ]) {
+        await page.click(`#tab-${name}`);
+        const shown = await page.$$eval('#draw-board, #decor-section, #tank-section, #water-section, #gallery-section, #raid-section', (all) =>
+          all.filter((s) => !s.hidden).map((s) => s.id),
+        );
+        assert.deepEqual(shown, [section], name);
+      }
+      assert.equal(await page.textContent('#studio-pool'), 'World pool');
       assert.deepEqual(pageErrors(page), []);
     } finally {
       await page.close();
+    }
+  });
+
+  test('"studio-select-decor": "__draw__" shows the draw tab and leaves decor alone; "12" selects decor item 12', async () => {
+    const page = await openStudioPage({ rules: { take_studio_selection: { value: '12' } }, storage: { 'marevo.m25.aquascape.v2': DECOR_TWELVE } });
+    try {
+      assert.equal(await countOf(page, 'take_studio_selection'), 1, 'taken once at start');
+      assert.equal(await selectedTab(page), 'decor');
+      await page.waitForSelector('.decor-pin-selected[data-decor-id="12"]');
+      await page.click('#tab-tank');
+      // Nothing selected any more, so a draw selection would show if it touched the panel.
+      await page.evaluate(() => document.querySelector('.decor-pin-selected')?.classList.remove('decor-pin-selected'));
+      await page.evaluate(() => window.fakeHost.rule('take_studio_selection', { value: '__draw__' }));
+      await emit(page, 'studio-select-decor', '__draw__');
+      await page.waitForFunction(() => window.fakeHost.named('take_studio_selection').length === 2);
+      await page.waitForFunction(() => !document.getElementById('draw-board').hidden);
+      assert.equal(await selectedTab(page), 'draw');
+      assert.equal(await page.locator('.decor-pin-selected').count(), 0, 'the decor panel was not asked to select');
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('"autostart-path-warning" shows the warning in the status line', async () => {
+    const page = await openStudioPage();
+    try {
+      assert.equal(await page.isHidden('#studio-status'), true);
+      await emit(page, 'autostart-path-warning', null);
+      await page.waitForSelector('#studio-status:not([hidden])');
+      assert.match(await page.textContent('#studio-status'), /permanent folder/);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('tank state', () => {
+  test('the info line counts against the tier; an older revision changes nothing; attached, the close button says the tank plays on', async () => {
+    const page = await openStudioPage();
+    try {
+      assert.match(await page.textContent('#info-count'), /^Mini tank · 0\/10 fish$/);
+      assert.equal(await page.getAttribute('#studio-close', 'title'), 'Hide studio');
+      await emit(page, 'tank-state-changed', tankState({ tier: 'large', revision: 3 }));
+      await page.waitForFunction(() => document.getElementById('info-count').textContent.includes('0/25'));
+      await emit(page, 'tank-state-changed', tankState({ attached: true, coverage: 'desktop', revision: 5 }));
+      await page.waitForFunction(() => document.getElementById('info-count').textContent.includes('0/10'));
+      assert.match(await page.getAttribute('#studio-close', 'title'), /keeps playing/);
+      assert.equal(await page.isVisible('#studio-leave-wallpaper'), true);
+      await emit(page, 'tank-state-changed', tankState({ tier: 'large', revision: 4 }));
+      await emit(page, 'studio-sync', ['draw', null]);
+      await page.waitForTimeout(100);
+      assert.match(await page.textContent('#info-count'), /0\/10/, 'revision 4 after 5 is dropped');
+      assert.match(await page.getAttribute('#studio-close', 'title'), /keeps playing/);
+      await page.click('#studio-leave-wallpaper');
+      await page.waitForFunction(() => window.fakeHost.named('set_wallpaper_attachment').length === 1);
+      assert.deepEqual((await calls(page, 'set_wallpaper_attachment'))[0].args, { attached: false });
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('Escape leaves the giant tank full screen, but not from the name field', async () => {
+    const giant = tankState({ tier: 'wallpaper', coverage: 'fullscreen', viewMode: 'immersive', revision: 1 });
+    const page = await openStudioPage({
+      rules: { get_tank_state: { value: giant }, set_giant_fullscreen: { value: { ...giant, coverage: 'workarea', revision: 2 } } },
+    });
+    try {
+      assert.equal(await page.isVisible('#quick-mini'), true);
+      await page.focus('#draw-name');
+      await page.keyboard.press('Escape');
+      await page.evaluate(() => document.getElementById('draw-canvas').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+      assert.equal(await countOf(page, 'set_giant_fullscreen'), 0);
+      await page.click('#tab-water');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.fakeHost.named('set_giant_fullscreen').length === 1);
+      assert.deepEqual((await calls(page, 'set_giant_fullscreen'))[0].args, { enabled: false });
+      // The answer is applied: no longer full screen, so Escape asks nothing more.
+      await page.waitForFunction(() => document.getElementById('quick-mini').getAttribute('aria-pressed') === 'false');
+      await page.keyboard.press('Escape');
+      await page.click('#quick-mini');
+      await page.waitForFunction(() => window.fakeHost.named('set_giant_fullscreen').length === 2);
+      assert.deepEqual((await calls(page, 'set_giant_fullscreen'))[1].args, { enabled: true });
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('water tab', () => {
+  test('a slider sends one set_water_tuning 220 ms after its last movement', async () => {
+    const page = await openStudioPage({ rules: { set_water_tuning: { value: tankState({ tuning: { wave: 0.7 }, revision: 1 }) } } });
+    try {
+      await page.click('#tab-water');
+      const waited = await page.evaluate(async () => {
+        const slider = document.getElementById('water-wave');
+        const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+        for (const value of ['0.5', '0.6', '0.7']) {
+          slider.value = value;
+          slider.dispatchEvent(new Event('input', { bubbles: true }));
+          await sleep(60);
+        }
+        const last = performance.now() - 60;
+        while (window.fakeHost.named('set_water_tuning').length === 0) await sleep(5);
+        return performance.now() - last;
+      });
+      assert.ok(waited >= 215, `sent ${waited} ms after the last movement`);
+      await page.waitForTimeout(400);
+      assert.deepEqual(
+        (await calls(page, 'set_water_tuning')).map((c) => c.args),
+        [{ key: 'wave', value: 0.7 }],
+      );
+      assert.equal(await page.textContent('#water-sliders output'), '0.70');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('"vivid" is stored and relayed; the automatic language asks the host for null', async () => {
+    const page = await openStudioPage({ rules: { set_language: { value: ['es', true] } } });
+    try {
+      await page.click('#tab-water');
+      await page.click('[data-brightness="vivid"]');
+      await page.waitForFunction(() => window.fakeHost.named('studio_sync').some((c) => c.args.topic === 'fx-brightness'));
+      assert.equal(await page.evaluate(() => localStorage.getItem('marevo:fx-brightness')), 'vivid');
+      assert.deepEqual((await calls(page, 'studio_sync')).find((c) => c.args.topic === 'fx-brightness').args, {
+        topic: 'fx-brightness',
+        place: 'vivid',
+        preview: null,
+      });
+      assert.equal(await page.getAttribute('[data-brightness="vivid"]', 'aria-pressed'), 'true');
+      assert.equal(await page.inputValue('#water-language'), 'auto');
+      await page.selectOption('#water-language', 'es');
+      await page.waitForFunction(() => document.title === 'Marevo · Estudio');
+      assert.equal(await page.evaluate(() => localStorage.getItem('marevo.language')), 'es');
+      await page.evaluate(() => window.fakeHost.rule('set_language', { value: ['en', false] }));
+      await page.selectOption('#water-language', 'auto');
+      await page.waitForFunction(() => document.title === 'Marevo · Studio');
+      assert.deepEqual(
+        (await calls(page, 'set_language')).map((c) => c.args),
+        [{ code: 'es' }, { code: null }],
+      );
+      assert.equal(await page.inputValue('#water-language'), 'auto');
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('cat and world pool', () => {
+  test('the cat is asked while the page is visible only; its answer shows on the info line and the board', async () => {
+    const page = await openStudioPage({ rules: { get_cat_connection: { value: true } } });
+    try {
+      await page.waitForFunction(() => document.getElementById('info-cat').textContent === 'Brambel connected');
+      assert.equal(await page.isVisible('#draw-cat'), true);
+      assert.equal(await page.textContent('#draw-cat'), '🐱 +30%');
+      const settledAt = await countOf(page, 'get_cat_connection');
+      await page.waitForFunction((n) => window.fakeHost.named('get_cat_connection').length > n, settledAt);
+      await page.evaluate(() => window.setVisibility('hidden'));
+      const hiddenAt = await countOf(page, 'get_cat_connection');
+      await page.waitForTimeout(1700);
+      assert.equal(await countOf(page, 'get_cat_connection'), hiddenAt, 'no question while hidden');
+      // Asked in the same turn as the page shows, not on the next tick of the poll.
+      const askedNow = await page.evaluate(async () => {
+        window.fakeHost.rule('get_cat_connection', { value: false });
+        window.setVisibility('visible');
+        await new Promise((done) => setTimeout(done, 0));
+        return window.fakeHost.named('get_cat_connection').length;
+      });
+      assert.equal(askedNow, hiddenAt + 1, 'asked at once when visible');
+      await page.waitForFunction(() => document.getElementById('info-cat').textContent === 'Brambel isn’t running');
+      assert.equal(await page.isHidden('#draw-cat'), true);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the world pool opens through the host, else the page opens it; without a service origin the button is off', async () => {
+    const origin = 'http://127.0.0.1:9';
+    const page = await openStudioPage({ settings: { serviceOrigin: origin }, rules: { open_external_url: { error: 'disallowed_url' } } });
+    const plain = await openStudioPage();
+    try {
+      await page.evaluate(() => {
+        window.opened = [];
+        window.open = (...args) => window.opened.push(args);
+      });
+      await page.click('#studio-pool');
+      await page.waitForFunction(() => window.opened.length === 1);
+      assert.deepEqual(
+        (await calls(page, 'open_external_url')).map((c) => c.args),
+        [{ url: `${origin}/pool/` }],
+      );
+      assert.deepEqual(await page.evaluate(() => window.opened), [[`${origin}/pool/`, '_blank', 'noopener,noreferrer']]);
+      assert.equal(await plain.isDisabled('#studio-pool'), true);
+      await plain.click('#studio-pool', { force: true });
+      assert.equal(await countOf(plain, 'open_external_url'), 0);
+    } finally {
+      await page.close();
+      await plain.close();
     }
   });
 });
@@ -128,6 +373,83 @@ describe('signals from the tank', () => {
       const asked = await countOf(page, 'vault_get_state');
       await emit(page, 'vault-progress-changed', null);
       await page.waitForFunction((n) => window.fakeHost.named('vault_get_state').length > n, asked);
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('saving into the tank', () => {
+  test('inside a frame of its own origin the page tells the parent of each fish saved into the tank', async () => {
+    const page = await openStudioPage();
+    try {
+      await page.evaluate(() => {
+        window.saved = [];
+        window.addEventListener('message', (event) => window.saved.push({ data: event.data, same: event.origin === location.origin }));
+        const frame = document.createElement('iframe');
+        frame.src = '/panel.html';
+        frame.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:9';
+        document.body.append(frame);
+      });
+      const handle = await page.waitForSelector('iframe');
+      const frame = await handle.contentFrame();
+      await frame.waitForFunction(() => document.body.dataset.studioReady === 'true');
+      await frame.fill('#draw-name', 'Nemo');
+      const box = await frame.locator('#draw-canvas').boundingBox();
+      const at = (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy];
+      await page.mouse.move(...at(0.3, 0.5));
+      await page.mouse.down();
+      for (let i = 1; i <= 24; i++) await page.mouse.move(...at(0.3 + i * 0.016, 0.5 + Math.sin(i / 3) * 0.08));
+      await page.mouse.up();
+      await frame.click('#draw-save');
+      await page.waitForFunction(() => window.saved.length > 0);
+      const fish = await frame.evaluate(() => JSON.parse(localStorage.getItem('marevo.m22.draw-fish.v1')).fish);
+      const nemo = fish.find((f) => f.name === 'Nemo');
+      assert.ok(nemo?.inTank, JSON.stringify(fish));
+      assert.deepEqual(await page.evaluate(() => window.saved), [{ data: { type: 'marevo-fish-saved', id: nemo.id }, same: true }]);
+      await frame.click('#tab-tank');
+      await frame.waitForFunction(() => document.getElementById('info-count').textContent.includes('1/10'));
+      assert.match(await frame.textContent('#tank-fish'), /Nemo · Small fish · In tank/);
+    } finally {
+      await page.close();
+    }
+  });
+  test('my fish in the tank tab: moved out of the tank, deleted on a second click, all cleared the same way', async () => {
+    const fish = [
+      { id: 'draw-bubbles', name: 'Bubbles', png: PNG, size: 'small', inTank: true },
+      { id: 'draw-gill', name: 'Gill', png: PNG, size: 'medium', inTank: false },
+      { id: 'draw-fin', name: 'Fin', png: PNG, size: 'small', inTank: false },
+    ];
+    const page = await openStudioPage({ storage: { 'marevo.m22.draw-fish.v1': JSON.stringify({ fish }) } });
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('marevo.m22.draw-fish.v1')).fish.map((f) => [f.name, f.inTank]));
+    const rowButton = (id, action) => `#tank-fish [data-id="${id}"] button[data-action="${action}"]`;
+    try {
+      await page.click('#tab-tank');
+      assert.match(await page.textContent('#info-count'), /1\/10/);
+      assert.match(await page.textContent('#tank-fish'), /Gill · Medium fish · In storage/);
+      await page.click(rowButton('draw-bubbles', 'toggle'));
+      assert.deepEqual(await stored(), [
+        ['Bubbles', false],
+        ['Gill', false],
+        ['Fin', false],
+      ]);
+      assert.match(await page.textContent('#info-count'), /0\/10/);
+      await page.waitForFunction(() => window.fakeHost.named('studio_sync').some((c) => c.args.topic === 'draw'));
+      await page.click(rowButton('draw-gill', 'delete'));
+      assert.equal(await page.textContent(rowButton('draw-gill', 'delete')), 'Click again to delete');
+      assert.equal((await stored()).length, 3);
+      await page.click(rowButton('draw-gill', 'delete'));
+      assert.deepEqual(
+        (await stored()).map(([name]) => name),
+        ['Bubbles', 'Fin'],
+      );
+      assert.equal(await page.textContent('#tank-clear-all'), 'Delete all (2)');
+      await page.click('#tank-clear-all');
+      assert.equal(await page.textContent('#tank-clear-all'), 'Click again to delete all');
+      await page.click('#tank-clear-all');
+      assert.deepEqual(await stored(), []);
+      assert.equal(await page.isHidden('#tank-clear-all'), true);
       assert.deepEqual(pageErrors(page), []);
     } finally {
       await page.close();

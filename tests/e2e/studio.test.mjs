@@ -165,7 +165,7 @@ describe('studio window', () => {
   });
 
   test('dragging a decor pin previews the piece in the tank; the release stores it', async () => {
-    await studio.click('#studio-sections [data-section="decor-section"]');
+    await studio.click('#tab-decor');
     const pin = studio.locator('.decor-pin[data-decor-id="2"]');
     await pin.waitFor();
     const stage = await studio.locator('.decor-stage').boundingBox();

@@ -1,9 +1,10 @@
 // A stand-in for the host's `native`, installed into a page before its
-// scripts run (page.addInitScript(installFakeHost, {rules, storage})): it
-// records every call, answers by the rules (`{value}`, `{error}` or
-// `{hold: true}` to answer later with release()), counts native drags and
-// lets the test emit host events.
-export function installFakeHost({ rules, storage = {} }) {
+// scripts run (page.addInitScript(installFakeHost, {rules, storage,
+// settings})): it records every call, answers by the rules (`{value}`,
+// `{error}` or `{hold: true}` to answer later with release()), counts native
+// drags, lets the test emit host events and, given `settings`, carries them
+// as the host's settings.
+export function installFakeHost({ rules, storage = {}, settings = null }) {
   for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
   const calls = [];
   const handlers = new Map();
@@ -35,6 +36,7 @@ export function installFakeHost({ rules, storage = {} }) {
   Object.defineProperty(window, 'native', {
     enumerable: true,
     value: Object.freeze({
+      ...(settings ? { settings: Object.freeze({ ...settings }) } : {}),
       invoke(name, args) {
         calls.push({ name, args: structuredClone(args) });
         return answer(name);

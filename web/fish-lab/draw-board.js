@@ -72,6 +72,8 @@ export function mountDrawBoard(root, options = {}) {
       }
     },
     useInk: (id) => ctx.inkBar.useInk(id),
+    // The studio's own poll tells whether the cat application runs.
+    setCatConnected: (connected) => ctx.packRow.setCatConnected(connected),
     get starterAvailable() {
       return ctx.inkView.wallet.starterStep < INK_CATALOG.starterTiers.length;
     },

@@ -62,20 +62,25 @@ export function createPackRow(ctx, actions) {
     }
   });
 
+  // The pill shows while the cat application runs.
+  function setCatConnected(live) {
+    const next = live === true;
+    if (next === catLive) return;
+    catLive = next;
+    ctx.refresh();
+  }
+
   // Asks the host whether the cat application runs; failures leave the
   // pill as it is.
   async function checkCat() {
     const invoke = ctx.options.invoke;
     if (typeof invoke !== 'function') return;
     try {
-      const live = (await invoke('get_cat_connection', {})) === true;
-      if (live === catLive) return;
-      catLive = live;
-      ctx.refresh();
+      setCatConnected((await invoke('get_cat_connection', {})) === true);
     } catch {
       /* the pill waits for the next answer */
     }
   }
 
-  return { checkCat };
+  return { checkCat, setCatConnected };
 }
