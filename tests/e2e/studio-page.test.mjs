@@ -6,9 +6,12 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
+import { vaultView } from '../support/vault-view.mjs';
 
 const HOST_EVENTS = ['language-changed', 'vault-progress-changed', 'studio-select-decor', 'studio-sync'];
-const VAULT_VIEW = Object.freeze({ brush_ink: { t1_pearl_aqua: 40000 }, unlocked_inks: ['t1_pearl_aqua'], starter_available: false });
+const VAULT_VIEW = Object.freeze(
+  vaultView({ brush_ink: { t1_pearl_aqua: 40000 }, unlocked_inks: ['t1_pearl_aqua'], starter_available: false, starter_step: 2 }),
+);
 const DEFAULT_RULES = Object.freeze({
   get_language: { value: ['en', false] },
   take_studio_selection: { value: null },
