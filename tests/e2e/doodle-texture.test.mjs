@@ -39,6 +39,7 @@ describe('doodle skins', () => {
       // The 4 px margin holds on the side the picture fills.
       assert.ok(Math.min(u0 * 512, v0 * 360) >= 3.99 && Math.min(u0 * 512, v0 * 360) <= 4.01, `${id} ${skin.uvBounds}`);
     }
+    assert.equal(await check('emptyFailure'), 'Empty doodle: undefined/standard');
     for (const variant of ['heterochromatic', 'gilded', 'rainbow']) {
       assert.equal((await check('describeSkin', 'neon-tetra', variant)).name, `Doodle / neon-tetra / ${variant}`);
     }

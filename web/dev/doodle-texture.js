@@ -107,7 +107,14 @@ function showCards() {
   }
 }
 
-window.doodleCheck = { ready: false, error: null, describeSkin, facing, idFaults, species: SPECIES_CATALOG.map((s) => s.id) };
+// The message a skin without a drawing fails with.
+const emptyFailure = () =>
+  doodleTexture(null, 'standard').then(
+    () => null,
+    (error) => error.message,
+  );
+
+window.doodleCheck = { ready: false, error: null, describeSkin, facing, idFaults, emptyFailure, species: SPECIES_CATALOG.map((s) => s.id) };
 try {
   showCards();
   window.doodleCheck.ready = true;

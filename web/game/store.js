@@ -38,9 +38,7 @@ const capacityOf = (tierId) => getTankTier(tierId)?.capacity ?? 0;
 // The store state a vault view gives, with the tier kept.
 function stateFromView(view, currentTier, displayIds) {
   const next = { ...emptyState(), currentTier, pendingPacks: view.free_packs, typingProgress: view.typing_progress };
-  const capacity = capacityOf(currentTier);
-  const unlocked = new Set();
-  let inTank = 0;
+  const fish = [];
   for (const row of view.fish) {
     const speciesId = speciesFromVault(row?.species_id);
     const variantId = variantFromVault(row?.variant_id);
@@ -48,14 +46,12 @@ function stateFromView(view, currentTier, displayIds) {
     if (!speciesId || !variantId || typeof id !== 'string' || id.length > MAX_ID_LENGTH || getSpeciesById(speciesId).rarity !== row.rarity) {
       throw storeError(STORE_ERRORS.unknownFish);
     }
-    const swims = displayIds.has(id) && inTank < capacity;
-    if (swims) inTank += 1;
-    next.fish.push({ id, speciesId, variantId, location: swims ? 'tank' : 'album' });
-    unlocked.add(speciesId);
+    fish.push({ id, speciesId, variantId });
     const variants = (next.unlockedVariants[speciesId] ??= []);
     if (!variants.includes(variantId)) variants.push(variantId);
   }
-  next.unlockedSpecies = [...unlocked];
+  next.fish = placed(fish, displayIds, capacityOf(currentTier));
+  next.unlockedSpecies = Object.keys(next.unlockedVariants);
   return next;
 }
 
