@@ -8,6 +8,7 @@
 // when used, never at import, so node can import this module.
 
 import { createDecorStore } from './game/decor-store.js';
+import { createGachaStore } from './game/store.js';
 import { DRAW_PLANT_EVENT } from './game/drawn-plants.js';
 import { readStoredJson, writeStoredJson } from './lib/page-storage.js';
 import { guarded, hostApi as host, invoke, listenThenAsk } from './lib/host.js';
@@ -229,8 +230,9 @@ export function createErrorToast(node, prefix = '') {
 
 // ---- the session ----
 //
-// The vault store the session relies on (a later module provides it; an
-// inert stand-in is used when none is given):
+// The vault store the session relies on (with the host, the catalog fish
+// store over the host's vault unless one is given; an inert stand-in in a
+// plain browser):
 //   gameStore:  refreshSnapshot() → Promise; setDisplayTier(tier);
 //               subscribe(listener) → unsubscribe, called on every change;
 //               getCapacity() → number or undefined; tankFish() → array.
@@ -292,9 +294,9 @@ function isTypingKey(event) {
 export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
   const report = typeof fail === 'function' ? fail : (error) => console.error(error);
   const notify = typeof onSignal === 'function' ? onSignal : () => {};
-  const games = gameStore ?? inertGameStore();
-  const decor = decorStore ?? createDecorStore({ storage: pageStorage(), shared: true, random: Math.random });
   const api = host();
+  const games = gameStore ?? (api ? createGachaStore({ mode: 'native', invoke, storage: pageStorage(), shared: true }) : inertGameStore());
+  const decor = decorStore ?? createDecorStore({ storage: pageStorage(), shared: true, random: Math.random });
   const win = globalThis.window && typeof globalThis.window.addEventListener === 'function' ? globalThis.window : null;
 
   // Runs `work`; a throw or a rejected promise goes to `fail`.

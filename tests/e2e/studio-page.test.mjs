@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
 import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
+import { vaultView } from '../support/vault-view.mjs';
 
 const HOST_EVENTS = [
   'language-changed',
@@ -17,7 +18,9 @@ const HOST_EVENTS = [
   'studio-select-decor',
   'studio-sync',
 ];
-const VAULT_VIEW = Object.freeze({ brush_ink: { t1_pearl_aqua: 40000 }, unlocked_inks: ['t1_pearl_aqua'], starter_available: false });
+const VAULT_VIEW = Object.freeze(
+  vaultView({ brush_ink: { t1_pearl_aqua: 40000 }, unlocked_inks: ['t1_pearl_aqua'], starter_available: false, starter_step: 2, onboarding_done: true }),
+);
 const DEFAULT_RULES = Object.freeze({
   get_language: { value: ['en', false] },
   get_tank_state: { value: DEFAULT_TANK_STATE },

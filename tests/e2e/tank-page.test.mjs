@@ -12,6 +12,7 @@ import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from '../support/png.mjs';
 import { showsAquarium } from '../support/tank-screen.mjs';
 import { DEFAULT_TANK_STATE, HOST_EVENTS } from '../support/tank-state.mjs';
+import { vaultView } from '../support/vault-view.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'tank-page');
@@ -36,6 +37,7 @@ const DEFAULT_RULES = Object.freeze({
   take_update_notice: { value: null },
   set_tray_fish_count: { value: null },
   studio_sync: { value: null },
+  vault_get_state: { value: vaultView() },
 });
 
 // The renderer as the page imports it, with its handle kept on window and

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, mock, test } from 'node:test';
 import { memoryStorage } from '../support/memory-storage.mjs';
+import { fishRow, vaultView } from '../support/vault-view.mjs';
 
 // Each test gets its own copy of the module: the preview held in memory and
 // the browser channel are per page.
@@ -428,7 +429,7 @@ describe('session', () => {
   });
 
   test('signals go to the host with the place as a string; failures go to fail', async () => {
-    const native = fakeHost({ studio_sync: (a) => (a.topic === 'view' ? Promise.reject('未知状态主题') : null) });
+    const native = fakeHost({ studio_sync: (a) => (a.topic === 'view' ? Promise.reject('未知状态主题') : null), vault_get_state: vaultView() });
     setGlobal('native', native);
     const { createSession } = await fresh();
     const failures = [];
@@ -439,6 +440,7 @@ describe('session', () => {
     await session.signal('draw');
     await session.signal('view', 0);
     assert.deepEqual(native.calls, [
+      ['vault_get_state', {}],
       ['studio_sync', { topic: 'decor', place: '7', preview: null }],
       ['studio_sync', { topic: 'decor-preview', place: 'rock-1', preview: { x: 0.5, z: -1.25 } }],
       ['studio_sync', { topic: 'draw', place: null, preview: null }],
@@ -615,19 +617,47 @@ describe('session', () => {
     }
   });
 
-  test('without given stores: an inert vault store and the real decor store over the page storage', async () => {
-    const native = fakeHost();
-    setGlobal('native', native);
-    const storage = memoryStorage();
-    setGlobal('localStorage', storage);
-    const win = fakeWindow();
-    setGlobal('window', win);
+  test('a plain browser without a given vault store has an inert one', async () => {
+    setGlobal('localStorage', memoryStorage());
+    setGlobal('window', fakeWindow());
     const { createSession } = await fresh();
     const session = createSession({ fail: assert.fail });
     await session.ready;
     assert.equal(session.gameStore.getCapacity(), undefined);
     assert.deepEqual(session.gameStore.tankFish(), []);
     session.syncTankState({ tier: 'mini' });
+  });
+
+  test('without given stores: the catalog fish store over the vault and the real decor store over the page storage', async () => {
+    const fish = Array.from({ length: 11 }, (_, i) => fishRow(`f${i}`, 'overtime_fish'));
+    const native = fakeHost({ vault_get_state: vaultView({ fish, onboarding_done: true }) });
+    setGlobal('native', native);
+    const storage = memoryStorage({ 'marevo.m2.presentation.v1': JSON.stringify(fish.map((f) => f.id)) });
+    setGlobal('localStorage', storage);
+    const win = fakeWindow();
+    setGlobal('window', win);
+    const { createSession } = await fresh();
+    const session = createSession({ fail: assert.fail });
+    await session.ready;
+    assert.equal(session.gameStore.getCapacity(), 10);
+    assert.equal(session.gameStore.tankFish().length, 10);
+    assert.equal(session.gameStore.getInventory().onboarded, true);
+    // The tank's tier sets the capacity, and no signal goes out for it.
+    const before = native.calls.length;
+    session.syncTankState({ tier: 'large' });
+    assert.equal(session.gameStore.getCapacity(), 25);
+    assert.equal(session.gameStore.tankFish().length, 11);
+    await settle();
+    assert.equal(native.calls.length, before);
+    // Another window's display change reaches this store through the storage event.
+    storage.setItem('marevo.m2.presentation.v1', JSON.stringify(['f3']));
+    win.fire('storage', { key: 'marevo.m2.presentation.v1' });
+    await settle();
+    await settle();
+    assert.deepEqual(
+      session.gameStore.tankFish().map((f) => f.id),
+      ['f3'],
+    );
     assert.ok(Object.isFrozen(session));
 
     // A fresh page holds the starting scape; typing credits coins, written and relayed.

@@ -268,7 +268,11 @@ describe('MarevoTank', () => {
 
   test("the vault store's tank fish are handed over when they change", async (t) => {
     const { page } = tankPage(t);
-    let fish = [{ id: 'a' }];
+    // A fish of a species the catalog lacks is not handed over.
+    let fish = [
+      { id: 'a', speciesId: 'neon-tetra', variantId: 'gilded', location: 'tank' },
+      { id: 'b', speciesId: 'no-such-fish', variantId: 'standard', location: 'tank' },
+    ];
     page.session = fakeSession({ tankFish: () => fish });
     const tank = createMarevoTank(page);
     syncRoster(page, tank);
@@ -276,6 +280,10 @@ describe('MarevoTank', () => {
     fish = 'not a list';
     syncRoster(page, tank);
     await settle();
-    assert.deepEqual(callsTo(page.tank, 'setFishRoster'), [[[{ id: 'a' }]], [[]]]);
+    const handed = callsTo(page.tank, 'setFishRoster');
+    assert.deepEqual(
+      handed.map(([rows]) => rows.map((r) => [r.id, r.species, r.tint, r.vfx])),
+      [[['a', 'overtime', '#ffcc62', 'gold']], []],
+    );
   });
 });
