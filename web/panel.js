@@ -227,7 +227,7 @@ relocalize(language.code, false);
 async function startGuide() {
   let inventory;
   try {
-    inventory = await session.gameStore.refreshSnapshot();
+    inventory = await session.refreshStore();
   } catch {
     return;
   }
@@ -236,7 +236,10 @@ async function startGuide() {
 
 const HOST_EVENTS = studioEventTable({
   'language-changed': language.apply,
-  'vault-progress-changed': () => board.syncVault().then(() => gallery.refresh()),
+  'vault-progress-changed': () => {
+    session.refreshStore().catch(() => {});
+    return board.syncVault().then(() => gallery.refresh());
+  },
   'tank-state-changed': applyTank,
   'onboarding-replay': () => onboarding.replay(),
   'autostart-path-warning': () => info.showStatus('launchWarning'),

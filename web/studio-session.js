@@ -423,5 +423,10 @@ export function createSession({ fail, onSignal, gameStore, decorStore } = {}) {
     ready = Promise.resolve().then(() => refresh());
   }
 
-  return Object.freeze({ signal, ready, gameStore: games, decorStore: decor, syncTankState });
+  // One refresh of the vault store, answered as the store answers it (its
+  // failure too); like the session's own, it is not relayed to the other
+  // window.
+  const refreshStore = () => hushed(() => games.refreshSnapshot());
+
+  return Object.freeze({ signal, ready, gameStore: games, decorStore: decor, syncTankState, refreshStore });
 }
