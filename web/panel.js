@@ -2,13 +2,17 @@
 // panel, and the session that relays changes between the studio and the
 // tank. In a plain browser (no `native`) the board works on its own preview
 // stores.
-import { mountDrawBoard } from './fish-lab/draw-board.js';
+import { loadBottle3D, mountDrawBoard } from './fish-lab/draw-board.js';
 import { mountDecorUI } from './game/decor-ui.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
 import { guarded as guardedBy, hostApi, invoke, listenThenAsk } from './lib/host.js';
 import { createErrorToast, createSession } from './studio-session.js';
 import { readSelection } from './studio-page/selection.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
+// gallery trial: begin
+import { mountGallery } from './studio-page/gallery.js';
+import { mountOnboarding } from './studio-page/onboarding.js';
+// gallery trial: end
 
 const native = hostApi();
 const doc = document;
@@ -16,6 +20,11 @@ const toast = createErrorToast(doc.getElementById('studio-error'));
 const fail = (error) => toast.show(error);
 let lang = resolveLanguage();
 let board = null;
+// gallery trial: begin
+let gallery = null;
+let onboarding = null;
+const say = (key, vars) => text(key, lang).replace(/\{(\w+)\}/g, (whole, name) => (vars && Object.hasOwn(vars, name) ? String(vars[name]) : whole));
+// gallery trial: end
 
 // Runs a step of the page; a throw or a rejection shows in the error line.
 const guarded = (work, ...args) => guardedBy(fail, work, ...args);
@@ -39,7 +48,7 @@ board = mountDrawBoard(doc, {
   invoke: native ? invoke : null,
   cloudRequest: () => null,
   language: () => lang,
-  onFishSaved() {},
+  onFishSaved: () => onboarding?.fishSaved(), // gallery trial
   onStarterOpened() {},
   onInkChange() {},
 });
@@ -63,6 +72,12 @@ function showSection(id) {
     if (section) section.hidden = name !== id;
     button.setAttribute('aria-pressed', String(name === id));
   }
+  // gallery trial: begin
+  if (id === 'gallery-section') gallery?.enter();
+  else gallery?.leave();
+  board?.setBottleViewsPaused(id !== 'draw-board');
+  gallery?.setPaused(id !== 'gallery-section');
+  // gallery trial: end
 }
 for (const button of doc.querySelectorAll('#studio-sections [data-section]')) {
   button.addEventListener('click', () => showSection(button.getAttribute('data-section')));
@@ -80,6 +95,30 @@ const titleBar = wireTitleBar({
   text: (key) => text(key, lang),
 });
 
+// gallery trial: begin
+gallery = mountGallery({
+  doc,
+  root: doc.getElementById('gallery-section'),
+  board,
+  host: native ? { invoke } : null,
+  text: say,
+  lang: () => lang,
+  openDraw: () => showBoard(),
+  fail,
+  loadBottle3D,
+});
+onboarding = mountOnboarding({
+  doc,
+  root: doc.getElementById('onboarding-banner'),
+  host: native ? { invoke } : null,
+  text: say,
+  openTab: (name) => (name === 'draw' ? showBoard() : showSection(name === 'decor' ? 'decor-section' : `${name}-section`)),
+  focusCanvas: () => doc.getElementById('draw-canvas')?.focus(),
+  fishInTank: () => board.fish.some((fish) => fish.inTank === true),
+  fail,
+});
+// gallery trial: end
+
 function relocalize(payload) {
   const code = Array.isArray(payload) ? payload[0] : payload;
   if (typeof code === 'string' && code !== '') lang = code;
@@ -89,6 +128,8 @@ function relocalize(payload) {
   titleBar.relocalize();
   board.relocalize();
   decor.relocalize();
+  gallery.relocalize(); // gallery trial
+  onboarding.relocalize(); // gallery trial
 }
 
 function showBoard() {
@@ -120,7 +161,8 @@ relocalize(lang);
 
 const HOST_EVENTS = Object.freeze({
   'language-changed': relocalize,
-  'vault-progress-changed': () => board.syncVault(),
+  'vault-progress-changed': () => board.syncVault().then(() => gallery.refresh()), // gallery trial
+  'onboarding-replay': () => onboarding.replay(), // gallery trial
   'studio-select-decor': () => takeSelection(),
 });
 
