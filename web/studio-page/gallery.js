@@ -62,7 +62,6 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
   const body = element(doc, 'div', 'gallery-body');
   const stage = element(doc, 'div', 'gallery-stage');
   const cabinet = element(doc, 'div', 'gallery-cabinet', 'gallery-cabinet');
-  cabinet.setAttribute('role', 'img');
   const picker = createBottlePicker({ doc, text, inkName, onSelect: (id) => select(id, 'list') });
   const grid = createBottleGrid({ doc, text, inkName, tierName, onSelect: (id) => select(id, 'list') });
   const detail = createDetail({
@@ -181,10 +180,13 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
     mirror.sync();
   }
 
+  // The cabinet follows its box (the window, or the layout below 880 px).
   const onResize = () => {
     if (shown) views.resize();
   };
-  win.addEventListener?.('resize', onResize);
+  const Resize = win.ResizeObserver;
+  if (typeof Resize === 'function') new Resize(onResize).observe(cabinet);
+  else win.addEventListener?.('resize', onResize);
   doc.addEventListener?.('visibilitychange', () => {
     if (doc.visibilityState !== 'hidden') wallet.wake();
   });
