@@ -172,12 +172,17 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
     render();
   }
 
+  // The vault changes often (typing credits); the cabinet is rebuilt only
+  // when a row did.
   function refresh() {
-    rows = readRows(board.galleryEntries?.());
+    const next = readRows(board.galleryEntries?.());
+    const same = JSON.stringify(next) === JSON.stringify(rows);
+    rows = next;
     if (!shown) return;
+    mirror.sync();
+    if (same) return;
     views.update(rows, viewOptions());
     render();
-    mirror.sync();
   }
 
   // The cabinet follows its box (the window, or the layout below 880 px).

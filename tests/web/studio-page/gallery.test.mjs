@@ -77,7 +77,8 @@ describe('a bottle’s fill line and button', () => {
 
 // A gallery in a fake document over a fake board; `bottles` is what the 3D
 // loader gives (a module, null, or a function that throws).
-function gallery({ rows = boardRows(), bottles = null } = {}) {
+function gallery({ rows: given = boardRows(), bottles = null } = {}) {
+  let rows = given;
   const doc = fakeDocument();
   doc.visibilityState = 'visible';
   const root = doc.createElement('section');
@@ -104,7 +105,10 @@ function gallery({ rows = boardRows(), bottles = null } = {}) {
   // Clicks the bottle of `id` in the grid or the picker (the fake document
   // does not bubble, so the list's listener is called with the bottle).
   const pick = (listId, id) => el(listId).fire('click', { target: { closest: () => ({ dataset: { ink: id } }) } });
-  return { handle, root, el, used, loads: () => loads, pick };
+  const setRows = (next) => {
+    rows = next;
+  };
+  return { handle, root, el, used, loads: () => loads, pick, setRows };
 }
 
 // A stand-in for the 3D module that records what the gallery asks of it.
@@ -210,7 +214,7 @@ describe('the gallery tab', () => {
     assert.equal(g.el('gallery-picker').children.length, 30);
     g.pick('gallery-picker', 't1_pearl_aqua');
     g.pick('gallery-picker', 't2_neon_pink');
-    assert.deepEqual(bottles.log.slice(1), [
+    assert.deepEqual(bottles.log.slice(1, 5), [
       ['select', 't1_pearl_aqua'],
       ['spotlight', 't1_pearl_aqua'],
       ['select', 't2_neon_pink'],
@@ -221,10 +225,21 @@ describe('the gallery tab', () => {
     g.handle.setPaused(false);
     assert.equal(g.root.getAttribute('data-paused'), null);
 
+    // A vault change that changes no row leaves the cabinet as it stands.
+    const updates = () => bottles.log.filter(([what]) => what === 'update').length;
+    const before = updates();
+    g.handle.refresh();
+    assert.equal(updates(), before);
+    g.setRows(boardRows({ bag: { t1_pearl_aqua: FULL }, unlocked: ['t1_pearl_aqua'] }));
+    g.handle.refresh();
+    assert.equal(updates(), before + 1);
+    assert.equal(g.el('gallery-collected').textContent, 'galleryCollected {"n":1,"total":39}');
+
     g.el('gallery-cabinet').fire('webglcontextlost');
     assert.deepEqual(bottles.log.slice(-2), [['dispose shelf'], ['dispose spotlight']]);
     assert.equal(g.root.dataset.galleryView, '2d');
     assert.equal(g.el('gallery-grid').hidden, false);
     assert.equal(g.el('gallery-detail-fill').textContent, 'galleryLocked', 'the detail stays, with its 2D bottle');
+    assert.equal(g.el('gallery-detail-bottle').children.length, 0, 'the spotlight canvas is gone (no SVG parser here)');
   });
 });
