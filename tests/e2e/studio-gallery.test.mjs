@@ -151,7 +151,11 @@ describe('ink gallery', () => {
       assert.equal(await page.textContent('#gallery-detail-fill'), '100% left');
       assert.equal(await page.locator('#gallery-detail-bottle svg').count(), 1);
       assert.equal(await page.textContent('#gallery-grid [data-ink="t3_star_cyan"] .gallery-plaque-code'), 'T3 · STAR');
-      assert.ok(!page.requested.some((path) => BOTTLE_MODULE.test(path)), 'no 3D module without WebGL 2');
+      assert.deepEqual(
+        page.requested.filter((path) => path.includes('ink-bottles-3d')),
+        [],
+        'nothing of the 3D bottles without WebGL 2',
+      );
       assert.deepEqual(pageErrors(page), []);
     } finally {
       await page.close();
@@ -163,10 +167,14 @@ describe('ink gallery', () => {
     try {
       await openGallery(page);
       await page.click('#gallery-grid [data-ink="t1_pearl_aqua"]');
-      await page.waitForFunction(() => {
-        const box = document.getElementById('gallery-detail').getBoundingClientRect();
-        return box.height > 0 && box.top >= 0 && box.top < window.innerHeight;
-      });
+      await page.waitForFunction(
+        () => {
+          const box = document.getElementById('gallery-detail').getBoundingClientRect();
+          return box.height > 0 && box.top >= 0 && box.top < window.innerHeight;
+        },
+        null,
+        { timeout: 30000 },
+      );
       assert.deepEqual(pageErrors(page), []);
     } finally {
       await page.close();

@@ -3,7 +3,7 @@
 // bottle selects it.
 import { INK_BY_ID, TIER_META, isTierComingSoon } from '../../fish-lab/ink-catalog.js';
 import { bottleVisual, inkBottle, updateBottleFallback } from '../../fish-lab/draw-board.js';
-import { plateCode } from '../../fish-lab/ink-bottles-3d/shelf-layout.js';
+import { plateCode } from '../../fish-lab/ink-plates.js';
 import { FLOORS, fillText } from './floors.js';
 
 // inkName(id) and tierName(tier) are localised.
