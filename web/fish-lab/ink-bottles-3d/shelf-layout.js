@@ -5,6 +5,7 @@ import { INK_BY_ID } from '../ink-catalog.js';
 import { localizedId, text } from '../../locale.js';
 import { HIGH_KINDS } from './kinds.js';
 import { rowVisual } from './fill.js';
+import { plateCode } from '../ink-plates.js';
 
 export const SHELF = Object.freeze({
   low: Object.freeze({
@@ -23,30 +24,13 @@ const OTHER_SPACING = 2.38;
 const TIER_SPLIT = 0.32;
 const SCALE = Object.freeze({ low: { 1: 0.88, 2: 0.77, 3: 0.77, 4: 0.73 }, high: { 5: 1.15, 6: 0.97, 7: 1.0 } });
 
-const HIGH_WORDS = Object.freeze({
-  prism: 'PRISM',
-  nebula: 'NEBULA',
-  soulflame: 'SOULFLAME',
-  thunder: 'THUNDER',
-  ice: 'GLACIER',
-  sakura: 'SAKURA',
-  bubble: 'BUBBLES',
-  coin: 'FORTUNE',
-  firefly: 'FIREFLY',
-});
-const TIER_WORDS = Object.freeze({ 1: 'PEARL', 2: 'NEON', 3: 'STAR', 4: 'GLITTER' });
-
 export const EMPTY_PLATE_WORD = 'NO SPECIMENS';
 
 export function filterOf(tierFilter) {
   return tierFilter === 'high' ? 'high' : 'low';
 }
 
-// "T" + tier + " · " + the plate's English word.
-export function plateCode(ink) {
-  const word = ink.tier >= 5 ? HIGH_WORDS[ink.style] : TIER_WORDS[ink.tier];
-  return `T${ink.tier} · ${word}`;
-}
+export { plateCode };
 
 export function plateTexts(ink, language) {
   return { name: localizedId('ink', ink.id, language), code: plateCode(ink) };

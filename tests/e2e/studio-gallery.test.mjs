@@ -1,0 +1,227 @@
+// The studio page's ink gallery and guided first run in Chromium (WebGL
+// through SwiftShader), against a stand-in for the host's `native`: the 3D
+// module loaded only with the gallery, the counters, the cabinet's
+// silhouettes, the detail and its button, the 2D grid without WebGL 2, a
+// narrow window, the wallet bar, the pack bar and the guide's banner.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, startHost } from '../support/harness.mjs';
+import { installFakeHost } from '../support/fake-host.mjs';
+
+// The vault after the two starter packs: one tier-1 and one tier-3 ink.
+const STARTERS = Object.freeze(['t1_pearl_aqua', 't3_star_cyan']);
+const VAULT_VIEW = Object.freeze({
+  brush_ink: { t1_pearl_aqua: 80000, t3_star_cyan: 80000 },
+  unlocked_inks: STARTERS,
+  brush_packs: 0,
+  starter_step: 2,
+  starter_available: false,
+  brush_bag_migrated: true,
+  ink_consumed: {},
+});
+const WALLET = Object.freeze({ copper: 1234, gold: 0, silver: 12, remCopper: 34, fishSilverTickets: 2, fishMysticTickets: 0, starterFishDraws: 0 });
+const DEFAULT_RULES = Object.freeze({
+  get_language: { value: ['en', false] },
+  take_studio_selection: { value: null },
+  is_studio_maximized: { value: false },
+  studio_sync: { value: null },
+  vault_get_state: { value: VAULT_VIEW },
+  vault_claim_daily: { value: { claimed: true, snapshot: VAULT_VIEW } },
+  get_cat_connection: { value: false },
+  wallet_get_state: { value: WALLET },
+  onboarding_autostart: { value: [true, false] },
+  highlight_onboarding_tank: { value: null },
+  finish_onboarding: { value: null },
+});
+// The 3D bottle module.
+const BOTTLE_MODULE = /\/fish-lab\/ink-bottles-3d\.js$/;
+
+let host;
+let browser;
+
+before(async () => {
+  host = await startHost();
+  browser = await launchBrowser({ webgl: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+// No WebGL 2 in the page, as on a machine whose driver has none.
+function withoutWebGL2() {
+  const original = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function getContext(kind, ...rest) {
+    return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
+  };
+}
+
+async function openStudioPage({ viewport = { width: 1160, height: 760 }, webgl2 = true } = {}) {
+  const page = await browser.newPage({ viewport });
+  const messages = [];
+  const requested = [];
+  page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => messages.push(`pageerror: ${error.message}`));
+  page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+  page.consoleMessages = messages;
+  page.requested = requested;
+  await page.addInitScript(installFakeHost, { rules: { ...DEFAULT_RULES } });
+  if (!webgl2) await page.addInitScript(withoutWebGL2);
+  await page.goto(host.pageUrl('main', '/panel.html'));
+  await page.waitForFunction(() => document.body.dataset.studioReady === 'true');
+  return page;
+}
+
+const pageErrors = (page) => page.consoleMessages.filter((m) => m.startsWith('pageerror:'));
+const calls = (page, name) => page.evaluate((n) => window.fakeHost.named(n), name);
+
+// Opens the gallery tab and waits until the cabinet or the grid stands.
+async function openGallery(page) {
+  await page.click('[data-tab="gallery"]');
+  await page.waitForFunction(() => ['3d', '2d'].includes(document.getElementById('gallery-section').dataset.galleryView));
+  return page.evaluate(() => document.getElementById('gallery-section').dataset.galleryView);
+}
+
+describe('ink gallery', () => {
+  test('3D: no view before the gallery is entered; counters, nine high silhouettes, the detail, a lost context, and drawing with the ink', async () => {
+    const page = await openStudioPage();
+    try {
+      // The board may load the module for its own thumbnails; the gallery
+      // holds no 3D view before it is entered.
+      await page.waitForFunction(() => window.fakeHost.named('vault_get_state').length > 0);
+      assert.equal(await page.locator('#gallery-section canvas').count(), 0);
+      assert.equal(await openGallery(page), '3d');
+      assert.ok(
+        page.requested.some((path) => BOTTLE_MODULE.test(path)),
+        'the 3D module is there with the gallery',
+      );
+      await page.waitForSelector('#gallery-cabinet canvas');
+      assert.equal(await page.textContent('#gallery-collected'), 'Collected 2/39');
+      assert.equal(await page.textContent('#gallery-emptied'), 'Bottles emptied: 0');
+
+      await page.click('#gallery-floors [data-floor="high"]');
+      const high = await page.$$eval('#gallery-picker .gallery-pick', (nodes) => nodes.map((n) => [n.dataset.ink, n.classList.contains('is-locked')]));
+      assert.equal(high.length, 9);
+      assert.ok(
+        high.every(([, locked]) => locked),
+        JSON.stringify(high),
+      );
+
+      await page.click('#gallery-floors [data-floor="low"]');
+      await page.click('#gallery-picker [data-ink="t1_pearl_aqua"]');
+      await page.waitForSelector('#gallery-detail:not([hidden])');
+      assert.equal(await page.textContent('#gallery-detail-fill'), '100% left');
+      assert.equal(await page.textContent('#gallery-detail-works'), 'No works use this ink yet.');
+      await page.waitForSelector('#gallery-detail-bottle canvas.gallery-spotlight');
+
+      // A lost context takes both 3D views away for the 2D bottles.
+      await page.evaluate(() => document.querySelector('#gallery-cabinet canvas').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext());
+      await page.waitForFunction(() => document.getElementById('gallery-section').dataset.galleryView === '2d');
+      assert.equal(await page.locator('#gallery-section canvas').count(), 0);
+      assert.equal(await page.locator('#gallery-detail-bottle svg').count(), 1);
+      assert.equal(await page.isVisible('#gallery-grid [data-ink="t1_pearl_aqua"].is-selected'), true);
+
+      await page.click('#gallery-use');
+      await page.waitForFunction(() => !document.getElementById('draw-board').hidden);
+      assert.equal(await page.evaluate(() => document.getElementById('gallery-section').hidden), true);
+      await page.waitForSelector('#draw-fx [data-ink="t1_pearl_aqua"].is-active');
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('without WebGL 2: the 2D grid per tier and its detail, no page error', async () => {
+    const page = await openStudioPage({ webgl2: false });
+    try {
+      assert.equal(await openGallery(page), '2d');
+      assert.equal(await page.isHidden('#gallery-cabinet'), true);
+      await page.click('#gallery-floors [data-floor="high"]');
+      const high = await page.$$eval('#gallery-grid .gallery-bottle', (nodes) =>
+        nodes.map((n) => n.classList.contains('is-locked') && n.querySelector('svg.is-silhouette') !== null),
+      );
+      assert.deepEqual(high, Array(9).fill(true));
+      assert.deepEqual(await page.$$eval('#gallery-grid .gallery-tier', (nodes) => nodes.map((n) => n.dataset.tier)), ['7', '6', '5']);
+      await page.click('#gallery-grid [data-ink="t6_soulflame"]');
+      assert.equal(await page.textContent('#gallery-detail-fill'), 'Coming soon');
+      assert.equal(await page.isDisabled('#gallery-use'), true);
+      await page.click('#gallery-floors [data-floor="low"]');
+      await page.click('#gallery-grid [data-ink="t3_star_cyan"]');
+      assert.equal(await page.textContent('#gallery-detail-fill'), '100% left');
+      assert.equal(await page.locator('#gallery-detail-bottle svg').count(), 1);
+      assert.equal(await page.textContent('#gallery-grid [data-ink="t3_star_cyan"] .gallery-plaque-code'), 'T3 · STAR');
+      assert.deepEqual(
+        page.requested.filter((path) => path.includes('ink-bottles-3d')),
+        [],
+        'nothing of the 3D bottles without WebGL 2',
+      );
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('800 px wide: a picked bottle brings the detail into view', async () => {
+    const page = await openStudioPage({ viewport: { width: 800, height: 600 }, webgl2: false });
+    try {
+      await openGallery(page);
+      await page.click('#gallery-grid [data-ink="t1_pearl_aqua"]');
+      await page.waitForFunction(
+        () => {
+          const box = document.getElementById('gallery-detail').getBoundingClientRect();
+          return box.height > 0 && box.top >= 0 && box.top < window.innerHeight;
+        },
+        null,
+        { timeout: 30000 },
+      );
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the wallet bar and the pack bar mirror the host and the board', async () => {
+    const page = await openStudioPage({ webgl2: false });
+    try {
+      await openGallery(page);
+      await page.waitForFunction(() => document.getElementById('gallery-wallet-text').textContent.startsWith('💰 统一钱包：'));
+      assert.equal(await page.textContent('#gallery-wallet-text'), '💰 统一钱包：👑 0金 · 🪙 12银 · 🟤 34铜 | 🎟️ 银墨券×2');
+      assert.equal(await page.textContent('#gallery-wallet-silver'), '🧪 银币抽墨 (用券·余2)');
+      assert.equal(await page.isDisabled('#gallery-wallet-mystic'), true);
+
+      for (const name of ['roll', 'daily', 'typing', 'pity']) {
+        assert.equal(await page.textContent(`#gallery-${name}`), await page.textContent(`#draw-${name}`), name);
+      }
+      assert.equal(await page.isDisabled('#gallery-roll'), await page.isDisabled('#draw-roll'));
+      await page.click('#gallery-daily');
+      await page.waitForFunction(() => window.fakeHost.named('vault_claim_daily').length === 1);
+      await page.waitForFunction(() => document.getElementById('gallery-daily').textContent === document.getElementById('draw-daily').textContent);
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('guided first run', () => {
+  test('the tray’s replay shows "1 / 3"; skipping tells the host {autostart: null} and hides the banner', async () => {
+    const page = await openStudioPage({ webgl2: false });
+    try {
+      assert.equal(await page.isHidden('#onboarding-banner'), true);
+      await page.evaluate(() => window.fakeHost.emit('onboarding-replay', null));
+      await page.waitForSelector('#onboarding-banner:not([hidden])');
+      assert.equal(await page.textContent('#onboarding-step'), '1 / 3');
+      assert.equal(await page.textContent('#onboarding-text'), 'Draw a fish, give it a name and save it into the tank.');
+      await page.click('#onboarding-skip');
+      await page.waitForSelector('#onboarding-banner', { state: 'hidden' });
+      assert.deepEqual(
+        (await calls(page, 'finish_onboarding')).map((c) => c.args),
+        [{ autostart: null }],
+      );
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -1,0 +1,192 @@
+// The shared-wallet bar of the ink gallery: the balance of the wallet the
+// program shares with Brambel and the two ink draws paid from it. Asked
+// every 3 s while the gallery is shown and the page visible, one question
+// at a time; every value from the host is set as text.
+export const WALLET_POLL_MS = 3000;
+export const TOAST_MS = 4500;
+export const MYSTIC_PRICE_COPPER = 1000000;
+export const SILVER_PRICES = Object.freeze([3, 10, 30]);
+export const WALLET_TITLE = '💰 统一钱包（与 Brambel 共享）';
+export const WALLET_NOTE = '纯消耗 · 不续杯';
+const LABEL_LIMIT = 120;
+
+const amount = (value) => (Number.isSafeInteger(value) && value >= 0 ? value : 0);
+
+// The host's wallet view checked: whole non-negative numbers only, or null
+// for an answer that is no record at all.
+export function readWalletView(view) {
+  if (view === null || typeof view !== 'object' || Array.isArray(view)) return null;
+  const copper = amount(view.copper);
+  return {
+    copper,
+    gold: amount(view.gold),
+    silver: amount(view.silver),
+    remCopper: amount(view.remCopper),
+    silverTickets: amount(view.fishSilverTickets),
+    mysticTickets: amount(view.fishMysticTickets),
+    starterDraws: amount(view.starterFishDraws),
+  };
+}
+
+// The silver price of the next copper-paid draw, in silver.
+export const silverPrice = (starterDraws) => SILVER_PRICES[Math.min(amount(starterDraws), SILVER_PRICES.length - 1)];
+
+export function balanceText(wallet) {
+  let line = `💰 统一钱包：👑 ${wallet.gold}金 · 🪙 ${wallet.silver}银 · 🟤 ${wallet.remCopper}铜`;
+  if (wallet.silverTickets > 0) line += ` | 🎟️ 银墨券×${wallet.silverTickets}`;
+  if (wallet.mysticTickets > 0) line += ` | 👑 秘境券×${wallet.mysticTickets}`;
+  return line;
+}
+
+// {text, disabled} of each draw button.
+export function silverButton(wallet) {
+  if (wallet.silverTickets > 0) return { text: `🧪 银币抽墨 (用券·余${wallet.silverTickets})`, disabled: false };
+  const price = silverPrice(wallet.starterDraws);
+  return { text: `🧪 银币抽墨 (${price}银 · 1%高阶)`, disabled: wallet.copper < price * 100 };
+}
+
+export function mysticButton(wallet) {
+  if (wallet.mysticTickets > 0) return { text: `👑 秘境高阶抽 (用券·余${wallet.mysticTickets})`, disabled: false };
+  return { text: '👑 秘境高阶抽 (100金 · T4起步)', disabled: wallet.copper < MYSTIC_PRICE_COPPER };
+}
+
+// The line after a draw; `drawn` is the host's answer.
+export function drawToast(pool, drawn) {
+  const raw = typeof drawn?.inkLabel === 'string' && drawn.inkLabel !== '' ? drawn.inkLabel : String(drawn?.inkId ?? '');
+  const label = raw.slice(0, LABEL_LIMIT) + (drawn?.isNew === true ? ' (NEW!)' : '');
+  return pool === 'mystic' ? `👑 秘境高阶出货！获得 ${label} · 已入库` : `🧪 抽中 ${label} · 已入库陈列柜与画板`;
+}
+
+function element(doc, tag, className, id) {
+  const node = doc.createElement(tag);
+  node.className = className;
+  if (id) node.id = id;
+  return node;
+}
+
+// host: {invoke}; board: {syncVault()}; visible(): the page is shown;
+// drawn(): the gallery should read the vault again.
+export function createWalletBar({ doc, host, board, fail, visible, drawn = () => {}, timers = globalThis }) {
+  const bar = element(doc, 'div', 'gallery-wallet', 'gallery-wallet');
+  const line = element(doc, 'span', 'gallery-wallet-text', 'gallery-wallet-text');
+  const note = element(doc, 'span', 'gallery-wallet-note', 'gallery-wallet-note');
+  const silver = element(doc, 'button', 'gallery-wallet-draw', 'gallery-wallet-silver');
+  const mystic = element(doc, 'button', 'gallery-wallet-draw', 'gallery-wallet-mystic');
+  const toast = element(doc, 'span', 'gallery-wallet-toast', 'gallery-wallet-toast');
+  silver.type = 'button';
+  mystic.type = 'button';
+  toast.hidden = true;
+  toast.setAttribute('role', 'status');
+  bar.append(line, note, silver, mystic, toast);
+  bar.hidden = !host;
+
+  let wallet = null;
+  let running = false;
+  let timer = null;
+  let asking = false;
+  let drawing = false;
+  let toastTimer = null;
+
+  function render() {
+    line.textContent = wallet ? balanceText(wallet) : WALLET_TITLE;
+    note.textContent = WALLET_NOTE;
+    const shown = wallet ?? readWalletView({});
+    for (const [button, state] of [
+      [silver, silverButton(shown)],
+      [mystic, mysticButton(shown)],
+    ]) {
+      button.textContent = state.text;
+      button.disabled = drawing || !wallet || state.disabled;
+    }
+  }
+
+  function schedule() {
+    if (timer !== null) timers.clearTimeout(timer);
+    timer = running ? timers.setTimeout(poll, WALLET_POLL_MS) : null;
+  }
+
+  // A hidden page asks nothing; wake() asks again once it shows.
+  function poll() {
+    timer = null;
+    if (!running || asking || !host || !visible()) return;
+    asking = true;
+    Promise.resolve()
+      .then(() => host.invoke('wallet_get_state', {}))
+      .then(
+        (answer) => {
+          const read = readWalletView(answer);
+          if (read) wallet = read;
+        },
+        () => {
+          /* the next poll tries again */
+        },
+      )
+      .then(() => {
+        asking = false;
+        render();
+        schedule();
+      });
+  }
+
+  // Asks at once, in place of the poll that was waiting.
+  function pollNow() {
+    if (timer !== null) timers.clearTimeout(timer);
+    timer = null;
+    poll();
+  }
+
+  function showToast(message) {
+    toast.textContent = message;
+    toast.hidden = false;
+    if (toastTimer !== null) timers.clearTimeout(toastTimer);
+    toastTimer = timers.setTimeout(() => {
+      toastTimer = null;
+      toast.hidden = true;
+    }, TOAST_MS);
+  }
+
+  async function draw(pool) {
+    if (drawing || !host) return;
+    drawing = true;
+    render();
+    try {
+      const answer = await host.invoke('wallet_fish_ink_draw', { pool });
+      const after = readWalletView(answer?.wallet);
+      if (after) wallet = after;
+      drawing = false;
+      render();
+      showToast(drawToast(pool, answer));
+      await Promise.resolve(board?.syncVault?.()).catch(() => {});
+      drawn();
+    } catch (error) {
+      drawing = false;
+      render();
+      fail(error);
+    }
+    pollNow();
+  }
+
+  silver.addEventListener('click', () => draw('silver'));
+  mystic.addEventListener('click', () => draw('mystic'));
+  render();
+
+  return Object.freeze({
+    element: bar,
+    start() {
+      if (running || !host) return;
+      running = true;
+      poll();
+    },
+    stop() {
+      running = false;
+      schedule();
+    },
+    // The page became visible again.
+    wake() {
+      if (running && timer === null) poll();
+    },
+    get wallet() {
+      return wallet;
+    },
+  });
+}
