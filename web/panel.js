@@ -106,9 +106,11 @@ const gallery = mountGallery({
   loadBottle3D,
 });
 
+// The board's 3D thumbnails wait for the ready mark.
 const views = createViewPause({
   board: { setPaused: (paused) => board.setBottleViewsPaused(paused) },
   gallery: { setPaused: (paused) => gallery.setPaused(paused) },
+  starting: true,
 });
 
 const ENTER = Object.freeze({
@@ -277,4 +279,5 @@ function startInBrowser() {
 const started = native ? guarded(startWithHost) : guarded(startInBrowser);
 started.then(() => {
   doc.body.dataset.studioReady = 'true';
+  views.set({ starting: false });
 });

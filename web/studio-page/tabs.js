@@ -1,7 +1,8 @@
 // The studio's tabs, in the order they are shown, and the rule that says
 // which 3D bottle views may run. The board's views run only on the draw
-// tab, the gallery's only on the gallery tab, and neither while the window
-// is hidden, blurred (with the host) or on its way to being minimised or
+// tab once the page has started (its thumbnails would hold up the start),
+// the gallery's only on the gallery tab, and neither while the window is
+// hidden, blurred (with the host) or on its way to being minimised or
 // hidden.
 export const TABS = Object.freeze([
   Object.freeze({ name: 'draw', section: 'draw-board', copy: 'draw' }),
@@ -16,15 +17,15 @@ const TAB_NAMES = new Set(TABS.map((tab) => tab.name));
 export const isTab = (name) => typeof name === 'string' && TAB_NAMES.has(name);
 
 // → {board, gallery}: true where the views must stop.
-export function viewsPaused({ tab, hidden = false, blurred = false, leaving = false }) {
+export function viewsPaused({ tab, hidden = false, blurred = false, leaving = false, starting = false }) {
   const away = hidden || blurred || leaving;
-  return Object.freeze({ board: away || tab !== 'draw', gallery: away || tab !== 'gallery' });
+  return Object.freeze({ board: away || starting || tab !== 'draw', gallery: away || tab !== 'gallery' });
 }
 
 // Keeps both kinds of views in line with the rule; each is told only when
 // its answer changes. `board` and `gallery` are {setPaused(paused)}.
-export function createViewPause({ board, gallery, tab = 'draw' }) {
-  const facts = { tab, hidden: false, blurred: false, leaving: false };
+export function createViewPause({ board, gallery, tab = 'draw', starting = false }) {
+  const facts = { tab, hidden: false, blurred: false, leaving: false, starting };
   let shown = null;
 
   function apply() {

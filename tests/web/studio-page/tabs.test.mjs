@@ -9,7 +9,7 @@ test('the tabs come in their order', () => {
   );
 });
 
-test('the board views run only on the draw tab, the gallery views only on the gallery tab, neither while away', () => {
+test('the board views run only on the draw tab once started, the gallery views only on the gallery tab, neither while away', () => {
   const cases = [
     [{ tab: 'draw' }, { board: false, gallery: true }],
     [{ tab: 'gallery' }, { board: true, gallery: false }],
@@ -30,6 +30,14 @@ test('the board views run only on the draw tab, the gallery views only on the ga
     [
       { tab: 'gallery', blurred: true },
       { board: true, gallery: true },
+    ],
+    [
+      { tab: 'draw', starting: true },
+      { board: true, gallery: true },
+    ],
+    [
+      { tab: 'gallery', starting: true },
+      { board: true, gallery: false },
     ],
   ];
   for (const [facts, want] of cases) assert.deepEqual({ ...viewsPaused(facts) }, want, JSON.stringify(facts));
@@ -61,4 +69,21 @@ test('each kind of view hears only the changes of its own answer', () => {
   views.set({ hidden: true });
   views.set({ hidden: false, leaving: false });
   assert.deepEqual(heard, [['board', false]], 'back in sight the board runs again, once');
+});
+
+test('a page that starts holds the board views until its start is over', () => {
+  const heard = [];
+  const views = createViewPause({
+    board: { setPaused: (paused) => heard.push(['board', paused]) },
+    gallery: { setPaused: (paused) => heard.push(['gallery', paused]) },
+    starting: true,
+  });
+  views.set({ tab: 'draw' });
+  assert.deepEqual(heard, [
+    ['board', true],
+    ['gallery', true],
+  ]);
+  heard.length = 0;
+  views.set({ starting: false });
+  assert.deepEqual(heard, [['board', false]]);
 });

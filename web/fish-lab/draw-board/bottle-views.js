@@ -4,6 +4,10 @@
 // most: one thumbnail renderer, made only while thumbnails are pending and
 // given back when none are, and the reveal's spotlight. When the module or
 // a thumbnail fails, the board keeps its 2D bottles for the session.
+// Thumbnails are made only for the buttons of open groups, while the board
+// and the page are shown and the views are not paused; the first batch,
+// which loads the module (three.js: its fetch and compile), waits until
+// the page has nothing else to do, so it never holds up the page's start.
 import { loadBottle3D } from './bottle-3d.js';
 import { fillBucket } from './bottle-art.js';
 import { createBoundedMemory } from '../../lib/bounded-memory.js';
@@ -12,6 +16,10 @@ export const THUMB_SIZE = 144;
 export const THUMB_LIMIT = 160;
 export const THUMB_BATCH = 3;
 export const THUMB_DELAY_MS = 24;
+// The longest wait for an idle moment before the first batch, and the wait
+// in a page without idle callbacks.
+export const IDLE_TIMEOUT_MS = 2000;
+export const IDLE_FALLBACK_MS = 250;
 
 // Back to the event loop before the next thumbnail, so input and frames
 // get their turn.
@@ -26,7 +34,8 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   let module = null;
   let failed = false;
   let renderer = null;
-  let timer = null;
+  // Cancels the batch that waits, null when none does.
+  let cancel = null;
   let drawing = false;
 
   const boardShown = () => {
@@ -48,8 +57,8 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   }
 
   function stop() {
-    if (timer !== null) timers.clearTimeout(timer);
-    timer = null;
+    cancel?.();
+    cancel = null;
     release();
   }
 
@@ -61,10 +70,20 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     ctx.refresh();
   }
 
+  // Until the module was asked for, the batch waits for an idle moment.
+  function later(work) {
+    if (module === null && typeof timers.requestIdleCallback === 'function') {
+      const id = timers.requestIdleCallback(work, { timeout: IDLE_TIMEOUT_MS });
+      return () => timers.cancelIdleCallback?.(id);
+    }
+    const id = timers.setTimeout(work, module === null ? IDLE_FALLBACK_MS : THUMB_DELAY_MS);
+    return () => timers.clearTimeout(id);
+  }
+
   function schedule() {
-    if (timer !== null || drawing) return;
+    if (cancel !== null || drawing) return;
     if (failed || pending.size === 0) return release();
-    timer = timers.setTimeout(batch, THUMB_DELAY_MS);
+    cancel = later(batch);
   }
 
   // Draws up to a batch of the pending thumbnails, one a task: a batch
@@ -100,7 +119,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   }
 
   async function batch() {
-    timer = null;
+    cancel = null;
     drawing = true;
     let more = false;
     try {

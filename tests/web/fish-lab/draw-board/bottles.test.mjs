@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { bottleVisual, fillBucket, inkBottle, inkBottleMarkup, updateBottleFallback } from '../../../../web/fish-lab/draw-board/bottle-art.js';
 import { loadBottle3D } from '../../../../web/fish-lab/draw-board/bottle-3d.js';
-import { THUMB_LIMIT, createBottleViews } from '../../../../web/fish-lab/draw-board/bottle-views.js';
+import { IDLE_FALLBACK_MS, IDLE_TIMEOUT_MS, THUMB_LIMIT, createBottleViews } from '../../../../web/fish-lab/draw-board/bottle-views.js';
 import { createReveal } from '../../../../web/fish-lab/draw-board/reveal.js';
 import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
 import { fakeDocument } from '../../../support/fake-dom.mjs';
@@ -163,11 +163,25 @@ describe('loading the 3D bottles', () => {
   });
 });
 
-// Timers run by hand: `run()` fires what is due, in order.
-function manualTimers() {
+// Timers and idle callbacks run by hand: `run()` fires what is due, in
+// order; an idle callback is due as {ms: 'idle', timeout}. Without `idle`
+// the page has no idle callbacks.
+function manualTimers({ idle = true } = {}) {
   const due = [];
+  const idleCallbacks = idle
+    ? {
+        requestIdleCallback: (fn, { timeout }) => {
+          due.push({ fn, ms: 'idle', timeout });
+          return due.length;
+        },
+        cancelIdleCallback: () => {
+          due.length = 0;
+        },
+      }
+    : {};
   return {
     due,
+    ...idleCallbacks,
     setTimeout: (fn, ms) => {
       due.push({ fn, ms });
       return due.length;
@@ -180,6 +194,10 @@ function manualTimers() {
         const { fn } = due.shift();
         await fn();
       }
+    },
+    // Fires the timers due, leaving the idle callbacks waiting.
+    async runTimersOnly() {
+      for (let at = due.findIndex((d) => d.ms !== 'idle'); at >= 0; at = due.findIndex((d) => d.ms !== 'idle')) await due.splice(at, 1)[0].fn();
     },
   };
 }
@@ -208,14 +226,17 @@ function fakeBottles({ failAt = Infinity } = {}) {
   return { module, log };
 }
 
-function viewsFor({ module, paused = false, hidden = false }) {
-  const timers = manualTimers();
+// The views over a fake page; `loads()` counts the module's loads.
+function viewsFor({ module, paused = false, hidden = false, boardHidden = null, idle = true }) {
+  const timers = manualTimers({ idle });
   let refreshes = 0;
+  let loads = 0;
+  const section = boardHidden === null ? null : { hidden: boardHidden };
   const ctx = {
     bottleViewsPaused: paused,
     doc: {
       visibilityState: hidden ? 'hidden' : 'visible',
-      getElementById: () => null,
+      getElementById: (id) => (id === 'draw-board' ? section : null),
       listeners: [],
       addEventListener(type, fn) {
         if (type === 'visibilitychange') this.listeners.push(fn);
@@ -225,8 +246,12 @@ function viewsFor({ module, paused = false, hidden = false }) {
       refreshes += 1;
     },
   };
-  const views = createBottleViews(ctx, { load: async () => module, timers });
-  return { views, timers, ctx, refreshes: () => refreshes };
+  const load = async () => {
+    loads += 1;
+    return module;
+  };
+  const views = createBottleViews(ctx, { load, timers });
+  return { views, timers, ctx, refreshes: () => refreshes, loads: () => loads };
 }
 
 const jobsFor = (ids, { fill = 1, open = true } = {}) => {
@@ -238,17 +263,14 @@ const jobsFor = (ids, { fill = 1, open = true } = {}) => {
 describe('thumbnails', () => {
   const ids = ['t1_pearl_aqua', 't1_obsidian_gold', 't1_obsidian_silver', 't1_moon_white_gold', 't1_cinnabar_gold', 't1_rose_quartz', 't1_mist_blue'];
 
-  test('open groups only, three a batch 24 ms apart, one renderer given back once nothing is pending', async () => {
+  test('open groups only, the first batch once the page is idle, then three a batch 24 ms apart, one renderer given back once nothing is pending', async () => {
     const { module, log } = fakeBottles();
     const { views, timers } = viewsFor({ module });
     const { jobs, shown } = jobsFor(ids);
     const closed = jobsFor(['t2_neon_cyan'], { open: false });
     views.request([...jobs, ...closed.jobs]);
-    assert.deepEqual(
-      timers.due.map((d) => d.ms),
-      [24],
-    );
-    assert.equal(log.thumbs.length, 0, 'nothing is drawn before the delay');
+    assert.deepEqual(timers.due, [{ fn: timers.due[0].fn, ms: 'idle', timeout: IDLE_TIMEOUT_MS }]);
+    assert.equal(log.thumbs.length, 0, 'nothing is drawn before the page is idle');
     // A task queued as the batch starts runs after its first thumbnail:
     // each thumbnail is a task of its own.
     let drawnBeforeNextTask = null;
@@ -320,19 +342,47 @@ describe('thumbnails', () => {
     );
   });
 
-  const stopped = [
-    { name: 'paused bottle views', setup: { paused: true } },
-    { name: 'a hidden document', setup: { hidden: true } },
+  // When the 3D module is loaded: only for buttons that are shown, and not
+  // before the page has gone idle.
+  const loading = [
+    { name: 'paused bottle views', setup: { paused: true }, loads: 0 },
+    { name: 'a hidden document', setup: { hidden: true }, loads: 0 },
+    { name: 'a hidden board', setup: { boardHidden: true }, loads: 0 },
+    { name: 'only closed groups', open: false, loads: 0 },
+    { name: 'a page not yet idle', idleRuns: false, loads: 0 },
+    { name: 'an open group on a shown board, once idle', setup: { boardHidden: false }, loads: 1 },
+    { name: 'a page without idle callbacks, after its fallback wait', setup: { idle: false }, first: IDLE_FALLBACK_MS, loads: 1 },
   ];
-  for (const { name, setup } of stopped) {
-    test(`${name} make no thumbnail`, async () => {
+  for (const { name, setup = {}, open = true, idleRuns = true, first = 'idle', loads } of loading) {
+    test(`${name}: ${loads ? 'the module loads and thumbnails are drawn' : 'no load, no thumbnail'}`, async () => {
       const { module, log } = fakeBottles();
-      const { views, timers } = viewsFor({ module, ...setup });
-      views.request(jobsFor(ids).jobs);
-      await timers.run();
-      assert.equal(log.caches, 0);
+      const made = viewsFor({ module, ...setup });
+      made.views.request(jobsFor(ids, { open }).jobs);
+      if (loads) assert.equal(made.timers.due[0]?.ms, first);
+      if (idleRuns) await made.timers.run();
+      else await made.timers.runTimersOnly();
+      assert.equal(made.loads(), loads);
+      assert.equal(log.thumbs.length, loads ? ids.length : 0);
     });
   }
+
+  test('pausing while the first batch waits for idle cancels it; the batch after the first waits only 24 ms', async () => {
+    const { module, log } = fakeBottles();
+    const { views, timers, ctx, loads } = viewsFor({ module });
+    views.request(jobsFor(ids).jobs);
+    ctx.bottleViewsPaused = true;
+    views.pause();
+    assert.equal(timers.due.length, 0);
+    ctx.bottleViewsPaused = false;
+    views.request(jobsFor(ids).jobs);
+    assert.equal(timers.due[0]?.ms, 'idle');
+    await timers.run();
+    assert.equal(loads(), 1);
+    views.request(jobsFor(ids.slice(0, 1), { fill: 0.2 }).jobs);
+    assert.equal(timers.due[0]?.ms, 24);
+    await timers.run();
+    assert.equal(log.thumbs.length, ids.length + 1);
+  });
 
   test('a window that was hidden at the first refresh draws its thumbnails once it shows', async () => {
     const { module, log } = fakeBottles();
