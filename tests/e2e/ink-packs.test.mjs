@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
+import { drawScribble } from '../support/scribble.mjs';
 
 const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
 
@@ -149,11 +150,7 @@ describe('with a site for the draw count', () => {
     const ink = before.unlocked_inks.find((id) => id.startsWith('t1_'));
     assert.equal(before.brush_ink[ink], 80000);
     await page.click(`#draw-fx [data-ink="${ink}"]`);
-    const box = await page.locator('#draw-canvas').boundingBox();
-    await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
-    await page.mouse.down();
-    for (let i = 1; i <= 20; i++) await page.mouse.move(box.x + box.width * (0.3 + i * 0.02), box.y + box.height * 0.5);
-    await page.mouse.up();
+    await drawScribble(page, { wave: false });
     await page.fill('#draw-name', 'Inky');
     await page.click('#draw-save');
     // The notice comes once the vault has taken the spend.

@@ -11,6 +11,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
+import { drawScribble } from '../support/scribble.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'studio');
@@ -97,16 +98,6 @@ async function openStudio() {
   await studio.addInitScript(noteRecordWrites, DRAW_FISH_KEY);
   await studio.goto(url);
   await studio.waitForFunction(() => document.body.dataset.studioReady === 'true');
-}
-
-// A free-colour scribble across the middle of the board.
-async function drawScribble(page) {
-  const box = await page.locator('#draw-canvas').boundingBox();
-  const at = (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy];
-  await page.mouse.move(...at(0.3, 0.5));
-  await page.mouse.down();
-  for (let i = 1; i <= 24; i++) await page.mouse.move(...at(0.3 + i * 0.016, 0.5 + Math.sin(i / 3) * 0.08));
-  await page.mouse.up();
 }
 
 const storedFish = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '{"fish":[]}').fish, DRAW_FISH_KEY);
