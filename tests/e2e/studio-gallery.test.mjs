@@ -7,18 +7,22 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
+import { vaultView } from '../support/vault-view.mjs';
 
 // The vault after the two starter packs: one tier-1 and one tier-3 ink.
 const STARTERS = Object.freeze(['t1_pearl_aqua', 't3_star_cyan']);
-const VAULT_VIEW = Object.freeze({
-  brush_ink: { t1_pearl_aqua: 80000, t3_star_cyan: 80000 },
-  unlocked_inks: STARTERS,
-  brush_packs: 0,
-  starter_step: 2,
-  starter_available: false,
-  brush_bag_migrated: true,
-  ink_consumed: {},
-});
+const VAULT_VIEW = Object.freeze(
+  vaultView({
+    brush_ink: { t1_pearl_aqua: 80000, t3_star_cyan: 80000 },
+    unlocked_inks: STARTERS,
+    brush_packs: 0,
+    starter_step: 2,
+    starter_available: false,
+    brush_bag_migrated: true,
+    ink_consumed: {},
+    onboarding_done: true,
+  }),
+);
 const WALLET = Object.freeze({ copper: 1234, gold: 0, silver: 12, remCopper: 34, fishSilverTickets: 2, fishMysticTickets: 0, starterFishDraws: 0 });
 const DEFAULT_RULES = Object.freeze({
   get_language: { value: ['en', false] },
@@ -57,7 +61,7 @@ function withoutWebGL2() {
   };
 }
 
-async function openStudioPage({ viewport = { width: 1160, height: 760 }, webgl2 = true } = {}) {
+async function openStudioPage({ viewport = { width: 1160, height: 760 }, webgl2 = true, rules = {}, storage = {} } = {}) {
   const page = await browser.newPage({ viewport });
   const messages = [];
   const requested = [];
@@ -66,7 +70,10 @@ async function openStudioPage({ viewport = { width: 1160, height: 760 }, webgl2 
   page.on('request', (request) => requested.push(new URL(request.url()).pathname));
   page.consoleMessages = messages;
   page.requested = requested;
-  await page.addInitScript(installFakeHost, { rules: { ...DEFAULT_RULES } });
+  await page.addInitScript(installFakeHost, { rules: { ...DEFAULT_RULES, ...rules } });
+  await page.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, storage);
   if (!webgl2) await page.addInitScript(withoutWebGL2);
   await page.goto(host.pageUrl('main', '/panel.html'));
   await page.waitForFunction(() => document.body.dataset.studioReady === 'true');
@@ -205,6 +212,46 @@ describe('ink gallery', () => {
 });
 
 describe('guided first run', () => {
+  const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
+  const fishInTank = JSON.stringify({
+    version: 1,
+    fish: [{ id: 'draw-1', name: 'Nemo', png: 'data:image/png;base64,iVBORw0KGgo=', inTank: true, size: 'small', updatedAt: 1 }],
+  });
+  const cases = [
+    {
+      name: 'a vault that never ran the guide starts it at step 1',
+      rules: { vault_get_state: { value: { ...VAULT_VIEW, onboarding_done: false } } },
+      step: '1 / 3',
+    },
+    { name: 'a failed first refresh of the vault shows no banner', rules: { vault_get_state: { error: 'Tampered' } }, step: null },
+    { name: 'a finished guide stays away', rules: {}, step: null },
+  ];
+  for (const { name, rules, step } of cases) {
+    test(`start-up: ${name}`, async () => {
+      const page = await openStudioPage({ webgl2: false, rules });
+      try {
+        const shown = await page.evaluate(() =>
+          document.getElementById('onboarding-banner').hidden ? null : document.getElementById('onboarding-step').textContent,
+        );
+        assert.equal(shown, step);
+        assert.deepEqual(pageErrors(page), []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  test('the replay starts at step 2 when a drawn fish already swims in the tank', async () => {
+    const page = await openStudioPage({ webgl2: false, storage: { [DRAW_FISH_KEY]: fishInTank } });
+    try {
+      await page.evaluate(() => window.fakeHost.emit('onboarding-replay', null));
+      await page.waitForSelector('#onboarding-banner:not([hidden])');
+      assert.equal(await page.textContent('#onboarding-step'), '2 / 3');
+    } finally {
+      await page.close();
+    }
+  });
+
   test('the tray’s replay shows "1 / 3"; skipping tells the host {autostart: null} and hides the banner', async () => {
     const page = await openStudioPage({ webgl2: false });
     try {
