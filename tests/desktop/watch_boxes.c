@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   const int count = argc - 2;
   int box[MAX_BOXES][4];
   for (int k = 0; k < count; k++) {
-    if (sscanf(argv[k + 2], "%d,%d,%d,%d", &box[k][0], &box[k][1], &box[k][2], &box[k][3]) != 4 || box[k][2] <= 0 || box[k][3] <= 0) {
+    if (sscanf(argv[k + 2], "%d,%d,%d,%d", &box[k][0], &box[k][1], &box[k][2], &box[k][3]) != 4 || box[k][2] <= 0 ||
+        box[k][3] <= 0) {
       fprintf(stderr, "not a box: %s\n", argv[k + 2]);
       return 2;
     }
