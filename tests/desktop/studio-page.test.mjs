@@ -20,7 +20,7 @@ import { after, before, describe, test } from 'node:test';
 import { startOpenboxDisplayWith } from './openbox-display.mjs';
 import { dataFolders, eventually, removeScratch, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 import { STUDIO_TITLE, windowState, windowsNamed } from './studio-screen.mjs';
-import { MENU_ROWS, ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
+import { ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
 import { buildDir } from '../support/build.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
