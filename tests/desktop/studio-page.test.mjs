@@ -19,6 +19,7 @@ import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { startOpenboxDisplayWith } from './openbox-display.mjs';
 import { dataFolders, eventually, removeScratch, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
+import { guideBanner, skipPoint, stepPill } from './studio-banner.mjs';
 import { STUDIO_TITLE, windowState, windowsNamed } from './studio-screen.mjs';
 import { ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
 import { buildDir } from '../support/build.mjs';
@@ -40,19 +41,9 @@ const BAR_BRAND = { x: 60, y: 18 };
 const BAR_TITLE = { x: 0, y: 4, width: 400, height: 28 };
 // The water tab's first row of boxes: their headings and buttons.
 const WATER_ROW = { x: 8, y: 40, width: 1144, height: 70 };
-// Under the title bar: the guide's banner when it shows.
-const BELOW_BAR = { x: 0, y: 37, width: 1160, height: 70 };
 // The tank's quick actions at the top of the mini tank, without its close
 // button.
 const TANK_ACTIONS = { x: 120, y: 10, width: 400, height: 30 };
-
-// Colours of the page's style sheets: the banner, the step's pill and the
-// skip button.
-const BANNER = [0x10, 0x31, 0x4a];
-const PILL = [0x03, 0x69, 0xa1];
-const SKIP = [0x1d, 0x2e, 0x42];
-const near = (data, i, [r, g, b], tolerance = 8) =>
-  Math.abs(data[i] - r) <= tolerance && Math.abs(data[i + 1] - g) <= tolerance && Math.abs(data[i + 2] - b) <= tolerance;
 
 // Share of the pixels that differ clearly between two grabs of one box.
 function changedShare(a, b) {
@@ -181,57 +172,12 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     return menu.width;
   }
 
-  // The banner's rows and its middle row's pixels, or null while it is
-  // not shown (the board starts right under the bar).
-  function banner() {
-    const image = studioGrab(BELOW_BAR);
-    const rows = [];
-    for (let y = 0; y < image.height; y++) {
-      let hits = 0;
-      for (let x = 0; x < image.width; x++) if (near(image.data, (y * image.width + x) * 4, BANNER)) hits++;
-      if (hits > image.width * 0.4) rows.push(y);
-    }
-    if (rows.length < 16) return null;
-    return { image, top: rows[0], bottom: rows.at(-1), middle: Math.round((rows[0] + rows.at(-1)) / 2) };
-  }
+  const banner = () => guideBanner(studioRect(), env());
 
-  // Runs of pixels of `colour` along the banner's middle row, left to right.
-  function runsOf(shown, colour) {
-    const { image, middle } = shown;
-    const runs = [];
-    for (let x = 0; x < image.width; x++) {
-      if (!near(image.data, (middle * image.width + x) * 4, colour)) continue;
-      const last = runs.at(-1);
-      if (last && x - last.end <= 3) last.end = x;
-      else runs.push({ start: x, end: x });
-    }
-    return runs.filter((run) => run.end - run.start >= 6);
-  }
-
-  // The step's pill ("1 / 3"), the leftmost pill-blue run; the same text
-  // draws the same pixels in any language.
-  function stepPill(shown) {
-    const [pill] = runsOf(shown, PILL);
-    assert.ok(pill, 'the banner shows its step');
-    return grab(
-      {
-        x: studioRect().x + BELOW_BAR.x + pill.start - 2,
-        y: studioRect().y + BELOW_BAR.y + shown.middle - 10,
-        width: pill.end - pill.start + 5,
-        height: 20,
-      },
-      env(),
-    ).image;
-  }
-
-  // Skip is the last button but one, left of the blue action button.
   function clickSkip(shown) {
-    const action = runsOf(shown, PILL).at(-1);
-    const skip = runsOf(shown, SKIP)
-      .filter((run) => run.end < action.start)
-      .at(-1);
-    assert.ok(skip, 'the banner shows its skip button');
-    click(at({ x: BELOW_BAR.x + Math.round((skip.start + skip.end) / 2), y: BELOW_BAR.y + shown.middle }));
+    const point = skipPoint(shown);
+    assert.ok(point, 'the banner shows its skip button');
+    click(point);
   }
 
   // The draw tab's sheet is the one bright area of the page.
@@ -289,7 +235,8 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     english.tank = tankGrab();
     await openStudioFromTray();
     const shown = await eventually(banner, "the guide's banner");
-    english.pill = stepPill(shown);
+    english.pill = stepPill(shown, env());
+    assert.ok(english.pill, 'the banner shows its step');
     english.bar = studioGrab(BAR_TITLE);
     clickSkip(shown);
     await eventually(() => !banner(), 'the banner to go', 30000);
@@ -350,7 +297,8 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     await studioOnScreen();
     // No fish in the tank: the guide starts from its first step.
     const shown = await eventually(banner, "the guide's banner");
-    assert.ok(same(stepPill(shown), english.pill), 'the banner reads 1 / 3');
+    const pill = stepPill(shown, env());
+    assert.ok(pill && same(pill, english.pill), 'the banner reads 1 / 3');
   });
 
   test('a drag on the title bar moves the studio', async () => {
