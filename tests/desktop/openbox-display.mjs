@@ -45,32 +45,52 @@ export async function startXvfb() {
 // A display of its own with `command` (a program that serves the display:
 // a window manager, a system tray) running on it, answered once `ready`
 // says the program has taken the display.
-export async function startDisplayWith(command, args, ready, what) {
-  const { env, xvfb } = await startXvfb();
-  const helper = spawn(command, args, { env, stdio: 'ignore' });
-  try {
-    await eventually(
-      () => {
-        if (exited(helper)) throw new Error(`${command} ended at start`);
-        return ready(env);
-      },
-      what,
-      30000,
-    );
-  } catch (error) {
-    await stopChild(helper);
-    await stopChild(xvfb);
-    throw error;
-  }
-  return {
-    env,
-    async stop() {
-      await stopChild(helper);
-      await stopChild(xvfb);
-    },
-  };
+export function startDisplayWith(command, args, ready, what) {
+  return startDisplayWithAll([{ command, args, ready, what }]);
 }
 
+// The same with several such programs, started in order, each once the one
+// before has taken the display.
+export async function startDisplayWithAll(helpers) {
+  const { env, xvfb } = await startXvfb();
+  const started = [];
+  const stop = async () => {
+    for (const child of started.reverse()) await stopChild(child);
+    await stopChild(xvfb);
+  };
+  try {
+    for (const { command, args, ready, what } of helpers) {
+      const helper = spawn(command, args, { env, stdio: 'ignore' });
+      started.push(helper);
+      await eventually(
+        () => {
+          if (exited(helper)) throw new Error(`${command} ended at start`);
+          return ready(env);
+        },
+        what,
+        30000,
+      );
+    }
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { env, stop };
+}
+
+const OPENBOX = Object.freeze({
+  command: 'openbox',
+  args: ['--sm-disable'],
+  ready: (env) => x11('wmctrl', ['-m'], env).includes('Openbox'),
+  what: 'openbox to manage the display',
+});
+
 export function startOpenboxDisplay() {
-  return startDisplayWith('openbox', ['--sm-disable'], (env) => x11('wmctrl', ['-m'], env).includes('Openbox'), 'openbox to manage the display');
+  return startDisplayWithAll([OPENBOX]);
+}
+
+// Openbox with a system tray beside it: `tray` is {command, args, ready,
+// what} for the tray host.
+export function startOpenboxDisplayWith(tray) {
+  return startDisplayWithAll([OPENBOX, tray]);
 }

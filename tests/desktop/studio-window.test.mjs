@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { eventually, program, requireDisplay, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 import { x11 } from '../support/x11.mjs';
 import { colourShare, grab, meanColour, tankRect } from '../support/tank-screen.mjs';
+import { guideBanner, skipPoint } from './studio-banner.mjs';
 import { STUDIO_TITLE, clickStudioButton, drag, openStudioByButton, windowProps, windowState, windowsNamed } from './studio-screen.mjs';
 
 // Clearly red pixels: the drawn fish, and the leaves of the starting
@@ -75,6 +76,13 @@ describe('studio window without a window manager', () => {
     const at = (x, y) => ({ x: 114 + x, y });
     const click = ({ x, y }) => x11('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     const putInTank = at(960, 240);
+    // A first start shows the guide's banner above the board; skipped, it
+    // leaves the board in its place under the title bar.
+    const shown = await eventually(() => guideBanner(rectOf(studio)), "the guide's banner");
+    const skip = skipPoint(shown);
+    assert.ok(skip, 'the banner shows its skip button');
+    click(skip);
+    await eventually(() => !guideBanner(rectOf(studio)), 'the banner to go', 30000);
     // The board has drawn once its blue "Put in tank" button shows.
     await eventually(() => {
       const [r, , b] = meanColour(grab({ x: putInTank.x - 10, y: putInTank.y - 4, width: 20, height: 8 }).image, [0, 0, 1, 1]);
