@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
+import { pngUrl } from '../support/png-data-url.mjs';
 import { vaultView } from '../support/vault-view.mjs';
 
 // The vault after the two starter packs: one tier-1 and one tier-3 ink.
@@ -215,7 +216,7 @@ describe('guided first run', () => {
   const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
   const fishInTank = JSON.stringify({
     version: 1,
-    fish: [{ id: 'draw-1', name: 'Nemo', png: 'data:image/png;base64,iVBORw0KGgo=', inTank: true, size: 'small', updatedAt: 1 }],
+    fish: [{ id: 'draw-1', name: 'Nemo', png: pngUrl(48, 32), inTank: true, size: 'small', updatedAt: 1 }],
   });
   const cases = [
     {
