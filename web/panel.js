@@ -190,7 +190,8 @@ function pick(value) {
   tabs.show('decor');
 }
 
-const takeSelection = () => invoke('take_studio_selection').then(pick);
+const takeSelectionAnswer = () => invoke('take_studio_selection');
+const takeSelection = () => takeSelectionAnswer().then(pick);
 
 // A plant saved into the tank asks for its place on the decor map.
 win.addEventListener('marevo:focus-decor', (event) => {
@@ -225,16 +226,21 @@ watchWindow({
 tabs.show('draw');
 relocalize(language.code, false);
 
-// The guide starts only when the vault store answered that it never ran.
-async function startGuide() {
-  let inventory;
-  try {
-    inventory = await session.refreshStore();
-  } catch {
-    return;
-  }
+// The guide starts only when a refresh of the vault store answered that it
+// never ran; a failed refresh starts nothing.
+function startGuide(refreshed) {
+  const inventory = 'value' in refreshed ? refreshed.value : null;
   if (inventory?.onboarded === false && onboarding.step === 0) onboarding.start(1);
 }
+
+// A question's answer or its failure, kept until its turn comes to be applied.
+const settled = (question) =>
+  Promise.resolve()
+    .then(question)
+    .then(
+      (value) => ({ value }),
+      (error) => ({ error }),
+    );
 
 const HOST_EVENTS = studioEventTable({
   'language-changed': language.apply,
@@ -256,15 +262,25 @@ function startWithHost() {
     HOST_EVENTS,
     async () => {
       await session.ready;
-      const maximized = guarded(() => titleBar.refresh());
-      await guarded(() => invoke('get_language').then(language.apply));
-      await guarded(() => invoke('get_tank_state').then(applyTank));
-      await guarded(takeSelection);
-      await guarded(() => board.syncVault());
-      await cloud.check();
-      await maximized;
+      // Asked together, applied in this order: the language, the tank
+      // state, the selection, then the board's vault view.
+      const answers = [
+        [settled(() => invoke('get_language')), language.apply],
+        [settled(() => invoke('get_tank_state')), applyTank],
+        [settled(takeSelectionAnswer), pick],
+      ];
+      const synced = guarded(() => board.syncVault());
+      const refreshed = settled(() => session.refreshStore());
+      const others = [guarded(() => titleBar.refresh()), cloud.check()];
+      for (const [answer, apply] of answers) {
+        const outcome = await answer;
+        if ('error' in outcome) fail(outcome.error);
+        else await guarded(apply, outcome.value);
+      }
+      await synced;
+      await Promise.all(others);
       catPoll?.start();
-      await guarded(startGuide);
+      startGuide(await refreshed);
     },
     fail,
   );
