@@ -11,35 +11,9 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { drawScribble } from '../support/scribble.mjs';
+import { RENDERER_WRAPPER, noteRecordWrites } from '../support/tank-probe.mjs';
 
 const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
-
-// The renderer as the tank page imports it, noting when each drawn fish
-// was first handed to it.
-const RENDERER_WRAPPER = `
-import { buildAquarium as build } from '/aquarium.js?unwrapped';
-export * from '/aquarium.js?unwrapped';
-export function buildAquarium(...args) {
-  const handle = build(...args);
-  const shown = new Map();
-  const setDrawFish = handle.setDrawFish;
-  handle.setDrawFish = (fish, ...rest) => {
-    for (const f of fish ?? []) if (!shown.has(f.id)) shown.set(f.id, Date.now());
-    return setDrawFish(fish, ...rest);
-  };
-  window.tankProbe = { handle, shown };
-  return handle;
-}`;
-
-// Runs in the studio page first: notes when the drawn-fish record is written.
-function noteRecordWrites(key) {
-  const setItem = Storage.prototype.setItem;
-  window.recordWrites = [];
-  Storage.prototype.setItem = function (name, value) {
-    setItem.call(this, name, value);
-    if (name === key) window.recordWrites.push(Date.now());
-  };
-}
 
 // Data folders that outlive one program start.
 function dataFolders(root) {
@@ -153,7 +127,7 @@ describe('first start', () => {
       .waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? '{"fish":[]}').fish.find((f) => f.name === 'Nemo') ?? null, DRAW_FISH_KEY)
       .then((h) => h.jsonValue());
     assert.equal(record.inTank, true);
-    const shown = await tank.waitForFunction((id) => window.tankProbe.shown.get(id) ?? null, record.id, { timeout: 10000 }).then((h) => h.jsonValue());
+    const shown = await tank.waitForFunction((id) => window.tankProbe.shown.get(id)?.at ?? null, record.id, { timeout: 10000 }).then((h) => h.jsonValue());
     const written = await studio.evaluate(() => window.recordWrites[0]);
     assert.ok(shown - written < 1000, `in the tank ${shown - written} ms after the save`);
 

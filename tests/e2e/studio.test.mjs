@@ -12,51 +12,12 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { drawScribble } from '../support/scribble.mjs';
+import { RENDERER_WRAPPER, noteRecordWrites } from '../support/tank-probe.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'studio');
 const DRAW_FISH_KEY = 'marevo.m22.draw-fish.v1';
 const DECOR_KEY = 'marevo.m25.aquascape.v2';
-
-// The renderer as the tank page imports it, noting when each drawn fish
-// was first handed to it (wall-clock milliseconds, comparable across pages).
-const RENDERER_WRAPPER = `
-import { buildAquarium as build } from '/aquarium.js?unwrapped';
-export * from '/aquarium.js?unwrapped';
-export function buildAquarium(...args) {
-  const handle = build(...args);
-  const shown = new Map();
-  const setDrawFish = handle.setDrawFish;
-  handle.setDrawFish = (fish, ...rest) => {
-    for (const f of fish ?? []) if (!shown.has(f.id)) shown.set(f.id, { at: Date.now(), name: f.name });
-    return setDrawFish(fish, ...rest);
-  };
-  // Every decor preview and layout the page hands the renderer.
-  const previews = [];
-  const layouts = [];
-  const previewDecorDrag = handle.previewDecorDrag;
-  handle.previewDecorDrag = (id, pose) => {
-    previews.push([id, pose ?? null]);
-    return previewDecorDrag(id, pose);
-  };
-  const setDecor = handle.setDecor;
-  handle.setDecor = (items, puff) => {
-    layouts.push(JSON.parse(JSON.stringify(items)));
-    return setDecor(items, puff);
-  };
-  window.tankProbe = { handle, shown, previews, layouts };
-  return handle;
-}`;
-
-// Runs in the studio page first: notes when the drawn-fish record is written.
-function noteRecordWrites(key) {
-  const setItem = Storage.prototype.setItem;
-  window.recordWrites = [];
-  Storage.prototype.setItem = function (name, value) {
-    setItem.call(this, name, value);
-    if (name === key) window.recordWrites.push(Date.now());
-  };
-}
 
 let host;
 let browser;
