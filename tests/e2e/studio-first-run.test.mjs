@@ -130,6 +130,9 @@ describe('first start', () => {
     const shown = await tank.waitForFunction((id) => window.tankProbe.shown.get(id)?.at ?? null, record.id, { timeout: 10000 }).then((h) => h.jsonValue());
     const written = await studio.evaluate(() => window.recordWrites[0]);
     assert.ok(shown - written < 1000, `in the tank ${shown - written} ms after the save`);
+    // The rest of the guide is the studio's: the tank stops drawing, which
+    // on a small machine would only slow the studio down.
+    await tank.close();
 
     await studio.click('#onboarding-action');
     await studio.waitForFunction(() => document.getElementById('onboarding-step')?.textContent === '3 / 3');
