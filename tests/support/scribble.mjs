@@ -1,9 +1,8 @@
-// Strokes on the drawing board of a real studio page. The window is smaller
-// than the board, whose sheet scrolls, so a stroke goes across the part of
-// the canvas the sheet shows, not across the canvas's whole box.
+// Strokes on the drawing board of a real studio page, across the part of
+// the canvas its box shows.
 export async function visibleCanvasBox(page) {
   const canvas = await page.locator('#draw-canvas').boundingBox();
-  const sheet = await page.locator('.draw-sheet-scroll').boundingBox();
+  const sheet = await page.locator('.draw-sheet-box').boundingBox();
   const x = Math.max(canvas.x, sheet.x);
   const y = Math.max(canvas.y, sheet.y);
   return {

@@ -12,7 +12,20 @@ export {
   MAX_PNG_URL,
   PLANT_IMAGE_LIMIT,
 } from './draw-model/limits.js';
-export { compositeInkGrid, encodeInkMap, makeInkGrid, makeInkStats, measureInkGrid, packInkGrid, paintInkGrid, unpackInkGrid } from './draw-model/ink-grid.js';
+export {
+  compositeInkGrid,
+  encodeInkMap,
+  inkMeasurement,
+  makeInkGrid,
+  makeInkStats,
+  measureInkGrid,
+  packInkGrid,
+  paintInkGrid,
+  paintInkRegion,
+  shiftInkSums,
+  sumInkLayers,
+  unpackInkGrid,
+} from './draw-model/ink-grid.js';
 export { isPngDataUrl, pngDataUrlSize } from './draw-model/data-url.js';
 export { INVALID_FISH, INVALID_PLANT, readDrawState, readPlantState, validateDrawFish, validateDrawPlant } from './draw-model/records.js';
 export { BAG_TOO_SMALL, FISH_LIMIT_REACHED, PLANT_LIMIT_REACHED, createDrawStore, createPlantStore } from './draw-model/stores.js';
@@ -23,6 +36,7 @@ export {
   createDrawHistory,
   createStabilizer,
   floodFillComposite,
+  floodFillRegion,
   isAllowedImageFile,
   midpoint,
   normalizedX,

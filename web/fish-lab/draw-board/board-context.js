@@ -32,8 +32,14 @@
 //   combinedGrid(visibleOnly)  line over colour, as one new grid
 //   remeasure()          recomputes measurement
 //   allows(change)       the budget rule; see below
+//   allowsRegion(layer, region, ink, {quiet})  the same rule for a candidate
+//                        of a rectangle of cells (candidate.js), judged by
+//                        those cells alone; {grids, sums} or null
+//   commitMeasured(v)    commits what allowsRegion allowed, with its
+//                        measurement
 //   remember()           pushes an undo snapshot; call before committing a change
-//   changed()            after any layer change: re-measure, redraw, refresh
+//   changed()            after any layer change: re-measure, redraw, refresh;
+//                        changed({measured: true}) after commitMeasured
 //   refresh()            runs every control refresher (onRefresh)
 //   reset()              a new drawing: empty layers, no baseline or editing id,
 //                        empty history, default options, brush, line layer

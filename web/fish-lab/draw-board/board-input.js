@@ -77,6 +77,8 @@ export function createInput(ctx) {
 
   canvas.addEventListener('pointermove', (event) => {
     if (event.pointerId !== pointerId) return;
+    // Read again: the sheet may have moved under a held pointer.
+    rect = canvas.getBoundingClientRect();
     const coalesced = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
     const samples = coalesced.length > 0 ? coalesced : [event];
     for (const sample of samples) {
@@ -92,7 +94,9 @@ export function createInput(ctx) {
     else {
       const stroke = action;
       action = null;
-      stroke?.finish();
+      // Free before the commit, so the commit's own refresh is the only one.
+      ctx.setDrawing(false);
+      if (!stroke?.finish()) ctx.refresh();
     }
     end();
   });

@@ -3,7 +3,7 @@
 // chosen texture; committed as a whole on release.
 import { createStabilizer, pressureProfile } from '../draw-model.js';
 import { airbrushDab, crayonDots, createCurveWalker, dabPositions, dabSpacing, drawsAsLine, roundDabRadius } from './brush-marks.js';
-import { cellAlpha, candidateChange, commitStroke } from './candidate.js';
+import { commitStroke, createPaintBox, regionCells } from './candidate.js';
 import { currentPaint, rgbaText } from './colours.js';
 
 const EARLY_CHECK_MS = 150;
@@ -52,6 +52,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
   let dabs = 0;
   let lastCheck = now();
   let pen = pressureProfile(event.pressure, event.pointerType);
+  const box = createPaintBox();
 
   ctx.composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
   ctx.composite.beginStroke(erase);
@@ -59,6 +60,10 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
   const paintTo = (point) => {
     const radius = (base * pen.width) / 2;
     const dabOpacity = erase ? 1 : pen.opacity;
+    // The farthest any texture's mark reaches (the airbrush's gradient).
+    const reach = Math.max(2, 1.65 * radius);
+    box.add(point.x, point.y, reach);
+    if (last) box.add(last.x, last.y, reach);
     if (drawsAsLine(texture, dabOpacity)) {
       g.globalAlpha = 1;
       g.strokeStyle = hex;
@@ -83,7 +88,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
     }
     last = point;
   };
-  const strokeCells = () => cellAlpha(g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
+  const strokeCells = () => regionCells(g, box.cells(ctx.W, ctx.H));
 
   const take = (point, sample) => {
     pen = pressureProfile(sample.pressure, sample.pointerType);
@@ -98,7 +103,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
       ctx.composite.request();
       if (index > 0 && now() - lastCheck >= EARLY_CHECK_MS) {
         lastCheck = now();
-        if (!ctx.allows(candidateChange(layerName, strokeCells(), ink), { quiet: true })) ctx.notice('brushShort');
+        if (!ctx.allowsRegion(layerName, strokeCells(), ink, { quiet: true })) ctx.notice('brushShort');
       }
     },
     finish() {

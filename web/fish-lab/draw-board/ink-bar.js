@@ -136,7 +136,9 @@ export function createInkBar(ctx) {
       lock.hidden = has;
       bar.max = balance.max;
       bar.value = has ? balance.left : 0;
-      line.textContent = isTierComingSoon(ink.tier) && !has ? t('comingSoon') : has ? t('inkBalance', balance) : t('inkTry');
+      const text = isTierComingSoon(ink.tier) && !has ? t('comingSoon') : has ? t('inkBalance', balance) : t('inkTry');
+      // Unchanged texts are left alone: a refresh runs at every stroke.
+      if (line.textContent !== text) line.textContent = text;
       node.disabled = locked || !choosable(ink);
       node.classList.toggle('is-active', ctx.settings.selectedInk === id);
       node.classList.toggle('is-trial', !has);

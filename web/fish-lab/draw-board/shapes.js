@@ -1,6 +1,6 @@
 // Lines, ellipses and rectangles from the press point to the pointer,
 // redrawn on the stroke canvas while dragging and committed on release.
-import { cellAlpha, commitStroke } from './candidate.js';
+import { cellRect, commitStroke, regionCells } from './candidate.js';
 import { currentPaint } from './colours.js';
 
 export const SHAPE_TOOLS = Object.freeze(['line', 'ellipse', 'rect']);
@@ -15,6 +15,18 @@ export function shapeGeometry(tool, a, b) {
   const h = Math.abs(b.y - a.y);
   if (tool === 'ellipse') return { kind: 'ellipse', cx: x + w / 2, cy: y + h / 2, rx: Math.max(1, w / 2), ry: Math.max(1, h / 2) };
   return { kind: 'rect', x, y, w: Math.max(1, w), h: Math.max(1, h) };
+}
+
+// The board pixels a shape drawn with this line width can reach.
+export function shapeBox(shape, width) {
+  const pad = width / 2 + 2;
+  const [x0, y0, x1, y1] =
+    shape.kind === 'line'
+      ? [Math.min(shape.x1, shape.x2), Math.min(shape.y1, shape.y2), Math.max(shape.x1, shape.x2), Math.max(shape.y1, shape.y2)]
+      : shape.kind === 'ellipse'
+        ? [shape.cx - shape.rx, shape.cy - shape.ry, shape.cx + shape.rx, shape.cy + shape.ry]
+        : [shape.x, shape.y, shape.x + shape.w, shape.y + shape.h];
+  return { x0: x0 - pad, y0: y0 - pad, x1: x1 + pad, y1: y1 + pad };
 }
 
 function drawShape(g, shape, { hex, width, solid }) {
@@ -57,8 +69,8 @@ export function beginShape(ctx, start) {
       redraw();
     },
     finish() {
-      const cells = cellAlpha(ctx.composite.stroke.g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
-      return commitStroke(ctx, cells, ink);
+      const rect = cellRect(shapeBox(shapeGeometry(tool, start, end), look.width), ctx.W, ctx.H);
+      return commitStroke(ctx, regionCells(ctx.composite.stroke.g, rect), ink);
     },
     cancel() {
       ctx.composite.clearStroke();

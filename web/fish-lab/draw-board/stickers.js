@@ -2,7 +2,7 @@
 // colours, committed at once as free paint. The sparkle eyes of a fish are
 // also remembered as eye ellipses, which the tank makes blink.
 import { STICKER_STAMPS } from '../draw-model.js';
-import { cellAlpha, commitStroke } from './candidate.js';
+import { commitStroke, regionCells, wholeBoard } from './candidate.js';
 import { MAX_EYES } from './board-context.js';
 
 const DARK = '#1b1f2a';
@@ -174,7 +174,7 @@ export function stampAt(ctx, id, point) {
   picture(g);
   g.restore();
   const opacity = ctx.settings.opacity / 100;
-  const cells = cellAlpha(g.getImageData(0, 0, ctx.W, ctx.H).data, ctx.W, ctx.H);
+  const cells = regionCells(g, wholeBoard(ctx.W, ctx.H));
   return commitStroke(ctx, cells, { index: 0, opacity }, () => {
     if (id === 'sparkle-eye' && ctx.mode === 'fish') ctx.setEyes([...ctx.eyes, ...sparkleEyes(point.x, point.y, s)].slice(-MAX_EYES));
   });

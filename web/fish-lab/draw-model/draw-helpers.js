@@ -27,47 +27,101 @@ export function alphaBounds(rgba, width, height, { drawing = false } = {}) {
   return box;
 }
 
-// Four-connected fill of the active layer from (x, y) with colour
-// [r, g, b, a]; the line layer (barrier) stops it wherever it is drawn. The
-// stack is explicit, so a large empty layer cannot overflow the call stack.
-export function floodFillComposite(rgba, barrier, w, h, x, y, colour, tolerance = 32, onPixel = null) {
+// The four-connected region of the active layer that a fill from (x, y)
+// would cover: pixels whose alpha is within `tolerance` of the start's and
+// whose premultiplied colour is within tolerance × 255 of it, never where
+// the line layer (barrier) is drawn. Answers {mask, count, box} with
+// mask[p] = 1 for each pixel of the region and box its bounds, or null when
+// the start is outside or on a barrier. A scanline walk over typed arrays:
+// one span a stack entry, so a whole empty board takes a few thousand steps
+// and no allocation per pixel.
+export function floodFillRegion(rgba, barrier, w, h, x, y, tolerance = 32) {
   const sx = Math.floor(x);
   const sy = Math.floor(y);
-  if (!(sx >= 0 && sy >= 0 && sx < w && sy < h)) return 0;
+  if (!(sx >= 0 && sy >= 0 && sx < w && sy < h)) return null;
   const start = sy * w + sx;
-  if (barrier && barrier[start * 4 + 3] >= SOLID) return 0;
-  const [r, g, b, a] = colour;
+  if (barrier && barrier[start * 4 + 3] >= SOLID) return null;
   const s = start * 4;
   const startAlpha = rgba[s + 3];
-  if (!onPixel && rgba[s] === r && rgba[s + 1] === g && rgba[s + 2] === b && startAlpha === a) return 0;
-  const premultiplied = (o) => [rgba[o] * rgba[o + 3], rgba[o + 1] * rgba[o + 3], rgba[o + 2] * rgba[o + 3]];
-  const startColour = premultiplied(s);
+  const r0 = rgba[s] * startAlpha;
+  const g0 = rgba[s + 1] * startAlpha;
+  const b0 = rgba[s + 2] * startAlpha;
   const reach = tolerance * 255;
+  const mask = new Uint8Array(w * h);
   const joins = (p) => {
     const o = p * 4;
-    if (barrier && barrier[o + 3] >= SOLID) return false;
-    if (Math.abs(rgba[o + 3] - startAlpha) > tolerance) return false;
-    const c = premultiplied(o);
-    return c.every((v, i) => Math.abs(v - startColour[i]) <= reach);
+    if (mask[p] !== 0 || (barrier && barrier[o + 3] >= SOLID)) return false;
+    const a = rgba[o + 3];
+    if (Math.abs(a - startAlpha) > tolerance) return false;
+    return Math.abs(rgba[o] * a - r0) <= reach && Math.abs(rgba[o + 1] * a - g0) <= reach && Math.abs(rgba[o + 2] * a - b0) <= reach;
   };
-  const seen = new Uint8Array(w * h);
-  const stack = [start];
-  seen[start] = 1;
-  const filled = [];
-  while (stack.length > 0) {
-    const p = stack.pop();
-    if (!joins(p)) continue;
-    filled.push(p);
-    const px = p % w;
-    const neighbours = [px > 0 ? p - 1 : -1, px < w - 1 ? p + 1 : -1, p >= w ? p - w : -1, p + w < w * h ? p + w : -1];
-    for (const n of neighbours) {
-      if (n < 0 || seen[n]) continue;
-      seen[n] = 1;
-      stack.push(n);
+  // Seeds of spans still to walk; a row holds at most w / 2 + 1 of them.
+  let stack = new Int32Array(Math.max(64, w));
+  let top = 0;
+  const push = (p) => {
+    if (top === stack.length) {
+      const grown = new Int32Array(stack.length * 2);
+      grown.set(stack);
+      stack = grown;
     }
+    stack[top++] = p;
+  };
+  let count = 0;
+  let minX = w;
+  let maxX = -1;
+  let minY = h;
+  let maxY = -1;
+  // Pushes the first pixel of each joining run in row `row` between x0 and x1.
+  const seedRow = (row, x0, x1) => {
+    const base = row * w;
+    let inRun = false;
+    for (let cx = x0; cx <= x1; cx++) {
+      const joined = joins(base + cx);
+      if (joined && !inRun) push(base + cx);
+      inRun = joined;
+    }
+  };
+  push(start);
+  while (top > 0) {
+    const p = stack[--top];
+    if (!joins(p)) continue;
+    const row = (p / w) | 0;
+    const base = row * w;
+    let left = p - base;
+    let right = left;
+    while (left > 0 && joins(base + left - 1)) left--;
+    while (right < w - 1 && joins(base + right + 1)) right++;
+    mask.fill(1, base + left, base + right + 1);
+    count += right - left + 1;
+    if (left < minX) minX = left;
+    if (right > maxX) maxX = right;
+    if (row < minY) minY = row;
+    if (row > maxY) maxY = row;
+    if (row > 0) seedRow(row - 1, left, right);
+    if (row < h - 1) seedRow(row + 1, left, right);
   }
+  if (count === 0) return null;
+  return { mask, count, box: { x: minX, y: minY, w: maxX - minX + 1, h: maxY - minY + 1 } };
+}
+
+// Four-connected fill of the active layer from (x, y) with colour
+// [r, g, b, a] over the region above; `onPixel(x, y)` hears of each pixel.
+// Answers how many pixels were filled (0 when the start already has that
+// colour and nobody listens).
+export function floodFillComposite(rgba, barrier, w, h, x, y, colour, tolerance = 32, onPixel = null) {
+  const [r, g, b, a] = colour;
+  const sx = Math.floor(x);
+  const sy = Math.floor(y);
+  if (!onPixel && sx >= 0 && sy >= 0 && sx < w && sy < h) {
+    const s = (sy * w + sx) * 4;
+    if (rgba[s] === r && rgba[s + 1] === g && rgba[s + 2] === b && rgba[s + 3] === a) return 0;
+  }
+  const region = floodFillRegion(rgba, barrier, w, h, x, y, tolerance);
+  if (!region) return 0;
+  const { mask } = region;
   // Painted after the walk, so the fill colour never changes what joins.
-  for (const p of filled) {
+  for (let p = 0; p < mask.length; p++) {
+    if (mask[p] === 0) continue;
     const o = p * 4;
     rgba[o] = r;
     rgba[o + 1] = g;
@@ -75,7 +129,7 @@ export function floodFillComposite(rgba, barrier, w, h, x, y, colour, tolerance 
     rgba[o + 3] = a;
     onPixel?.(p % w, Math.floor(p / w));
   }
-  return filled.length;
+  return region.count;
 }
 
 // Fish art is stored facing right; a drawing whose head faces left is read

@@ -20,27 +20,52 @@ export function makeInkGrid(width = INK_WIDTH, height = INK_HEIGHT) {
 // What is left of n after a layer of alpha a covers it.
 const retain = (n, a) => Math.round((n * (255 - a)) / 255);
 
+// One cell receiving alpha a (> 0) of ink `ink` (0: a free colour).
+function paintCell(ids, alphas, coverage, i, a, ink, erase, replace) {
+  if (erase) coverage[i] = retain(coverage[i], a);
+  else if (replace) coverage[i] = a;
+  else coverage[i] = a + retain(coverage[i], a);
+  if (erase || ink === 0) {
+    alphas[i] = replace ? 0 : retain(alphas[i], a);
+  } else {
+    alphas[i] = !replace && ids[i] === ink ? Math.max(a, alphas[i]) : a;
+    ids[i] = ink;
+  }
+  if (alphas[i] === 0) ids[i] = 0;
+}
+
+const strengthOf = (opacity) => (Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 0);
+const inkOf = (index) => (Number.isInteger(index) && index > 0 && index <= 0xffff ? index : 0);
+
 // Paints one stroke, rendered alone at grid size (rgba), into the grid in
 // place. index 0 paints a free colour, which never owns cells; replace is
 // the flood fill, which sets the cell instead of adding to it.
 export function paintInkGrid(base, rgba, index, opacity = 1, erase = false, replace = false) {
   const { inkIdGrid: ids, inkAlphaGrid: alphas, coverage } = base;
-  const strength = Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 0;
-  const ink = Number.isInteger(index) && index > 0 && index <= 0xffff ? index : 0;
+  const strength = strengthOf(opacity);
+  const ink = inkOf(index);
   const cells = ids.length;
   for (let i = 0; i < cells; i++) {
     const a = Math.round(rgba[i * 4 + 3] * strength);
-    if (a === 0) continue;
-    if (erase) coverage[i] = retain(coverage[i], a);
-    else if (replace) coverage[i] = a;
-    else coverage[i] = a + retain(coverage[i], a);
-    if (erase || ink === 0) {
-      alphas[i] = replace ? 0 : retain(alphas[i], a);
-    } else {
-      alphas[i] = !replace && ids[i] === ink ? Math.max(a, alphas[i]) : a;
-      ids[i] = ink;
+    if (a !== 0) paintCell(ids, alphas, coverage, i, a, ink, erase, replace);
+  }
+  return base;
+}
+
+// The same for a stroke that only reaches the cells of `region`
+// {x, y, w, h, alpha}: a rectangle of cells with one alpha byte each, row
+// by row. Cells outside it stay as they are.
+export function paintInkRegion(base, region, index, opacity = 1, erase = false, replace = false) {
+  const { inkIdGrid: ids, inkAlphaGrid: alphas, coverage, width } = base;
+  const strength = strengthOf(opacity);
+  const ink = inkOf(index);
+  const { x, y, w, h, alpha } = region;
+  for (let row = 0; row < h; row++) {
+    const line = (y + row) * width + x;
+    for (let col = 0; col < w; col++) {
+      const a = Math.round(alpha[row * w + col] * strength);
+      if (a !== 0) paintCell(ids, alphas, coverage, line + col, a, ink, erase, replace);
     }
-    if (alphas[i] === 0) ids[i] = 0;
   }
   return base;
 }
@@ -96,6 +121,59 @@ export function measureInkGrid(grid, baseline = null) {
     if (alpha > paid) added[index] += alpha - paid;
   }
   return { totalPixels: covered / 255, byInk: sumsById(held), spent: sumsById(added) };
+}
+
+// Integer sums of the line layer drawn over the colour layer, measured
+// against the baseline, over the cells of `rect` {x, y, w, h} (the whole
+// grid without one): the same as measureInkGrid(compositeInkGrid(colour,
+// line), baseline) but without building the composite, so a change to a
+// few cells is measured by those cells alone. `covered` is the coverage
+// sum, `held` and `added` the alpha sums by ink index.
+export function sumInkLayers(colour, line, baseline = null, rect = null) {
+  const { width, height } = line;
+  const { x = 0, y = 0, w = width, h = height } = rect ?? {};
+  const paidBase = baseline && baseline.inkIdGrid.length === line.inkIdGrid.length ? baseline : null;
+  const held = new Float64Array(MAX_INDEX + 1);
+  const added = new Float64Array(MAX_INDEX + 1);
+  let covered = 0;
+  for (let row = y; row < y + h; row++) {
+    for (let i = row * width + x, end = i + w; i < end; i++) {
+      const a = line.coverage[i];
+      const lineInk = line.inkIdGrid[i];
+      const lowerInk = colour.inkIdGrid[i];
+      let alpha;
+      let index;
+      if (lineInk !== 0) {
+        alpha = lowerInk === lineInk ? Math.max(line.inkAlphaGrid[i], colour.inkAlphaGrid[i]) : line.inkAlphaGrid[i];
+        index = lineInk;
+      } else {
+        alpha = retain(colour.inkAlphaGrid[i], a);
+        index = lowerInk;
+      }
+      covered += a + retain(colour.coverage[i], a);
+      if (alpha === 0 || index === 0 || index > MAX_INDEX) continue;
+      held[index] += alpha;
+      const paid = paidBase && paidBase.inkIdGrid[i] === index ? paidBase.inkAlphaGrid[i] : 0;
+      if (alpha > paid) added[index] += alpha - paid;
+    }
+  }
+  return { covered, held, added };
+}
+
+// `sums` with `minus` taken away and `plus` added, as new sums.
+export function shiftInkSums(sums, minus, plus) {
+  const held = sums.held.slice();
+  const added = sums.added.slice();
+  for (let i = 0; i < held.length; i++) {
+    held[i] += plus.held[i] - minus.held[i];
+    added[i] += plus.added[i] - minus.added[i];
+  }
+  return { covered: sums.covered + plus.covered - minus.covered, held, added };
+}
+
+// The measurement of sums, as measureInkGrid answers it.
+export function inkMeasurement(sums) {
+  return { totalPixels: sums.covered / 255, byInk: sumsById(sums.held), spent: sumsById(sums.added) };
 }
 
 // The stored statistics of a work: each ink's share and effect level, and

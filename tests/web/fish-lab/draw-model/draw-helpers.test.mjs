@@ -7,6 +7,7 @@ import {
   createDrawHistory,
   createStabilizer,
   floodFillComposite,
+  floodFillRegion,
   isAllowedImageFile,
   pressureProfile,
 } from '../../../../web/fish-lab/draw-model.js';
@@ -41,6 +42,66 @@ test('flood fill: a whole empty board without recursion, barriers stop it, a fil
   assert.equal(floodFillComposite(small, wall, 5, 3, 0, 0, [0, 0, 255, 255]), 6);
   assert.equal(small[(0 * 5 + 3) * 4 + 3], 0);
   assert.equal(floodFillComposite(small, wall, 5, 3, 2, 1, [0, 0, 255, 255]), 0);
+});
+
+test('the fill region is the four-connected area of joining pixels, colour and alpha within the tolerance', () => {
+  // A seeded layer of near and far colours and a barrier of scattered walls.
+  const [w, h] = [64, 48];
+  let s = 7;
+  const next = () => ((s = (s * 1103515245 + 12345) >>> 0) >>> 8) & 255;
+  const rgba = new Uint8Array(w * h * 4);
+  const barrier = new Uint8Array(w * h * 4);
+  for (let p = 0; p < w * h; p++) {
+    const far = next() < 60;
+    rgba.set(far ? [200, 10, 10, 255] : [20 + (next() & 15), 30, 40, 230 + (next() & 15)], p * 4);
+    if (next() < 30) barrier[p * 4 + 3] = 8 + (next() & 7);
+  }
+  // The reference: a plain walk over neighbours with the same rule.
+  const joins = (p, start) => {
+    const o = p * 4;
+    const so = start * 4;
+    if (barrier[o + 3] >= 8 || Math.abs(rgba[o + 3] - rgba[so + 3]) > 32) return false;
+    return [0, 1, 2].every((c) => Math.abs(rgba[o + c] * rgba[o + 3] - rgba[so + c] * rgba[so + 3]) <= 32 * 255);
+  };
+  for (const [x, y] of [
+    [0, 0],
+    [31, 20],
+    [63, 47],
+    [10, 40],
+  ]) {
+    const start = y * w + x;
+    const region = floodFillRegion(rgba, barrier, w, h, x + 0.5, y + 0.5, 32);
+    if (barrier[start * 4 + 3] >= 8) {
+      assert.equal(region, null);
+      continue;
+    }
+    const expected = new Uint8Array(w * h);
+    const stack = [start];
+    expected[start] = 1;
+    while (stack.length > 0) {
+      const p = stack.pop();
+      const px = p % w;
+      for (const n of [px > 0 ? p - 1 : -1, px < w - 1 ? p + 1 : -1, p - w, p + w]) {
+        if (n < 0 || n >= w * h || expected[n] || !joins(n, start)) continue;
+        expected[n] = 1;
+        stack.push(n);
+      }
+    }
+    assert.deepEqual(region.mask, expected, `from ${x}, ${y}`);
+    assert.equal(
+      region.count,
+      expected.reduce((a, b) => a + b, 0),
+    );
+    const xs = [...expected.keys()].filter((p) => expected[p]).map((p) => p % w);
+    const ys = [...expected.keys()].filter((p) => expected[p]).map((p) => Math.floor(p / w));
+    assert.deepEqual(region.box, {
+      x: Math.min(...xs),
+      y: Math.min(...ys),
+      w: Math.max(...xs) - Math.min(...xs) + 1,
+      h: Math.max(...ys) - Math.min(...ys) + 1,
+    });
+  }
+  assert.equal(floodFillRegion(rgba, null, w, h, -1, 3), null);
 });
 
 test('bounds of a drawing need enough solid pixels in a large enough box', () => {

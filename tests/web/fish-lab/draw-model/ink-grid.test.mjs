@@ -4,11 +4,15 @@ import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
 import {
   compositeInkGrid,
   encodeInkMap,
+  inkMeasurement,
   makeInkGrid,
   makeInkStats,
   measureInkGrid,
   packInkGrid,
   paintInkGrid,
+  paintInkRegion,
+  shiftInkSums,
+  sumInkLayers,
   unpackInkGrid,
 } from '../../../../web/fish-lab/draw-model.js';
 
@@ -141,6 +145,52 @@ describe('measuring', () => {
     });
     const tie = makeInkStats(20000, { t1_pearl_aqua: 16000, t1_mist_blue: 16000, t2_neon_cyan: 15000 });
     assert.equal(tie.awakeningInkId, 't1_pearl_aqua');
+  });
+});
+
+// A seeded grid of mixed inks, free paint and empty cells.
+function randomGrid(width, height, seed) {
+  let s = seed;
+  const next = () => ((s = (s * 1103515245 + 12345) >>> 0) >>> 8) & 255;
+  const grid = makeInkGrid(width, height);
+  const strokeOf = () => Uint8Array.from({ length: width * height * 4 }, (_, i) => (i % 4 === 3 && next() > 110 ? next() : 0));
+  for (const index of [A, 0, B, A]) paintInkGrid(grid, strokeOf(), index, 1, next() > 200);
+  return grid;
+}
+
+describe('measuring a few cells', () => {
+  const [w, h] = [24, 16];
+  const colour = randomGrid(w, h, 1);
+  const line = randomGrid(w, h, 2);
+  const baseline = compositeInkGrid(randomGrid(w, h, 3), randomGrid(w, h, 4));
+
+  test('the layer sums measure as the composite does', () => {
+    for (const base of [null, baseline]) {
+      assert.deepEqual(inkMeasurement(sumInkLayers(colour, line, base)), measureInkGrid(compositeInkGrid(colour, line), base));
+    }
+  });
+
+  test('a change to a rectangle of cells, measured by that rectangle, gives the full measurement', () => {
+    const region = { x: 5, y: 3, w: 9, h: 7, alpha: Uint8Array.from({ length: 63 }, (_, i) => (i * 37) % 256) };
+    for (const [index, erase, replace] of [
+      [A, false, false],
+      [B, false, true],
+      [0, false, false],
+      [0, true, false],
+    ]) {
+      const changed = unpackInkGrid(packInkGrid(line), w, h);
+      paintInkRegion(changed, region, index, 0.8, erase, replace);
+      // The same stroke as a full-size candidate.
+      const full = new Uint8Array(w * h * 4);
+      for (let k = 0; k < region.alpha.length; k++) full[((region.y + Math.floor(k / region.w)) * w + region.x + (k % region.w)) * 4 + 3] = region.alpha[k];
+      assert.deepEqual(changed, paintInkGrid(unpackInkGrid(packInkGrid(line), w, h), full, index, 0.8, erase, replace));
+      const shifted = shiftInkSums(
+        sumInkLayers(colour, line, baseline),
+        sumInkLayers(colour, line, baseline, region),
+        sumInkLayers(colour, changed, baseline, region),
+      );
+      assert.deepEqual(inkMeasurement(shifted), measureInkGrid(compositeInkGrid(colour, changed), baseline));
+    }
   });
 });
 

@@ -1,20 +1,31 @@
 // The refresh and reset listeners: `changed()` after any layer change
 // re-measures, redraws and refreshes every control; `reset()` starts a new
 // drawing and then runs every reset listener.
+import { whenIdle } from '../idle.js';
 import { DEFAULT_SETTINGS } from './constants.js';
 import { gridHasPaint } from './layers.js';
 
 export function createRefresh(ctx) {
   const refreshers = [];
+  // The ink preview only animates the inks over the board: it follows a
+  // change once the page is idle, not in the frame that shows it.
+  let cancelPreview = null;
+  const updatePreview = () => {
+    cancelPreview = null;
+    const grid = ctx.combinedGrid(true);
+    ctx.preview.updateFromGrid(grid.inkIdGrid, grid.width, grid.height);
+  };
   return {
     refresh: () => {
       for (const refresher of refreshers) refresher();
     },
     onRefresh: (refresher) => refreshers.push(refresher),
-    changed: () => {
-      ctx.remeasure();
+    // `measured`: the caller has taken the new measurement already.
+    changed: ({ measured = false } = {}) => {
+      if (!measured) ctx.remeasure();
       ctx.composite.request();
-      ctx.preview.updateFromGrid(ctx.combinedGrid(true).inkIdGrid, ctx.layers.line.grid.width, ctx.layers.line.grid.height);
+      ctx.aheadOfChange();
+      cancelPreview ??= whenIdle(updatePreview);
       ctx.refresh();
     },
   };

@@ -1,7 +1,7 @@
 // Reading the fields: each button or input writes the settings (or calls
 // the board) and asks for a refresh where the controls show the change.
 // The zoom is the one value kept here rather than in the settings.
-const ZOOMS = Object.freeze([100, 150, 200]);
+import { ZOOMS } from '../sheet-fit.js';
 
 const clampNumber = (value, lo, hi, fallback) => {
   const n = Math.round(Number(value));

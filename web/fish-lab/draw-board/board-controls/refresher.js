@@ -2,6 +2,7 @@
 // buttons, field values, the sheet and its guide, the mode's texts and the
 // save row's warning.
 import { hasTrialInk } from '../budget.js';
+import { offeredZooms, sheetSize, watchSheetBox } from '../sheet-fit.js';
 
 const mark = (box, attribute, value) => {
   for (const node of box?.querySelectorAll(`[data-${attribute}]`) ?? []) {
@@ -17,6 +18,19 @@ const disable = (nodes, off) => {
 // zoomOf() reads the current zoom in percent.
 export function createRefresher(ctx, { templatesOf, zoomOf }) {
   const { el, t } = ctx;
+
+  // The sheet at the zoom, within its box; zooms the box cannot hold are off.
+  const fitSheet = () => {
+    const sheet = el('sheet');
+    if (!sheet) return;
+    const { fit } = sheetBox;
+    const { width, height } = sheetSize(zoomOf(), fit, ctx.W, ctx.H);
+    if (sheet.style.width !== `${width}px`) sheet.style.width = `${width}px`;
+    if (sheet.style.height !== `${height}px`) sheet.style.height = `${height}px`;
+    const offered = offeredZooms(fit);
+    for (const option of el('zoom')?.options ?? []) option.disabled = !offered.includes(Number(option.value));
+  };
+  const sheetBox = watchSheetBox(el('sheet'), ctx.W, ctx.H, fitSheet);
 
   const refresh = () => {
     const s = ctx.settings;
@@ -57,11 +71,8 @@ export function createRefresher(ctx, { templatesOf, zoomOf }) {
     if (el('opacity-value')) el('opacity-value').textContent = `${s.opacity}%`;
 
     const sheet = el('sheet');
-    if (sheet) {
-      sheet.style.width = `${(ctx.W * zoom) / 100}px`;
-      sheet.style.height = `${(ctx.H * zoom) / 100}px`;
-      sheet.dataset.tool = s.tool;
-    }
+    if (sheet) sheet.dataset.tool = s.tool;
+    fitSheet();
     const guide = el('guide');
     if (guide) {
       const template = templatesOf().find((item) => item.id === s.template);
