@@ -14,34 +14,35 @@ export function fillAt(ctx, point) {
   const image = layer.g.getImageData(0, 0, W, H);
   const data = image.data;
   const barrier = ctx.active === 'color' && ctx.layers.line.visible ? ctx.layers.line.g.getImageData(0, 0, W, H).data : null;
-  const found = floodFillRegion(data, barrier, W, H, point.x, point.y, 32);
-  if (!found) return false;
   const { hex, index } = currentPaint(ctx);
   const [r, g, b] = hexToRgb(hex);
   const alpha = Math.round((ctx.settings.opacity / 100) * 255);
-  const { mask, box } = found;
-  // Painted after the walk, so the fill colour never changes what joins.
+  // Each span is painted as the walk takes it (what joins was read first),
+  // and counted into its ink cells.
+  const cols = W >> 1;
+  const cover = new Uint8Array(cols * (H >> 1));
   let changed = 0;
-  for (let y = box.y; y < box.y + box.h; y++) {
-    for (let p = y * W + box.x, end = p + box.w; p < end; p++) {
-      if (mask[p] === 0) continue;
+  const paintSpan = (first, last) => {
+    const rowCells = ((first / W) >> 1) * cols;
+    const x0 = first % W;
+    for (let p = first, x = x0; p <= last; p++, x++) {
       const o = p * 4;
       if (data[o] !== r || data[o + 1] !== g || data[o + 2] !== b || data[o + 3] !== alpha) changed++;
       data[o] = r;
       data[o + 1] = g;
       data[o + 2] = b;
       data[o + 3] = alpha;
+      cover[rowCells + (x >> 1)]++;
     }
-  }
-  if (changed === 0) return false;
+  };
+  const found = floodFillRegion(data, barrier, W, H, point.x, point.y, 32, paintSpan);
+  if (!found || changed === 0) return false;
+  const { box } = found;
   const rect = cellRect({ x0: box.x, y0: box.y, x1: box.x + box.w, y1: box.y + box.h }, W, H);
   const cells = new Uint8Array(rect.w * rect.h);
   for (let row = 0; row < rect.h; row++) {
-    const top = (rect.y + row) * 2 * W + rect.x * 2;
-    for (let col = 0; col < rect.w; col++) {
-      const p = top + col * 2;
-      cells[row * rect.w + col] = Math.round((alpha * (mask[p] + mask[p + 1] + mask[p + W] + mask[p + W + 1])) / 4);
-    }
+    const from = (rect.y + row) * cols + rect.x;
+    for (let col = 0; col < rect.w; col++) cells[row * rect.w + col] = Math.round((alpha * cover[from + col]) / 4);
   }
   return commitCandidate(ctx, { ...rect, alpha: cells }, { index, opacity: 1, replace: true }, (target) =>
     target.g.putImageData(image, 0, 0, box.x, box.y, box.w, box.h),

@@ -32,10 +32,11 @@ export function alphaBounds(rgba, width, height, { drawing = false } = {}) {
 // whose premultiplied colour is within tolerance × 255 of it, never where
 // the line layer (barrier) is drawn. Answers {mask, count, box} with
 // mask[p] = 1 for each pixel of the region and box its bounds, or null when
-// the start is outside or on a barrier. A scanline walk over typed arrays:
-// one span a stack entry, so a whole empty board takes a few thousand steps
-// and no allocation per pixel.
-export function floodFillRegion(rgba, barrier, w, h, x, y, tolerance = 32) {
+// the start is outside or on a barrier; `onSpan(first, last)` hears of each
+// row span of the region as it is taken (pixel indexes, both inside). Typed arrays only: one pass marks
+// the pixels that join, then a scanline walk takes a span a step, so a
+// whole empty board costs no allocation per pixel.
+export function floodFillRegion(rgba, barrier, w, h, x, y, tolerance = 32, onSpan = null) {
   const sx = Math.floor(x);
   const sy = Math.floor(y);
   if (!(sx >= 0 && sy >= 0 && sx < w && sy < h)) return null;
@@ -47,15 +48,26 @@ export function floodFillRegion(rgba, barrier, w, h, x, y, tolerance = 32) {
   const g0 = rgba[s + 1] * startAlpha;
   const b0 = rgba[s + 2] * startAlpha;
   const reach = tolerance * 255;
-  const mask = new Uint8Array(w * h);
-  const joins = (p) => {
-    const o = p * 4;
-    if (mask[p] !== 0 || (barrier && barrier[o + 3] >= SOLID)) return false;
+  // One pass marks every pixel that joins; a pixel equal to the start's
+  // joins without more ado (one word compare where the layer is flat).
+  const open = new Uint8Array(w * h);
+  const words = rgba.byteOffset % 4 === 0 ? new Uint32Array(rgba.buffer, rgba.byteOffset, w * h) : null;
+  const startWord = words ? words[start] : 0;
+  for (let p = 0, o = 0; p < open.length; p++, o += 4) {
+    if (barrier && barrier[o + 3] >= SOLID) continue;
+    if (words && words[p] === startWord) {
+      open[p] = 1;
+      continue;
+    }
     const a = rgba[o + 3];
-    if (Math.abs(a - startAlpha) > tolerance) return false;
-    return Math.abs(rgba[o] * a - r0) <= reach && Math.abs(rgba[o + 1] * a - g0) <= reach && Math.abs(rgba[o + 2] * a - b0) <= reach;
-  };
-  // Seeds of spans still to walk; a row holds at most w / 2 + 1 of them.
+    if (a - startAlpha > tolerance || startAlpha - a > tolerance) continue;
+    const dr = rgba[o] * a - r0;
+    const dg = rgba[o + 1] * a - g0;
+    const db = rgba[o + 2] * a - b0;
+    if (dr <= reach && dr >= -reach && dg <= reach && dg >= -reach && db <= reach && db >= -reach) open[p] = 1;
+  }
+  const mask = new Uint8Array(w * h);
+  // Seeds of spans still to walk.
   let stack = new Int32Array(Math.max(64, w));
   let top = 0;
   const push = (p) => {
@@ -71,30 +83,35 @@ export function floodFillRegion(rgba, barrier, w, h, x, y, tolerance = 32) {
   let maxX = -1;
   let minY = h;
   let maxY = -1;
-  // Pushes the first pixel of each joining run in row `row` between x0 and x1.
+  // Pushes the first pixel of each open run of `row` between columns x0
+  // and x1 (x1 not included); runs are found with the arrays' own search.
   const seedRow = (row, x0, x1) => {
-    const base = row * w;
-    let inRun = false;
-    for (let cx = x0; cx <= x1; cx++) {
-      const joined = joins(base + cx);
-      if (joined && !inRun) push(base + cx);
-      inRun = joined;
+    const line = open.subarray(row * w, row * w + w);
+    for (let x = x0; x < x1;) {
+      const on = line.indexOf(1, x);
+      if (on === -1 || on >= x1) return;
+      push(row * w + on);
+      const off = line.indexOf(0, on);
+      if (off === -1) return;
+      x = off;
     }
   };
   push(start);
   while (top > 0) {
     const p = stack[--top];
-    if (!joins(p)) continue;
+    if (open[p] === 0) continue;
     const row = (p / w) | 0;
     const base = row * w;
-    let left = p - base;
-    let right = left;
-    while (left > 0 && joins(base + left - 1)) left--;
-    while (right < w - 1 && joins(base + right + 1)) right++;
-    mask.fill(1, base + left, base + right + 1);
-    count += right - left + 1;
+    const line = open.subarray(base, base + w);
+    const left = line.lastIndexOf(0, p - base) + 1;
+    const off = line.indexOf(0, p - base);
+    const right = off === -1 ? w : off;
+    open.fill(0, base + left, base + right);
+    mask.fill(1, base + left, base + right);
+    onSpan?.(base + left, base + right - 1);
+    count += right - left;
     if (left < minX) minX = left;
-    if (right > maxX) maxX = right;
+    if (right - 1 > maxX) maxX = right - 1;
     if (row < minY) minY = row;
     if (row > maxY) maxY = row;
     if (row > 0) seedRow(row - 1, left, right);

@@ -135,25 +135,31 @@ export function sumInkLayers(colour, line, baseline = null, rect = null) {
   const paidBase = baseline && baseline.inkIdGrid.length === line.inkIdGrid.length ? baseline : null;
   const held = new Float64Array(MAX_INDEX + 1);
   const added = new Float64Array(MAX_INDEX + 1);
+  const { coverage: lineCover, inkIdGrid: lineIds, inkAlphaGrid: lineAlphas } = line;
+  const { coverage: lowerCover, inkIdGrid: lowerIds, inkAlphaGrid: lowerAlphas } = colour;
+  const paidIds = paidBase?.inkIdGrid;
+  const paidAlphas = paidBase?.inkAlphaGrid;
   let covered = 0;
   for (let row = y; row < y + h; row++) {
     for (let i = row * width + x, end = i + w; i < end; i++) {
-      const a = line.coverage[i];
-      const lineInk = line.inkIdGrid[i];
-      const lowerInk = colour.inkIdGrid[i];
+      const a = lineCover[i];
+      const lineInk = lineIds[i];
+      const lowerInk = lowerIds[i];
+      const lowerAlpha = lowerAlphas[i];
+      const lowerCovered = lowerCover[i];
       let alpha;
       let index;
       if (lineInk !== 0) {
-        alpha = lowerInk === lineInk ? Math.max(line.inkAlphaGrid[i], colour.inkAlphaGrid[i]) : line.inkAlphaGrid[i];
+        alpha = lowerInk === lineInk ? Math.max(lineAlphas[i], lowerAlpha) : lineAlphas[i];
         index = lineInk;
       } else {
-        alpha = retain(colour.inkAlphaGrid[i], a);
+        alpha = lowerAlpha === 0 ? 0 : retain(lowerAlpha, a);
         index = lowerInk;
       }
-      covered += a + retain(colour.coverage[i], a);
+      covered += a + (lowerCovered === 0 ? 0 : retain(lowerCovered, a));
       if (alpha === 0 || index === 0 || index > MAX_INDEX) continue;
       held[index] += alpha;
-      const paid = paidBase && paidBase.inkIdGrid[i] === index ? paidBase.inkAlphaGrid[i] : 0;
+      const paid = paidIds && paidIds[i] === index ? paidAlphas[i] : 0;
       if (alpha > paid) added[index] += alpha - paid;
     }
   }

@@ -3,17 +3,35 @@
 import { createDrawHistory, makeInkGrid, packInkGrid, unpackInkGrid } from '../../draw-model.js';
 import { whenIdle } from '../idle.js';
 import { BOARD_H, BOARD_W, HISTORY_LIMIT } from './constants.js';
+import { cloneGrid } from './layers.js';
 
 // `state` is the board state (readers and setEyes), `layerCalls` the layer
 // calls, `busy` the busy flag.
 export function createBoardHistory(ctx, state, layerCalls, busy) {
-  const captureNow = () => ({
-    color: ctx.layers.color.g.getImageData(0, 0, BOARD_W, BOARD_H),
-    line: ctx.layers.line.g.getImageData(0, 0, BOARD_W, BOARD_H),
-    eyes: state.readers.eyes().map((eye) => ({ ...eye })),
-    colorGrid: packInkGrid(ctx.layers.color.grid),
-    lineGrid: packInkGrid(ctx.layers.line.grid),
-  });
+  // A snapshot holds plain copies of the grids at first; they are packed
+  // for the long stay in the stack once the page is idle.
+  const unpacked = [];
+  let packing = false;
+  const packAll = () => {
+    packing = false;
+    for (const snapshot of unpacked.splice(0)) {
+      snapshot.colorGrid = packInkGrid(snapshot.colorGrid);
+      snapshot.lineGrid = packInkGrid(snapshot.lineGrid);
+    }
+  };
+  const captureNow = () => {
+    const snapshot = {
+      color: ctx.layers.color.g.getImageData(0, 0, BOARD_W, BOARD_H),
+      line: ctx.layers.line.g.getImageData(0, 0, BOARD_W, BOARD_H),
+      eyes: state.readers.eyes().map((eye) => ({ ...eye })),
+      colorGrid: cloneGrid(ctx.layers.color.grid),
+      lineGrid: cloneGrid(ctx.layers.line.grid),
+    };
+    unpacked.push(snapshot);
+    if (!packing) packing = Boolean(whenIdle(packAll));
+    return snapshot;
+  };
+  const gridOf = (kept) => (kept.inkIdGrid ? cloneGrid(kept) : (unpackInkGrid(kept) ?? makeInkGrid()));
   // The state as it is, copied while the page is idle after each change,
   // so a commit does not copy both layers at the pointer's release. It is
   // only used while nothing changed since: the same change count, grids
@@ -37,10 +55,7 @@ export function createBoardHistory(ctx, state, layerCalls, busy) {
     ctx.layers.color.g.putImageData(snapshot.color, 0, 0);
     ctx.layers.line.g.putImageData(snapshot.line, 0, 0);
     state.setEyes(snapshot.eyes.map((eye) => ({ ...eye })));
-    layerCalls.commitGrids({
-      color: unpackInkGrid(snapshot.colorGrid) ?? makeInkGrid(),
-      line: unpackInkGrid(snapshot.lineGrid) ?? makeInkGrid(),
-    });
+    layerCalls.commitGrids({ color: gridOf(snapshot.colorGrid), line: gridOf(snapshot.lineGrid) });
   };
   const history = createDrawHistory(capture, restore, HISTORY_LIMIT);
   const step = (move) => {
