@@ -306,6 +306,103 @@ describe('pointer rules', () => {
   });
 });
 
+describe('the sheet in its box', () => {
+  // The studio's first size on a 1920 x 1080 screen, and a large window.
+  const windows = [
+    { width: 1160, height: 760 },
+    { width: 2600, height: 1700 },
+  ];
+  for (const viewport of windows) {
+    test(`at ${viewport.width} x ${viewport.height} every offered zoom fits the box and a stroke along the bottom edge paints there`, async () => {
+      const small = await browser.newPage({ viewport });
+      try {
+        await routeBoardPage(small, BOARD_PAGE);
+        await small.goto(host.pageUrl('main', '/panel.html'), { waitUntil: 'domcontentloaded' });
+        await small.waitForFunction(() => window.boardCheck?.ready);
+        const zooms = await small.$$eval('#draw-zoom option', (options) => options.map((o) => ({ zoom: Number(o.value), offered: !o.disabled })));
+        assert.equal(zooms[0].offered, true, '100 % is always offered');
+        for (const { zoom, offered } of zooms) {
+          const room = await small.evaluate(() => {
+            const box = document.getElementById('draw-sheet').parentElement;
+            return Math.min((box.clientWidth - 16) / 960, (box.clientHeight - 16) / 640);
+          });
+          assert.equal(offered, zoom === 100 || zoom / 100 <= room + 1e-9, `${zoom} % offered in a box of scale ${room}`);
+          if (!offered) continue;
+          await small.selectOption('#draw-zoom', String(zoom));
+          await small.evaluate(() => {
+            const { ctx } = window.boardCheck;
+            ctx.reset();
+            ctx.settings.stabilizer = 'off';
+          });
+          const [sheet, inner] = await small.evaluate(() => {
+            const box = document.getElementById('draw-sheet').parentElement;
+            const b = box.getBoundingClientRect();
+            const r = document.getElementById('draw-canvas').getBoundingClientRect();
+            const inside = { left: b.left + box.clientLeft, top: b.top + box.clientTop };
+            return [
+              { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width },
+              { ...inside, right: inside.left + box.clientWidth, bottom: inside.top + box.clientHeight },
+            ];
+          });
+          for (const side of ['left', 'top']) assert.ok(sheet[side] >= inner[side] - 0.5, `${zoom} %: ${side} ${sheet[side]} within ${inner[side]}`);
+          for (const side of ['right', 'bottom']) assert.ok(sheet[side] <= inner[side] + 0.5, `${zoom} %: ${side} ${sheet[side]} within ${inner[side]}`);
+          assert.ok(Math.abs(sheet.width - Math.min(zoom / 100, room) * 960) <= 1, `${zoom} %: shown ${sheet.width} px wide`);
+          // A stroke along the bottom edge, a pixel above it, from the left
+          // quarter to the middle.
+          const y = sheet.bottom - 1;
+          const scale = 960 / sheet.width;
+          await small.mouse.move(sheet.left + sheet.width * 0.25, y);
+          await small.mouse.down();
+          await small.mouse.move(sheet.left + sheet.width * 0.5, y, { steps: 8 });
+          await small.mouse.up();
+          const rows = await small.evaluate(() => {
+            const { ctx } = window.boardCheck;
+            const data = ctx.layers.line.g.getImageData(0, 0, ctx.W, ctx.H).data;
+            let top = ctx.H;
+            let bottom = -1;
+            let left = ctx.W;
+            for (let p = 0; p < ctx.W * ctx.H; p++) {
+              if (data[p * 4 + 3] === 0) continue;
+              const [x, y] = [p % ctx.W, Math.floor(p / ctx.W)];
+              top = Math.min(top, y);
+              bottom = Math.max(bottom, y);
+              left = Math.min(left, x);
+            }
+            return { top, bottom, left };
+          });
+          assert.equal(rows.bottom, 639, `${zoom} %: the stroke reaches the bottom row (${JSON.stringify(rows)})`);
+          // Size 10 paints 10 board pixels either side of the pointer.
+          assert.ok(Math.abs(rows.top - (640 - scale - 10)) <= 3, `${zoom} %: stroke top ${rows.top}`);
+          assert.ok(Math.abs(rows.left - (240 - 10)) <= 3, `${zoom} %: stroke left ${rows.left}`);
+        }
+      } finally {
+        await small.close();
+      }
+    });
+  }
+
+  test('the import hint shows on the import button and over the sheet while a file is dragged onto it, never on the sheet itself', async () => {
+    await setUp();
+    assert.equal(await page.getAttribute('#draw-import', 'title'), 'Drop a PNG or WebP image here to import it');
+    const titled = await check(
+      () => [...document.querySelectorAll('#draw-sheet, #draw-sheet *, .draw-sheet-box')].filter((node) => node.hasAttribute('title')).length,
+    );
+    assert.equal(titled, 0);
+    const hint = () => check(() => getComputedStyle(document.querySelector('.draw-drop-hint')).visibility);
+    assert.equal(await hint(), 'hidden');
+    const transfer = await page.evaluateHandle(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(['x'], 'fish.png', { type: 'image/png' }));
+      return data;
+    });
+    await page.dispatchEvent('#draw-sheet', 'dragover', { dataTransfer: transfer });
+    assert.equal(await hint(), 'visible');
+    assert.equal(await page.textContent('.draw-drop-hint'), 'Drop a PNG or WebP image here to import it');
+    await page.dispatchEvent('#draw-sheet', 'dragleave', { dataTransfer: transfer });
+    assert.equal(await hint(), 'hidden');
+  });
+});
+
 describe('history and whole-board actions', () => {
   test('undo and redo restore the pixels, by button and by keyboard', async () => {
     await setUp({ settings: { tool: 'brush' } });
