@@ -11,6 +11,7 @@
 #include "base/report.hpp"
 #include "cloud/cloud_bridge.hpp"
 #include "desktop/autostart.hpp"
+#include "desktop/host_texts.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -92,9 +93,15 @@ base::Status restore_tank_state(Setup& s) {
 }
 
 // A missing or unreadable choice means following the system; only an
-// unreadable file is reported.
+// unreadable file is reported. The pages' confirmations and alerts speak
+// the language chosen at the time they show.
 base::Status read_language(Setup& s) {
   desktop::load_language_pref(s.app);
+  s.app.set_dialog_texts([&app = s.app] {
+    const std::uint8_t language = desktop::ui_language(app.state<desktop::State>());
+    return shell::DialogTexts{std::string(desktop::ui_text(language, "ok")),
+                              std::string(desktop::ui_text(language, "cancel"))};
+  });
   return base::Status::success();
 }
 

@@ -59,6 +59,8 @@ constexpr HostText kHostTexts[] = {
      {"Replay the introduction", "重新查看新手引导", "重新觀看新手導覽", "チュートリアルをもう一度見る",
       "시작 안내 다시 보기", "Volver a ver la introducción"}},
     {"quit", {"Quit Marevo", "退出 Marevo", "結束 Marevo", "Marevo を終了", "Marevo 종료", "Salir de Marevo"}},
+    {"ok", {"OK", "确定", "確定", "OK", "확인", "Aceptar"}},
+    {"cancel", {"Cancel", "取消", "取消", "キャンセル", "취소", "Cancelar"}},
     {"cover", {"Full screen", "全屏覆盖", "全螢幕", "全画面", "전체 화면", "Pantalla completa"}},
     {"uncover",
      {"Exit full screen", "退出全屏", "離開全螢幕", "全画面を終了", "전체 화면 종료", "Salir de pantalla completa"}},

@@ -1,6 +1,6 @@
 #pragma once
 // The host's own user-visible texts (tray menu and tooltip, updater
-// prompts) in the six languages.
+// prompts, the buttons of the pages' dialogs) in the six languages.
 #include <cstdint>
 #include <string_view>
 

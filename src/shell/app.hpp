@@ -53,6 +53,12 @@ struct TrayHandlers {
   std::function<void(App&, TrayClick)> on_icon;
 };
 
+// The buttons of the program's own answer to a page's alert or confirm.
+struct DialogTexts {
+  std::string ok = "OK";
+  std::string cancel = "Cancel";
+};
+
 enum class ShellKind { Gtk, Browser };
 
 struct ShellOptions {
@@ -130,6 +136,11 @@ class App {
   // The script every page gets before its own code runs.
   std::string bridge_script() const;
 
+  // Where a backend that answers a page's dialogs itself takes its button
+  // texts (the user's language, read at each dialog). UI thread.
+  void set_dialog_texts(std::function<DialogTexts()> source) { dialog_texts_ = std::move(source); }
+  DialogTexts dialog_texts() const { return dialog_texts_ ? dialog_texts_() : DialogTexts{}; }
+
  protected:
   App(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler, std::vector<std::string> args);
 
@@ -193,6 +204,7 @@ class App {
   };
   std::map<std::string, Tray, std::less<>> trays_;  // UI thread only
   bool exiting_ = false;
+  std::function<DialogTexts()> dialog_texts_;
 };
 
 // Collects what the application needs before it is built.
