@@ -20,7 +20,7 @@ import { after, before, describe, test } from 'node:test';
 import { startOpenboxDisplayWith } from './openbox-display.mjs';
 import { dataFolders, eventually, removeScratch, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 import { guideBanner, skipPoint, stepPill } from './studio-banner.mjs';
-import { STUDIO_TITLE, windowState, windowsNamed } from './studio-screen.mjs';
+import { STUDIO_TITLE, windowProps, windowState, windowsNamed } from './studio-screen.mjs';
 import { ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
 import { buildDir } from '../support/build.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
@@ -33,7 +33,11 @@ const STUDIO_SIZE = { width: 1160, height: 760 };
 const WATER_TAB = { en: { x: 680, y: 20 }, es: { x: 679, y: 20 } };
 const LANGUAGE_LABEL = { x: 600, y: 63 };
 // Inside the draw tab's sheet, with or without the banner above it.
-const DRAWING_SHEET = { x: 300, y: 260, width: 300, height: 100 };
+const DRAWING_SHEET = { x: 440, y: 270, width: 240, height: 80 };
+// The board's "plant" mode button, once the banner is gone.
+const PLANT_MODE = { x: 127, y: 153 };
+// WebKit's own dialog is titled with the page's address.
+const RAW_DIALOG_TITLE = 'JavaScript - marevo://app/panel.html';
 // The title bar's brand line: no control, so a press there is the bar's.
 const BAR_BRAND = { x: 60, y: 18 };
 // The title bar's brand: its localised title, left of the tabs (whose
@@ -345,5 +349,39 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     ).catch(() => studioRect());
     assert.ok(moved.x >= before.x + 200 && moved.y >= before.y + 160, `${JSON.stringify(before)} → ${JSON.stringify(moved)}`);
     assert.deepEqual({ width: moved.width, height: moved.height }, STUDIO_SIZE);
+  });
+
+  test("the board's confirmation is the program's own dialog, over the studio, and answering it keeps the drawing", async () => {
+    assert.ok(studio, 'the studio is open');
+    if (banner()) {
+      const shown = await eventually(() => {
+        const now = banner();
+        return now && skipPoint(now) ? now : null;
+      }, "the banner's skip button");
+      clickSkip(shown);
+      await eventually(() => !banner(), 'the banner to go', 30000);
+    }
+    // A scribble on the sheet, so that a switch to plants has a drawing to lose.
+    const from = at({ x: DRAWING_SHEET.x + 20, y: DRAWING_SHEET.y + 20 });
+    x11('xdotool', ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'], env());
+    for (let i = 1; i <= 10; i++) x11('xdotool', ['mousemove', '--sync', String(from.x + i * 18), String(from.y + (i % 2) * 30)], env());
+    x11('xdotool', ['mouseup', '1'], env());
+    const drawn = studioGrab(DRAWING_SHEET);
+    const named = () => new Set(windowsNamed('Marevo', env()));
+    const tankAndOthers = named();
+    click(at(PLANT_MODE));
+    const dialog = await eventually(
+      () => [...named()].find((id) => !tankAndOthers.has(id) && windowState(id, env())?.viewable),
+      'the confirmation dialog',
+      30000,
+    );
+    assert.deepEqual(windowsNamed(RAW_DIALOG_TITLE, env()), []);
+    // Modal to the studio: a transient of its window.
+    assert.match(windowProps(dialog, ['WM_TRANSIENT_FOR'], env()), new RegExp(`window id # 0x0*${Number(studio).toString(16)}\\b`));
+    x11('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Escape'], env());
+    await eventually(() => !windowState(dialog, env())?.viewable, 'the dialog to close', 30000);
+    // Refused: still the fish board with the scribble on it.
+    await sleep(300);
+    assert.ok(same(studioGrab(DRAWING_SHEET), drawn), 'the drawing stays');
   });
 });

@@ -38,6 +38,8 @@
 //   commitMeasured(v)    commits what allowsRegion allowed, with its
 //                        measurement
 //   remember()           pushes an undo snapshot; call before committing a change
+//   aheadOfChange()      called by changed(): the snapshot taken ahead in
+//                        idle time is stale and is taken again when idle
 //   changed()            after any layer change: re-measure, redraw, refresh;
 //                        changed({measured: true}) after commitMeasured
 //   refresh()            runs every control refresher (onRefresh)

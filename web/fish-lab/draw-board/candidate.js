@@ -3,7 +3,6 @@
 // judged, and committed together with the pixels. A candidate covers the
 // rectangle of cells its paint can reach, so a small stroke costs little
 // on a large board.
-import { paintInkGrid } from '../draw-model.js';
 
 // Mean alpha of each 2 x 2 block of a board-sized RGBA buffer, as the alpha
 // of a grid-sized RGBA buffer.
@@ -78,11 +77,6 @@ export function regionCells(g, rect) {
     }
   }
   return { ...rect, alpha };
-}
-
-// The change of the grids a full-board candidate makes, for ctx.allows.
-export function candidateChange(layerName, cells, { index = 0, opacity = 1, erase = false, replace = false } = {}) {
-  return (grids) => paintInkGrid(grids[layerName], cells, index, opacity, erase, replace);
 }
 
 // Judges a candidate region and, when allowed, remembers the state, lets

@@ -71,6 +71,8 @@ export function createInkMeasure(ctx, baseline) {
     return verdict;
   };
   return {
+    // The ink the user holds, from a vault view; legacy ink names become
+    // catalog ids and a residue of at most 1e-9 counts as empty.
     setInkView: (raw) => {
       const view = raw && typeof raw === 'object' ? raw : null;
       const source = view?.brush_ink ?? view?.brushInk ?? view?.bag ?? {};
