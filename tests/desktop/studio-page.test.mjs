@@ -35,7 +35,7 @@ const LANGUAGE_LABEL = { x: 600, y: 63 };
 // Inside the draw tab's sheet, with or without the banner above it.
 const DRAWING_SHEET = { x: 440, y: 270, width: 240, height: 80 };
 // The board's "plant" mode button, once the banner is gone.
-const PLANT_MODE = { x: 127, y: 153 };
+const PLANT_MODE = { x: 127, y: 121 };
 // WebKit's own dialog is titled with the page's address.
 const RAW_DIALOG_TITLE = 'JavaScript - marevo://app/panel.html';
 // The title bar's brand line: no control, so a press there is the bar's.
@@ -312,6 +312,40 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     assert.ok(pill && same(pill, english.pill), 'the banner reads 1 / 3');
   });
 
+  test("the board's confirmation is the program's own dialog, over the studio, and answering it keeps the drawing", async () => {
+    assert.ok(studio, 'the studio is open');
+    if (banner()) {
+      const shown = await eventually(() => {
+        const now = banner();
+        return now && skipPoint(now) ? now : null;
+      }, "the banner's skip button");
+      clickSkip(shown);
+      await eventually(() => !banner(), 'the banner to go', 30000);
+    }
+    // A scribble on the sheet, so that a switch to plants has a drawing to lose.
+    const from = at({ x: DRAWING_SHEET.x + 20, y: DRAWING_SHEET.y + 20 });
+    x11('xdotool', ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'], env());
+    for (let i = 1; i <= 10; i++) x11('xdotool', ['mousemove', '--sync', String(from.x + i * 18), String(from.y + (i % 2) * 30)], env());
+    x11('xdotool', ['mouseup', '1'], env());
+    const drawn = studioGrab(DRAWING_SHEET);
+    const named = () => new Set(windowsNamed('Marevo', env()));
+    const tankAndOthers = named();
+    click(at(PLANT_MODE));
+    const dialog = await eventually(
+      () => [...named()].find((id) => !tankAndOthers.has(id) && windowState(id, env())?.viewable),
+      'the confirmation dialog',
+      30000,
+    );
+    assert.deepEqual(windowsNamed(RAW_DIALOG_TITLE, env()), []);
+    // Modal to the studio: a transient of its window.
+    assert.match(windowProps(dialog, ['WM_TRANSIENT_FOR'], env()), new RegExp(`window id # 0x0*${Number(studio).toString(16)}\\b`));
+    x11('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Escape'], env());
+    await eventually(() => !windowState(dialog, env())?.viewable, 'the dialog to close', 30000);
+    // Refused: still the board with the scribble on it (a switch would
+    // have emptied it).
+    await eventually(() => changedShare(studioGrab(DRAWING_SHEET), drawn) < 0.05, 'the drawing to stay', 10000);
+  });
+
   test('a drag on the title bar moves the studio', async () => {
     assert.ok(studio, 'the studio is open');
     const before = studioRect();
@@ -349,39 +383,5 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     ).catch(() => studioRect());
     assert.ok(moved.x >= before.x + 200 && moved.y >= before.y + 160, `${JSON.stringify(before)} → ${JSON.stringify(moved)}`);
     assert.deepEqual({ width: moved.width, height: moved.height }, STUDIO_SIZE);
-  });
-
-  test("the board's confirmation is the program's own dialog, over the studio, and answering it keeps the drawing", async () => {
-    assert.ok(studio, 'the studio is open');
-    if (banner()) {
-      const shown = await eventually(() => {
-        const now = banner();
-        return now && skipPoint(now) ? now : null;
-      }, "the banner's skip button");
-      clickSkip(shown);
-      await eventually(() => !banner(), 'the banner to go', 30000);
-    }
-    // A scribble on the sheet, so that a switch to plants has a drawing to lose.
-    const from = at({ x: DRAWING_SHEET.x + 20, y: DRAWING_SHEET.y + 20 });
-    x11('xdotool', ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'], env());
-    for (let i = 1; i <= 10; i++) x11('xdotool', ['mousemove', '--sync', String(from.x + i * 18), String(from.y + (i % 2) * 30)], env());
-    x11('xdotool', ['mouseup', '1'], env());
-    const drawn = studioGrab(DRAWING_SHEET);
-    const named = () => new Set(windowsNamed('Marevo', env()));
-    const tankAndOthers = named();
-    click(at(PLANT_MODE));
-    const dialog = await eventually(
-      () => [...named()].find((id) => !tankAndOthers.has(id) && windowState(id, env())?.viewable),
-      'the confirmation dialog',
-      30000,
-    );
-    assert.deepEqual(windowsNamed(RAW_DIALOG_TITLE, env()), []);
-    // Modal to the studio: a transient of its window.
-    assert.match(windowProps(dialog, ['WM_TRANSIENT_FOR'], env()), new RegExp(`window id # 0x0*${Number(studio).toString(16)}\\b`));
-    x11('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Escape'], env());
-    await eventually(() => !windowState(dialog, env())?.viewable, 'the dialog to close', 30000);
-    // Refused: still the fish board with the scribble on it.
-    await sleep(300);
-    assert.ok(same(studioGrab(DRAWING_SHEET), drawn), 'the drawing stays');
   });
 });
