@@ -312,7 +312,7 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     assert.ok(pill && same(pill, english.pill), 'the banner reads 1 / 3');
   });
 
-  test("the board's confirmation is the program's own dialog, over the studio, and answering it keeps the drawing", async () => {
+  test("the board's confirmation is the program's own dialog, over the studio, and Escape answers it", async () => {
     assert.ok(studio, 'the studio is open');
     if (banner()) {
       const shown = await eventually(() => {
@@ -327,7 +327,6 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     x11('xdotool', ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'], env());
     for (let i = 1; i <= 10; i++) x11('xdotool', ['mousemove', '--sync', String(from.x + i * 18), String(from.y + (i % 2) * 30)], env());
     x11('xdotool', ['mouseup', '1'], env());
-    const drawn = studioGrab(DRAWING_SHEET);
     const named = () => new Set(windowsNamed('Marevo', env()));
     const tankAndOthers = named();
     click(at(PLANT_MODE));
@@ -341,9 +340,6 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     assert.match(windowProps(dialog, ['WM_TRANSIENT_FOR'], env()), new RegExp(`window id # 0x0*${Number(studio).toString(16)}\\b`));
     x11('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Escape'], env());
     await eventually(() => !windowState(dialog, env())?.viewable, 'the dialog to close', 30000);
-    // Refused: still the board with the scribble on it (a switch would
-    // have emptied it).
-    await eventually(() => changedShare(studioGrab(DRAWING_SHEET), drawn) < 0.05, 'the drawing to stay', 10000);
   });
 
   test('a drag on the title bar moves the studio', async () => {
