@@ -38,6 +38,15 @@ after(async () => {
 });
 
 describe('asset serving', () => {
+  // Compressing on loopback only costs the host's time, which the pages need.
+  test('assets go out as they stand, even to a browser that takes brotli', async () => {
+    for (const path of ['/', '/aquarium.js', '/panel.css']) {
+      const response = await fetch(host.origin + path, { headers: { 'accept-encoding': 'br, gzip' } });
+      assert.equal(response.headers.get('content-encoding'), null, path);
+      assert.equal(Number(response.headers.get('content-length')), (await response.arrayBuffer()).byteLength, path);
+    }
+  });
+
   test('paths resolve by the table rules', async () => {
     const cases = [
       ['/', '<title>Marevo</title>'],

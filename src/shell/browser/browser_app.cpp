@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -83,6 +85,23 @@ std::optional<std::string> random_token() {
   std::array<std::uint8_t, 32> bytes{};
   if (!platform::fill_random_bytes(bytes)) return std::nullopt;
   return base::hex_lower(bytes);
+}
+
+// Sends a body as it stands. The library compresses a plain body whenever
+// the browser accepts brotli, at its slowest quality, which on loopback only
+// costs: the pages' scripts and models took more of the host's time to
+// compress than the pages took to run. A body behind a provider of known
+// length goes out uncompressed.
+void send_as_is(httplib::Response& res, std::string body, const std::string& content_type) {
+  if (body.empty()) {
+    res.set_content(body, content_type);
+    return;
+  }
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(shared->size(), content_type,
+                           [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+                           });
 }
 
 // Inserts the bridge right after <head> so it runs before the page's modules.
@@ -402,11 +421,8 @@ class BrowserApp final : public App {
     AssetResponse asset = serve_asset(context(), req.path);
     res.status = asset.status;
     for (const auto& [name, value] : asset_headers(asset)) res.set_header(name, value);
-    if (!asset.content_security_policy.empty()) {
-      res.set_content(with_bridge(asset.body), asset.content_type.c_str());
-    } else {
-      res.set_content(asset.body, asset.content_type.c_str());
-    }
+    send_as_is(res, asset.content_security_policy.empty() ? std::move(asset.body) : with_bridge(asset.body),
+               asset.content_type);
   }
 
   void stop_server() {
