@@ -219,7 +219,7 @@ export function textureSet(kind) {
   return mapTextures(texturePixels(kind));
 }
 
-function sandMaterial(textures, U, side) {
+function sandMaterial(textures, U) {
   const material = new THREE.MeshStandardMaterial({
     map: textures.map,
     normalMap: textures.normalMap,
@@ -229,7 +229,7 @@ function sandMaterial(textures, U, side) {
     metalness: 0.02,
     normalScale: new THREE.Vector2(0.82, 0.82),
     vertexColors: true,
-    side,
+    side: THREE.DoubleSide,
   });
   return receiver(material, U, {});
 }
@@ -302,20 +302,21 @@ export function hardscape(group, U) {
   const textures = textureSet('sand');
   for (const texture of Object.values(textures)) texture.repeat.set(BED.textureRepeat, BED.textureRepeat);
 
-  const material = sandMaterial(textures, U, THREE.FrontSide);
+  // One two-sided material for the bed (only ever seen from above) and
+  // the edges, so the sand is one program.
+  const material = sandMaterial(textures, U);
   const bed = new THREE.Mesh(bedGeometry(), material);
   bed.name = 'sand-bed';
   bed.receiveShadow = true;
   group.add(bed);
 
-  const edgeMaterial = sandMaterial(textures, U, THREE.DoubleSide);
   const e = BED.size / 2;
   const span = (t) => -e + BED.size * t;
   const walls = [(t) => [span(t), e], (t) => [span(t), -e], (t) => [e, span(t)], (t) => [-e, span(t)]];
   const edges = new THREE.Group();
   edges.name = 'sand-edges';
   for (const wall of walls) {
-    const mesh = new THREE.Mesh(edgeGeometry(wall), edgeMaterial);
+    const mesh = new THREE.Mesh(edgeGeometry(wall), material);
     mesh.receiveShadow = true;
     edges.add(mesh);
   }

@@ -119,13 +119,13 @@ function glassBox(U, cube, mirrors) {
   };
 }
 
+// Every panel faces into the tank with its front side, so all of them are
+// drawn by one program.
 function panels(U) {
   const rear = place(new THREE.Mesh(new THREE.PlaneGeometry(W, H), panel(U)), 0, H / 2, -D / 2 - 0.012, 'rear-panel');
   const sides = [-1, 1].map((s) => {
-    const material = panel(U);
-    material.side = THREE.BackSide;
-    const m = place(new THREE.Mesh(new THREE.PlaneGeometry(D, H), material), s * (W / 2 + 0.012), H / 2, 0, 'side-panel');
-    m.rotation.y = s * (Math.PI / 2);
+    const m = place(new THREE.Mesh(new THREE.PlaneGeometry(D, H), panel(U)), s * (W / 2 + 0.012), H / 2, 0, 'side-panel');
+    m.rotation.y = -s * (Math.PI / 2);
     return m;
   });
   const openWater = place(new THREE.Mesh(new THREE.PlaneGeometry(W, H), panel(U)), 0, H / 2, -D / 2, 'open-water');
