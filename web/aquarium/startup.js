@@ -6,9 +6,9 @@
 // and without the room's reflections. Once that frame is on the screen the
 // room is captured and everything else (the rest of the shell, effects,
 // fish, decor, the side mirrors and the post-processing) is compiled the
-// same way; no frame is drawn meanwhile (the first one stays up), since
-// every frame of software GL holds the page for long, and all of it comes
-// in together once its programs are ready.
+// same way; meanwhile the first picture is drawn again only about once a
+// second, since every frame of software GL holds the page for long, and
+// all of it comes in together once its programs are ready.
 //
 // The first frame's parts are marked on layers of their own, so what the
 // camera sees during start-up is chosen by layer mask alone and nothing
@@ -24,6 +24,8 @@ export const LAYER_FIRST_OPTICS = 9;
 
 // How long one slice of the remaining compiles may hold the page.
 const SLICE_MS = 300;
+// While the rest compiles, the first picture is drawn again this often.
+export const ARRIVING_REDRAW_MS = 1000;
 
 // What the first frame shows: names of the shell's and the water effects'
 // parts, looked up in the tank's objects.
@@ -131,9 +133,11 @@ export function createStartup(tank) {
 
   let phase = 'compiling';
   let failed = null;
-  // The drawing buffer's size at the last drawn frame: while the rest
-  // arrives, a frame is drawn only when a resize has cleared the canvas.
-  const drawnSize = { width: 0, height: 0 };
+  // The drawing buffer's size and the time of the last drawn frame: while
+  // the rest arrives, a frame is drawn only when a resize has cleared the
+  // canvas, or now and then, so a frame the compositor missed is put up
+  // again.
+  const drawnSize = { width: 0, height: 0, at: 0 };
   const bufferSize = () => renderer.getDrawingBufferSize?.(new Vector2()) ?? null;
   let fullDue = false;
   // The frames the two signals came after, and how many programs the
@@ -151,6 +155,7 @@ export function createStartup(tank) {
     drawable() {
       if (phase === 'compiling') return false;
       if (phase !== 'arriving') return true;
+      if (performance.now() - drawnSize.at >= ARRIVING_REDRAW_MS) return true;
       const size = bufferSize();
       return size !== null && (size.x !== drawnSize.width || size.y !== drawnSize.height);
     },
@@ -172,6 +177,7 @@ export function createStartup(tank) {
     drawn() {
       const size = bufferSize();
       if (size) Object.assign(drawnSize, { width: size.x, height: size.y });
+      drawnSize.at = performance.now();
       if (signalled.first === null) {
         signalled.first = tank.state.frame;
         programs.first = programCount();

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { LAYER_OPTICS } from '../../../web/aquarium/shell.js';
-import { createStartup } from '../../../web/aquarium/startup.js';
+import { ARRIVING_REDRAW_MS, createStartup } from '../../../web/aquarium/startup.js';
 
 globalThis.requestAnimationFrame ??= (callback) => setTimeout(() => callback(performance.now()), 1);
 
@@ -164,8 +164,8 @@ test('the first frame waits for the first parts, sees only them, and the rest co
   assert.equal(scene.environment, room);
   assert.ok(asked.includes('target:fish') && asked.includes('target:rim-front') && !asked.includes('target:light-shaft'));
   assert.ok(!asked.some((a) => a.endsWith(':tabletop-top')));
-  // The first frame stays up while the rest compiles; only a resize, which
-  // clears the canvas, has it drawn again.
+  // The first frame stays up while the rest compiles; a resize, which
+  // clears the canvas, has it drawn again at once, else about once a second.
   assert.equal(start.phase, 'arriving');
   assert.equal(start.drawable(), false);
   assert.deepEqual(start.layers(), { body, all });
@@ -173,6 +173,9 @@ test('the first frame waits for the first parts, sees only them, and the rest co
   assert.equal(start.drawable(), true);
   start.drawn();
   assert.equal(start.drawable(), false);
+  const drawnAt = performance.now();
+  await until('the next redraw', () => start.drawable());
+  assert.ok(performance.now() - drawnAt >= ARRIVING_REDRAW_MS - 1);
   const scheduled = tank.loop.scheduled;
   release();
   await until('the full phase', () => start.phase === 'full');
