@@ -11,6 +11,7 @@
 //   bedShade(x, z) -> number           vertex shade of the bed (before tinting)
 //   texturePixels(kind) -> {color, normal, roughness, size}  RGBA bytes, pure
 //   textureSet(kind) -> {map, normalMap, roughnessMap}      three DataTextures
+//   lazyTextureSet(kind) -> textureSet's record, blank until fill()
 //   hardscape(group, U) -> {ground, bed, edges, material}   builds the sand bed
 //
 // Everything except textureSet and hardscape is plain maths and runs in node;
@@ -217,6 +218,34 @@ export function mapTextures(pixels, anisotropy = 8) {
 
 export function textureSet(kind) {
   return mapTextures(texturePixels(kind));
+}
+
+// A texture set of `kind` whose pixels are made on its first fill(), for a
+// part that may never show: until then its textures are blank, of the same
+// size and kind (so the programs that read them are the same).
+export function lazyTextureSet(kind) {
+  const bytes = () => new Uint8Array(TEXTURE_SIZE * TEXTURE_SIZE * 4);
+  const textures = mapTextures({ color: bytes(), normal: bytes(), roughness: bytes(), size: TEXTURE_SIZE });
+  let filled = false;
+  return {
+    ...textures,
+    get filled() {
+      return filled;
+    },
+    fill() {
+      if (filled) return;
+      filled = true;
+      const pixels = texturePixels(kind);
+      for (const [name, data] of [
+        ['map', pixels.color],
+        ['normalMap', pixels.normal],
+        ['roughnessMap', pixels.roughness],
+      ]) {
+        textures[name].image.data.set(data);
+        textures[name].needsUpdate = true;
+      }
+    },
+  };
 }
 
 function sandMaterial(textures, U) {
