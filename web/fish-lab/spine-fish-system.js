@@ -6,7 +6,7 @@ import { random } from '../art.js';
 import { advanceSquad } from './decor-motion.js';
 import { FEED_SPEED, HAPPY_SPEED } from './feed-system.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
-import { fillNear, indexBoxes } from './ecology/box-index.js';
+import { indexBoxes, nearBall } from './ecology/box-index.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
@@ -443,10 +443,10 @@ export class SpineFishSystem {
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;
-      // Each fish keeps its near list, refilled every frame.
+      // Each fish keeps its near list, centred on its head every frame.
       let near = this.nearLists.get(f);
       if (!near) this.nearLists.set(f, (near = []));
-      fillNear(this.solidIndex, f.head, reach, near);
+      nearBall(this.solidIndex, f.head, reach, near);
       if (typeof f.update === 'function') f.update(step, t, this, near, this.metrics, this.obstacles, scene, group);
       else stepFish(f, step, t, this, near, this.metrics, this.obstacles, scene, group);
       if (f.paper) updatePaper(f, step, near);

@@ -51,7 +51,7 @@ export function indexBoxes(boxes, groups = [[0, boxes.length]]) {
     member: new Uint32Array(boxes.length),
     serial: 1,
   };
-  registered.set(boxes, { index, serial: 0 });
+  registered.set(boxes, { index, serial: 0, ball: null });
   return index;
 }
 
@@ -75,7 +75,7 @@ function register(index, list) {
   if (entry && entry.serial !== 0) {
     entry.index = index;
     entry.serial = serial;
-  } else registered.set(list, { index, serial });
+  } else registered.set(list, { index, serial, ball: null });
   return serial;
 }
 
@@ -117,6 +117,28 @@ export function fillNear(index, p, reach, list) {
   return list;
 }
 
+// Registers `list` as a near list of the index around p that is answered
+// without filling it: a region query on it gives the boxes fillNear(index,
+// p, reach) would have kept that touch the region, in the same order (p is
+// read now). The list itself holds every box of the index, so a reader
+// that walks it instead of asking misses none; it is filled once per index.
+// Unlike fillNear's lists it stays answered when another list is registered.
+export function nearBall(index, p, reach, list) {
+  let entry = registered.get(list);
+  if (!entry || entry.index !== index || !entry.ball) {
+    list.length = 0;
+    for (let i = 0; i < index.boxes.length; i++) list.push(index.boxes[i]);
+    entry = { index, serial: 0, ball: { x: 0, y: 0, z: 0, r2: 0 } };
+    registered.set(list, entry);
+  }
+  const ball = entry.ball;
+  ball.x = p.x;
+  ball.y = p.y;
+  ball.z = p.z;
+  ball.r2 = reach * reach;
+  return list;
+}
+
 let hits = new Int32Array(256);
 let hitCount = 0;
 
@@ -137,8 +159,14 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
   if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
   collect(index, entry.serial, x0, y0, z0, x1, y1, z1);
-  for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
-  out.length = hitCount;
+  const ball = entry.ball;
+  let n = 0;
+  for (let k = 0; k < hitCount; k++) {
+    const b = index.boxes[hits[k]];
+    if (ball && !(gapSq(ball, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z) <= ball.r2)) continue;
+    out[n++] = b;
+  }
+  out.length = n;
   return out;
 }
 
