@@ -216,10 +216,11 @@ export function ribbonPose(fish, out = makeRows()) {
     cz += uz * waveY;
     const out_ = out[r];
     out_.center.set(cx, cy, cz);
+    // The front half has no flutter (its ramp is 0): no sines to take.
     const fin = flutterGain * row.ramp * L * finGain;
-    const top = Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
+    const top = fin === 0 ? 0 : Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
     out_.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
-    const bottom = Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
+    const bottom = fin === 0 ? 0 : Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
     out_.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
   }
   return out;
