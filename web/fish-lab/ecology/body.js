@@ -30,13 +30,21 @@ export function spacing(a, b) {
   return (0.9 * (a.length + b.length)) / 2;
 }
 
+// The hull is read many times a frame: it is kept per fish (frozen) until
+// the fish's length or aspect changes.
+const hulls = new WeakMap();
+
 export function fishHull(fish) {
+  const kept = hulls.get(fish);
+  if (kept && kept.length === fish.length && kept.aspect === fish.aspect) return kept.hull;
   const halfHeight = 0.5 * fish.length * fish.aspect;
-  return {
+  const hull = Object.freeze({
     halfHeight,
     lateral: clamp(0.18 * fish.length + 0.1, 0.18, 0.32),
     vertical: Math.max(0.18, halfHeight + 0.1),
-  };
+  });
+  hulls.set(fish, { length: fish.length, aspect: fish.aspect, hull });
+  return hull;
 }
 
 export function waveEnvelope(s) {
