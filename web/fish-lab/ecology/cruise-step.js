@@ -29,6 +29,98 @@ function fishPhase(fish) {
 // One step record per fish, rewritten every frame: a frame makes no new one.
 const records = new WeakMap();
 
+// Every field of the step record, so the record keeps one shape.
+function blankStep() {
+  return {
+    fish: null,
+    dt: 0,
+    t: 0,
+    group: null,
+    list: null,
+    metrics: null,
+    st: null,
+    b: null,
+    P: null,
+    L: 0,
+    hull: null,
+    sheet: false,
+    rng: null,
+    width: 0,
+    height: 0,
+    depth: 0,
+    midX: 0,
+    narrowSpan: 0,
+    narrow: 0,
+    phase: 0,
+    forward: null,
+    yaw: 0,
+    pitch: 0,
+    pos: null,
+    head: null,
+    squad: null,
+    members: null,
+    index: 0,
+    pilot: null,
+    follower: false,
+    solo: false,
+    service: null,
+    glass: false,
+    feeding: false,
+    curious: false,
+    holding: false,
+    pecking: false,
+    hide: false,
+    settled: false,
+    frontArrival: false,
+    rightArrival: false,
+    escaping: false,
+    pointerEscape: false,
+    glassEscape: false,
+    forced: false,
+    target: null,
+    decorService: false,
+    orbitService: false,
+    lane: 0,
+    rx: 0,
+    rz: 0,
+    key: '',
+    home: 0,
+    desired: null,
+    sep: null,
+    pass: null,
+    align: null,
+    emergency: null,
+    emergencyDist: Infinity,
+    emergencySpacing: 1,
+    neighbourCap: Infinity,
+    passWeight: 0,
+    neighbours: null,
+    ownVel: null,
+    slotPace: null,
+    pilotSpeed: 0,
+    formation: null,
+    serviceDist: Infinity,
+    sideways: null,
+    glassHeading: null,
+    broadSide: false,
+    skipPane: null,
+    wanted: null,
+    settledFront: false,
+    recoveringNow: false,
+    edgeOn: false,
+    yawError: 0,
+    glassFlinch: 0,
+    yawDelta: 0,
+    newYaw: 0,
+    newPitch: 0,
+    bursting: false,
+    pulse: 0,
+    escapeSpeed: 0,
+    targetSpeed: 0,
+    speed: 0,
+  };
+}
+
 // The step record of one fish's frame: everything the steps read, and what
 // each step hands on to the later ones. The record is the fish's own and is
 // valid until its next frame.
@@ -87,7 +179,7 @@ export function beginCruise(fish, dt, time, group, boxes, metrics) {
   const pos = tmp.pos.copy(fishCenter(fish));
   const head = fish.head;
   let step = records.get(fish);
-  if (!step) records.set(fish, (step = {}));
+  if (!step) records.set(fish, (step = blankStep()));
   // The frame, the fish and its tank.
   step.fish = fish;
   step.dt = dt;
