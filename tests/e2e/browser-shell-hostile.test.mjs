@@ -228,6 +228,32 @@ describe('hostile requests', () => {
       slow.forEach((socket) => socket.destroy());
     }
   });
+
+  test('idle connections do not hold the server', async () => {
+    // Connected, never a byte sent, and no token needed to open them.
+    let dropped = 0;
+    const idle = await Promise.all(
+      Array.from(
+        { length: 300 },
+        () =>
+          new Promise((done) => {
+            const socket = connect(Number(new URL(host.origin).port), '127.0.0.1');
+            socket.on('error', () => {});
+            socket.once('connect', () => done(socket));
+            socket.once('close', () => (dropped += 1));
+          }),
+      ),
+    );
+    try {
+      // A worker held by each would make the call wait for them to time out.
+      const answer = await invoke('main', 'get_tank_state');
+      assert.equal(answer.ok, true);
+      assert.equal(dropped, 0, 'the call was answered only once idle connections were dropped');
+      await assertAnswering('beside 300 idle connections');
+    } finally {
+      idle.forEach((socket) => socket.destroy());
+    }
+  });
 });
 
 // An event stream of a window, read raw: `text()` is what arrived so far.

@@ -30,6 +30,7 @@ constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 // One stream per window; this bounds them all, whatever the windows.
 constexpr std::size_t kMaxStreams = 16;
 // Every stream holds a worker: calls keep workers of their own beside them.
+// A connection only takes a worker once its request has arrived.
 constexpr std::size_t kServerThreads = kMaxStreams + 32;
 // An idle stream is written to this often, so a page that went away frees
 // its worker soon.
@@ -151,7 +152,6 @@ class BrowserApp final : public App {
     // Small request/answer pairs: without this, delayed acknowledgements add
     // tens of milliseconds to every call.
     server_.set_tcp_nodelay(true);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     server_.Get("/__native/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(bridge_script(), "text/javascript; charset=utf-8");
@@ -250,6 +250,7 @@ class BrowserApp final : public App {
   static ConnectionLimits connection_limits() {
     ConnectionLimits limits;
     limits.requests_per_connection = kKeepAliveRequests;
+    limits.workers = kServerThreads;
     return limits;
   }
 
