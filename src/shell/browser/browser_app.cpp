@@ -1,6 +1,7 @@
 #include "shell/browser/browser_app.hpp"
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "base/hex.hpp"
+#include "platform/line_output.hpp"
 #include "platform/random_bytes.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/guarded_server.hpp"
@@ -133,6 +135,9 @@ void trim(Mailbox& box) {
 }
 
 class BrowserApp final : public App {
+  // First, so it goes last: whatever ends before it may still print.
+  platform::LineOutput output_{STDOUT_FILENO};
+
  public:
   BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
              std::vector<std::string> args)
@@ -182,22 +187,39 @@ class BrowserApp final : public App {
       tokens_[token] = record.label;
       mailboxes_[record.label];
     }
-    std::printf("window %s %s\n", record.label.c_str(), url.c_str());
-    std::fflush(stdout);
+    output_.keep("window " + record.label + " " + url);
     return base::Result<std::unique_ptr<Window>>(std::move(w));
   }
 
-  // The tray is a record; each change is printed as one `tray <json>` line.
+  // The tray is a record, printed as one `tray <json>` line when it
+  // changed: the changes of one turn of the loop (a whole refresh) make one
+  // line, and a line equal to the last one is not printed again.
   base::Result<std::unique_ptr<TrayIcon>> make_tray_icon(const TrayIconRecord& record) override {
     auto tray = std::make_unique<RecordTray>(record);
-    tray->on_change = print_tray;
-    print_tray(*tray);
+    tray->on_change = [this](const RecordTray& changed) { tray_changed(changed); };
+    tray_changed(*tray);
     return base::Result<std::unique_ptr<TrayIcon>>(std::move(tray));
   }
 
-  static void print_tray(const RecordTray& tray) {
-    std::printf("tray %s\n", base::compact_json(tray.to_json()).c_str());
-    std::fflush(stdout);
+  void tray_changed(const RecordTray& tray) {
+    std::lock_guard<std::mutex> g(tray_mutex_);
+    tray_lines_[tray.id()].pending = "tray " + base::compact_json(tray.to_json());
+    if (tray_print_posted_) return;
+    tray_print_posted_ = loop_.push([this] { print_changed_trays(); });
+  }
+
+  void print_changed_trays() {
+    std::lock_guard<std::mutex> g(tray_mutex_);
+    tray_print_posted_ = false;
+    for (auto& [id, line] : tray_lines_) {
+      if (line.pending.empty()) continue;
+      if (line.pending != line.printed) {
+        line.printed = line.pending;
+        // Only the newest of a tray matters: a reader that lags gets that one.
+        output_.latest("tray " + id, line.printed);
+      }
+      line.pending.clear();
+    }
   }
 
   int run_loop(const std::function<void()>& ready) override {
@@ -444,6 +466,14 @@ class BrowserApp final : public App {
   std::size_t open_streams_ = 0;
   std::uint64_t last_stream_ = 0;
   bool stopping_ = false;
+
+  struct TrayLine {
+    std::string pending;  // changed since the last print; empty: nothing new
+    std::string printed;
+  };
+  std::mutex tray_mutex_;
+  std::map<std::string, TrayLine> tray_lines_;
+  bool tray_print_posted_ = false;
 };
 
 }  // namespace
