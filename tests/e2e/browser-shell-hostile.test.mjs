@@ -318,4 +318,33 @@ describe('event streams', () => {
     stale.close();
     await page.close();
   });
+
+  test('an event sent to the stream of the page before a reload reaches the reloaded page', async () => {
+    assert.equal((await invoke('main', 'plugin:event|listen', { event: 'studio-sync' })).ok, true);
+    const page = await openBridgePage(browser, host, 'main');
+    await page.evaluate(() => window.bridgeCheck.listen('studio-sync'));
+    const relay = async (place) => assert.equal((await invoke('studio', 'studio_sync', { topic: 'coins', place })).ok, true);
+    const received = () => page.evaluate(() => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('dead-')));
+    await relay('dead-0');
+    await page.waitForFunction(() => window.bridgeCheck.events.some(([, [, place]]) => place === 'dead-0'));
+    // The page's stream dies unnoticed as the page reloads: one left open by
+    // hand stands for it, and the first event goes there, read by nobody.
+    const dead = openStream('main');
+    await dead.until(/^HTTP\/1\.1 200/);
+    await relay('dead-1');
+    await dead.until(/dead-1/);
+    await page.reload();
+    await page.waitForFunction(() => window.bridgeCheck !== undefined);
+    await page.evaluate(() => window.bridgeCheck.listen('studio-sync'));
+    await dead.until(/event: replaced/);
+    for (let i = 2; i < 5; i += 1) await relay(`dead-${i}`);
+    await page.waitForFunction(() => window.bridgeCheck.events.some(([, [, place]]) => place === 'dead-4'));
+    // Every event the reloaded page was not shown before, each once.
+    assert.deepEqual(
+      (await received()).map(([, [, place]]) => place),
+      ['dead-1', 'dead-2', 'dead-3', 'dead-4'],
+    );
+    dead.close();
+    await page.close();
+  });
 });

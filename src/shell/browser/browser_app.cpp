@@ -28,6 +28,8 @@ namespace {
 
 constexpr std::size_t kMaxQueuedEvents = 1024;
 // What a window's stream has not taken yet; the oldest events go first.
+// Events written to a stream are kept as long again, within the same caps,
+// for a reloaded page whose page before never read them.
 constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 // One stream per window; this bounds them all, whatever the windows.
 constexpr std::size_t kMaxStreams = 16;
@@ -69,8 +71,19 @@ constexpr const char* kTransport = R"JS(() => {
     },
     onEvent(dispatch) {
       if (!token) return;
-      const source = new EventSource('/__native/events?window=' + encodeURIComponent(token));
+      // The newest event this tab has taken: after a reload the host sends
+      // again what the page before was sent but never read.
+      const seen = 'marevo:window-event:' + token;
+      let after = null;
+      try {
+        after = sessionStorage.getItem(seen);
+      } catch (error) {}
+      const query = '?window=' + encodeURIComponent(token) + (/^[0-9]{1,19}$/.test(after || '') ? '&after=' + after : '');
+      const source = new EventSource('/__native/events' + query);
       source.onmessage = (message) => {
+        try {
+          sessionStorage.setItem(seen, message.lastEventId);
+        } catch (error) {}
         const [event, payload] = JSON.parse(message.data);
         dispatch(event, payload);
       };
@@ -120,18 +133,65 @@ struct CallAnswers {
   bool closed = false;
 };
 
-struct Mailbox {
-  std::deque<std::string> events;  // SSE data lines
-  std::size_t bytes = 0;           // of `events`
-  std::uint64_t stream = 0;        // the stream that reads them; 0: none
+struct Queued {
+  std::uint64_t id = 0;  // the window's count of events, from 1
+  std::string data;      // the SSE data line
 };
 
-// Keeps a window's queue within its caps, dropping the oldest events.
-void trim(Mailbox& box) {
-  while (box.events.size() > kMaxQueuedEvents || box.bytes > kMaxQueuedBytes) {
-    box.bytes -= box.events.front().size();
-    box.events.pop_front();
+struct Events {
+  std::deque<Queued> queued;
+  std::size_t bytes = 0;  // of `queued`
+
+  void push_back(Queued e) {
+    bytes += e.data.size();
+    queued.push_back(std::move(e));
+    trim();
   }
+  void push_front(Queued e) {
+    bytes += e.data.size();
+    queued.push_front(std::move(e));
+  }
+  Queued pop_back() {
+    Queued e = std::move(queued.back());
+    queued.pop_back();
+    bytes -= e.data.size();
+    return e;
+  }
+  // Within the caps, dropping the oldest events.
+  void trim() {
+    while (queued.size() > kMaxQueuedEvents || bytes > kMaxQueuedBytes) {
+      bytes -= queued.front().data.size();
+      queued.pop_front();
+    }
+  }
+};
+
+struct Mailbox {
+  Events events;  // not written yet
+  Events sent;    // written to a stream, perhaps never read
+  std::uint64_t last_id = 0;
+  std::uint64_t stream = 0;  // the stream that reads them; 0: none
+};
+
+// Events sent after `after` go out again: the page that was sent them
+// never took them. Events up to it were taken and are dropped.
+void send_again_after(Mailbox& box, std::uint64_t after) {
+  while (!box.sent.queued.empty()) {
+    Queued e = box.sent.pop_back();
+    if (e.id > after) box.events.push_front(std::move(e));
+  }
+  box.events.trim();
+}
+
+// An event number as a page sends it back: digits only.
+std::optional<std::uint64_t> event_id(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
 }
 
 class BrowserApp final : public App {
@@ -247,9 +307,7 @@ class BrowserApp final : public App {
     std::string data = "[" + event_name_json(event) + "," + payload_json + "]";
     std::lock_guard<std::mutex> g(mail_mutex_);
     auto& box = mailboxes_[window.label()];
-    box.bytes += data.size();
-    box.events.push_back(std::move(data));
-    trim(box);
+    box.events.push_back(Queued{++box.last_id, std::move(data)});
     mail_wake_.notify_all();
   }
 
@@ -373,6 +431,11 @@ class BrowserApp final : public App {
       }
       stream = box.stream = ++last_stream_;
       ++open_streams_;
+      // The newest event the page has taken: its own reconnection says so in
+      // the header, a reloaded page in the query.
+      std::string seen = req.get_header_value("Last-Event-ID");
+      if (seen.empty()) seen = req.get_param_value("after");
+      if (std::optional<std::uint64_t> after = event_id(seen)) send_again_after(box, *after);
       mail_wake_.notify_all();
     }
     res.set_header("Cache-Control", "no-store");
@@ -382,7 +445,7 @@ class BrowserApp final : public App {
           std::unique_lock<std::mutex> lk(mail_mutex_);
           auto& box = mailboxes_[label];
           mail_wake_.wait_for(lk, kStreamPing,
-                              [&] { return stopping_ || box.stream != stream || !box.events.empty(); });
+                              [&] { return stopping_ || box.stream != stream || !box.events.queued.empty(); });
           if (stopping_ || box.stream != stream) {
             const bool replaced = !stopping_;
             lk.unlock();
@@ -391,22 +454,26 @@ class BrowserApp final : public App {
             sink.done();
             return true;
           }
-          std::deque<std::string> taken;
-          taken.swap(box.events);
-          box.bytes = 0;
-          lk.unlock();
+          // Kept as sent before they are written: a newer stream of the
+          // window may take over while this one writes.
           std::string chunk;
-          if (taken.empty()) chunk = ": keep-alive\n\n";
-          for (const std::string& data : taken) chunk += "data: " + data + "\n\n";
-          if (sink.write(chunk.data(), chunk.size())) return true;
-          // The page went away (a reload): its next stream gets them.
-          lk.lock();
-          while (!taken.empty()) {
-            box.bytes += taken.back().size();
-            box.events.push_front(std::move(taken.back()));
-            taken.pop_back();
+          if (box.events.queued.empty()) chunk = ": keep-alive\n\n";
+          const std::uint64_t first = box.events.queued.empty() ? 0 : box.events.queued.front().id;
+          for (Queued& e : box.events.queued) {
+            chunk += "id: " + std::to_string(e.id) + "\ndata: " + e.data + "\n\n";
+            box.sent.push_back(std::move(e));
           }
-          trim(box);
+          box.events = Events{};
+          lk.unlock();
+          if (sink.write(chunk.data(), chunk.size())) return true;
+          // The page went away: the window's next stream gets them, unless a
+          // newer one already took over what was sent.
+          lk.lock();
+          if (box.stream == stream && first != 0) {
+            while (!box.sent.queued.empty() && box.sent.queued.back().id >= first)
+              box.events.push_front(box.sent.pop_back());
+            box.events.trim();
+          }
           return false;
         },
         [this, label = *label, stream](bool) {
