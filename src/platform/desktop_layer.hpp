@@ -153,7 +153,7 @@ enum class DpiContext : int { Unaware = 0, SystemAware = 1, PerMonitorV2 = 2 };
 // What the tank window's message hooks report; each runs on the UI thread
 // inside the window's message dispatch and must only post work.
 struct WindowHooks {
-  std::function<void()> on_hotkey;          // the registered hotkey was pressed
+  std::function<void(int id)> on_hotkey;    // the hotkey registered under `id` was pressed
   std::function<void()> on_display_change;  // monitors or the work area changed
   std::function<void()> on_destroyed;       // the window is going away
 };

@@ -90,12 +90,12 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
       });
     },
     // Resolves with the first tray record printed so far or later that
-    // `match` accepts.
-    trayWhere(match, timeoutMs = 120000) {
+    // `match` accepts; `from` skips the records before that index.
+    trayWhere(match, timeoutMs = 120000, from = 0) {
       return new Promise((resolveTray, reject) => {
         const timer = setTimeout(() => reject(new Error(`no such tray line; last: ${JSON.stringify(trays.at(-1))}`)), timeoutMs);
         const check = () => {
-          const found = trays.find(match);
+          const found = trays.slice(from).find(match);
           if (!found) return trayWaiters.push(check);
           clearTimeout(timer);
           resolveTray(found);
@@ -103,6 +103,12 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
         check();
       });
     },
+    // Every tray record printed so far, in order.
+    trays: () => trays.slice(),
+    // Stops reading the program's standard output, as a stalled reader of
+    // its pipe would, and reads on again.
+    pauseOutput: () => child.stdout.pause(),
+    resumeOutput: () => child.stdout.resume(),
     token(label) {
       return new URL(urls.get(label)).searchParams.get('marevo-window');
     },
