@@ -1,5 +1,5 @@
 // Benchmark: frame cost and renderer figures of the tank scene per tier, in
-// headless Chromium with WebGL through SwiftShader at a small fixed
+// headless Chromium with WebGL through llvmpipe at a small fixed
 // viewport. Software rendering: the figures compare tiers and changes, they
 // say nothing about frame rates on a real GPU. Then the main thread's time
 // per frame apart from drawing (the camera, decor, food, school, ink
@@ -125,7 +125,7 @@ try {
   await host.stop();
 }
 
-console.log(`tank scene, ${viewport.width} x ${viewport.height}, SwiftShader, ${seconds} s per tier`);
+console.log(`tank scene, ${viewport.width} x ${viewport.height}, llvmpipe, ${seconds} s per tier`);
 console.log('tier              ms/frame  frames  draw calls  triangles  programs  textures');
 for (const r of results) {
   console.log(

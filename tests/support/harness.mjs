@@ -122,9 +122,11 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
   };
 }
 
-// WebGL 2 in headless Chromium through SwiftShader (software): fine for
-// correctness and screenshots, not for frame rates.
-export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist']);
+// WebGL 2 in headless Chromium through Mesa's llvmpipe (software, over
+// EGL without a display): fine for correctness and screenshots, not for
+// frame rates. It draws the tank about twice as fast as SwiftShader, whose
+// drawing took most of the suite's time on two cores.
+export const WEBGL_ARGS = Object.freeze(['--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist']);
 
 // The limit of every wait in a page (navigation, waitForFunction, …). The
 // pages' own signals come late on a slow or busy machine: with software
@@ -133,7 +135,7 @@ export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-un
 export const PAGE_TIMEOUT_MS = 300000;
 
 // The two kinds of browser the suites use: "plain" has no GPU at all, so a
-// page that would draw a tank gives up at once; "webgl" has SwiftShader.
+// page that would draw a tank gives up at once; "webgl" has llvmpipe.
 export function browserArgs(kind) {
   return kind === 'webgl' ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
 }
@@ -143,7 +145,7 @@ export function browserArgs(kind) {
 // whose compiled programs serve every page.
 export const BROWSER_ENDPOINT_VARS = Object.freeze({ plain: 'MAREVO_E2E_CHROMIUM', webgl: 'MAREVO_E2E_CHROMIUM_WEBGL' });
 
-// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL. Connects to
+// { webgl: true } swaps --disable-gpu for llvmpipe's WebGL. Connects to
 // the run's shared browser of that kind when there is one, else launches
 // one; either way every page lives in a browser context of its own and
 // close() takes this file's contexts away (a shared browser stays). Every
