@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "platform/files.hpp"
 
@@ -75,7 +77,10 @@ int copy_range(int from, int to, off_t begin, off_t end) {
 // data between them is copied and the length set at the end, so a sparse
 // file costs what it holds, not what it measures. Where the file system
 // cannot tell data from holes, all of it is data.
-int copy_contents(int from, int to) {
+int copy_contents(int from, int to, const struct stat& st) {
+  // A file that takes a block for every byte has no hole worth looking for.
+  if (static_cast<std::uintmax_t>(st.st_blocks) * 512 >= static_cast<std::uintmax_t>(st.st_size))
+    return copy_range(from, to, 0, std::numeric_limits<off_t>::max());
   off_t offset = 0;
   for (;;) {
     const off_t data = ::lseek(from, offset, SEEK_DATA);
@@ -114,7 +119,7 @@ base::Status copy_regular_file(const std::filesystem::path& from, const std::fil
   OpenFile target(
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, st.st_mode & 0777));
   if (target.get() < 0) return failure(error_number, errno);
-  if (const int e = copy_contents(source.get(), target.get()); e != 0) return failure(error_number, e);
+  if (const int e = copy_contents(source.get(), target.get(), st); e != 0) return failure(error_number, e);
   // The times are a courtesy; a file system that refuses them still has
   // the whole file.
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
