@@ -16,7 +16,14 @@ OsResult<ScreenRect> root_rect(XConnection& x) {
   return ScreenRect{0, 0, g->width, g->height};
 }
 
-OsResult<ScreenRect> client_on_screen(XConnection& x, xcb_window_t w) {
+namespace {
+
+struct PlacedWindow {
+  ScreenRect client;
+  std::int32_t border = 0;  // the server draws it around the client area
+};
+
+OsResult<PlacedWindow> placed_on_screen(XConnection& x, xcb_window_t w) {
   const auto gc = xcb_get_geometry(x.c, w);
   const auto tc = xcb_translate_coordinates(x.c, w, x.root, 0, 0);
   xcb_generic_error_t* error = nullptr;
@@ -27,7 +34,15 @@ OsResult<ScreenRect> client_on_screen(XConnection& x, xcb_window_t w) {
   }
   Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(x.c, tc, &error)};
   if (!t) return reply_error(error);
-  return ScreenRect{t->dst_x, t->dst_y, t->dst_x + g->width, t->dst_y + g->height};
+  return PlacedWindow{ScreenRect{t->dst_x, t->dst_y, t->dst_x + g->width, t->dst_y + g->height}, g->border_width};
+}
+
+}  // namespace
+
+OsResult<ScreenRect> client_on_screen(XConnection& x, xcb_window_t w) {
+  auto placed = placed_on_screen(x, w);
+  if (!placed) return placed.error();
+  return placed.value().client;
 }
 
 Extents frame_extents(XConnection& x, xcb_get_property_cookie_t cookie) {
@@ -44,14 +59,17 @@ Extents frame_extents(XConnection& x, xcb_window_t w) {
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w) {
   // Asked first, so both answers come in one round trip.
   const auto extents_cookie = xcb_ewmh_get_frame_extents(&x.ewmh, w);
-  auto client = client_on_screen(x, w);
-  if (!client) {
+  auto placed = placed_on_screen(x, w);
+  if (!placed) {
     xcb_discard_reply(x.c, extents_cookie.sequence);
-    return client;
+    return placed.error();
   }
+  // Without a window manager a window's own border is its frame: a
+  // full-screen one starts its client area a border's width in.
   const Extents e = frame_extents(x, extents_cookie);
-  const ScreenRect c = client.value();
-  return ScreenRect{c.left - e.left, c.top - e.top, c.right + e.right, c.bottom + e.bottom};
+  const ScreenRect c = placed.value().client;
+  const std::int32_t b = placed.value().border;
+  return ScreenRect{c.left - b - e.left, c.top - b - e.top, c.right + b + e.right, c.bottom + b + e.bottom};
 }
 
 std::optional<xcb_get_window_attributes_reply_t> attributes(XConnection& x, xcb_window_t w) {

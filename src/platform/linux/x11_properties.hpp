@@ -25,7 +25,7 @@ struct Extents {
 // What the window manager's frame adds around the client; none without one.
 Extents frame_extents(XConnection& x, xcb_get_property_cookie_t cookie);
 Extents frame_extents(XConnection& x, xcb_window_t w);
-// The client area with the window manager's frame.
+// The client area with its own border and the window manager's frame.
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w);
 
 std::optional<xcb_get_window_attributes_reply_t> attributes(XConnection& x, xcb_window_t w);
