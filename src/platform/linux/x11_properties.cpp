@@ -188,11 +188,15 @@ std::optional<Blending> blending_of(XConnection& x, xcb_window_t w) {
   return b;
 }
 
-std::vector<ScreenRect> randr_monitors(XConnection& x) {
+std::optional<xcb_randr_get_monitors_cookie_t> ask_randr_monitors(XConnection& x) {
+  if (!x.randr) return std::nullopt;
+  return xcb_randr_get_monitors(x.c, x.root, 1);
+}
+
+std::vector<ScreenRect> randr_monitors(XConnection& x, std::optional<xcb_randr_get_monitors_cookie_t> cookie) {
   std::vector<ScreenRect> out;
-  if (x.randr) {
-    Freed<xcb_randr_get_monitors_reply_t> reply{
-        xcb_randr_get_monitors_reply(x.c, xcb_randr_get_monitors(x.c, x.root, 1), nullptr)};
+  if (cookie) {
+    Freed<xcb_randr_get_monitors_reply_t> reply{xcb_randr_get_monitors_reply(x.c, *cookie, nullptr)};
     if (reply) {
       for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t& m = *it.data;
@@ -209,13 +213,15 @@ std::vector<ScreenRect> randr_monitors(XConnection& x) {
   return out;
 }
 
-std::optional<ScreenRect> net_workarea(XConnection& x) {
-  const auto areas_cookie = xcb_ewmh_get_workarea(&x.ewmh, x.screen);
-  const auto desktop_cookie = xcb_ewmh_get_current_desktop(&x.ewmh, x.screen);
+WorkareaCookies ask_net_workarea(XConnection& x) {
+  return {xcb_ewmh_get_workarea(&x.ewmh, x.screen), xcb_ewmh_get_current_desktop(&x.ewmh, x.screen)};
+}
+
+std::optional<ScreenRect> net_workarea(XConnection& x, WorkareaCookies cookies) {
   xcb_ewmh_get_workarea_reply_t areas{};
-  const bool got = xcb_ewmh_get_workarea_reply(&x.ewmh, areas_cookie, &areas, nullptr) != 0;
+  const bool got = xcb_ewmh_get_workarea_reply(&x.ewmh, cookies.areas, &areas, nullptr) != 0;
   std::uint32_t desktop = 0;
-  if (!xcb_ewmh_get_current_desktop_reply(&x.ewmh, desktop_cookie, &desktop, nullptr)) desktop = 0;
+  if (!xcb_ewmh_get_current_desktop_reply(&x.ewmh, cookies.desktop, &desktop, nullptr)) desktop = 0;
   if (!got) return std::nullopt;
   std::optional<ScreenRect> area;
   if (desktop < areas.workarea_len) {
