@@ -1,4 +1,4 @@
-// Benchmark: the 3D ink bottles in headless Chromium with SwiftShader
+// Benchmark: the 3D ink bottles in headless Chromium with llvmpipe
 // WebGL, on the bottles' development page. Rows: triangles and draw calls
 // of one bottle of every kind at hero and thumb quality; the median time
 // of one thumbnail once the renderer is warm; the first frame of the
@@ -165,7 +165,7 @@ try {
     return { kinds, thumbMedian: median(times), thumbMax: Math.max(...times), batches, longTasks, boardLongest, boardMedian, firstOfBurst, cabinet };
   }, thumbnails);
 
-  console.log('ink bottles (SwiftShader WebGL 2)');
+  console.log('ink bottles (llvmpipe WebGL 2)');
   console.log('kind          source        hero tris  calls   thumb tris  calls');
   for (const row of result.kinds) {
     console.log(

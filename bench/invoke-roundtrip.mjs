@@ -1,8 +1,10 @@
 // Benchmark: one invoke round trip page → host → page, in the browser shell
-// (Chromium) and in the gtk shell (WebKitGTK, needs a display).
+// (Chromium) and in the gtk shell (WebKitGTK, needs a display); and in the
+// browser shell, one call beside 300 idle connections that sent nothing.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { connect } from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { launchBrowser, startHost } from '../tests/support/harness.mjs';
@@ -15,10 +17,42 @@ async function browserShell() {
     const page = await browser.newPage();
     await page.goto(host.pageUrl('main', '/dev/bench.html'));
     await page.waitForFunction(() => window.benchResult !== undefined, null, { timeout: 120000 });
-    return await page.evaluate(() => window.benchResult);
+    const result = await page.evaluate(() => window.benchResult);
+    result.besideIdleMs = await callBesideIdleConnections(host, 300);
+    return result;
   } finally {
     await browser.close();
     await host.stop();
+  }
+}
+
+// One call from outside the page while `count` connections sit idle.
+async function callBesideIdleConnections(host, count) {
+  const port = Number(new URL(host.origin).port);
+  const idle = await Promise.all(
+    Array.from(
+      { length: count },
+      () =>
+        new Promise((done) =>
+          connect(port, '127.0.0.1')
+            .on('error', () => {})
+            .once('connect', function () {
+              done(this);
+            }),
+        ),
+    ),
+  );
+  try {
+    const started = performance.now();
+    const response = await fetch(`${host.origin}/__native/invoke`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Origin: host.origin, 'X-Marevo-Window': host.token('main') },
+      body: JSON.stringify({ cmd: 'get_tank_state', args: {} }),
+    });
+    if (!(await response.json()).ok) throw new Error('the call beside idle connections failed');
+    return performance.now() - started;
+  } finally {
+    idle.forEach((socket) => socket.destroy());
   }
 }
 
@@ -51,3 +85,4 @@ if (process.env.DISPLAY) results.gtk = await gtkShell();
 for (const [shell, r] of Object.entries(results)) {
   console.log(`${shell.padEnd(8)} mean ${r.meanMs.toFixed(3)} ms  median ${r.medianMs.toFixed(3)} ms  p95 ${r.p95Ms.toFixed(3)} ms  (${r.calls} calls)`);
 }
+console.log(`browser  one call beside 300 idle connections ${results.browser.besideIdleMs.toFixed(1)} ms`);

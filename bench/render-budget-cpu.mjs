@@ -1,14 +1,17 @@
 // Benchmark: what the whole program (the host and its web processes) costs
-// in CPU over 10 s with the tank visible and with an opaque window over it,
-// in % of one core, and the frames the tank drew meanwhile. A display of its
-// own with openbox, so the covering window can be kept above the tank.
+// in CPU over 10 s with the tank visible and over 20 s with an opaque window
+// over it, then over the next 20 s still covered (once the engine has
+// collected the garbage of the last frames), in % of one core, and the
+// frames the tank drew meanwhile. A display of its own with openbox, so the
+// covering window can be kept above the tank.
 import { spawn } from 'node:child_process';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
 import { eventually, sleep, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
 import { x11 } from '../tests/support/x11.mjs';
 import { processName, processTree, ticksPerSecond } from './support/process-tree.mjs';
 
-const WINDOW_MS = 10000;
+const VISIBLE_MS = 10000;
+const COVERED_MS = 20000;
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
 
 // utime + stime of `pid` and every process below it, in clock ticks.
@@ -40,10 +43,10 @@ async function nextBudget(run, fps) {
   return { frame: found.frame, at: Date.now() };
 }
 
-async function measure(pid) {
+async function measure(pid, ms) {
   const start = treeTicks(pid);
   const t0 = performance.now();
-  await sleep(WINDOW_MS);
+  await sleep(ms);
   const end = treeTicks(pid);
   const seconds = (performance.now() - t0) / 1000;
   const percent = (ticks) => (100 * ticks) / ticksPerSecond / seconds;
@@ -81,25 +84,27 @@ try {
   // Hidden again (unmapped): the tank is visible.
   x11('xdotool', ['windowunmap', id], display.env);
   const shown = await nextBudget(run, 60);
-  const visible = await measure(run.child.pid);
+  const visible = await measure(run.child.pid, VISIBLE_MS);
   x11('xdotool', ['windowmap', id], display.env);
   x11('wmctrl', ['-i', '-r', id, '-b', 'add,above'], display.env);
   const hidden = await nextBudget(run, 0);
   const visibleFrames = hidden.frame - shown.frame;
   const visibleSeconds = (hidden.at - shown.at) / 1000;
-  // The last frame's work (software GL) and the collection of its garbage
-  // end first.
+  // The last frame's work (software GL) ends first; the collection of its
+  // garbage may take longer, which the second covered window tells apart.
   await sleep(SETTLE_MS);
-  const covered = await measure(run.child.pid);
+  const covered = await measure(run.child.pid, COVERED_MS);
+  const later = await measure(run.child.pid, COVERED_MS);
   x11('xdotool', ['windowunmap', id], display.env);
   const uncovered = await nextBudget(run, 60);
   const coveredFrames = uncovered.frame - hidden.frame;
 
   console.log(
-    `visible  ${visible.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${visible.parts}), ` +
+    `visible  ${visible.percent.toFixed(2)} % of one core over ${VISIBLE_MS / 1000} s (${visible.parts}), ` +
       `${visibleFrames} frames in ${visibleSeconds.toFixed(1)} s (${(visibleFrames / visibleSeconds).toFixed(1)} fps)`,
   );
-  console.log(`covered  ${covered.percent.toFixed(2)} % of one core over ${WINDOW_MS / 1000} s (${covered.parts}), ` + `${coveredFrames} frames drawn`);
+  console.log(`covered  ${covered.percent.toFixed(2)} % of one core over ${COVERED_MS / 1000} s (${covered.parts}), ${coveredFrames} frames drawn`);
+  console.log(`later    ${later.percent.toFixed(2)} % of one core over the next ${COVERED_MS / 1000} s (${later.parts})`);
 } finally {
   cover?.kill();
   await stopProgram(run);

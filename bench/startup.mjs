@@ -1,8 +1,9 @@
 // Benchmark: start-up of the real program beside a bare web-view window of
 // our own (bench/bare-webview), runs interleaved, on the current display
 // (tools/with-display.sh; no window manager). For each run: time from spawn
-// to the first drawn frame (for marevo also to the full picture) and the
-// peak memory of the whole process tree. Two cache states: "cold", an empty
+// to the first drawn frame (for marevo also to the full picture, and the
+// shader programs it had made by each) and the peak memory of the whole
+// process tree. Two cache states: "cold", an empty
 // shader cache as on the first start after install, and "warm", the cache a
 // previous start of the same program left. A run counts only once the
 // screen shows what its first-frame line claims.
@@ -57,6 +58,8 @@ const PROGRAMS = Object.freeze({
     executable: program,
     args: ['--shell=gtk'],
     lines: Object.freeze({ firstFrame: 'marevo first-frame', fullPicture: 'marevo full-picture' }),
+    // "marevo programs first <n> full <m>", said after the full picture.
+    programs: /CONSOLE LOG marevo programs first (\d+) full (\d+)$/,
     settledBy: ['marevo decor-ready'],
     shows: tankShowsWater,
     // The decor's programs are compiled last: a warm cache holds them too.
@@ -140,9 +143,12 @@ async function startOnce(name, cache, { priming = false } = {}) {
   child.on('exit', (code, signal) => (exit = { code, signal }));
   child.on('error', (error) => (spawnError = error));
   const tail = [];
+  let programs = null;
   const onLine = (line) => {
     const now = performance.now() - t0;
     for (const text of wanted) if (!at.has(text) && line.endsWith(`CONSOLE LOG ${text}`)) at.set(text, now);
+    const counts = spec.programs?.exec(line);
+    if (counts && !programs) programs = { first: Number(counts[1]), full: Number(counts[2]) };
     tail.push(line);
     if (tail.length > 20) tail.shift();
   };
@@ -175,7 +181,7 @@ async function startOnce(name, cache, { priming = false } = {}) {
     await sleep(priming ? PRIME_SETTLE_MS : MEMORY_SETTLE_MS);
     sample();
     const times = Object.fromEntries(Object.entries(spec.lines).map(([key, text]) => [key, at.get(text)]));
-    return { ...times, ...screen, pss: peak.pss, rss: peak.rss };
+    return { ...times, ...screen, pss: peak.pss, rss: peak.rss, programsFirst: programs?.first, programsFull: programs?.full };
   } catch (error) {
     return { failed: error.message };
   } finally {
@@ -213,6 +219,8 @@ function report(title, results) {
     ['on screen by, s', (r) => r.shown, 1 / 1000, 2, true],
     ['full picture, s', (r) => r.fullPicture, 1 / 1000, 2, false],
     ['full picture − first frame, s', (r) => (r.fullPicture === undefined ? undefined : r.fullPicture - r.firstFrame), 1 / 1000, 2, false],
+    ['programs at the first frame', (r) => r.programsFirst, 1, 0, false],
+    ['programs at the full picture', (r) => r.programsFull, 1, 0, false],
     ['peak PSS, MiB', (r) => r.pss, 1 / 1024, 0, true],
     ['peak RSS sum, MiB', (r) => r.rss, 1 / 1024, 0, true],
   ];
@@ -242,6 +250,7 @@ function logRun(state, name, i, result) {
     ? `FAILED: ${result.failed}`
     : `first frame ${s(result.firstFrame)} s, on screen by ${s(result.shown)} s${result.late ? ' (the first grab missed it)' : ''}` +
       (result.fullPicture === undefined ? '' : `, full picture ${s(result.fullPicture)} s`) +
+      (result.programsFirst === undefined ? '' : `, programs ${result.programsFirst} / ${result.programsFull}`) +
       `, peak PSS ${(result.pss / 1024).toFixed(0)} MiB, RSS sum ${(result.rss / 1024).toFixed(0)} MiB`;
   console.error(`${state} ${name} ${i + 1}/${RUNS}: ${text}`);
 }

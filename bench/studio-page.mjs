@@ -1,6 +1,6 @@
 // Benchmark: the studio page (panel.html) of the real program, in two parts.
 // Ready: the browser shell with fresh data folders, the studio window's
-// page in headless Chromium (SwiftShader WebGL, 1160 x 760), five runs,
+// page in headless Chromium (llvmpipe WebGL, 1160 x 760), five runs,
 // each a new page in a new browser context (empty HTTP cache): the time
 // from navigation start to the mark `data-studio-ready` on the body; the
 // scripts the page had asked for by then; and whether it asked for the 3D
@@ -123,7 +123,7 @@ async function readyPart() {
 }
 
 function printReady(loads) {
-  console.log('studio page: browser shell with fresh data folders (one program start), headless Chromium with SwiftShader WebGL, 1160 x 760');
+  console.log('studio page: browser shell with fresh data folders (one program start), headless Chromium with llvmpipe WebGL, 1160 x 760');
   console.log(
     `ready (navigation start to data-studio-ready): ${spread(loads.map((l) => l.readyAt))}; each run a new page in a new browser context: HTTP cache cold, same browser process`,
   );

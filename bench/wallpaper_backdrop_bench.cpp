@@ -1,4 +1,5 @@
-// The wallpaper backdrop's capture of a 32 MiB PNG picture: the first
+// The wallpaper backdrop's capture of a 32 MiB PNG picture (8000 x 4000
+// pixels by its header, random bytes after): the first
 // capture reads and encodes the file, later ones (each move of the mini
 // tank) take the cached data URL while the file is unchanged.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,8 @@ struct Desktop {
   platform::WindowHandle parent = layer.ancestor_parent(window);
 
   Desktop() {
-    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    // The signature, then IHDR: 8000 x 4000, 8-bit RGBA.
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x1f\x40\0\0\x0f\xa0\x08\x06\0\0\0", 29);
     std::mt19937 random(19);
     while (bytes.size() < wallpaper::kMaxWallpaperBytes) bytes.push_back(static_cast<char>(random()));
     const auto path = folder / "wallpaper.png";

@@ -79,7 +79,6 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   const stage = createStage(host, text('tankInteraction'));
   const { renderer, scene, camera, halfFloat } = stage;
   const environment = buildEnvironment(renderer, halfFloat);
-  scene.environment = environment.pmrem.texture;
   const U = sharedUniforms();
   const water = createWater(renderer, halfFloat, U);
   const post = halfFloat ? buildComposer(renderer, scene, camera) : null;
@@ -147,7 +146,7 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   tank.fish = createDrawnFish(tank, ripple);
   tank.pointer = createPointerInput(tank, { ripple, feed, onDecorPick });
   tank.loop = createFrameLoop(state, (dt) => {
-    if (tank.startup.phase === 'compiling') return;
+    if (!tank.startup.drawable()) return;
     renderFrame(tank, dt);
     tank.startup.drawn();
   });

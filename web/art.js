@@ -11,6 +11,7 @@
 //   bedShade(x, z) -> number           vertex shade of the bed (before tinting)
 //   texturePixels(kind) -> {color, normal, roughness, size}  RGBA bytes, pure
 //   textureSet(kind) -> {map, normalMap, roughnessMap}      three DataTextures
+//   lazyTextureSet(kind) -> textureSet's record, blank until fill()
 //   hardscape(group, U) -> {ground, bed, edges, material}   builds the sand bed
 //
 // Everything except textureSet and hardscape is plain maths and runs in node;
@@ -219,7 +220,35 @@ export function textureSet(kind) {
   return mapTextures(texturePixels(kind));
 }
 
-function sandMaterial(textures, U, side) {
+// A texture set of `kind` whose pixels are made on its first fill(), for a
+// part that may never show: until then its textures are blank, of the same
+// size and kind (so the programs that read them are the same).
+export function lazyTextureSet(kind) {
+  const bytes = () => new Uint8Array(TEXTURE_SIZE * TEXTURE_SIZE * 4);
+  const textures = mapTextures({ color: bytes(), normal: bytes(), roughness: bytes(), size: TEXTURE_SIZE });
+  let filled = false;
+  return {
+    ...textures,
+    get filled() {
+      return filled;
+    },
+    fill() {
+      if (filled) return;
+      filled = true;
+      const pixels = texturePixels(kind);
+      for (const [name, data] of [
+        ['map', pixels.color],
+        ['normalMap', pixels.normal],
+        ['roughnessMap', pixels.roughness],
+      ]) {
+        textures[name].image.data.set(data);
+        textures[name].needsUpdate = true;
+      }
+    },
+  };
+}
+
+function sandMaterial(textures, U) {
   const material = new THREE.MeshStandardMaterial({
     map: textures.map,
     normalMap: textures.normalMap,
@@ -229,7 +258,7 @@ function sandMaterial(textures, U, side) {
     metalness: 0.02,
     normalScale: new THREE.Vector2(0.82, 0.82),
     vertexColors: true,
-    side,
+    side: THREE.DoubleSide,
   });
   return receiver(material, U, {});
 }
@@ -302,20 +331,21 @@ export function hardscape(group, U) {
   const textures = textureSet('sand');
   for (const texture of Object.values(textures)) texture.repeat.set(BED.textureRepeat, BED.textureRepeat);
 
-  const material = sandMaterial(textures, U, THREE.FrontSide);
+  // One two-sided material for the bed (only ever seen from above) and
+  // the edges, so the sand is one program.
+  const material = sandMaterial(textures, U);
   const bed = new THREE.Mesh(bedGeometry(), material);
   bed.name = 'sand-bed';
   bed.receiveShadow = true;
   group.add(bed);
 
-  const edgeMaterial = sandMaterial(textures, U, THREE.DoubleSide);
   const e = BED.size / 2;
   const span = (t) => -e + BED.size * t;
   const walls = [(t) => [span(t), e], (t) => [span(t), -e], (t) => [e, span(t)], (t) => [-e, span(t)]];
   const edges = new THREE.Group();
   edges.name = 'sand-edges';
   for (const wall of walls) {
-    const mesh = new THREE.Mesh(edgeGeometry(wall), edgeMaterial);
+    const mesh = new THREE.Mesh(edgeGeometry(wall), material);
     mesh.receiveShadow = true;
     edges.add(mesh);
   }

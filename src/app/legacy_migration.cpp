@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/hex.hpp"
 #include "platform/file_copy.hpp"
@@ -39,6 +40,10 @@ void report_skipped_file(const fs::path& file, const std::string& error) {
   write_line("marevo: skipping locked/unreadable file during migration: " + file.string() + " (" + error + ")");
 }
 
+void report_skipped_folder(const fs::path& folder, const std::string& error) {
+  write_line("marevo: skipping unreadable folder during migration: " + folder.string() + " (" + error + ")");
+}
+
 void report_migration_failure(const fs::path& current, const std::string& error) {
   write_line("marevo: legacy identity migration skipped for " + current.string() + ": " + error);
 }
@@ -66,29 +71,58 @@ void remove_folder(const fs::path& folder) {
   fs::remove_all(folder, ignored);
 }
 
-bool locked_or_unreadable(int error_number) { return error_number == EACCES || error_number == EPERM; }
+// What leaves one file or folder out of the copy, with a line, where any
+// other error stops it: no permission to read it, and a path past the
+// system's limit (a tree nested deeper than a path can name).
+bool cannot_be_read(int error_number) {
+  return error_number == EACCES || error_number == EPERM || error_number == ENAMETOOLONG;
+}
 
-}  // namespace
+// Each level of the copy holds its folder open: past this depth a folder
+// is left out (no data folder nests so deep) before the open folders run
+// out.
+constexpr int kMaxFolderDepth = 64;
+constexpr const char* kNestedTooDeeply = "nested too deeply";
 
-MigrationCalls system_migration_calls() { return {platform::copy_regular_file, platform::rename_no_replace}; }
-
-base::Status copy_legacy_tree(const fs::path& source, const fs::path& destination, const MigrationCalls& calls) {
+// Copies what `entries` lists, `depth` folders below the earlier folder,
+// into the folder `destination`.
+base::Status copy_entries(fs::directory_iterator entries, const fs::path& destination, int depth,
+                          const MigrationCalls& calls) {
   std::error_code ec;
-  fs::directory_iterator entries(source, ec);
-  if (ec) return base::Status::failure(ec.message());
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     if (ec) return base::Status::failure(ec.message());
     const fs::path from = entries->path();
     const fs::path name = from.filename();
     const fs::file_status status = entries->symlink_status(ec);
-    if (ec) return base::Status::failure(ec.message());
+    if (ec) {
+      if (!cannot_be_read(ec.value())) return base::Status::failure(ec.message());
+      report_skipped_file(from, ec.message());
+      ec.clear();
+      continue;
+    }
 
     if (fs::is_symlink(status)) continue;
     if (fs::is_directory(status)) {
       if (skipped_folder(name)) continue;
+      if (depth == kMaxFolderDepth) {
+        report_skipped_folder(from, kNestedTooDeeply);
+        continue;
+      }
+      fs::directory_iterator inner(from, ec);
+      if (ec) {
+        if (!cannot_be_read(ec.value())) return base::Status::failure(ec.message());
+        report_skipped_folder(from, ec.message());
+        ec.clear();
+        continue;
+      }
       const fs::path to = destination / name;
-      if (auto made = platform::create_private_folder(to); !made) return made;
-      if (auto copied = copy_legacy_tree(from, to, calls); !copied) return copied;
+      int error_number = 0;
+      if (auto made = platform::create_private_folder(to, &error_number); !made) {
+        if (!cannot_be_read(error_number)) return made;
+        report_skipped_folder(from, made.error());
+        continue;
+      }
+      if (auto copied = copy_entries(std::move(inner), to, depth + 1, calls); !copied) return copied;
       continue;
     }
     // A FIFO, a socket or a device holds no data of ours, and opening one
@@ -99,12 +133,25 @@ base::Status copy_legacy_tree(const fs::path& source, const fs::path& destinatio
     }
     int error_number = 0;
     if (auto copied = calls.copy_file(from, destination / name, &error_number); !copied) {
-      if (!locked_or_unreadable(error_number)) return copied;
+      if (!cannot_be_read(error_number)) return copied;
       report_skipped_file(from, copied.error());
     }
   }
   if (ec) return base::Status::failure(ec.message());
   return base::Status::success();
+}
+
+}  // namespace
+
+MigrationCalls system_migration_calls() { return {platform::copy_regular_file, platform::rename_no_replace}; }
+
+base::Status copy_legacy_tree(const fs::path& source, const fs::path& destination, const MigrationCalls& calls) {
+  // The earlier folder itself must be readable: a copy of nothing would
+  // mark the migration done.
+  std::error_code ec;
+  fs::directory_iterator entries(source, ec);
+  if (ec) return base::Status::failure(ec.message());
+  return copy_entries(std::move(entries), destination, 0, calls);
 }
 
 void migrate_legacy_folder(const fs::path& current, const MigrationCalls& calls) {

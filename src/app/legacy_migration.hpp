@@ -30,10 +30,12 @@ struct MigrationCalls {
 MigrationCalls system_migration_calls();
 
 // Copies what the folder `source` holds into the empty folder
-// `destination`, never following a link and leaving out the web view's
-// cache folders. A file that cannot be read for lack of permission, and
-// anything that is not a regular file or a folder, is left out with a line
-// on standard error. Answers the first error that stops it.
+// `destination`, never following a link, leaving out the web view's cache
+// folders and keeping the holes of sparse files. A file or a folder below
+// `source` that cannot be read for lack of permission or because its path
+// is past the system's limit, and anything that is not a regular file or a
+// folder, is left out with a line on standard error and the copy goes on.
+// Answers the first error that stops it.
 base::Status copy_legacy_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
                               const MigrationCalls& calls);
 

@@ -9,6 +9,8 @@
 #include "app/writer_steps.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
+#include "catlink/sync_folder.hpp"
+#include "catlink/sync_temporaries.hpp"
 #include "cloud/cloud_bridge.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/host_texts.hpp"
@@ -70,6 +72,7 @@ base::Status remove_stale_temporaries(Setup& s) {
                                       desktop::kAutostartFileName, desktop::kWallpaperPrefFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
+  if (auto sync = catlink::sync_dir()) catlink::remove_stale_sync_temporaries(*sync);
   return base::Status::success();
 }
 

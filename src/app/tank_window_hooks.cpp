@@ -12,7 +12,10 @@ void install_tank_window_hooks(shell::App& app, platform::WindowHandle tank_wind
   platform::DesktopLayer& layer = app.state<platform::DesktopLayer>();
   platform::WindowHooks hooks;
   // A post refused while the loop ends has nothing left to do.
-  hooks.on_hotkey = [&app] { (void)app.post([&app] { exit_hotkey_task(app); }); };
+  // Only the exit hotkey leaves; another hotkey of the window is not ours to act on.
+  hooks.on_hotkey = [&app](int id) {
+    if (id == kExitHotkeyId) (void)app.post([&app] { exit_hotkey_task(app); });
+  };
   hooks.on_display_change = [&app] { (void)app.post([&app] { replace_tank_task(app); }); };
   hooks.on_destroyed = [&layer, tank_window] { layer.unregister_hotkey(tank_window, kExitHotkeyId); };
   if (auto installed = layer.install_window_hooks(tank_window, std::move(hooks)); !installed) {

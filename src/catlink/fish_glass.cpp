@@ -140,6 +140,7 @@ base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& 
 base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass, const SyncRenameOps& ops) {
   if (auto made = platform::create_directories(folder); !made) return made;
   platform::AtomicWriteOptions options;
+  options.links = platform::LinkPolicy::never_follow;
   // The process id, time and counter say whose temporary file it is; the
   // random part that follows keeps its name unguessable.
   options.temporary_stem = "fish-glass." + std::to_string(platform::current_process_id()) + "." +
@@ -160,6 +161,21 @@ base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& 
   base::Status written = platform::write_file_atomically(folder / kFishGlassFile, glass_json(glass), options);
   if (!written && unrecorded) return base::Status::failure(kRenameFailed);
   return written;
+}
+
+bool is_fish_glass_temporary_stem(std::string_view stem) {
+  constexpr std::string_view kStem = "fish-glass";
+  if (!stem.starts_with(kStem)) return false;
+  stem.remove_prefix(kStem.size());
+  for (int part = 0; part < 3; ++part) {
+    if (stem.size() < 2 || stem.front() != '.') return false;
+    stem.remove_prefix(1);
+    std::size_t digits = 0;
+    while (digits < stem.size() && stem[digits] >= '0' && stem[digits] <= '9') ++digits;
+    if (digits == 0) return false;
+    stem.remove_prefix(digits);
+  }
+  return stem.empty();
 }
 
 std::uint64_t next_peck_sequence(std::optional<CatGlassCache>& cache, std::uint64_t report_seq,

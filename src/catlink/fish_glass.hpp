@@ -91,6 +91,10 @@ std::uint64_t read_fish_glass(const std::filesystem::path& folder);
 base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass);
 base::Status write_fish_glass(const std::filesystem::path& folder, const Glass& glass, const SyncRenameOps& ops);
 
+// Whether a temporary file's stem is one write_fish_glass gives its own:
+// "fish-glass." and the process id, the time and the count, in digits.
+bool is_fish_glass_temporary_stem(std::string_view stem);
+
 // The peck sequences last seen: the page's (its count since it started)
 // and the one last written to the file.
 struct CatGlassCache {

@@ -72,51 +72,63 @@ struct Payment {
   WalletView wallet;
 };
 
-base::Result<Payment> pay(const std::filesystem::path& folder, const Pool& pool, std::uint64_t now_ms) {
+base::Result<Payment> pay(const std::filesystem::path& folder, const Pool& pool, std::uint64_t now_ms,
+                          const SyncRenameOps& ops) {
   using Out = base::Result<Payment>;
-  auto lock = lock_wallet();
-  LoadedWallet loaded = load_wallet(folder);
-  if (loaded.file == WalletFile::unreadable) {
-    base::report_error("the ink draw left the wallet alone: " + unreadable_wallet_error(loaded));
-    return Out::failure(kWalletUnavailable);
-  }
-  WalletRecord& w = loaded.record;
   Payment payment;
-  std::uint32_t& tickets = w.*pool.tickets;
-  if (tickets > 0) {
-    tickets -= 1;
-    payment.used_ticket = true;
-  } else {
-    payment.cost = pool.silver ? silver_price(w.starter_fish_draws) : kMysticPrice;
-    if (w.copper < payment.cost)
-      return Out::failure("insufficient_copper:" + std::to_string(w.copper) + ":" + std::to_string(payment.cost));
-    w.copper -= payment.cost;
-    if (pool.silver && w.starter_fish_draws < kU32Max) w.starter_fish_draws += 1;
-  }
-  w.updated_at = now_ms;
-  if (auto saved = save_wallet(folder, w); !saved) return Out::failure(saved.error());
-  payment.wallet = wallet_view(w);
+  // Worked out anew from the wallet as it is whenever the change starts
+  // again.
+  base::Status paid = change_wallet(
+      folder,
+      [&](LoadedWallet& loaded) {
+        if (loaded.file == WalletFile::unreadable) {
+          base::report_error("the ink draw left the wallet alone: " + unreadable_wallet_error(loaded));
+          return base::Status::failure(kWalletUnavailable);
+        }
+        WalletRecord& w = loaded.record;
+        payment = Payment{};
+        std::uint32_t& tickets = w.*pool.tickets;
+        if (tickets > 0) {
+          tickets -= 1;
+          payment.used_ticket = true;
+        } else {
+          payment.cost = pool.silver ? silver_price(w.starter_fish_draws) : kMysticPrice;
+          if (w.copper < payment.cost)
+            return base::Status::failure("insufficient_copper:" + std::to_string(w.copper) + ":" +
+                                         std::to_string(payment.cost));
+          w.copper -= payment.cost;
+          if (pool.silver && w.starter_fish_draws < kU32Max) w.starter_fish_draws += 1;
+        }
+        w.updated_at = now_ms;
+        payment.wallet = wallet_view(w);
+        return base::Status::success();
+      },
+      ops);
+  if (!paid) return Out::failure(paid.error());
   return payment;
 }
 
 // Gives the payment back to the wallet as it is now (a credit or the cat
 // application may have changed it since); updatedAt stays.
-void refund(const std::filesystem::path& folder, const Pool& pool, const Payment& payment) {
-  auto lock = lock_wallet();
-  LoadedWallet loaded = load_wallet(folder);
-  if (loaded.file == WalletFile::unreadable) {
-    base::report_error("the ink draw could not give its payment back: " + unreadable_wallet_error(loaded));
-    return;
-  }
-  WalletRecord& w = loaded.record;
-  if (payment.used_ticket) {
-    std::uint32_t& tickets = w.*pool.tickets;
-    if (tickets < kU32Max) tickets += 1;
-  } else {
-    w.copper = payment.cost > kU64Max - w.copper ? kU64Max : w.copper + payment.cost;
-    if (pool.silver && w.starter_fish_draws > 0) w.starter_fish_draws -= 1;
-  }
-  (void)save_wallet(folder, w);
+void refund(const std::filesystem::path& folder, const Pool& pool, const Payment& payment, const SyncRenameOps& ops) {
+  (void)change_wallet(
+      folder,
+      [&](LoadedWallet& loaded) {
+        if (loaded.file == WalletFile::unreadable) {
+          base::report_error("the ink draw could not give its payment back: " + unreadable_wallet_error(loaded));
+          return base::Status::failure(kWalletUnavailable);
+        }
+        WalletRecord& w = loaded.record;
+        if (payment.used_ticket) {
+          std::uint32_t& tickets = w.*pool.tickets;
+          if (tickets < kU32Max) tickets += 1;
+        } else {
+          w.copper = payment.cost > kU64Max - w.copper ? kU64Max : w.copper + payment.cost;
+          if (pool.silver && w.starter_fish_draws > 0) w.starter_fish_draws -= 1;
+        }
+        return base::Status::success();
+      },
+      ops);
 }
 
 }  // namespace
@@ -159,15 +171,21 @@ base::Json fish_ink_draw_json(const FishInkDrawView& v) {
 
 base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
                                             std::string_view pool_name, const InkRoll& roll, std::uint64_t now_ms) {
+  return fish_ink_draw(vault, folder, pool_name, roll, now_ms, system_sync_rename_ops());
+}
+
+base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
+                                            std::string_view pool_name, const InkRoll& roll, std::uint64_t now_ms,
+                                            const SyncRenameOps& ops) {
   using Out = base::Result<FishInkDrawView>;
   const auto pool = pool_named(pool_name);
   if (!pool) return Out::failure(kInvalidPool);
-  auto payment = pay(folder, *pool, now_ms);
+  auto payment = pay(folder, *pool, now_ms, ops);
   if (!payment) return Out::failure(payment.error());
   const TierPick tier = pool->silver ? silver_tier(roll.r) : mystic_tier(roll.r);
   auto drawn = brush_vault::draw_ink_in_tier(vault, tier.tier, roll.pick);
   if (!drawn) {
-    refund(folder, *pool, payment.value());
+    refund(folder, *pool, payment.value(), ops);
     return Out::failure(drawn.error());
   }
   return FishInkDrawView{

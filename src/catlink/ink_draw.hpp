@@ -54,9 +54,14 @@ struct FishInkDrawView {
 base::Json fish_ink_draw_json(const FishInkDrawView& view);
 
 // The draw in `pool` ("silver" or "mystic") with the wallet in `folder`.
-// The payment is saved before the vault is touched; the wallet lock is held
-// for the payment and for a refund, never around the vault step.
+// The payment is saved before the vault is touched, as a change_wallet, so
+// a wallet the cat application wrote meanwhile is paid from as it is now;
+// the wallet lock is held for the payment and for a refund, never around
+// the vault step. `ops` reach the system for the wallet's saves.
 base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
                                             std::string_view pool, const InkRoll& roll, std::uint64_t now_ms);
+base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
+                                            std::string_view pool, const InkRoll& roll, std::uint64_t now_ms,
+                                            const SyncRenameOps& ops);
 
 }  // namespace catlink

@@ -1,6 +1,8 @@
 #include "catlink/wallet.hpp"
 
+#include <cerrno>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "base/json_record.hpp"
@@ -44,6 +46,66 @@ base::Result<std::vector<std::string>> read_strings(const Json& value) {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// The wallet as loaded, and the identity of the file it came from (none
+// when there was none). A link at the name is not followed: the sync
+// folder's files are never written through one either.
+LoadedWallet load_wallet_as(const std::filesystem::path& folder, std::optional<platform::FileIdentity>* identity) {
+  LoadedWallet loaded;
+  platform::FileIdentity read_as;
+  auto text =
+      platform::read_file_limited(wallet_path(folder), kWalletMaxBytes, {.follow_links = false, .identity = &read_as});
+  if (identity) *identity = std::nullopt;
+  if (!text) {
+    loaded.file = WalletFile::unreadable;
+    loaded.error = text.error();
+    return loaded;
+  }
+  if (!text.value()) return loaded;
+  if (identity) *identity = read_as;
+  auto record = parse_wallet(**text);
+  if (!record) {
+    loaded.file = WalletFile::unreadable;
+    loaded.error = record.error();
+    return loaded;
+  }
+  loaded.file = WalletFile::record;
+  loaded.record = std::move(record.value());
+  return loaded;
+}
+
+// Renames the temporary file over wallet.json, trying again while the
+// other program's handle refuses it. With `loaded_as`, before each try the
+// file must still be the one loaded (none: still missing); otherwise
+// `moved_on` is set and nothing is renamed.
+std::function<int(const std::filesystem::path&, const std::filesystem::path&)> wallet_rename(
+    const SyncRenameOps& ops, const std::optional<platform::FileIdentity>* loaded_as, bool& moved_on) {
+  return [&ops, loaded_as, &moved_on](const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (int attempt = 1;; ++attempt) {
+      if (loaded_as) {
+        auto now = platform::file_identity(to, false);
+        if (!now || now.value() != *loaded_as) {
+          moved_on = true;
+          return EAGAIN;
+        }
+      }
+      const int e = ops.rename(from, to);
+      if (e == 0 || !rename_refused_for_now(e) || attempt == kRenameTries) return e;
+      ops.sleep(kRenameWait);
+    }
+  };
+}
+
+base::Status save_wallet_as(const std::filesystem::path& folder, const WalletRecord& record, const SyncRenameOps& ops,
+                            const std::optional<platform::FileIdentity>* loaded_as, bool& moved_on) {
+  if (auto made = platform::create_directories(folder); !made) return made;
+  platform::AtomicWriteOptions options;
+  options.links = platform::LinkPolicy::never_follow;
+  // The other program may hold wallet.json open for a moment; its lock
+  // refuses the rename with an access error.
+  options.rename = wallet_rename(ops, loaded_as, moved_on);
+  return platform::write_file_atomically(wallet_path(folder), wallet_json(record), options);
 }
 
 std::mutex& wallet_mutex() {
@@ -109,25 +171,7 @@ base::Result<WalletRecord> parse_wallet(std::string_view text) {
   return w;
 }
 
-LoadedWallet load_wallet(const std::filesystem::path& folder) {
-  LoadedWallet loaded;
-  auto text = platform::read_file_limited(wallet_path(folder), kWalletMaxBytes);
-  if (!text) {
-    loaded.file = WalletFile::unreadable;
-    loaded.error = text.error();
-    return loaded;
-  }
-  if (!text.value()) return loaded;
-  auto record = parse_wallet(**text);
-  if (!record) {
-    loaded.file = WalletFile::unreadable;
-    loaded.error = record.error();
-    return loaded;
-  }
-  loaded.file = WalletFile::record;
-  loaded.record = std::move(record.value());
-  return loaded;
-}
+LoadedWallet load_wallet(const std::filesystem::path& folder) { return load_wallet_as(folder, nullptr); }
 
 std::string unreadable_wallet_error(const LoadedWallet& loaded) {
   return std::string(kWalletFile) + " is unreadable and was left as it is: " + loaded.error;
@@ -138,18 +182,26 @@ base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord
 }
 
 base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord& record, const SyncRenameOps& ops) {
-  if (auto made = platform::create_directories(folder); !made) return made;
-  platform::AtomicWriteOptions options;
-  // The other program may hold wallet.json open for a moment; its lock
-  // refuses the rename with an access error.
-  options.rename = [&ops](const std::filesystem::path& from, const std::filesystem::path& to) {
-    for (int attempt = 1;; ++attempt) {
-      const int e = ops.rename(from, to);
-      if (e == 0 || !rename_refused_for_now(e) || attempt == kRenameTries) return e;
-      ops.sleep(kRenameWait);
-    }
-  };
-  return platform::write_file_atomically(wallet_path(folder), wallet_json(record), options);
+  bool moved_on = false;
+  return save_wallet_as(folder, record, ops, nullptr, moved_on);
+}
+
+base::Status change_wallet(const std::filesystem::path& folder, const WalletChange& change) {
+  return change_wallet(folder, change, system_sync_rename_ops());
+}
+
+base::Status change_wallet(const std::filesystem::path& folder, const WalletChange& change, const SyncRenameOps& ops) {
+  auto lock = lock_wallet();
+  for (int attempt = 1;; ++attempt) {
+    std::optional<platform::FileIdentity> identity;
+    LoadedWallet loaded = load_wallet_as(folder, &identity);
+    if (auto changed = change(loaded); !changed) return changed;
+    if (loaded.file == WalletFile::unreadable) return base::Status::failure(unreadable_wallet_error(loaded));
+    bool moved_on = false;
+    base::Status saved = save_wallet_as(folder, loaded.record, ops, &identity, moved_on);
+    if (!moved_on) return saved;
+    if (attempt == kWalletChangeTries) return base::Status::failure(kWalletKeptChanging);
+  }
 }
 
 std::unique_lock<std::mutex> lock_wallet() { return std::unique_lock<std::mutex>(wallet_mutex()); }
@@ -189,14 +241,14 @@ Json wallet_view_json(const WalletView& v) {
 }
 
 base::Status credit_typing_copper(const std::filesystem::path& folder, std::uint64_t copper, std::uint64_t now_ms) {
-  auto lock = lock_wallet();
-  LoadedWallet loaded = load_wallet(folder);
-  if (loaded.file == WalletFile::unreadable) return base::Status::failure(unreadable_wallet_error(loaded));
-  WalletRecord& w = loaded.record;
-  w.copper = saturating_add(w.copper, copper);
-  w.total_earned_copper = saturating_add(w.total_earned_copper, copper);
-  w.updated_at = now_ms;
-  return save_wallet(folder, w);
+  return change_wallet(folder, [&](LoadedWallet& loaded) {
+    if (loaded.file == WalletFile::unreadable) return base::Status::failure(unreadable_wallet_error(loaded));
+    WalletRecord& w = loaded.record;
+    w.copper = saturating_add(w.copper, copper);
+    w.total_earned_copper = saturating_add(w.total_earned_copper, copper);
+    w.updated_at = now_ms;
+    return base::Status::success();
+  });
 }
 
 }  // namespace catlink

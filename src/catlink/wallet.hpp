@@ -76,6 +76,26 @@ base::Status save_wallet(const std::filesystem::path& folder, const WalletRecord
 // taken while the vault lock is held.
 std::unique_lock<std::mutex> lock_wallet();
 
+// How many times a change starts again because the other program wrote
+// wallet.json while it was being saved.
+inline constexpr int kWalletChangeTries = 8;
+inline constexpr const char* kWalletKeptChanging = "wallet.json kept changing while it was saved; it was left as it is";
+
+// Changes the loaded wallet in place: a failure is answered as it is and
+// nothing is saved. It may be called more than once for one change.
+using WalletChange = std::function<base::Status(LoadedWallet& loaded)>;
+
+// Loads the wallet, changes it and saves it, under lock_wallet. Nothing
+// here can hold the other program off, so just before the rename the file
+// is looked at again: when it is no longer the one loaded (another file,
+// size or modification time), the temporary file goes and the change
+// starts again from the file as it is then, kWalletChangeTries times in
+// all, and then kWalletKeptChanging. An unreadable wallet is never
+// replaced: its unreadable_wallet_error is answered unless `change`
+// answered first.
+base::Status change_wallet(const std::filesystem::path& folder, const WalletChange& change);
+base::Status change_wallet(const std::filesystem::path& folder, const WalletChange& change, const SyncRenameOps& ops);
+
 // What an unreadable wallet answers to a change.
 std::string unreadable_wallet_error(const LoadedWallet& loaded);
 

@@ -1,5 +1,6 @@
 #include "desktop/autostart.hpp"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,19 @@ std::vector<std::string> temporary_folders() {
   return folders;
 }
 
+// Whether switching off removes what is at the entry's name: our entry,
+// a regular file with a command, whatever its size (one too long to read
+// as an entry is still the file of our name). A hidden entry is off
+// already and may stand over a system-wide one of the name, so it stays;
+// a link is never followed, so it stays too, as does anything else.
+bool entry_to_remove(const std::filesystem::path& path) {
+  int error_number = 0;
+  auto text =
+      platform::read_file_limited(path, kMaxAutostartFileBytes, {.follow_links = false, .error_number = &error_number});
+  if (!text) return error_number == EFBIG;
+  return text->has_value() && entry_command(**text).has_value();
+}
+
 }  // namespace
 
 base::Result<AutostartPref> parse_autostart_pref(std::string_view text) {
@@ -207,11 +221,10 @@ void sync_autostart_registry(bool enabled) {
     const std::optional<std::string> entry = autostart_entry_text(program);
     if (!entry) return;
     if (read_autostart_value() == wanted_value(program)) return;
-    (void)platform::write_file_atomically(path.value(), *entry);
+    (void)platform::write_file_atomically(path.value(), *entry, platform::LinkPolicy::never_follow);
     return;
   }
-  if (!read_autostart_value()) return;
-  (void)platform::remove_file(path.value());
+  if (entry_to_remove(path.value())) (void)platform::remove_file(path.value());
 }
 
 base::Result<std::filesystem::path> autostart_file_path(const shell::App& app) {
@@ -234,7 +247,8 @@ std::uint8_t load_autostart_pref(const shell::App& app) {
 void save_autostart_pref(const shell::App& app, bool enabled) {
   auto path = autostart_file_path(app);
   if (!path) return;
-  (void)platform::write_file_atomically(path.value(), autostart_pref_text(AutostartPref{enabled}));
+  (void)platform::write_file_atomically(path.value(), autostart_pref_text(AutostartPref{enabled}),
+                                        platform::LinkPolicy::follow_to_own_file);
 }
 
 std::string normalize_path_text(std::string_view path) {

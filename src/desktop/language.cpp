@@ -148,7 +148,9 @@ base::Result<base::Json> set_language(shell::App& app, std::uint8_t choice, cons
   auto path = language_file_path(app);
   if (!path) return JsonResult::failure(path.error());
   const std::string text = choice == kFollowSystemLanguage ? "null" : "\"" + std::string(language_code(choice)) + "\"";
-  if (base::Status written = platform::write_file_atomically(path.value(), text); !written)
+  if (base::Status written =
+          platform::write_file_atomically(path.value(), text, platform::LinkPolicy::follow_to_own_file);
+      !written)
     return JsonResult::failure(written.error());
 
   State& state = app.state<State>();

@@ -181,7 +181,9 @@ TankResult set_water_tuning(shell::App& app, const std::string& key, double valu
   const TuningKey limit = water_tuning_key(key);
   if (!limit.known) return fail(kUnknownWaterParameter);
   if (!std::isfinite(value) || value < 0.0 || value > limit.maximum) return fail(kWaterParameterOutOfRange);
-  return change_persisted(app, [&](TankState& tank) { tank.tuning[key] = value; });
+  // −0 passes the range check and would be stored as "-0.0".
+  const double stored = value == 0.0 ? 0.0 : value;
+  return change_persisted(app, [&](TankState& tank) { tank.tuning[key] = stored; });
 }
 
 TankResult set_click_through(shell::App& app, bool enabled) {

@@ -44,7 +44,8 @@ base::Result<std::map<std::string, double>> read_tuning(const base::Json& value)
 
 // The stored file as read: none when there is none, else its text or the
 // reason it cannot be read. A link at the name is the user's own doing (a
-// folder of settings kept elsewhere, say) and is followed, by saves too.
+// folder of settings kept elsewhere, say) and is followed, by saves too
+// when it leads to a file of the user's own.
 base::Result<std::optional<std::string>> read_prefs_file(const std::filesystem::path& file) {
   return platform::read_file_limited(file, kMaxTankPrefsFileBytes);
 }
@@ -133,7 +134,7 @@ base::Status save_tank_prefs(const std::filesystem::path& folder, const TankStat
     if (!aside) return base::Status::failure(kSaveFailed + aside.error());
     base::report_error(file.string() + " could not be read; it was kept as " + aside->string());
   }
-  auto written = platform::write_file_atomically(file, bytes);
+  auto written = platform::write_file_atomically(file, bytes, platform::LinkPolicy::follow_to_own_file);
   if (!written) return base::Status::failure(kSaveFailed + written.error());
   return base::Status::success();
 }

@@ -16,7 +16,8 @@ void save_wallpaper_pref(const shell::App& app, bool enabled) {
   if (!path) return;
   // Through a temporary file: a write cut short leaves the last choice,
   // never a file the next start cannot read.
-  (void)platform::write_file_atomically(path.value(), autostart_pref_text(AutostartPref{enabled}));
+  (void)platform::write_file_atomically(path.value(), autostart_pref_text(AutostartPref{enabled}),
+                                        platform::LinkPolicy::follow_to_own_file);
 }
 
 std::optional<bool> load_wallpaper_pref(const shell::App& app) {

@@ -31,7 +31,7 @@ std::map<std::string, double> load_water_tuning(const std::map<std::string, doub
     const TuningKey limit = water_tuning_key(key);
     if (!limit.known || !std::isfinite(value)) continue;
     if (value < 0.0 || value > limit.maximum) continue;
-    kept.emplace(key, value);
+    kept.emplace(key, value == 0.0 ? 0.0 : value);  // −0 as 0
   }
   return kept;
 }

@@ -11,6 +11,7 @@
 // commands use the Windows values, because the wallpaper code is written
 // against them; a backend without such a concept maps them to the closest
 // behaviour it has.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -153,7 +154,7 @@ enum class DpiContext : int { Unaware = 0, SystemAware = 1, PerMonitorV2 = 2 };
 // What the tank window's message hooks report; each runs on the UI thread
 // inside the window's message dispatch and must only post work.
 struct WindowHooks {
-  std::function<void()> on_hotkey;          // the registered hotkey was pressed
+  std::function<void(int id)> on_hotkey;    // the hotkey registered under `id` was pressed
   std::function<void()> on_display_change;  // monitors or the work area changed
   std::function<void()> on_destroyed;       // the window is going away
 };
@@ -223,6 +224,17 @@ class DesktopLayer {
   // The window directly above `window` in the z-order (GW_HWNDPREV); 0 at
   // the top or for no window.
   virtual WindowHandle window_above(WindowHandle window) = 0;
+  // The windows above `window`, the nearest first, at most `limit` of them:
+  // window_above step by step, unless the layer can read the order at once.
+  virtual std::vector<WindowHandle> windows_above(WindowHandle window, std::size_t limit) {
+    std::vector<WindowHandle> above;
+    for (WindowHandle at = window; above.size() < limit;) {
+      at = window_above(at);
+      if (at == 0) break;
+      above.push_back(at);
+    }
+    return above;
+  }
   // The id of the process that owns the window.
   virtual OsResult<std::uint32_t> window_process(WindowHandle window) = 0;
   // Fails for a window whose blending cannot be read (as for one that is

@@ -9,7 +9,7 @@
 namespace platform {
 
 // Copies the regular file `from` to `to`, replacing a file at `to`, with
-// its permission bits and modification time. A link at either path is
+// its permission bits and modification time; holes stay holes. A link at either path is
 // refused (ELOOP), and anything at `from` that is not a regular file is
 // refused with kNotRegularFile (EINVAL) without waiting on it.
 base::Status copy_regular_file(const std::filesystem::path& from, const std::filesystem::path& to,

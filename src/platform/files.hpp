@@ -3,6 +3,7 @@
 // uses, and the few plain file calls around them, with failures carried as
 // the system's own error text.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,8 +25,9 @@ long current_process_id();
 base::Status create_directories(const std::filesystem::path& folder);
 
 // Creates the one folder, readable by its owner only; fails with EEXIST's
-// text when anything is at the path already.
-base::Status create_private_folder(const std::filesystem::path& folder);
+// text when anything is at the path already. `error_number` receives the
+// failing call's errno.
+base::Status create_private_folder(const std::filesystem::path& folder, int* error_number = nullptr);
 
 // Whether anything is at the path itself: a link counts, whatever it
 // points to.
@@ -44,6 +46,16 @@ struct FileOwnership {
   unsigned permissions = 0;  // the mode's permission bits
 };
 
+// What tells one version of a file from another: a rename puts another
+// file (inode) in place, a write in place changes the size or the time.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct ReadOptions {
   // A symbolic link at the path is followed to its target; without this
   // the link itself is refused.
@@ -54,6 +66,8 @@ struct ReadOptions {
   int* error_number = nullptr;
   // Receives the owner and permission bits of the file read.
   FileOwnership* ownership = nullptr;
+  // Receives the identity of the file read.
+  FileIdentity* identity = nullptr;
 };
 
 // Answered when the path is missing only because a link on the way (the
@@ -62,6 +76,12 @@ struct ReadOptions {
 inline constexpr const char* kDanglingLink = "symbolic link to a missing target";
 // Answered for a path that is a FIFO, a socket, a device and the like.
 inline constexpr const char* kNotRegularFile = "not a regular file";
+// Answered for a write through a link to a file another user owns.
+inline constexpr const char* kLinkToOthersFile = "symbolic link to a file of another user";
+
+// The identity of what is at the path, a link itself when not following
+// links; none when nothing is there.
+base::Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path, bool follow_links);
 
 // The whole file, never more than `limit` bytes read; none when nothing is
 // at the path. It never blocks on what it finds: the file is opened
@@ -71,21 +91,37 @@ inline constexpr const char* kNotRegularFile = "not a regular file";
 base::Result<std::optional<std::string>> read_file_limited(const std::filesystem::path& path, std::size_t limit,
                                                            const ReadOptions& options = {});
 
+// What a write does with a symbolic link at the stored file's own name;
+// every writer names the policy of its file.
+enum class LinkPolicy {
+  // A file of the folder shared with the cat application, or the session's
+  // autostart entry: whoever put a link there, nothing is written through
+  // it. The write is refused with ELOOP's text and the link, and what it
+  // leads to, stay as they are.
+  never_follow,
+  // A settings file: a link there is the user's own doing (settings kept
+  // elsewhere) and is followed, but only to a regular file owned by the
+  // user running the program, which is then replaced beside itself. A link
+  // to nothing answers kDanglingLink, to anything else kNotRegularFile, to
+  // a file of another user kLinkToOthersFile; nothing is written.
+  follow_to_own_file,
+};
+
 // Replaces `path` whole: the parent folders are created, the bytes go to a
 // temporary file beside it, created exclusively, never through a link,
 // readable by its owner only, with an unpredictable name (see
 // temporary_name); they are flushed to disk and renamed over the target.
-// A link at `path` is followed, so the file the user linked there is the
-// one replaced; a link to nothing is refused and nothing is written. Each
-// writer has its own temporary name, so concurrent writers of one target
-// never mix their bytes; the last rename wins. On any failure the
-// temporary file is deleted.
-base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// A link at `path` is dealt with as `links` says. Each writer has its own
+// temporary name, so concurrent writers of one target never mix their
+// bytes; the last rename wins. On any failure the temporary file is
+// deleted.
+base::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes, LinkPolicy links);
 
 struct AtomicWriteOptions {
+  LinkPolicy links = LinkPolicy::never_follow;
   // Moves the finished temporary file over the target: 0, or the errno of
-  // the failure. Unset: rename(2). A caller may retry in it, or stand in
-  // for the system in a test.
+  // the failure. Unset: rename(2). A caller may retry in it, look again at
+  // the target first, or stand in for the system in a test.
   std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
   // What the temporary name starts with in place of the target's name
   // (the random part and ".tmp" still follow). Empty: the target's name.
@@ -109,6 +145,12 @@ std::optional<std::string> temporary_name(std::string_view target_name);
 // writer that is still running). Links are never followed nor deleted.
 // Answers how many were deleted.
 int remove_stale_temporary_files(const std::filesystem::path& folder, std::span<const std::string_view> targets,
+                                 std::chrono::seconds min_age = std::chrono::minutes(10));
+// The same for the temporary files whose stem (the name between the
+// leading "." and the random part) `is_ours` accepts: for a writer whose
+// temporary_stem says more than the target's name.
+int remove_stale_temporary_files(const std::filesystem::path& folder,
+                                 const std::function<bool(std::string_view stem)>& is_ours,
                                  std::chrono::seconds min_age = std::chrono::minutes(10));
 
 // Moves an unreadable file out of the way of a write: renamed to

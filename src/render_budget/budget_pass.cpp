@@ -17,13 +17,11 @@ std::optional<T> value_of(const platform::OsResult<T>& read) {
   return read ? std::optional<T>(read.value()) : std::nullopt;
 }
 
-}  // namespace
-
-std::optional<int> compute_budget(BudgetPass& pass, std::uint64_t now_ms) {
+// What compute_budget reads once the tank window is known to exist.
+std::optional<int> measure_budget(BudgetPass& pass, std::uint64_t now_ms) {
   platform::DesktopLayer& layer = pass.layer;
   const desktop::TankState tank_state = desktop::tank_state_snapshot(pass.app.state<desktop::State>());
   const catlink::CatLiveness cat = cat_liveness(pass, now_ms);
-  if (!layer.is_window(pass.tank)) return std::nullopt;
 
   PassReadings r;
   r.visible = layer.is_visible(pass.tank);
@@ -43,11 +41,19 @@ std::optional<int> compute_budget(BudgetPass& pass, std::uint64_t now_ms) {
   r.monitor = monitor.value().full;
 
   const WindowHandle root = layer.ancestor_root(pass.tank);
-  const WindowHandle foreground = layer.foreground_window();
-  if (is_occluding_window(layer, root, cat, foreground)) r.foreground = window_frame_rect(layer, foreground);
-  r.windows_above = covering_windows_above(layer, root, cat);
+  // The foreground window is often the one over the tank: judged once.
+  const JudgedWindow foreground = judge_window(layer, root, cat, layer.foreground_window());
+  r.foreground = foreground.frame;
+  r.windows_above = covering_windows_above(layer, root, cat, foreground);
   r.ac_line_status = value_of(pass.session.ac_line_status());
   return decide_budget(r);
+}
+
+}  // namespace
+
+std::optional<int> compute_budget(BudgetPass& pass, std::uint64_t now_ms) {
+  if (!pass.layer.is_window(pass.tank)) return std::nullopt;
+  return measure_budget(pass, now_ms);
 }
 
 void publish_budget(shell::App& app, desktop::State& state, int budget) {
@@ -59,7 +65,7 @@ void publish_budget(shell::App& app, desktop::State& state, int budget) {
 
 PassEnd run_budget_pass(BudgetPass& pass, std::uint64_t now_ms) {
   if (!pass.layer.is_window(pass.tank)) return PassEnd::tank_gone;
-  if (auto budget = compute_budget(pass, now_ms)) publish_budget(pass.app, pass.app.state<desktop::State>(), *budget);
+  if (auto budget = measure_budget(pass, now_ms)) publish_budget(pass.app, pass.app.state<desktop::State>(), *budget);
   return PassEnd::go_on;
 }
 

@@ -56,15 +56,21 @@ bool layered_window_may_cover(DesktopLayer& layer, WindowHandle window) {
   return !(blend.value().flags & platform::kLayeredAlpha) || blend.value().alpha >= kOpaqueAlpha;
 }
 
-std::vector<ScreenRect> covering_windows_above(DesktopLayer& layer, WindowHandle root,
-                                               const catlink::CatLiveness& cat) {
+JudgedWindow judge_window(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat,
+                          WindowHandle window) {
+  JudgedWindow judged{window, is_occluding_window(layer, root, cat, window), std::nullopt};
+  if (judged.occluding) judged.frame = window_frame_rect(layer, window);
+  return judged;
+}
+
+std::vector<ScreenRect> covering_windows_above(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat,
+                                               const JudgedWindow& judged) {
   std::vector<ScreenRect> found;
-  WindowHandle at = root;
-  for (std::size_t examined = 0; examined < kMaxWindowsAbove; ++examined) {
-    at = layer.window_above(at);
-    if (at == 0) break;
-    if (!is_occluding_window(layer, root, cat, at) || !layered_window_may_cover(layer, at)) continue;
-    if (auto rect = window_frame_rect(layer, at)) found.push_back(*rect);
+  for (WindowHandle at : layer.windows_above(root, kMaxWindowsAbove)) {
+    const bool known = at == judged.window && at != 0;
+    if (!(known ? judged.occluding : is_occluding_window(layer, root, cat, at))) continue;
+    if (!layered_window_may_cover(layer, at)) continue;
+    if (auto rect = known ? judged.frame : window_frame_rect(layer, at)) found.push_back(*rect);
   }
   return found;
 }

@@ -25,8 +25,20 @@ bool is_occluding_window(DesktopLayer& layer, WindowHandle root, const catlink::
 // read, has no colour key, and is at most barely translucent.
 bool layered_window_may_cover(DesktopLayer& layer, WindowHandle window);
 
+// A window one pass has already looked at: whether it may hide the tank
+// and, when it may, its frame.
+struct JudgedWindow {
+  WindowHandle window = 0;
+  bool occluding = false;
+  std::optional<ScreenRect> frame;
+};
+
+// The foreground window as judged for the pass.
+JudgedWindow judge_window(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat, WindowHandle window);
+
 // The rectangles of the windows above `root` that may hide it, looking at
-// no more than kMaxWindowsAbove of them.
-std::vector<ScreenRect> covering_windows_above(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat);
+// no more than kMaxWindowsAbove of them; `judged` is not asked about again.
+std::vector<ScreenRect> covering_windows_above(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat,
+                                               const JudgedWindow& judged);
 
 }  // namespace render_budget

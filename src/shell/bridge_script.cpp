@@ -12,6 +12,12 @@ constexpr const char* kBridge = R"JS((() => {
   if (Object.prototype.hasOwnProperty.call(window, 'native')) return;
   const transport = (__TRANSPORT__)();
   const handlers = new Map();
+  // Events the host sent for a name this page has not listened to yet (a
+  // reloaded page: the page before had) wait for the host to answer the
+  // page's first listen, then come in order; past the cap the oldest go.
+  const early = [];
+  const kMaxEarlyEvents = 256;
+  const answered = new Set();
   let nextId = 1;
 
   function toBase64(bytes) {
@@ -41,7 +47,11 @@ constexpr const char* kBridge = R"JS((() => {
 
   function dispatch(event, payload) {
     const set = handlers.get(event);
-    if (!set) return;
+    if (!set || !answered.has(event)) {
+      early.push([event, payload]);
+      if (early.length > kMaxEarlyEvents) early.shift();
+      return;
+    }
     for (const handler of [...set.values()]) {
       try {
         handler({ event, payload });
@@ -70,12 +80,17 @@ constexpr const char* kBridge = R"JS((() => {
         if (set.size === 0) handlers.delete(event);
         throw error;
       }
+      answered.add(event);
+      const waiting = early.filter(([name]) => name === event);
+      early.splice(0, early.length, ...early.filter(([name]) => name !== event));
+      for (const [, payload] of waiting) dispatch(event, payload);
     }
     return () => {
       const current = handlers.get(event);
       if (!current || !current.delete(id)) return;
       if (current.size === 0) {
         handlers.delete(event);
+        answered.delete(event);
         invoke('plugin:event|unlisten', { event }).catch(() => {});
       }
     };

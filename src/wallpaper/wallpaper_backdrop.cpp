@@ -9,6 +9,7 @@
 #include "platform/files.hpp"
 #include "wallpaper/client_area.hpp"
 #include "wallpaper/physical_pixels.hpp"
+#include "wallpaper/picture_size.hpp"
 
 namespace wallpaper {
 namespace {
@@ -74,6 +75,10 @@ std::shared_ptr<const std::string> picture_data_url(const fs::path& path, Backdr
   const std::string& data = *bytes.value();
   const std::optional<std::string> type = sniff_image_type(data);
   if (!type) return nullptr;
+  // The page would decode it whole: a picture too large for that, or whose
+  // size cannot be read, is treated as one that cannot be read at all.
+  const std::optional<PictureSize> size = picture_size(*type, data);
+  if (!size || !picture_size_allowed(*size)) return nullptr;
   auto url = std::make_shared<const std::string>("data:image/" + *type + ";base64," + base::base64_encode(data));
   *cache.lock() = BackdropImage{path, length, written, url};
   return url;

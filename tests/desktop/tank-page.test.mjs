@@ -1,11 +1,16 @@
 // The tank page in the real program's mini tank window (GTK/WebKitGTK on
 // Xvfb): the aquarium draws on the screen inside the window's rectangle.
+// Without a window manager the stacking is the creation order, so a window
+// opened after the tank lies over it: one over the whole screen stops the
+// tank's drawing.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { eventually, program, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { eventually, program, requireDisplay, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 import { grab, showsAquarium, tankRect } from '../support/tank-screen.mjs';
+import { windowInfo } from '../support/x11.mjs';
 
 const shots = join(dirname(program), 'screenshots', 'desktop');
 
@@ -26,6 +31,26 @@ describe('tank page on the desktop', () => {
   });
 
   const said = (text) => run.lines.filter((line) => line.endsWith(`CONSOLE LOG ${text}`)).length;
+
+  // The budgets the tank page was given, each with the frames drawn before.
+  const budgets = () =>
+    run.lines
+      .map((line) => /CONSOLE LOG marevo render-budget (\d+) (-?\d+)$/.exec(line))
+      .filter(Boolean)
+      .map(([, fps, frame]) => ({ fps: Number(fps), frame: Number(frame) }));
+  const nextBudget = (fps, what, timeoutMs) => {
+    const from = budgets().length;
+    return eventually(
+      () => {
+        if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
+        return budgets()
+          .slice(from)
+          .find((b) => b.fps === fps);
+      },
+      what,
+      timeoutMs,
+    );
+  };
 
   test('the mini tank window shows the aquarium, not a blank page', async () => {
     await eventually(() => run.lines.some((line) => line.includes('CONSOLE LOG marevo tank-state ')), 'the page to get the tank state');
@@ -49,5 +74,29 @@ describe('tank page on the desktop', () => {
     assert.equal(said('marevo full-picture'), 1);
     const refused = run.lines.filter((line) => /SECURITY ERROR|Refused to/.test(line));
     assert.deepEqual(refused, []);
+  });
+
+  test('a full-screen window opened after the tank stops its drawing', async () => {
+    await eventually(() => tankReady(run), 'the full picture and the decor', 240000);
+    assert.equal(budgets().at(-1)?.fps, 60, JSON.stringify(budgets()));
+    // xmessage draws a border of its own around the client area, which
+    // lies on the screen's edge here.
+    const cover = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '1920x1080+0+0', '-bg', 'black', ' '], { stdio: 'ignore' });
+    try {
+      const stopping = nextBudget(0, 'the budget 0 under the full-screen window', 30000);
+      await eventually(() => windowInfo(['-name', 'marevo-cover'])?.viewable, 'the full-screen window to map', 30000);
+      const coveredAt = Date.now();
+      const stopped = await stopping;
+      const took = Date.now() - coveredAt;
+      assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets())}`);
+      // Time for frames to be drawn, were the covered tank still drawing.
+      await sleep(3000);
+      const resuming = nextBudget(60, 'the budget 60 once the window is gone', 30000);
+      cover.kill();
+      const resumed = await resuming;
+      assert.equal(resumed.frame, stopped.frame, 'nothing was drawn while the tank was covered');
+    } finally {
+      cover.kill();
+    }
   });
 });

@@ -47,6 +47,8 @@ describe('tray icon in a system tray (Xvfb with trayer)', () => {
     // Inside the panel, no taller than it.
     assert.ok(icon.x >= 0 && icon.x + icon.width <= PANEL.width, JSON.stringify(icon));
     assert.ok(icon.y >= 0 && icon.height <= PANEL.height, JSON.stringify(icon));
+    // Making the icon is quiet: GTK complains of nothing on the way.
+    assert.doesNotMatch(run.stderr, /Gdk-CRITICAL|Gtk-CRITICAL/);
   });
 
   test('a left click on the icon opens the studio', async () => {

@@ -1,4 +1,4 @@
-// The tank scene in headless Chromium with WebGL 2 through SwiftShader:
+// The tank scene in headless Chromium with WebGL 2 through llvmpipe:
 // materials compile, the water takes drops, every tier and light scene
 // draws a picture, the mini tank stays see-through around the tank, and
 // the handle keeps its rules.
@@ -102,7 +102,7 @@ describe('materials and tiers', () => {
   test('large uses post-processing only when it can; the scene values follow the light scene', async () => {
     const page = await tierPageIn('large', 'orbit3d', 'night');
     const s = await inspect(page);
-    assert.equal(s.postProcessing, true, 'SwiftShader has half-float targets');
+    assert.equal(s.postProcessing, true, 'software WebGL has half-float targets');
     assert.equal(s.uniforms.waterHue, 0x2c8bb5);
     assert.equal(s.uniforms.ledStrength, 0.94);
     await tank(page, 'setTheme', 'off');

@@ -228,6 +228,32 @@ describe('hostile requests', () => {
       slow.forEach((socket) => socket.destroy());
     }
   });
+
+  test('idle connections do not hold the server', async () => {
+    // Connected, never a byte sent, and no token needed to open them.
+    let dropped = 0;
+    const idle = await Promise.all(
+      Array.from(
+        { length: 300 },
+        () =>
+          new Promise((done) => {
+            const socket = connect(Number(new URL(host.origin).port), '127.0.0.1');
+            socket.on('error', () => {});
+            socket.once('connect', () => done(socket));
+            socket.once('close', () => (dropped += 1));
+          }),
+      ),
+    );
+    try {
+      // A worker held by each would make the call wait for them to time out.
+      const answer = await invoke('main', 'get_tank_state');
+      assert.equal(answer.ok, true);
+      assert.equal(dropped, 0, 'the call was answered only once idle connections were dropped');
+      await assertAnswering('beside 300 idle connections');
+    } finally {
+      idle.forEach((socket) => socket.destroy());
+    }
+  });
 });
 
 // An event stream of a window, read raw: `text()` is what arrived so far.
@@ -290,6 +316,35 @@ describe('event streams', () => {
     assert.deepEqual(await received(), sent);
     assert.doesNotMatch(stale.text(), /place-/);
     stale.close();
+    await page.close();
+  });
+
+  test('an event sent to the stream of the page before a reload reaches the reloaded page', async () => {
+    assert.equal((await invoke('main', 'plugin:event|listen', { event: 'studio-sync' })).ok, true);
+    const page = await openBridgePage(browser, host, 'main');
+    await page.evaluate(() => window.bridgeCheck.listen('studio-sync'));
+    const relay = async (place) => assert.equal((await invoke('studio', 'studio_sync', { topic: 'coins', place })).ok, true);
+    const received = () => page.evaluate(() => window.bridgeCheck.events.filter(([, [, place]]) => String(place).startsWith('dead-')));
+    await relay('dead-0');
+    await page.waitForFunction(() => window.bridgeCheck.events.some(([, [, place]]) => place === 'dead-0'));
+    // The page's stream dies unnoticed as the page reloads: one left open by
+    // hand stands for it, and the first event goes there, read by nobody.
+    const dead = openStream('main');
+    await dead.until(/^HTTP\/1\.1 200/);
+    await relay('dead-1');
+    await dead.until(/dead-1/);
+    await page.reload();
+    await page.waitForFunction(() => window.bridgeCheck !== undefined);
+    await page.evaluate(() => window.bridgeCheck.listen('studio-sync'));
+    await dead.until(/event: replaced/);
+    for (let i = 2; i < 5; i += 1) await relay(`dead-${i}`);
+    await page.waitForFunction(() => window.bridgeCheck.events.some(([, [, place]]) => place === 'dead-4'));
+    // Every event the reloaded page was not shown before, each once.
+    assert.deepEqual(
+      (await received()).map(([, [, place]]) => place),
+      ['dead-1', 'dead-2', 'dead-3', 'dead-4'],
+    );
+    dead.close();
     await page.close();
   });
 });

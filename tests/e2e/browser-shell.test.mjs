@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { buildDir } from '../support/build.mjs';
 import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
 import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
@@ -38,6 +39,15 @@ after(async () => {
 });
 
 describe('asset serving', () => {
+  // Compressing on loopback only costs the host's time, which the pages need.
+  test('assets go out as they stand, even to a browser that takes brotli', async () => {
+    for (const path of ['/', '/aquarium.js', '/panel.css']) {
+      const response = await fetch(host.origin + path, { headers: { 'accept-encoding': 'br, gzip' } });
+      assert.equal(response.headers.get('content-encoding'), null, path);
+      assert.equal(Number(response.headers.get('content-length')), (await response.arrayBuffer()).byteLength, path);
+    }
+  });
+
   test('paths resolve by the table rules', async () => {
     const cases = [
       ['/', '<title>Marevo</title>'],
@@ -247,5 +257,50 @@ describe('wallpaper mode', () => {
     assert.deepEqual(JSON.parse(readFileSync(prefFile(), 'utf8')), { enabled: false });
     await studio.close();
     await tank.close();
+  });
+});
+
+describe('tray lines', () => {
+  // The size item of that tier is checked (items may sit in submenus).
+  const checked = (tier) => (tray) => {
+    const find = (entries) => entries.some((entry) => (entry.id === tier && entry.checked === true) || find(entry.items ?? []));
+    return find(tray.menu ?? []);
+  };
+  const switchTo = async (page, tier) => assert.equal((await call(page, 'set_tank_tier', { tier })).ok, true, tier);
+
+  test('each change of the tray is printed once', async () => {
+    const studio = await openBridgePage(browser, host, 'studio');
+    await switchTo(studio, 'mini');
+    const before = host.trays().length;
+    await switchTo(studio, 'large');
+    const large = host.trays().indexOf(await host.trayWhere(checked('large'), 30000, before));
+    // The next change shows that nothing more of the first was coming.
+    await switchTo(studio, 'mini');
+    const mini = host.trays().indexOf(await host.trayWhere(checked('mini'), 30000, large + 1));
+    assert.equal(mini, large + 1, `the change to large printed ${mini - large} lines`);
+    assert.equal(host.trays().length, mini + 1);
+    await studio.close();
+  });
+
+  test('a reader that stops reading stops nothing', async () => {
+    const studio = await openBridgePage(browser, host, 'studio');
+    host.pauseOutput();
+    try {
+      // Far more than a pipe holds, were every change printed whole.
+      for (let i = 0; i < 200; i += 1) {
+        const tier = i % 2 ? 'mini' : 'large';
+        const answered = await Promise.race([call(studio, 'set_tank_tier', { tier }), sleep(20000).then(() => 'stalled')]);
+        assert.notEqual(answered, 'stalled', `switch ${i} was never answered`);
+        assert.equal(answered.ok, true);
+      }
+    } finally {
+      host.resumeOutput();
+    }
+    // The newest tray comes out once the reader reads again.
+    const from = host.trays().length;
+    await switchTo(studio, 'large');
+    await host.trayWhere(checked('large'), 30000, from);
+    await switchTo(studio, 'mini');
+    await studio.close();
   });
 });

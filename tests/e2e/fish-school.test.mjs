@@ -1,5 +1,5 @@
 // The school in the tank, in headless Chromium with WebGL 2 through
-// SwiftShader: every fish program compiles, the test fish swim, and the
+// llvmpipe: every fish program compiles, the test fish swim, and the
 // picture of the tank with fish differs from the empty tank where they are.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';

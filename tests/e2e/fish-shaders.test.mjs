@@ -1,4 +1,4 @@
-// The fish fragment program in headless Chromium (SwiftShader WebGL 2):
+// The fish fragment program in headless Chromium (software WebGL 2):
 // every variant compiles and links with the fish vertex program, and a quad
 // per ink drawn from a synthetic skin is lit, keeps the drawing's outlines
 // and eyes, stays below the bloom threshold and shows its halo only where

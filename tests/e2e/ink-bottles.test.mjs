@@ -1,4 +1,4 @@
-// The 3D ink bottles in headless Chromium with SwiftShader WebGL, all on
+// The 3D ink bottles in headless Chromium with software WebGL, all on
 // one development page: refusals before any canvas, what locked and empty
 // bottles and cabinets show, the model contract, the thumbnail renderer's
 // release, and the few graphics contexts every view may hold.

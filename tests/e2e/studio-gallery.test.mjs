@@ -1,5 +1,5 @@
 // The studio page's ink gallery and guided first run in Chromium (WebGL
-// through SwiftShader), against a stand-in for the host's `native`: the 3D
+// through llvmpipe), against a stand-in for the host's `native`: the 3D
 // module loaded only with the gallery, the counters, the cabinet's
 // silhouettes, the detail and its button, the 2D grid without WebGL 2, a
 // narrow window, the wallet bar, the pack bar and the guide's banner.

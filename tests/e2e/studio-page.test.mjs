@@ -397,7 +397,7 @@ describe('saving into the tank', () => {
       });
       const handle = await page.waitForSelector('iframe');
       const frame = await handle.contentFrame();
-      await frame.waitForFunction(() => document.body.dataset.studioReady === 'true');
+      await frame.waitForFunction(() => document.body?.dataset.studioReady === 'true');
       await frame.fill('#draw-name', 'Nemo');
       const box = await frame.locator('#draw-canvas').boundingBox();
       const at = (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy];

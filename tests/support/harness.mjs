@@ -90,12 +90,12 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
       });
     },
     // Resolves with the first tray record printed so far or later that
-    // `match` accepts.
-    trayWhere(match, timeoutMs = 120000) {
+    // `match` accepts; `from` skips the records before that index.
+    trayWhere(match, timeoutMs = 120000, from = 0) {
       return new Promise((resolveTray, reject) => {
         const timer = setTimeout(() => reject(new Error(`no such tray line; last: ${JSON.stringify(trays.at(-1))}`)), timeoutMs);
         const check = () => {
-          const found = trays.find(match);
+          const found = trays.slice(from).find(match);
           if (!found) return trayWaiters.push(check);
           clearTimeout(timer);
           resolveTray(found);
@@ -103,6 +103,12 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
         check();
       });
     },
+    // Every tray record printed so far, in order.
+    trays: () => trays.slice(),
+    // Stops reading the program's standard output, as a stalled reader of
+    // its pipe would, and reads on again.
+    pauseOutput: () => child.stdout.pause(),
+    resumeOutput: () => child.stdout.resume(),
     token(label) {
       return new URL(urls.get(label)).searchParams.get('marevo-window');
     },
@@ -116,9 +122,11 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
   };
 }
 
-// WebGL 2 in headless Chromium through SwiftShader (software): fine for
-// correctness and screenshots, not for frame rates.
-export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist']);
+// WebGL 2 in headless Chromium through Mesa's llvmpipe (software, over
+// EGL without a display): fine for correctness and screenshots, not for
+// frame rates. It draws the tank about twice as fast as SwiftShader, whose
+// drawing took most of the suite's time on two cores.
+export const WEBGL_ARGS = Object.freeze(['--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist']);
 
 // The limit of every wait in a page (navigation, waitForFunction, …). The
 // pages' own signals come late on a slow or busy machine: with software
@@ -127,7 +135,7 @@ export const WEBGL_ARGS = Object.freeze(['--use-angle=swiftshader', '--enable-un
 export const PAGE_TIMEOUT_MS = 300000;
 
 // The two kinds of browser the suites use: "plain" has no GPU at all, so a
-// page that would draw a tank gives up at once; "webgl" has SwiftShader.
+// page that would draw a tank gives up at once; "webgl" has llvmpipe.
 export function browserArgs(kind) {
   return kind === 'webgl' ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
 }
@@ -137,7 +145,7 @@ export function browserArgs(kind) {
 // whose compiled programs serve every page.
 export const BROWSER_ENDPOINT_VARS = Object.freeze({ plain: 'MAREVO_E2E_CHROMIUM', webgl: 'MAREVO_E2E_CHROMIUM_WEBGL' });
 
-// { webgl: true } swaps --disable-gpu for SwiftShader's WebGL. Connects to
+// { webgl: true } swaps --disable-gpu for llvmpipe's WebGL. Connects to
 // the run's shared browser of that kind when there is one, else launches
 // one; either way every page lives in a browser context of its own and
 // close() takes this file's contexts away (a shared browser stays). Every

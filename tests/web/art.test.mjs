@@ -4,7 +4,7 @@ import { test } from 'node:test';
 
 import * as THREE from 'three';
 
-import { BED, fb, ground, groundPeak, hardscape, hash, noise, random, texturePixels, textureSet } from '../../web/art.js';
+import { BED, fb, ground, groundPeak, hardscape, hash, lazyTextureSet, noise, random, texturePixels, textureSet } from '../../web/art.js';
 import { sharedUniforms } from '../../web/shaders.js';
 
 // Reference LCG in exact integer arithmetic.
@@ -133,6 +133,30 @@ test('texture pixels: repeatable, in the expected tones, sparkle grains glossy',
     }
   }
   assert.notEqual(digest(texturePixels('walnut').color), digest(sand.color));
+});
+
+test('lazyTextureSet: blank textures of the same kind until the first fill, then the pixels of textureSet', () => {
+  const lazy = lazyTextureSet('walnut');
+  const eager = textureSet('walnut');
+  const names = ['map', 'normalMap', 'roughnessMap'];
+  for (const name of names) {
+    for (const key of ['colorSpace', 'wrapS', 'minFilter', 'anisotropy', 'format', 'type']) assert.equal(lazy[name][key], eager[name][key], `${name} ${key}`);
+    assert.equal(lazy[name].image.data.length, eager[name].image.data.length);
+    assert.ok(
+      lazy[name].image.data.every((v) => v === 0),
+      `${name} is blank`,
+    );
+  }
+  const versions = names.map((name) => lazy[name].version);
+  const textures = names.map((name) => lazy[name]);
+  lazy.fill();
+  lazy.fill();
+  assert.equal(lazy.filled, true);
+  names.forEach((name, i) => {
+    assert.equal(lazy[name], textures[i], 'the same texture, filled in place');
+    assert.deepEqual(lazy[name].image.data, eager[name].image.data, name);
+    assert.equal(lazy[name].version, versions[i] + 1, `${name} is uploaded again once`);
+  });
 });
 
 test('textureSet: repeating, mipmapped, anisotropic textures; only the colour map is sRGB', () => {

@@ -1,7 +1,7 @@
 // The camera's framing: views placed at once or eased towards, the orbit
 // limits they set, and the fixed cat-corner pose of the attached mini tank.
 import * as THREE from 'three';
-import { TRANSITION_DONE, catCornerPose, frameView, transitionFactor } from './framing.js';
+import { TRANSITION_DONE, catCornerPose, frameView, inViewDistance, transitionFactor } from './framing.js';
 import { setUniform } from './uniforms.js';
 
 // state: the tank state record (tier, view, volume, limits are read);
@@ -75,6 +75,22 @@ export function createCameraRig({ camera, controls }, surface, state) {
     }
   }
 
+  // The user's orbit and zoom stop where the tank would start to leave the
+  // window: the camera moves back along its direction to the distance at
+  // which the framed tank fits the whole screen. Within the orbit's angle
+  // limits that distance always exists.
+  const offset = new THREE.Vector3();
+  function keepTankInView() {
+    if (catLock || transition || state.view === 'immersive') return;
+    offset.subVectors(camera.position, controls.target);
+    const distance = offset.length();
+    if (!(distance > 1e-6)) return;
+    offset.divideScalar(distance);
+    const target = controls.target.toArray();
+    const need = inViewDistance(viewKind, state.volume, target, offset.toArray(), camera.fov, camera.aspect);
+    if (Number.isFinite(need) && distance < need) camera.position.copy(controls.target).addScaledVector(offset, need);
+  }
+
   // Grabbing the orbit controls cancels a transition.
   const grabbed = () => {
     transition = null;
@@ -126,6 +142,7 @@ export function createCameraRig({ camera, controls }, surface, state) {
     update(dt) {
       stepTransition(dt);
       controls.update();
+      keepTankInView();
     },
     dispose() {
       controls.removeEventListener('start', grabbed);

@@ -16,7 +16,7 @@ export function watchContext(tank) {
   function restored() {
     const old = tank.environment;
     tank.environment = buildEnvironment(renderer, tank.stage.halfFloat);
-    scene.environment = tank.environment.pmrem.texture;
+    scene.environment = tank.environment.capture();
     for (const m of opticsMaterials(tank)) setEnvironment(m, tank.environment.cube);
     old.dispose();
     state.frame = 0;

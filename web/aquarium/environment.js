@@ -35,28 +35,39 @@ function disposeScene(scene) {
   });
 }
 
-// {cube, pmrem, dispose}: cube is a 128-pixel cube render target, pmrem the
-// 256-pixel prefiltered target.
+// {cube, pmrem, capture, dispose}: cube is a 128-pixel cube render target,
+// ready to be sampled (dark) at once; pmrem the 256-pixel prefiltered
+// target, null until `capture` has drawn the room into both. The capture
+// costs a few programs and passes, so the tank makes it after its first
+// frame.
 export function buildEnvironment(renderer, halfFloat) {
-  const scene = roomScene();
   const cube = new THREE.WebGLCubeRenderTarget(128, {
     type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType,
     generateMipmaps: true,
     minFilter: THREE.LinearMipmapLinearFilter,
     magFilter: THREE.LinearFilter,
   });
-  const camera = new THREE.CubeCamera(0.1, 100, cube);
-  camera.update(renderer, scene);
-  const generator = new THREE.PMREMGenerator(renderer);
-  const pmrem = generator.fromScene(scene, 0, 0.1, 100, { size: 256 });
-  generator.dispose();
-  disposeScene(scene);
+  renderer.initRenderTarget(cube);
+  let pmrem = null;
   return {
     cube,
-    pmrem,
+    get pmrem() {
+      return pmrem;
+    },
+    // Draws the room once; answers the prefiltered texture.
+    capture() {
+      if (pmrem) return pmrem.texture;
+      const scene = roomScene();
+      new THREE.CubeCamera(0.1, 100, cube).update(renderer, scene);
+      const generator = new THREE.PMREMGenerator(renderer);
+      pmrem = generator.fromScene(scene, 0, 0.1, 100, { size: 256 });
+      generator.dispose();
+      disposeScene(scene);
+      return pmrem.texture;
+    },
     dispose() {
       cube.dispose();
-      pmrem.dispose();
+      pmrem?.dispose();
     },
   };
 }

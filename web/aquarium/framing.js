@@ -77,6 +77,26 @@ export function fitDistance(points, target, dir, fov, aspect, fillX, fillY) {
   return best;
 }
 
+// The corners a framing kind keeps on screen: the glass with its rim, base
+// and lamp (the kind's margins).
+function framedCorners(kind, volume) {
+  const fit = FITS[kind] ?? FITS.wide;
+  const x = volume.halfWidth + fit.marginX;
+  const z = volume.halfDepth + 0.22;
+  const y0 = kind === 'mini' ? -0.05 : -0.55;
+  const y1 = volume.height + fit.marginY;
+  const corners = [];
+  for (const sx of [-1, 1]) for (const y of [y0, y1]) for (const sz of [-1, 1]) corners.push([sx * x, y, sz * z]);
+  return corners;
+}
+
+// The least distance from the target along dir (unit, target to camera) at
+// which the framed corners of the tank still fit the whole screen: an
+// orbit or a zoom closer than this would push the glass out of the window.
+export function inViewDistance(kind, volume, target, dir, fov, aspect) {
+  return fitDistance(framedCorners(kind, volume), target, dir, fov, aspect, 1, 1);
+}
+
 // Camera goal {fov, position, target, orbitMax, far} for a framing kind.
 // minDistance is the orbit's minimum distance for the volume.
 export function frameView(kind, volume, aspect, minDistance = 0) {
@@ -91,13 +111,7 @@ export function frameView(kind, volume, aspect, minDistance = 0) {
   const fit = FITS[kind] ?? FITS.wide;
   const target = [0, targetY, 0];
   const dir = normalize(offset);
-  const x = volume.halfWidth + fit.marginX;
-  const z = volume.halfDepth + 0.22;
-  const y0 = kind === 'mini' ? -0.05 : -0.55;
-  const y1 = volume.height + fit.marginY;
-  const corners = [];
-  for (const sx of [-1, 1]) for (const y of [y0, y1]) for (const sz of [-1, 1]) corners.push([sx * x, y, sz * z]);
-  let distance = fitDistance(corners, target, dir, fov, aspect, fit.fillX, fit.fillY);
+  let distance = fitDistance(framedCorners(kind, volume), target, dir, fov, aspect, fit.fillX, fit.fillY);
   if (giant) distance *= 1.08;
   distance = Math.max(distance, minDistance);
   const orbitMax = Math.max(36, 1.65 * distance);

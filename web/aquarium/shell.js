@@ -3,7 +3,7 @@
 // which is scaled per tier; parts under the tank (slab, desk, overhead lamp)
 // are sized in world units whenever the volume changes.
 import * as THREE from 'three';
-import { groundPeak, hardscape, textureSet } from '../art.js';
+import { groundPeak, hardscape, lazyTextureSet } from '../art.js';
 import { glass, panel } from '../shaders.js';
 import { disposeTree } from './dispose.js';
 import { BASE } from './tiers.js';
@@ -119,13 +119,13 @@ function glassBox(U, cube, mirrors) {
   };
 }
 
+// Every panel faces into the tank with its front side, so all of them are
+// drawn by one program.
 function panels(U) {
   const rear = place(new THREE.Mesh(new THREE.PlaneGeometry(W, H), panel(U)), 0, H / 2, -D / 2 - 0.012, 'rear-panel');
   const sides = [-1, 1].map((s) => {
-    const material = panel(U);
-    material.side = THREE.BackSide;
-    const m = place(new THREE.Mesh(new THREE.PlaneGeometry(D, H), material), s * (W / 2 + 0.012), H / 2, 0, 'side-panel');
-    m.rotation.y = s * (Math.PI / 2);
+    const m = place(new THREE.Mesh(new THREE.PlaneGeometry(D, H), panel(U)), s * (W / 2 + 0.012), H / 2, 0, 'side-panel');
+    m.rotation.y = -s * (Math.PI / 2);
     return m;
   });
   const openWater = place(new THREE.Mesh(new THREE.PlaneGeometry(W, H), panel(U)), 0, H / 2, -D / 2, 'open-water');
@@ -170,7 +170,8 @@ function lampRail() {
 function tabletop() {
   const group = new THREE.Group();
   group.name = 'tabletop';
-  const walnut = textureSet('walnut');
+  // The mini tank has no desk: its grain is made when it first shows.
+  const walnut = lazyTextureSet('walnut');
   const topMaterial = new THREE.MeshStandardMaterial({
     color: 0x2c3336,
     roughness: 0.9,
@@ -187,6 +188,7 @@ function tabletop() {
     m.receiveShadow = true;
     group.add(m);
   }
+  top.onBeforeRender = () => walnut.fill();
   const black = new THREE.MeshStandardMaterial({ color: 0x0b0d0e, roughness: 0.7, metalness: 0.2 });
   const housing = new THREE.Mesh(unit, new THREE.MeshStandardMaterial({ color: 0x23282b, roughness: 0.5, metalness: 0.6 }));
   const baffle = new THREE.Mesh(unit, black);

@@ -2,15 +2,19 @@
 // costs a compile, and every program's first draw into each kind of target
 // costs more, so the tank does not wait for all of them: the first frame
 // draws only the water, the glass panes it is seen through, the sand and
-// the room behind them, straight from programs compiled without blocking.
-// Everything else (the rest of the shell, effects, fish, decor, the side
-// mirrors and the post-processing) is compiled the same way meanwhile and
-// comes in together once its programs are ready.
+// the room behind them, straight from programs compiled without blocking,
+// and without the room's reflections. Once that frame is on the screen the
+// room is captured and everything else (the rest of the shell, effects,
+// fish, decor, the side mirrors and the post-processing) is compiled the
+// same way; meanwhile the first picture is drawn again only about once a
+// second, since every frame of software GL holds the page for long, and
+// all of it comes in together once its programs are ready.
 //
 // The first frame's parts are marked on layers of their own, so what the
 // camera sees during start-up is chosen by layer mask alone and nothing
 // else about the parts (their visibility, which the tier decides) is
 // touched.
+import { Vector2 } from 'three';
 import { LAYER_OPTICS } from './shell.js';
 
 // A part of the first frame on the plain layer is seen in the refraction
@@ -20,6 +24,8 @@ export const LAYER_FIRST_OPTICS = 9;
 
 // How long one slice of the remaining compiles may hold the page.
 const SLICE_MS = 300;
+// While the rest compiles, the first picture is drawn again this often.
+export const ARRIVING_REDRAW_MS = 1000;
 
 // What the first frame shows: names of the shell's and the water effects'
 // parts, looked up in the tank's objects.
@@ -109,10 +115,11 @@ function settler() {
   return slot;
 }
 
-// tank: the record of parts (stage, lights, shell, fx, water). Returns the
-// start-up's state: `phase` is "compiling" (nothing may be drawn yet),
-// "first" (only the first parts) or "full"; the frame asks `layers` for the
-// camera's masks.
+// tank: the record of parts (stage, lights, shell, fx, water, environment).
+// Returns the start-up's state: `phase` is "compiling" (nothing may be drawn
+// yet), "first" (only the first parts), "arriving" (the first frame is
+// shown and the rest compiles) or "full"; the loop asks `drawable()`
+// whether to draw now, the frame asks `layers` for the camera's masks.
 export function createStartup(tank) {
   const { renderer, scene, camera } = tank.stage;
   const first = firstParts([tank.shell.shell, tank.shell.world]);
@@ -126,9 +133,18 @@ export function createStartup(tank) {
 
   let phase = 'compiling';
   let failed = null;
+  // The drawing buffer's size and the time of the last drawn frame: while
+  // the rest arrives, a frame is drawn only when a resize has cleared the
+  // canvas, or now and then, so a frame the compositor missed is put up
+  // again.
+  const drawnSize = { width: 0, height: 0, at: 0 };
+  const bufferSize = () => renderer.getDrawingBufferSize?.(new Vector2()) ?? null;
   let fullDue = false;
-  // The frames the two signals came after.
+  // The frames the two signals came after, and how many programs the
+  // renderer held at each.
   const signalled = { first: null, full: null };
+  const programs = { first: null, full: null };
+  const programCount = () => renderer.info?.programs?.length ?? null;
   const firstSignal = settler();
   const fullSignal = settler();
 
@@ -136,10 +152,17 @@ export function createStartup(tank) {
     get phase() {
       return phase;
     },
+    drawable() {
+      if (phase === 'compiling') return false;
+      if (phase !== 'arriving') return true;
+      if (performance.now() - drawnSize.at >= ARRIVING_REDRAW_MS) return true;
+      const size = bufferSize();
+      return size !== null && (size.x !== drawnSize.width || size.y !== drawnSize.height);
+    },
     // The masks of the refraction pass and of the final pass, or null when
     // every layer is seen as usual.
     layers() {
-      if (phase !== 'first') return null;
+      if (phase !== 'first' && phase !== 'arriving') return null;
       return { body: 1 << LAYER_FIRST, all: (1 << LAYER_FIRST) | (1 << LAYER_FIRST_OPTICS) };
     },
     // True once, for the first frame that shows every part: the shadows and
@@ -152,12 +175,17 @@ export function createStartup(tank) {
     // After every drawn frame. A signal settles on the next animation
     // frame, when the browser has taken the drawn one to the screen.
     drawn() {
+      const size = bufferSize();
+      if (size) Object.assign(drawnSize, { width: size.x, height: size.y });
+      drawnSize.at = performance.now();
       if (signalled.first === null) {
         signalled.first = tank.state.frame;
+        programs.first = programCount();
         requestAnimationFrame(firstSignal.settle);
       }
       if (phase === 'full' && !fullDue && signalled.full === null) {
         signalled.full = tank.state.frame;
+        programs.full = programCount();
         requestAnimationFrame(fullSignal.settle);
       }
     },
@@ -167,7 +195,13 @@ export function createStartup(tank) {
     },
     whenFirst: firstSignal.promise,
     whenFull: fullSignal.promise,
-    inspect: () => ({ phase, firstFrame: signalled.first, fullFrame: signalled.full, failed: failed === null ? null : String(failed) }),
+    inspect: () => ({
+      phase,
+      firstFrame: signalled.first,
+      fullFrame: signalled.full,
+      programs: { ...programs },
+      failed: failed === null ? null : String(failed),
+    }),
   };
 
   const target = tank.water.refraction;
@@ -177,10 +211,13 @@ export function createStartup(tank) {
     tank.loop.schedule();
     // The rest is asked for once the first picture is on the screen.
     await firstSignal.promise;
+    phase = 'arriving';
     await new Promise((done) => setTimeout(done, 0));
+    if (tank.environment) scene.environment = tank.environment.capture();
     await compileInSlices(renderer, scene, camera, sliceRoots(scene), target, SLICE_MS);
     phase = 'full';
     fullDue = true;
+    tank.loop.schedule();
   })();
   ready.catch((error) => {
     // A program that cannot compile reports itself when drawn; the tank
@@ -188,6 +225,7 @@ export function createStartup(tank) {
     failed = error;
     phase = 'full';
     fullDue = true;
+    tank.loop.schedule();
   });
   return start;
 }

@@ -6,7 +6,7 @@ import { random } from '../art.js';
 import { advanceSquad } from './decor-motion.js';
 import { FEED_SPEED, HAPPY_SPEED } from './feed-system.js';
 import { placeFish, poseIsSafe, solidBoxes, startEscape } from './ecology.js';
-import { fillNear, indexBoxes } from './ecology/box-index.js';
+import { indexBoxes, nearBall } from './ecology/box-index.js';
 import { smoothstep } from './kinematics.js';
 import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, updatePointer } from './paper-motion.js';
 import { SPECIES_PRESETS } from './fish-presets.js';
@@ -143,6 +143,54 @@ function snapshot(f) {
   };
 }
 
+// The same record refreshed in place: the frame's snapshots make no garbage.
+function refreshSnapshot(f, s) {
+  s.head.copy(f.head);
+  s.center.copy(f.nodes[4]);
+  s.forward.copy(f.forward);
+  s.velocity.copy(f.velocity);
+  s.speed = f.speed;
+  s.length = f.length;
+  s.schooling = f.schooling;
+  s.speciesId = f.speciesId;
+  s.rosterId = f.rosterId;
+  s.id = f.id;
+  return s;
+}
+
+// The group record a fish steps with; one per fish, rewritten every frame.
+function newGroup() {
+  return {
+    key: '',
+    index: 0,
+    count: 1,
+    lane: 0,
+    squad: null,
+    members: null,
+    solo: true,
+    neighbours: [],
+    school: null,
+    frame: 0,
+    soloOf: null,
+    soloRoster: null,
+    soloId: null,
+    soloKey: '',
+    alone: null,
+  };
+}
+
+function soloKey(rec, f) {
+  // Rebuilt only when the ids it is made of change.
+  if (rec.soloOf !== f || rec.soloRoster !== f.rosterId || rec.soloId !== f.id) {
+    rec.soloOf = f;
+    rec.soloRoster = f.rosterId;
+    rec.soloId = f.id;
+    rec.soloKey = 'solo:' + f.rosterId + ':' + f.id;
+    rec.alone = [f];
+  }
+  return rec.soloKey;
+}
+
 export class SpineFishSystem {
   // scene: where the school's group and the bubbles go; bounds: the swim
   // bounds record shared with the scene; camera: the sheet camera or null.
@@ -156,6 +204,11 @@ export class SpineFishSystem {
     this.solidSource = this.obstacles;
     this.solidIndex = indexBoxes(this.solid);
     this.nearLists = new WeakMap();
+    // Per-fish records the update refills every frame.
+    this.snapshots = new WeakMap();
+    this.groups = new WeakMap();
+    this.snaps = [];
+    this.frame = 0;
     this.pointer = { active: false, x: 0, y: 0, moved: -Infinity, motionTime: -Infinity, observer: null };
     this.squads = new Map();
     this.metrics = { steers: 0, corrections: 0, poseTests: 0 };
@@ -325,11 +378,23 @@ export class SpineFishSystem {
     }
 
     // 3. Snapshots.
-    const snaps = this.fish.map(snapshot);
+    const snaps = this.snaps;
+    snaps.length = this.fish.length;
+    for (let i = 0; i < this.fish.length; i++) {
+      const f = this.fish[i];
+      const kept = this.snapshots.get(f);
+      if (kept) snaps[i] = refreshSnapshot(f, kept);
+      else this.snapshots.set(f, (snaps[i] = snapshot(f)));
+    }
+    const frame = (this.frame = (this.frame + 1) >>> 0 || 1);
+    const groupOf = (f) => {
+      let rec = this.groups.get(f);
+      if (!rec) this.groups.set(f, (rec = newGroup()));
+      return rec;
+    };
 
     // 4. Squads, rebuilt from the current schoolers.
     const schoolers = this.fish.filter((f) => f.schooling && !f.glassTarget).sort(bySpeciesThenId);
-    const slots = new Map();
     const kept = new Map();
     const live = squadSlices(schoolers).map((members, i) => {
       const key = squadKey(members);
@@ -342,30 +407,46 @@ export class SpineFishSystem {
     for (const { key, squad, members } of live) {
       advanceSquad(squad, members, step, this.obstacles, all);
       if (this.camera) advanceBeat(squad, step, this.rng);
-      members.forEach((f, index) => slots.set(f, { key, index, count: members.length, lane: members[0].preferredDepth, squad, members, solo: false }));
+      members.forEach((f, index) => {
+        const rec = groupOf(f);
+        rec.key = key;
+        rec.index = index;
+        rec.count = members.length;
+        rec.lane = members[0].preferredDepth;
+        rec.squad = squad;
+        rec.members = members;
+        rec.solo = false;
+        rec.frame = frame;
+      });
     }
     this.squads = kept;
 
     // 5. Every fish: pointer reaction, step, sheet.
     for (const f of this.fish) {
-      const group = slots.get(f) ?? {
-        key: 'solo:' + f.rosterId + ':' + f.id,
-        index: 0,
-        count: 1,
-        lane: f.preferredDepth,
-        squad: null,
-        members: [f],
-        solo: true,
-      };
+      const group = groupOf(f);
+      if (group.frame !== frame) {
+        group.key = soloKey(group, f);
+        group.index = 0;
+        group.count = 1;
+        group.lane = f.preferredDepth;
+        group.squad = null;
+        group.members = group.alone;
+        group.solo = true;
+        group.frame = frame;
+      }
       f.squadKey = group.squad ? group.key : null;
-      group.neighbours = snaps.filter((s) => s.fish !== f);
+      // Every snapshot but the fish's own, in school order.
+      const neighbours = group.neighbours;
+      let n = 0;
+      for (let i = 0; i < snaps.length; i++) if (snaps[i].fish !== f) neighbours[n++] = snaps[i];
+      neighbours.length = n;
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;
-      // Each fish keeps its near list, refilled every frame.
+      // Each fish keeps its near list, centred on its head every frame.
       let near = this.nearLists.get(f);
       if (!near) this.nearLists.set(f, (near = []));
-      fillNear(this.solidIndex, f.head, reach, near);
+      nearBall(this.solidIndex, f.head, reach, near);
       if (typeof f.update === 'function') f.update(step, t, this, near, this.metrics, this.obstacles, scene, group);
       else stepFish(f, step, t, this, near, this.metrics, this.obstacles, scene, group);
       if (f.paper) updatePaper(f, step, near);

@@ -43,11 +43,19 @@ export async function loadRenderer(page) {
   guarded(page, syncDrawPlants, page);
   guarded(page, syncDecor, page);
   // Development traces that the desktop tests and the start-up benchmark
-  // read: the first frame with water, the first frame with every part, and
-  // the first decor's models and plants loaded.
+  // read: the first frame with water, the first frame with every part, the
+  // first decor's models and plants loaded, and the programs the renderer
+  // held at the first two.
   trace(tank.whenFirstFrame(), 'marevo first-frame');
   trace(tank.whenFullPicture(), 'marevo full-picture');
   trace(tank.whenDecorReady(), 'marevo decor-ready');
+  Promise.resolve(tank.whenFullPicture()).then(
+    () => {
+      const { programs } = tank.inspect().startup ?? {};
+      if (programs) console.log(`marevo programs first ${programs.first} full ${programs.full}`);
+    },
+    () => {},
+  );
   if (page.pendingRoster) handRoster(page, page.pendingRoster).then(undefined, () => {});
   wireCatGlass(page, tank);
   apply(page, page.state);

@@ -252,7 +252,9 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
                                                  std::string_view(reinterpret_cast<const char*>(master.data()), 32),
                                                  identity.value(), platform::SecretDirection::protect);
     if (!sealed) return Answer::failure(sealed.error());
-    if (auto written = platform::write_file_atomically(folder / kKeyFileName, sealed.value()); !written)
+    if (auto written = platform::write_file_atomically(folder / kKeyFileName, sealed.value(),
+                                                       platform::LinkPolicy::follow_to_own_file);
+        !written)
       return Answer::failure(written.error());
   }
 
@@ -278,7 +280,8 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
   sodium_memzero(master.data(), master.size());
 
-  if (auto written = platform::write_file_atomically(path, file); !written) return Answer::failure(written.error());
+  if (auto written = platform::write_file_atomically(path, file, platform::LinkPolicy::follow_to_own_file); !written)
+    return Answer::failure(written.error());
   if (revision) session.last_revision = revision;
   return view;
 }

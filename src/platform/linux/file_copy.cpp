@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "platform/files.hpp"
 
@@ -45,25 +48,60 @@ base::Status failure(int* error_out, int error_number) {
   return failure(error_out, error_number, system_error_text(error_number));
 }
 
-// Every byte of `from` to `to`, from where each stands.
-int copy_bytes(int from, int to) {
+// The bytes of `from` in [begin, end) to the same place in `to`; stops
+// early where the file ends sooner.
+int copy_range(int from, int to, off_t begin, off_t end) {
   std::array<char, kCopyChunkBytes> buffer;
-  for (;;) {
-    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+  for (off_t at = begin; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(end - at, static_cast<off_t>(buffer.size())));
+    const ssize_t n = ::pread(from, buffer.data(), want, at);
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     for (ssize_t done = 0; done < n;) {
-      const ssize_t written = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+      const ssize_t written = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
       if (written < 0) {
         if (errno == EINTR) continue;
         return errno;
       }
       done += written;
     }
+    at += n;
   }
+  return 0;
+}
+
+// Every byte of `from` to the empty `to`, its holes left holes: only the
+// data between them is copied and the length set at the end, so a sparse
+// file costs what it holds, not what it measures. Where the file system
+// cannot tell data from holes, all of it is data.
+int copy_contents(int from, int to, const struct stat& st) {
+  // A file that takes a block for every byte has no hole worth looking for.
+  if (static_cast<std::uintmax_t>(st.st_blocks) * 512 >= static_cast<std::uintmax_t>(st.st_size))
+    return copy_range(from, to, 0, std::numeric_limits<off_t>::max());
+  off_t offset = 0;
+  for (;;) {
+    const off_t data = ::lseek(from, offset, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole from here
+      if (errno != EINVAL && errno != EOPNOTSUPP) return errno;
+      const off_t end = ::lseek(from, 0, SEEK_END);
+      if (end < 0) return errno;
+      if (const int e = copy_range(from, to, offset, end); e != 0) return e;
+      offset = end;
+      break;
+    }
+    const off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) return errno;
+    if (const int e = copy_range(from, to, data, hole); e != 0) return e;
+    offset = hole;
+  }
+  const off_t length = ::lseek(from, 0, SEEK_END);
+  if (length < 0) return errno;
+  if (::ftruncate(to, length) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
@@ -81,7 +119,7 @@ base::Status copy_regular_file(const std::filesystem::path& from, const std::fil
   OpenFile target(
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, st.st_mode & 0777));
   if (target.get() < 0) return failure(error_number, errno);
-  if (const int e = copy_bytes(source.get(), target.get()); e != 0) return failure(error_number, e);
+  if (const int e = copy_contents(source.get(), target.get(), st); e != 0) return failure(error_number, e);
   // The times are a courtesy; a file system that refuses them still has
   // the whole file.
   const struct timespec times[2] = {st.st_atim, st.st_mtim};

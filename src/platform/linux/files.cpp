@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -83,14 +84,15 @@ bool is_lower_hex(std::string_view text) {
   return true;
 }
 
-// Whether `name` is one of write_file_atomically's temporary names for
-// `target`.
-bool is_temporary_name_of(std::string_view name, std::string_view target) {
-  const std::size_t prefix = 1 + target.size() + 1;
+// The stem of one of write_file_atomically's temporary names: what stands
+// between the leading "." and the random part; none for another name.
+std::optional<std::string_view> temporary_stem_of(std::string_view name) {
   const std::size_t digits = 2 * kTempRandomBytes;
-  if (name.size() != prefix + digits + kTempSuffix.size()) return false;
-  if (name[0] != '.' || name.substr(1, target.size()) != target || name[prefix - 1] != '.') return false;
-  return is_lower_hex(name.substr(prefix, digits)) && name.ends_with(kTempSuffix);
+  const std::size_t tail = 1 + digits + kTempSuffix.size();
+  if (name.size() < 1 + 1 + tail || name[0] != '.' || !name.ends_with(kTempSuffix)) return std::nullopt;
+  const std::size_t dot = name.size() - tail;
+  if (name[dot] != '.' || !is_lower_hex(name.substr(dot + 1, digits))) return std::nullopt;
+  return name.substr(1, dot - 1);
 }
 
 // Whether a missing `path` is missing only because a link on the way leads
@@ -105,17 +107,33 @@ bool has_dangling_link(const fs::path& path) {
   return false;
 }
 
-// The file a write to `path` replaces: `path` itself, or the target of the
-// link there.
-base::Result<fs::path> write_target(const fs::path& path) {
+template <class T>
+base::Result<T> refused(int e) {
+  return base::Result<T>::failure(system_error_text(e));
+}
+
+// The file a write to `path` replaces under `links`: `path` itself, or
+// the regular file of ours a link there leads to.
+base::Result<fs::path> write_target(const fs::path& path, LinkPolicy links) {
+  using Answer = base::Result<fs::path>;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (links == LinkPolicy::never_follow) return refused<fs::path>(ELOOP);
   std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
   if (!real) {
     const int e = errno;
-    return base::Result<fs::path>::failure(e == ENOENT ? kDanglingLink : system_error_text(e));
+    return e == ENOENT ? Answer::failure(kDanglingLink) : refused<fs::path>(e);
   }
+  if (::stat(real.get(), &st) != 0) return refused<fs::path>(errno);
+  if (!S_ISREG(st.st_mode)) return Answer::failure(kNotRegularFile);
+  if (st.st_uid != ::geteuid()) return Answer::failure(kLinkToOthersFile);
   return fs::path(real.get());
+}
+
+FileIdentity identity_of(const struct stat& st) {
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size),
+                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 }  // namespace
@@ -134,9 +152,12 @@ base::Status create_directories(const fs::path& folder) {
   return base::Status::success();
 }
 
-base::Status create_private_folder(const fs::path& folder) {
+base::Status create_private_folder(const fs::path& folder, int* error_number) {
+  set_error(error_number, 0);
   if (::mkdir(folder.c_str(), 0700) == 0) return base::Status::success();
-  return base::Status::failure(system_error_text(errno));
+  const int e = errno;
+  set_error(error_number, e);
+  return base::Status::failure(system_error_text(e));
 }
 
 base::Result<bool> entry_exists(const fs::path& path) {
@@ -170,6 +191,15 @@ base::Status write_file_in_place(const fs::path& path, std::string_view bytes) {
   return base::Status::success();
 }
 
+base::Result<std::optional<FileIdentity>> file_identity(const fs::path& path, bool follow_links) {
+  using Answer = base::Result<std::optional<FileIdentity>>;
+  struct stat st {};
+  if ((follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0)
+    return std::optional<FileIdentity>(identity_of(st));
+  if (errno == ENOENT) return std::optional<FileIdentity>();
+  return Answer::failure(system_error_text(errno));
+}
+
 base::Result<std::optional<std::string>> read_file_limited(const fs::path& path, std::size_t limit,
                                                            const ReadOptions& options) {
   using Answer = std::optional<std::string>;
@@ -193,6 +223,7 @@ base::Result<std::optional<std::string>> read_file_limited(const fs::path& path,
   if (!S_ISREG(st.st_mode)) return failure<Answer>(error_out, EINVAL, kNotRegularFile);
   if (options.ownership)
     *options.ownership = {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777)};
+  if (options.identity) *options.identity = identity_of(st);
   if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)
     return failure<Answer>(error_out, EFBIG, system_error_text(EFBIG));
 
@@ -222,14 +253,16 @@ std::optional<std::string> temporary_name(std::string_view target_name) {
   return "." + std::string(target_name) + "." + base::hex_lower(random) + std::string(kTempSuffix);
 }
 
-base::Status write_file_atomically(const fs::path& path, std::string_view bytes) {
-  return write_file_atomically(path, bytes, AtomicWriteOptions{});
+base::Status write_file_atomically(const fs::path& path, std::string_view bytes, LinkPolicy links) {
+  AtomicWriteOptions options;
+  options.links = links;
+  return write_file_atomically(path, bytes, options);
 }
 
 base::Status write_file_atomically(const fs::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
   const auto name = path.filename();
   if (name.empty() || name == "." || name == "..") return base::Status::failure(system_error_text(EINVAL));
-  auto target = write_target(path);
+  auto target = write_target(path, options.links);
   if (!target) return base::Status::failure(target.error());
   const fs::path& file = target.value();
   const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -265,6 +298,18 @@ base::Status write_file_atomically(const fs::path& path, std::string_view bytes,
 
 int remove_stale_temporary_files(const fs::path& folder, std::span<const std::string_view> targets,
                                  std::chrono::seconds min_age) {
+  return remove_stale_temporary_files(
+      folder,
+      [&](std::string_view stem) {
+        for (const std::string_view target : targets)
+          if (stem == target) return true;
+        return false;
+      },
+      min_age);
+}
+
+int remove_stale_temporary_files(const fs::path& folder, const std::function<bool(std::string_view stem)>& is_ours,
+                                 std::chrono::seconds min_age) {
   std::error_code ec;
   fs::directory_iterator entries(folder, ec);
   if (ec) return 0;
@@ -272,9 +317,8 @@ int remove_stale_temporary_files(const fs::path& folder, std::span<const std::st
   int removed = 0;
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    bool ours = false;
-    for (const std::string_view target : targets) ours = ours || is_temporary_name_of(name, target);
-    if (!ours) continue;
+    const auto stem = temporary_stem_of(name);
+    if (!stem || !is_ours(*stem)) continue;
     struct stat st {};
     if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (now - st.st_mtime < min_age.count()) continue;

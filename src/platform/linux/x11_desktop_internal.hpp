@@ -77,6 +77,7 @@ class X11DesktopLayer final : public DesktopLayer {
   WindowHandle foreground_window() override;
   WindowHandle ancestor_root(WindowHandle w) override;
   WindowHandle window_above(WindowHandle w) override;
+  std::vector<WindowHandle> windows_above(WindowHandle w, std::size_t limit) override;
 
   // ---- reading windows (x11_read_windows.cpp) ----
   OsResult<std::uint64_t> style(WindowHandle w) override;

@@ -110,9 +110,13 @@ WindowHandle X11DesktopLayer::ancestor_root(WindowHandle w) {
   auto current = static_cast<xcb_window_t>(w);
   // Deeper nesting than this is no toolkit's: the window is taken as is.
   for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c->c, xcb_query_tree(c->c, current), nullptr)};
+    // Both asked before either answer is awaited: one round trip a level.
+    const auto tree_cookie = xcb_query_tree(c->c, current);
+    const auto state_cookie = ask_icccm_state(*c, current);
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c->c, tree_cookie, nullptr)};
+    const bool managed = icccm_state(*c, state_cookie).has_value();
     if (!tree) return depth == 0 ? 0 : current;
-    if (tree->parent == c->root || tree->parent == XCB_WINDOW_NONE || icccm_state(*c, current)) return current;
+    if (tree->parent == c->root || tree->parent == XCB_WINDOW_NONE || managed) return current;
     current = tree->parent;
   }
   return current;
@@ -130,6 +134,20 @@ WindowHandle X11DesktopLayer::window_above(WindowHandle w) {
     if (auto above = next_above(stacking_bottom_up(*c, managed), xw, c->root)) return *above;
   }
   return 0;
+}
+
+// The same walk with one read of the stacking order.
+std::vector<WindowHandle> X11DesktopLayer::windows_above(WindowHandle w, std::size_t limit) {
+  XConnection* c = x();
+  if (!c) return {};
+  if (w == kIconView || w == kWorkerW) w = c->root;
+  if (!fits_x_id(w)) return {};
+  const auto xw = static_cast<xcb_window_t>(w);
+  for (bool managed : {true, false}) {
+    if (auto above = windows_above_in(stacking_bottom_up(*c, managed), xw, c->root, limit))
+      return std::vector<WindowHandle>(above->begin(), above->end());
+  }
+  return {};
 }
 
 bool X11DesktopLayer::is_root(WindowHandle w) {

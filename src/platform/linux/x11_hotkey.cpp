@@ -85,7 +85,7 @@ GdkFilterReturn filter_events(GdkXEvent* native, GdkEvent*, gpointer data) {
         auto found = hooks.windows.find(grab.window);
         if (found != hooks.windows.end() && found->second.on_hotkey) {
           auto call = found->second.on_hotkey;
-          call();
+          call(grab.id);
         }
       }
       return GDK_FILTER_REMOVE;

@@ -16,7 +16,14 @@ OsResult<ScreenRect> root_rect(XConnection& x) {
   return ScreenRect{0, 0, g->width, g->height};
 }
 
-OsResult<ScreenRect> client_on_screen(XConnection& x, xcb_window_t w) {
+namespace {
+
+struct PlacedWindow {
+  ScreenRect client;
+  std::int32_t border = 0;  // the server draws it around the client area
+};
+
+OsResult<PlacedWindow> placed_on_screen(XConnection& x, xcb_window_t w) {
   const auto gc = xcb_get_geometry(x.c, w);
   const auto tc = xcb_translate_coordinates(x.c, w, x.root, 0, 0);
   xcb_generic_error_t* error = nullptr;
@@ -27,7 +34,15 @@ OsResult<ScreenRect> client_on_screen(XConnection& x, xcb_window_t w) {
   }
   Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(x.c, tc, &error)};
   if (!t) return reply_error(error);
-  return ScreenRect{t->dst_x, t->dst_y, t->dst_x + g->width, t->dst_y + g->height};
+  return PlacedWindow{ScreenRect{t->dst_x, t->dst_y, t->dst_x + g->width, t->dst_y + g->height}, g->border_width};
+}
+
+}  // namespace
+
+OsResult<ScreenRect> client_on_screen(XConnection& x, xcb_window_t w) {
+  auto placed = placed_on_screen(x, w);
+  if (!placed) return placed.error();
+  return placed.value().client;
 }
 
 Extents frame_extents(XConnection& x, xcb_get_property_cookie_t cookie) {
@@ -44,14 +59,17 @@ Extents frame_extents(XConnection& x, xcb_window_t w) {
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w) {
   // Asked first, so both answers come in one round trip.
   const auto extents_cookie = xcb_ewmh_get_frame_extents(&x.ewmh, w);
-  auto client = client_on_screen(x, w);
-  if (!client) {
+  auto placed = placed_on_screen(x, w);
+  if (!placed) {
     xcb_discard_reply(x.c, extents_cookie.sequence);
-    return client;
+    return placed.error();
   }
+  // Without a window manager a window's own border is its frame: a
+  // full-screen one starts its client area a border's width in.
   const Extents e = frame_extents(x, extents_cookie);
-  const ScreenRect c = client.value();
-  return ScreenRect{c.left - e.left, c.top - e.top, c.right + e.right, c.bottom + e.bottom};
+  const ScreenRect c = placed.value().client;
+  const std::int32_t b = placed.value().border;
+  return ScreenRect{c.left - b - e.left, c.top - b - e.top, c.right + b + e.right, c.bottom + b + e.bottom};
 }
 
 std::optional<xcb_get_window_attributes_reply_t> attributes(XConnection& x, xcb_window_t w) {
@@ -170,11 +188,15 @@ std::optional<Blending> blending_of(XConnection& x, xcb_window_t w) {
   return b;
 }
 
-std::vector<ScreenRect> randr_monitors(XConnection& x) {
+std::optional<xcb_randr_get_monitors_cookie_t> ask_randr_monitors(XConnection& x) {
+  if (!x.randr) return std::nullopt;
+  return xcb_randr_get_monitors(x.c, x.root, 1);
+}
+
+std::vector<ScreenRect> randr_monitors(XConnection& x, std::optional<xcb_randr_get_monitors_cookie_t> cookie) {
   std::vector<ScreenRect> out;
-  if (x.randr) {
-    Freed<xcb_randr_get_monitors_reply_t> reply{
-        xcb_randr_get_monitors_reply(x.c, xcb_randr_get_monitors(x.c, x.root, 1), nullptr)};
+  if (cookie) {
+    Freed<xcb_randr_get_monitors_reply_t> reply{xcb_randr_get_monitors_reply(x.c, *cookie, nullptr)};
     if (reply) {
       for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t& m = *it.data;
@@ -191,13 +213,15 @@ std::vector<ScreenRect> randr_monitors(XConnection& x) {
   return out;
 }
 
-std::optional<ScreenRect> net_workarea(XConnection& x) {
-  const auto areas_cookie = xcb_ewmh_get_workarea(&x.ewmh, x.screen);
-  const auto desktop_cookie = xcb_ewmh_get_current_desktop(&x.ewmh, x.screen);
+WorkareaCookies ask_net_workarea(XConnection& x) {
+  return {xcb_ewmh_get_workarea(&x.ewmh, x.screen), xcb_ewmh_get_current_desktop(&x.ewmh, x.screen)};
+}
+
+std::optional<ScreenRect> net_workarea(XConnection& x, WorkareaCookies cookies) {
   xcb_ewmh_get_workarea_reply_t areas{};
-  const bool got = xcb_ewmh_get_workarea_reply(&x.ewmh, areas_cookie, &areas, nullptr) != 0;
+  const bool got = xcb_ewmh_get_workarea_reply(&x.ewmh, cookies.areas, &areas, nullptr) != 0;
   std::uint32_t desktop = 0;
-  if (!xcb_ewmh_get_current_desktop_reply(&x.ewmh, desktop_cookie, &desktop, nullptr)) desktop = 0;
+  if (!xcb_ewmh_get_current_desktop_reply(&x.ewmh, cookies.desktop, &desktop, nullptr)) desktop = 0;
   if (!got) return std::nullopt;
   std::optional<ScreenRect> area;
   if (desktop < areas.workarea_len) {

@@ -3,6 +3,8 @@
 // calling thread's connection: rectangles and frames, EWMH and ICCCM
 // states, the stacking order, blending, monitors, the work area and class.
 // Requests asked together are answered in one round trip.
+#include <xcb/randr.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +27,7 @@ struct Extents {
 // What the window manager's frame adds around the client; none without one.
 Extents frame_extents(XConnection& x, xcb_get_property_cookie_t cookie);
 Extents frame_extents(XConnection& x, xcb_window_t w);
-// The client area with the window manager's frame.
+// The client area with its own border and the window manager's frame.
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w);
 
 std::optional<xcb_get_window_attributes_reply_t> attributes(XConnection& x, xcb_window_t w);
@@ -62,11 +64,19 @@ bool layered(XConnection& x, xcb_window_t w);
 bool input_shape_empty(XConnection& x, xcb_window_t w);
 
 // The monitors in physical pixels, the primary first; the whole X screen
-// when RandR has none to tell.
-std::vector<ScreenRect> randr_monitors(XConnection& x);
+// when RandR has none to tell. Asked first, answered later, so that other
+// questions share the round trip.
+std::optional<xcb_randr_get_monitors_cookie_t> ask_randr_monitors(XConnection& x);
+std::vector<ScreenRect> randr_monitors(XConnection& x, std::optional<xcb_randr_get_monitors_cookie_t> cookie);
 
-// The window manager's work area of the current desktop, if it sets one.
-std::optional<ScreenRect> net_workarea(XConnection& x);
+// The window manager's work area of the current desktop, if it sets one;
+// asked and answered the same way.
+struct WorkareaCookies {
+  xcb_get_property_cookie_t areas;
+  xcb_get_property_cookie_t desktop;
+};
+WorkareaCookies ask_net_workarea(XConnection& x);
+std::optional<ScreenRect> net_workarea(XConnection& x, WorkareaCookies cookies);
 
 OsResult<std::string> x_class_name(XConnection& x, xcb_window_t w);
 

@@ -169,11 +169,15 @@ OsResult<LayeredAttributes> X11DesktopLayer::layered_attributes(WindowHandle w) 
 OsResult<MonitorAreas> X11DesktopLayer::monitor_nearest(const ScreenRect& rect) {
   XConnection* c = x();
   if (!c) return no_display();
-  const auto monitors = randr_monitors(*c);
+  // All asked before any answer is awaited: one round trip.
+  const auto monitors_cookie = ask_randr_monitors(*c);
+  const WorkareaCookies workarea_cookies = ask_net_workarea(*c);
+  const auto monitors = randr_monitors(*c, monitors_cookie);
+  const auto workarea = net_workarea(*c, workarea_cookies);
   const auto index = nearest_monitor(monitors, rect);
   if (!index) return no_display();
   const ScreenRect full = monitors[*index];
-  return MonitorAreas{full, work_area_of(full, net_workarea(*c))};
+  return MonitorAreas{full, work_area_of(full, workarea)};
 }
 
 // _NET_WM_PID holds this number for the program's own windows.

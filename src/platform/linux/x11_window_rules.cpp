@@ -61,6 +61,19 @@ std::int64_t gap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t
 
 }  // namespace
 
+std::optional<std::vector<std::uint32_t>> windows_above_in(std::span<const std::uint32_t> bottom_up, std::uint32_t w,
+                                                           std::uint32_t root, std::size_t limit) {
+  if (bottom_up.empty()) return std::nullopt;
+  auto from = bottom_up.begin();
+  if (w != root) {
+    from = std::find(bottom_up.begin(), bottom_up.end(), w);
+    if (from == bottom_up.end()) return std::nullopt;
+    ++from;
+  }
+  const auto count = std::min<std::size_t>(limit, static_cast<std::size_t>(bottom_up.end() - from));
+  return std::vector<std::uint32_t>(from, from + static_cast<std::ptrdiff_t>(count));
+}
+
 std::optional<std::size_t> nearest_monitor(std::span<const ScreenRect> monitors, const ScreenRect& rect) {
   std::optional<std::size_t> best;
   std::int64_t best_area = 0;

@@ -50,6 +50,12 @@ bool is_layered(const Blending& blending);
 // per-pixel alpha, whose blending cannot be told in one number.
 std::optional<LayeredAttributes> layered_attributes_of(const Blending& blending);
 
+// The windows above `w` in a stacking order given from the bottom up, the
+// nearest first, at most `limit`; all of them for the root, which lies
+// under everything. Nothing when `w` is not in the order.
+std::optional<std::vector<std::uint32_t>> windows_above_in(std::span<const std::uint32_t> bottom_up, std::uint32_t w,
+                                                           std::uint32_t root, std::size_t limit);
+
 // The monitor nearest to `rect`, as MONITOR_DEFAULTTONEAREST picks it: the
 // one it overlaps most, else the closest; the first among equals. Nothing
 // when there are no monitors.

@@ -120,7 +120,7 @@ bool SimDesktopLayer::press_hotkey(std::uint32_t modifiers, std::uint32_t virtua
     if (repeat && (k.modifiers & kModNoRepeat)) return false;
     const Win* w = find(k.window);
     if (!w || !w->hooks || !w->hooks->on_hotkey) return false;
-    s.pending.actions.push_back(w->hooks->on_hotkey);
+    s.pending.actions.push_back([hook = w->hooks->on_hotkey, id = k.id] { hook(id); });
     return true;
   }
   return false;

@@ -1,7 +1,9 @@
 #include "shell/browser/browser_app.hpp"
 
 #include <httplib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -9,10 +11,12 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "base/hex.hpp"
+#include "platform/line_output.hpp"
 #include "platform/random_bytes.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/guarded_server.hpp"
@@ -26,10 +30,13 @@ namespace {
 
 constexpr std::size_t kMaxQueuedEvents = 1024;
 // What a window's stream has not taken yet; the oldest events go first.
+// Events written to a stream are kept as long again, within the same caps,
+// for a reloaded page whose page before never read them.
 constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 // One stream per window; this bounds them all, whatever the windows.
 constexpr std::size_t kMaxStreams = 16;
 // Every stream holds a worker: calls keep workers of their own beside them.
+// A connection only takes a worker once its request has arrived.
 constexpr std::size_t kServerThreads = kMaxStreams + 32;
 // An idle stream is written to this often, so a page that went away frees
 // its worker soon.
@@ -66,8 +73,19 @@ constexpr const char* kTransport = R"JS(() => {
     },
     onEvent(dispatch) {
       if (!token) return;
-      const source = new EventSource('/__native/events?window=' + encodeURIComponent(token));
+      // The newest event this tab has taken: after a reload the host sends
+      // again what the page before was sent but never read.
+      const seen = 'marevo:window-event:' + token;
+      let after = null;
+      try {
+        after = sessionStorage.getItem(seen);
+      } catch (error) {}
+      const query = '?window=' + encodeURIComponent(token) + (/^[0-9]{1,19}$/.test(after || '') ? '&after=' + after : '');
+      const source = new EventSource('/__native/events' + query);
       source.onmessage = (message) => {
+        try {
+          sessionStorage.setItem(seen, message.lastEventId);
+        } catch (error) {}
         const [event, payload] = JSON.parse(message.data);
         dispatch(event, payload);
       };
@@ -83,6 +101,23 @@ std::optional<std::string> random_token() {
   std::array<std::uint8_t, 32> bytes{};
   if (!platform::fill_random_bytes(bytes)) return std::nullopt;
   return base::hex_lower(bytes);
+}
+
+// Sends a body as it stands. The library compresses a plain body whenever
+// the browser accepts brotli, at its slowest quality, which on loopback only
+// costs: the pages' scripts and models took more of the host's time to
+// compress than the pages took to run. A body behind a provider of known
+// length goes out uncompressed.
+void send_as_is(httplib::Response& res, std::string body, const std::string& content_type) {
+  if (body.empty()) {
+    res.set_content(body, content_type);
+    return;
+  }
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(shared->size(), content_type,
+                           [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+                           });
 }
 
 // Inserts the bridge right after <head> so it runs before the page's modules.
@@ -117,21 +152,71 @@ struct CallAnswers {
   bool closed = false;
 };
 
-struct Mailbox {
-  std::deque<std::string> events;  // SSE data lines
-  std::size_t bytes = 0;           // of `events`
-  std::uint64_t stream = 0;        // the stream that reads them; 0: none
+struct Queued {
+  std::uint64_t id = 0;  // the window's count of events, from 1
+  std::string data;      // the SSE data line
 };
 
-// Keeps a window's queue within its caps, dropping the oldest events.
-void trim(Mailbox& box) {
-  while (box.events.size() > kMaxQueuedEvents || box.bytes > kMaxQueuedBytes) {
-    box.bytes -= box.events.front().size();
-    box.events.pop_front();
+struct Events {
+  std::deque<Queued> queued;
+  std::size_t bytes = 0;  // of `queued`
+
+  void push_back(Queued e) {
+    bytes += e.data.size();
+    queued.push_back(std::move(e));
+    trim();
   }
+  void push_front(Queued e) {
+    bytes += e.data.size();
+    queued.push_front(std::move(e));
+  }
+  Queued pop_back() {
+    Queued e = std::move(queued.back());
+    queued.pop_back();
+    bytes -= e.data.size();
+    return e;
+  }
+  // Within the caps, dropping the oldest events.
+  void trim() {
+    while (queued.size() > kMaxQueuedEvents || bytes > kMaxQueuedBytes) {
+      bytes -= queued.front().data.size();
+      queued.pop_front();
+    }
+  }
+};
+
+struct Mailbox {
+  Events events;  // not written yet
+  Events sent;    // written to a stream, perhaps never read
+  std::uint64_t last_id = 0;
+  std::uint64_t stream = 0;  // the stream that reads them; 0: none
+};
+
+// Events sent after `after` go out again: the page that was sent them
+// never took them. Events up to it were taken and are dropped.
+void send_again_after(Mailbox& box, std::uint64_t after) {
+  while (!box.sent.queued.empty()) {
+    Queued e = box.sent.pop_back();
+    if (e.id > after) box.events.push_front(std::move(e));
+  }
+  box.events.trim();
+}
+
+// An event number as a page sends it back: digits only.
+std::optional<std::uint64_t> event_id(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
 }
 
 class BrowserApp final : public App {
+  // First, so it goes last: whatever ends before it may still print.
+  platform::LineOutput output_{STDOUT_FILENO};
+
  public:
   BrowserApp(Context context, std::shared_ptr<ManagedStates> states, CommandHandler handler,
              std::vector<std::string> args)
@@ -151,7 +236,6 @@ class BrowserApp final : public App {
     // Small request/answer pairs: without this, delayed acknowledgements add
     // tens of milliseconds to every call.
     server_.set_tcp_nodelay(true);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     server_.Get("/__native/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(bridge_script(), "text/javascript; charset=utf-8");
@@ -182,22 +266,39 @@ class BrowserApp final : public App {
       tokens_[token] = record.label;
       mailboxes_[record.label];
     }
-    std::printf("window %s %s\n", record.label.c_str(), url.c_str());
-    std::fflush(stdout);
+    output_.keep("window " + record.label + " " + url);
     return base::Result<std::unique_ptr<Window>>(std::move(w));
   }
 
-  // The tray is a record; each change is printed as one `tray <json>` line.
+  // The tray is a record, printed as one `tray <json>` line when it
+  // changed: the changes of one turn of the loop (a whole refresh) make one
+  // line, and a line equal to the last one is not printed again.
   base::Result<std::unique_ptr<TrayIcon>> make_tray_icon(const TrayIconRecord& record) override {
     auto tray = std::make_unique<RecordTray>(record);
-    tray->on_change = print_tray;
-    print_tray(*tray);
+    tray->on_change = [this](const RecordTray& changed) { tray_changed(changed); };
+    tray_changed(*tray);
     return base::Result<std::unique_ptr<TrayIcon>>(std::move(tray));
   }
 
-  static void print_tray(const RecordTray& tray) {
-    std::printf("tray %s\n", base::compact_json(tray.to_json()).c_str());
-    std::fflush(stdout);
+  void tray_changed(const RecordTray& tray) {
+    std::lock_guard<std::mutex> g(tray_mutex_);
+    tray_lines_[tray.id()].pending = "tray " + base::compact_json(tray.to_json());
+    if (tray_print_posted_) return;
+    tray_print_posted_ = loop_.push([this] { print_changed_trays(); });
+  }
+
+  void print_changed_trays() {
+    std::lock_guard<std::mutex> g(tray_mutex_);
+    tray_print_posted_ = false;
+    for (auto& [id, line] : tray_lines_) {
+      if (line.pending.empty()) continue;
+      if (line.pending != line.printed) {
+        line.printed = line.pending;
+        // Only the newest of a tray matters: a reader that lags gets that one.
+        output_.latest("tray " + id, line.printed);
+      }
+      line.pending.clear();
+    }
   }
 
   int run_loop(const std::function<void()>& ready) override {
@@ -225,9 +326,7 @@ class BrowserApp final : public App {
     std::string data = "[" + event_name_json(event) + "," + payload_json + "]";
     std::lock_guard<std::mutex> g(mail_mutex_);
     auto& box = mailboxes_[window.label()];
-    box.bytes += data.size();
-    box.events.push_back(std::move(data));
-    trim(box);
+    box.events.push_back(Queued{++box.last_id, std::move(data)});
     mail_wake_.notify_all();
   }
 
@@ -250,6 +349,7 @@ class BrowserApp final : public App {
   static ConnectionLimits connection_limits() {
     ConnectionLimits limits;
     limits.requests_per_connection = kKeepAliveRequests;
+    limits.workers = kServerThreads;
     return limits;
   }
 
@@ -350,6 +450,11 @@ class BrowserApp final : public App {
       }
       stream = box.stream = ++last_stream_;
       ++open_streams_;
+      // The newest event the page has taken: its own reconnection says so in
+      // the header, a reloaded page in the query.
+      std::string seen = req.get_header_value("Last-Event-ID");
+      if (seen.empty()) seen = req.get_param_value("after");
+      if (std::optional<std::uint64_t> after = event_id(seen)) send_again_after(box, *after);
       mail_wake_.notify_all();
     }
     res.set_header("Cache-Control", "no-store");
@@ -359,7 +464,7 @@ class BrowserApp final : public App {
           std::unique_lock<std::mutex> lk(mail_mutex_);
           auto& box = mailboxes_[label];
           mail_wake_.wait_for(lk, kStreamPing,
-                              [&] { return stopping_ || box.stream != stream || !box.events.empty(); });
+                              [&] { return stopping_ || box.stream != stream || !box.events.queued.empty(); });
           if (stopping_ || box.stream != stream) {
             const bool replaced = !stopping_;
             lk.unlock();
@@ -368,22 +473,26 @@ class BrowserApp final : public App {
             sink.done();
             return true;
           }
-          std::deque<std::string> taken;
-          taken.swap(box.events);
-          box.bytes = 0;
-          lk.unlock();
+          // Kept as sent before they are written: a newer stream of the
+          // window may take over while this one writes.
           std::string chunk;
-          if (taken.empty()) chunk = ": keep-alive\n\n";
-          for (const std::string& data : taken) chunk += "data: " + data + "\n\n";
-          if (sink.write(chunk.data(), chunk.size())) return true;
-          // The page went away (a reload): its next stream gets them.
-          lk.lock();
-          while (!taken.empty()) {
-            box.bytes += taken.back().size();
-            box.events.push_front(std::move(taken.back()));
-            taken.pop_back();
+          if (box.events.queued.empty()) chunk = ": keep-alive\n\n";
+          const std::uint64_t first = box.events.queued.empty() ? 0 : box.events.queued.front().id;
+          for (Queued& e : box.events.queued) {
+            chunk += "id: " + std::to_string(e.id) + "\ndata: " + e.data + "\n\n";
+            box.sent.push_back(std::move(e));
           }
-          trim(box);
+          box.events = Events{};
+          lk.unlock();
+          if (sink.write(chunk.data(), chunk.size())) return true;
+          // The page went away: the window's next stream gets them, unless a
+          // newer one already took over what was sent.
+          lk.lock();
+          if (box.stream == stream && first != 0) {
+            while (!box.sent.queued.empty() && box.sent.queued.back().id >= first)
+              box.events.push_front(box.sent.pop_back());
+            box.events.trim();
+          }
           return false;
         },
         [this, label = *label, stream](bool) {
@@ -402,11 +511,8 @@ class BrowserApp final : public App {
     AssetResponse asset = serve_asset(context(), req.path);
     res.status = asset.status;
     for (const auto& [name, value] : asset_headers(asset)) res.set_header(name, value);
-    if (!asset.content_security_policy.empty()) {
-      res.set_content(with_bridge(asset.body), asset.content_type.c_str());
-    } else {
-      res.set_content(asset.body, asset.content_type.c_str());
-    }
+    send_as_is(res, asset.content_security_policy.empty() ? std::move(asset.body) : with_bridge(asset.body),
+               asset.content_type);
   }
 
   void stop_server() {
@@ -443,6 +549,14 @@ class BrowserApp final : public App {
   std::size_t open_streams_ = 0;
   std::uint64_t last_stream_ = 0;
   bool stopping_ = false;
+
+  struct TrayLine {
+    std::string pending;  // changed since the last print; empty: nothing new
+    std::string printed;
+  };
+  std::mutex tray_mutex_;
+  std::map<std::string, TrayLine> tray_lines_;
+  bool tray_print_posted_ = false;
 };
 
 }  // namespace

@@ -2,14 +2,20 @@
 // The loopback HTTP server of the browser shell. Every request is judged on
 // its request line and headers alone, before a byte of its body is read;
 // a refused request closes its connection, so its unread body is never
-// taken for the next request. The request line and headers must arrive
-// within a short deadline and a byte budget, so slow or endless headers
-// cost a worker only briefly.
+// taken for the next request.
+//
+// A worker serves only a connection whose request line and headers have
+// all arrived. Until then the connection waits in one waiting room, a
+// single thread polling every such socket: idle, kept-alive or slow
+// connections cost a file descriptor there, never a worker. The request
+// line and headers must arrive within a short deadline and a byte budget,
+// and when too many connections wait, the one that has waited longest goes.
 #include <httplib.h>
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace shell {
 
@@ -23,21 +29,34 @@ struct ConnectionLimits {
   // An idle kept-alive connection is closed after this.
   std::chrono::milliseconds keep_alive{5000};
   std::size_t requests_per_connection = 10000;
+  // Threads serving requests whose headers have arrived.
+  std::size_t workers = 8;
+  // Connections waiting for their headers, over every peer: each costs a
+  // file descriptor.
+  std::size_t waiting_connections = 512;
 };
 
 // Answers whether the request was refused: `res` then holds the refusal and
 // the body is never read.
 using RequestJudge = std::function<bool(const httplib::Request&, httplib::Response&)>;
 
+class WaitingRoom;
+class Connection;
+
 class GuardedServer final : public httplib::Server {
  public:
   GuardedServer(ConnectionLimits limits, RequestJudge judge);
+  ~GuardedServer() override;
 
  private:
   bool process_and_close_socket(socket_t sock) override;
+  // Serves the request whose headers have arrived; answers whether the
+  // connection stays open for another.
+  bool serve_one(Connection& connection);
 
   ConnectionLimits limits_;
   RequestJudge judge_;
+  std::unique_ptr<WaitingRoom> room_;
 };
 
 }  // namespace shell

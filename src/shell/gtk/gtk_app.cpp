@@ -31,6 +31,8 @@ namespace shell {
 namespace {
 
 constexpr const char* kScheme = "marevo";
+// How often WebKit measures the memory of a web process (its own default: 30 s).
+constexpr double kMemoryPollSeconds = 120.0;
 constexpr const char* kMessageHandler = "marevo";
 
 // The page half of the transport. The channel and the JSON functions are
@@ -863,7 +865,13 @@ base::Status GtkApp::init() {
 
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", path.c_str(),
                                                                    "base-cache-directory", path.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  // Each look at a web process's memory reads every one of its mappings,
+  // much of what a covered tank still costs: looked at less often.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  web_context_ = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
 
   webkit_web_context_register_uri_scheme(web_context_, kScheme, on_scheme_request, this, nullptr);

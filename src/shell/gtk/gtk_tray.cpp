@@ -51,8 +51,10 @@ class GtkTray final : public TrayIcon {
  public:
   GtkTray(const TrayIconRecord& record, GdkPixbuf* image, GtkTrayEvents events)
       : TrayIcon(record.id), events_(std::move(events)), menu_on_left_click_(record.menu_on_left_click) {
+    // The icon's window keeps the program's class ("marevo"): naming it
+    // now would take down the window GTK has just shown, while its first
+    // resize is still unanswered, and GDK then thaws updates it never froze.
     icon_ = gtk_status_icon_new();
-    gtk_status_icon_set_name(icon_, record.id.c_str());
     gtk_status_icon_set_from_pixbuf(icon_, image);
     g_signal_connect(icon_, "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button_press), this);

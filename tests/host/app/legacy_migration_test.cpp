@@ -1,6 +1,7 @@
 #include "app/legacy_migration.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,13 +10,17 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/file_copy.hpp"
 #include "support/files.hpp"
+#include "support/other_user.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -61,6 +66,44 @@ std::vector<std::string> lines(const std::string& text) {
     start = end + 1;
   }
   return out;
+}
+
+// A chain of `levels` folders named `name` below `top`, each made from a
+// handle on the one above, so it can go deeper than a path can name; a
+// file "deep.txt" at the bottom.
+void make_chain(const fs::path& top, const std::string& name, int levels) {
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0700), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  const int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "x", 1), 1);
+  ::close(file);
+  ::close(fd);
+}
+
+// Removes what make_chain made, from the bottom up, by handles.
+void remove_chain(const fs::path& top, const std::string& name) {
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int levels = 0;
+  for (int next; (next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++levels) {
+    ::close(fd);
+    fd = next;
+  }
+  ::unlinkat(fd, "deep.txt", 0);
+  for (; levels > 0; --levels) {
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = up;
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(fd);
 }
 
 // One data root holding the earlier identity's folder and, once migrated,
@@ -242,6 +285,94 @@ TEST_F(LegacyMigration, AFileThatCannotBeReadIsLeftOutAndTheRestStillMoves) {
                                  {app::kMigrationMarkerName, std::string(app::kLegacyIdentifier)},
                              }));
   }
+}
+
+// A folder that cannot be read, for want of permission or because its
+// path is past the system's limit, is left out with a line, as an
+// unreadable file is, and everything else still moves.
+TEST_F(LegacyMigration, AFolderThatCannotBeReadIsLeftOutAndTheRestStillMoves) {
+  const std::string long_name(100, 'n');
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    fs::path skipped;  // the first folder left out
+    std::string kind;  // as the line names it
+    std::string error;
+    bool as_other_user = false;
+  };
+  const Case cases[] = {
+      {"a folder without permission",
+       [&] {
+         put_file(earlier / "locked" / "inside.json", "{}");
+         ::chmod((earlier / "locked").c_str(), 0);
+       },
+       earlier / "locked", "folder", platform::system_error_text(EACCES), true},
+      // Past the limit even the kind of an entry cannot be learned.
+      {"a tree deeper than a path can name", [&] { make_chain(earlier, long_name, 45); }, fs::path(),
+       "locked/unreadable file", platform::system_error_text(ENAMETOOLONG)},
+      {"hundreds of folders deep", [&] { make_chain(earlier, "d", 200); }, fs::path(), "folder", "nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(earlier / "tank-prefs.json", "{}");
+    c.make();
+    std::vector<std::string> reported;
+    {
+      if (c.as_other_user) test_support::give_to_other_user(scratch.path());
+      std::optional<test_support::AsOtherUser> other;
+      if (c.as_other_user) other.emplace();
+      reported = lines(migrate());
+    }
+    ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+    const std::string prefix =
+        "marevo: skipping " + std::string(c.kind == "folder" ? "unreadable " : "") + c.kind + " during migration: ";
+    EXPECT_TRUE(reported[0].starts_with(prefix + (c.skipped.empty() ? earlier : c.skipped).string())) << reported[0];
+    EXPECT_TRUE(reported[0].ends_with(" (" + c.error + ")")) << reported[0];
+    EXPECT_EQ(read_bytes(current / "tank-prefs.json"), "{}");
+    EXPECT_EQ(read_bytes(current / app::kMigrationMarkerName), std::string(app::kLegacyIdentifier));
+    EXPECT_EQ(siblings(), (std::set<std::string>{current.filename().string(), earlier.filename().string()}));
+
+    ::chmod((earlier / "locked").c_str(), 0700);
+    for (const fs::path& top : {earlier, current}) {
+      remove_chain(top, long_name);
+      remove_chain(top, "d");
+    }
+    fs::remove_all(current);
+    fs::remove_all(earlier);
+    fs::create_directories(earlier);
+  }
+}
+
+// A sparse file keeps its holes: a data folder's gigabyte of nothing costs
+// neither the first start's time nor the disk.
+TEST_F(LegacyMigration, ASparseFileIsCopiedWithItsHoles) {
+  const fs::path file = earlier / "M2WebView" / "Default" / "IndexedDB" / "blob.bin";
+  constexpr std::uintmax_t kSize = std::uintmax_t{256} << 20;
+  put_file(file, "head");
+  fs::resize_file(file, kSize);
+  {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(kSize / 2);
+    out << "middle";
+    out.seekp(kSize - 4);
+    out << "tail";
+  }
+  EXPECT_EQ(migrate(), "");
+  const fs::path copy = current / "M2WebView" / "Default" / "IndexedDB" / "blob.bin";
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), kSize);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20) << "holes were written out";
+  std::ifstream in(copy, std::ios::binary);
+  auto bytes_at = [&](std::uintmax_t at, std::size_t n) {
+    std::string out(n, '\0');
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(out.data(), static_cast<std::streamsize>(n));
+    return out;
+  };
+  EXPECT_EQ(bytes_at(0, 5), std::string("head\0", 5));
+  EXPECT_EQ(bytes_at(kSize / 2, 6), "middle");
+  EXPECT_EQ(bytes_at(kSize - 4, 4), "tail");
 }
 
 TEST_F(LegacyMigration, AFailureLeavesNoFolderAndNoTemporaryBehind) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/setup.hpp"
+#include "catlink/sync_folder.hpp"
 #include "platform/files.hpp"
 #include "support/files.hpp"
 #include "support/other_user.hpp"
@@ -218,6 +219,36 @@ TEST(StoredFilesAtStart, LinksAtTemporaryNamesAreNeverFollowed) {
   for (const auto& link : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
   EXPECT_TRUE(fs::exists(local / kVault / "offline.vault")) << "the starter grant was saved";
   EXPECT_EQ(Json::parse(test_support::read_bytes(h.data_folder() / "tank-prefs.json"))["light_mode"], "night");
+}
+
+// The sync folder's too: what our saves of the wallet and the glass record
+// left there when the program died goes at start; the cat application's
+// files, young files and links stay.
+TEST(StoredFilesAtStart, StaleTemporariesInTheSyncFolderGo) {
+  test_support::TankHarness h;
+  const fs::path local = h.data_folder().parent_path();
+  h.app->manage(test_support::make_test_vault(local, local.parent_path() / "secret"));
+  const fs::path sync = *catlink::sync_dir();
+  fs::create_directories(sync);
+  const std::vector<std::string> stale = {".wallet.json.00112233445566ff.tmp",
+                                          ".fish-glass.4242.1700000000000.3.00112233445566ff.tmp"};
+  const std::vector<std::string> kept = {
+      ".wallet.json.fedcba9876543210.tmp",          // young: a writer may be at work
+      ".cat-window.json.00112233445566ff.tmp",      // the cat application's
+      ".fish-glass.4242.x.3.00112233445566ff.tmp",  // not our pattern
+      ".wallet.json.00000000000000aa.tmp",          // a link
+  };
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : stale) test_support::write_bytes(sync / name, "half");
+  for (std::size_t i = 0; i + 1 < kept.size(); ++i) test_support::write_bytes(sync / kept[i], "half");
+  fs::create_symlink(sync / "wallet.json", sync / kept.back());
+  for (const std::string& name : stale) fs::last_write_time(sync / name, hour_ago);
+  fs::last_write_time(sync / kept[1], hour_ago);
+  fs::last_write_time(sync / kept[2], hour_ago);
+
+  start_and_change(h);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(sync / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(sync / name))) << name;
 }
 
 }  // namespace

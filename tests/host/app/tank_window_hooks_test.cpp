@@ -108,6 +108,22 @@ TEST_F(TankWindowHooks, AltShiftETakesTheTankOutOfTheDesktop) {
   state().busy = false;
 }
 
+// Another hotkey of the tank window is not the exit: only the exit's id
+// takes the tank out of the desktop.
+TEST_F(TankWindowHooks, OnlyTheExitHotkeyTakesTheTankOutOfTheDesktop) {
+  app::install_tank_window_hooks(*app, handle);
+  (void)test_support::press_tank_in(*this, true);
+  constexpr int kOtherId = app::kExitHotkeyId + 1;
+  ASSERT_TRUE(sim().register_hotkey(handle, kOtherId, kAltShift, 0x51).ok());
+  ASSERT_TRUE(sim().press_hotkey(kAltShift, 0x51));
+  app->run_posted();
+  EXPECT_TRUE(tank().attached);
+  EXPECT_TRUE(state().wallpaper_session.lock()->has_value());
+  ASSERT_TRUE(sim().press_hotkey(kAltShift, 0x45));
+  app->run_posted();
+  EXPECT_FALSE(tank().attached);
+}
+
 TEST_F(TankWindowHooks, ADisplayChangeRePlacesOnlyADetachedTankThatNoSwitchIsPlacing) {
   app::install_tank_window_hooks(*app, handle);
   struct Case {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "economy/closed_vault/vault_state_view.hpp"
+#include "support/cat_at_the_wallet.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/vault_fixture.hpp"
@@ -207,6 +208,23 @@ TEST_F(InkDraw, CreditsDuringDrawsAreAllKept) {
   EXPECT_EQ(wallet().copper, 996200u);
   EXPECT_EQ(wallet().total_earned_copper, 500u);
   EXPECT_EQ(wallet().starter_fish_draws, 3u);
+}
+
+// The cat application writes the wallet while a draw's payment is being
+// saved: the payment is taken from the wallet as the cat left it, so the
+// paid draw stays paid and the cat's change stays too.
+TEST_F(InkDraw, APaymentIsTakenFromTheWalletTheCatApplicationWroteMeanwhile) {
+  write_wallet(R"({"copper":4300})");
+  test_support::CatAtTheWallet cat{file()};
+  auto drawn = catlink::fish_ink_draw(*vault_, folder(), "silver", kLowRoll, kNow, cat.ops());
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(drawn->cost_copper, 300u);
+  EXPECT_EQ(drawn->wallet.copper, 5000u);
+  const catlink::WalletRecord w = wallet();
+  EXPECT_EQ(w.copper, 5000u) << "4300 and the cat's 1000, less the draw's 300";
+  EXPECT_EQ(w.cat_gold_tickets, 1u);
+  EXPECT_EQ(w.starter_fish_draws, 1u);
+  EXPECT_EQ(unlocked_inks().size(), 1u);
 }
 
 TEST(InkRollTables, TiersFollowTheRollWithTheirShares) {

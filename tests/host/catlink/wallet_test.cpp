@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/cat_at_the_wallet.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -193,6 +196,50 @@ TEST_F(Wallet, ARenameRefusedForNowIsTriedThreeTimes) {
   EXPECT_EQ(other.calls, 1u);
   EXPECT_TRUE(other.waits.empty());
   EXPECT_TRUE(test_support::temporary_files(scratch_.path()).empty());
+}
+
+TEST_F(Wallet, AChangeStartsAgainFromWhatTheCatApplicationWroteMeanwhile) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // none: no wallet yet
+    std::function<void(const fs::path&, const std::string&)> write;
+    int cat_writes;
+    std::uint64_t copper;  // after our credit of 5
+    std::uint32_t gold;
+    int changes;  // how often our change ran
+    std::string error;
+  };
+  const Case cases[] = {
+      {"it replaced the file", R"({"copper":100})", test_support::replace_file, 1, 1105, 1, 2, ""},
+      {"it wrote into the file", R"({"copper":100})", test_support::write_bytes, 1, 1105, 1, 2, ""},
+      {"it made the file", std::nullopt, test_support::replace_file, 1, 1005, 1, 2, ""},
+      {"it wrote twice", R"({"copper":100})", test_support::replace_file, 2, 2105, 2, 3, ""},
+      {"it never stopped", R"({"copper":100})", test_support::replace_file, catlink::kWalletChangeTries,
+       100 + 1000 * catlink::kWalletChangeTries, catlink::kWalletChangeTries, catlink::kWalletChangeTries,
+       catlink::kWalletKeptChanging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder());
+    if (c.before) write_wallet(*c.before);
+    fs::create_directories(folder());
+    test_support::CatAtTheWallet cat{file(), c.cat_writes, c.write};
+    int changes = 0;
+    const base::Status changed = catlink::change_wallet(
+        folder(),
+        [&](catlink::LoadedWallet& loaded) {
+          ++changes;
+          loaded.record.copper += 5;
+          return base::Status::success();
+        },
+        cat.ops());
+    EXPECT_EQ(changed ? std::string() : changed.error(), c.error);
+    const catlink::LoadedWallet after = catlink::load_wallet(folder());
+    EXPECT_EQ(after.record.copper, c.copper) << "neither the cat's change nor ours is lost";
+    EXPECT_EQ(after.record.cat_gold_tickets, c.gold);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_TRUE(test_support::temporary_files(scratch_.path()).empty());
+  }
 }
 
 TEST_F(Wallet, ASaveMakesItsFolderOrAnswersWhyNot) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/executable.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/tank_fixture.hpp"
 
@@ -179,6 +181,54 @@ TEST_F(Autostart, AHiddenOrUnreadableEntryIsNoEntry) {
   EXPECT_FALSE(desktop::autostart_registered());
   desktop::sync_autostart_registry(true);
   EXPECT_EQ(desktop::read_autostart_value(), "\"/opt/Marevo Tank/marevo\"");
+}
+
+// Switching off removes the file of our name that is our entry, however
+// long; what it cannot tell for ours stays, and a link is neither followed
+// nor removed.
+TEST_F(Autostart, SwitchingOffRemovesOurEntryOfAnySizeAndNoLink) {
+  const std::string ours = entry_for(R"("/opt/Marevo Tank/marevo")");
+  test_support::ScratchFolder elsewhere{"marevo-elsewhere"};
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& entry)> make;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"ours", [&](const fs::path& e) { write_bytes(e, ours); }, true},
+      {"ours, over the reading limit",
+       [&](const fs::path& e) {
+         write_bytes(e, ours + "# " + std::string(desktop::kMaxAutostartFileBytes, 'x') + "\n");
+       },
+       true},
+      {"ours, its command past the reading limit",
+       [&](const fs::path& e) {
+         write_bytes(e, "# " + std::string(desktop::kMaxAutostartFileBytes, 'x') + "\n" + ours);
+       },
+       true},
+      {"hidden", [&](const fs::path& e) { write_bytes(e, ours + "Hidden=true\n"); }, false},
+      {"a link to our entry",
+       [&](const fs::path& e) {
+         write_bytes(elsewhere / "Marevo.desktop", ours);
+         fs::create_symlink(elsewhere / "Marevo.desktop", e);
+       },
+       false},
+      {"a FIFO", [](const fs::path& e) { ASSERT_EQ(::mkfifo(e.c_str(), 0600), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(entry());
+    fs::create_directories(entry().parent_path());
+    c.make(entry());
+    const auto kind = fs::symlink_status(entry()).type();
+    desktop::sync_autostart_registry(false);
+    if (c.removed) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(entry())));
+    } else {
+      EXPECT_EQ(fs::symlink_status(entry()).type(), kind);
+    }
+  }
+  EXPECT_EQ(read_bytes(elsewhere / "Marevo.desktop"), ours) << "what the link leads to is never touched";
 }
 
 TEST_F(Autostart, ThePreferenceFileReadsAsAChoiceOrNone) {

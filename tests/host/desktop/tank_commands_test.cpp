@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,6 +102,22 @@ TEST_F(TankCommands, PersistedFieldsSaveOnceAndRepeatsChangeNothing) {
     EXPECT_TRUE(take_events().empty());
     EXPECT_FALSE(fs::exists(prefs_file()));
   }
+}
+
+// −0 is in range; it is stored, announced and read back as 0, also from a
+// file that holds it.
+TEST_F(TankCommands, WaterTuningStoresMinusZeroAsZero) {
+  auto set = call("set_water_tuning", {{"key", "speed"}, {"value", -0.0}}, "studio");
+  ASSERT_TRUE(set.ok()) << set.error();
+  EXPECT_FALSE(std::signbit(tank().tuning.at("speed")));
+  EXPECT_EQ(set.value()["tuning"].dump(), R"({"speed":0.0})");
+  const std::string saved = test_support::read_bytes(prefs_file());
+  EXPECT_NE(saved.find(R"("tuning":{"speed":0.0})"), std::string::npos) << saved;
+
+  desktop::TankState loaded;
+  test_support::write_bytes(prefs_file(), R"({"light_mode":"day","centered":false,"tuning":{"wave":-0.0}})");
+  ASSERT_TRUE(desktop::apply_tank_prefs_file(data_folder(), loaded));
+  EXPECT_FALSE(std::signbit(loaded.tuning.at("wave")));
 }
 
 TEST_F(TankCommands, ClickThroughRaisesTheRevisionOnEveryCall) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/base64.hpp"
+#include "support/picture_headers.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -12,12 +14,15 @@ namespace {
 
 using desktop::TankTier;
 
+// A 4 x 2 bitmap's header: all the backdrop reads of it.
+const std::string kPicture = test_support::picture_headers::bmp(4, 2);
+
 class WallpaperBacking : public test_support::TankFixture {
  protected:
   WallpaperBacking() {
     open_tank();
     const auto picture = folder / "wallpaper.bmp";
-    std::ofstream(picture, std::ios::binary) << "BM pixels";
+    std::ofstream(picture, std::ios::binary) << kPicture;
     wallpaper_settings->set_wallpaper_file(picture.string());
   }
   ~WallpaperBacking() override { test_support::drop_session(*this); }
@@ -69,7 +74,7 @@ TEST_F(WallpaperBacking, TheAttachedMiniTankGetsItsBackdrop) {
   test_support::press_tank_in(*this, true);
   const base::Json backdrop = backing();
   ASSERT_TRUE(backdrop.is_object()) << backdrop;
-  EXPECT_EQ(backdrop["dataUrl"], "data:image/bmp;base64,Qk0gcGl4ZWxz");
+  EXPECT_EQ(backdrop["dataUrl"], "data:image/bmp;base64," + base::base64_encode(kPicture));
   EXPECT_EQ(backdrop["style"], "center");
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/file_copy.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/files.hpp"
+#include "support/other_user.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -195,6 +197,8 @@ TEST(PlainFileCalls, ARenameReplacesWhatIsThereAndTellsItsErrno) {
   EXPECT_EQ(read_bytes(dir / "old"), "new");
 }
 
+constexpr platform::LinkPolicy kFollow = platform::LinkPolicy::follow_to_own_file;
+
 class AtomicFile : public ::testing::Test {
  protected:
   test_support::ScratchFolder scratch_{"marevo-atomic"};
@@ -210,9 +214,9 @@ std::set<std::string> entries(const fs::path& folder) {
 
 TEST_F(AtomicFile, WritesWholeOwnerOnlyAndLeavesNothingBehind) {
   const fs::path target = dir_ / "a" / "b" / "record.json";
-  ASSERT_TRUE(platform::write_file_atomically(target, "first, longer than the second").ok());
+  ASSERT_TRUE(platform::write_file_atomically(target, "first, longer than the second", kFollow).ok());
   EXPECT_EQ(read_bytes(target), "first, longer than the second");
-  ASSERT_TRUE(platform::write_file_atomically(target, std::string("sec\0nd", 6)).ok());
+  ASSERT_TRUE(platform::write_file_atomically(target, std::string("sec\0nd", 6), kFollow).ok());
   EXPECT_EQ(read_bytes(target), std::string("sec\0nd", 6));
   EXPECT_EQ(entries(target.parent_path()), std::set<std::string>{"record.json"});
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
@@ -240,7 +244,8 @@ TEST_F(AtomicFile, NeverWritesThroughALinkAtATemporaryName) {
   const std::vector<std::string> planted = {".record.json." + pid + ".0.tmp", "record." + pid + ".tmp",
                                             ".record.json.0123456789abcdef.tmp"};
   for (const auto& name : planted) fs::create_symlink(dir_ / "outside", dir_ / "data" / name);
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(platform::write_file_atomically(dir_ / "data" / "record.json", "ours").ok());
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(platform::write_file_atomically(dir_ / "data" / "record.json", "ours", kFollow).ok());
   EXPECT_EQ(read_bytes(dir_ / "outside"), "not ours");
   EXPECT_EQ(read_bytes(dir_ / "data" / "record.json"), "ours");
   std::set<std::string> expected(planted.begin(), planted.end());
@@ -248,42 +253,83 @@ TEST_F(AtomicFile, NeverWritesThroughALinkAtATemporaryName) {
   EXPECT_EQ(entries(dir_ / "data"), expected);
 }
 
-// A link the user made at the record's own name is kept: the file it leads
-// to is replaced (beside itself). A link to nothing is refused and nothing
-// is created at its target.
-TEST_F(AtomicFile, ALinkAtTheTargetIsFollowedUnlessItLeadsNowhere) {
-  fs::create_directories(dir_ / "data");
-  fs::create_directories(dir_ / "elsewhere");
-  write_bytes(dir_ / "elsewhere" / "record.json", "old");
-  fs::create_symlink(dir_ / "elsewhere" / "record.json", dir_ / "data" / "record.json");
-  ASSERT_TRUE(platform::write_file_atomically(dir_ / "data" / "record.json", "new").ok());
-  EXPECT_TRUE(fs::is_symlink(dir_ / "data" / "record.json"));
-  EXPECT_EQ(read_bytes(dir_ / "elsewhere" / "record.json"), "new");
-  EXPECT_EQ(entries(dir_ / "elsewhere"), std::set<std::string>{"record.json"});
+// A link at the record's own name is kept as it is. Under the settings
+// policy the regular file of ours it leads to is replaced (beside itself);
+// anything else is refused, and so is every link under the policy of the
+// shared files. Nothing is written where a refused link leads.
+TEST_F(AtomicFile, ALinkAtTheTargetIsDealtWithByThePolicy) {
+  using platform::LinkPolicy;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& elsewhere)> make;  // what the link leads to
+    LinkPolicy links;
+    std::string error;  // empty: the file it leads to is replaced
+    bool as_root_only = false;
+  };
+  auto own_file = [](const fs::path& e) { write_bytes(e / "record.json", "old"); };
+  const std::string loop = platform::system_error_text(ELOOP);
+  const Case cases[] = {
+      {"a file of ours", own_file, LinkPolicy::follow_to_own_file, ""},
+      {"a file of ours, shared", own_file, LinkPolicy::never_follow, loop},
+      {"a file of another user",
+       [&](const fs::path& e) {
+         own_file(e);
+         ASSERT_EQ(::lchown((e / "record.json").c_str(), test_support::kNobody, test_support::kNobody), 0);
+       },
+       LinkPolicy::follow_to_own_file, platform::kLinkToOthersFile, true},
+      {"nothing", [](const fs::path&) {}, LinkPolicy::follow_to_own_file, platform::kDanglingLink},
+      {"nothing, shared", [](const fs::path&) {}, LinkPolicy::never_follow, loop},
+      {"a folder", [](const fs::path& e) { fs::create_directories(e / "record.json"); }, LinkPolicy::follow_to_own_file,
+       platform::kNotRegularFile},
+      {"a FIFO", [](const fs::path& e) { ASSERT_EQ(::mkfifo((e / "record.json").c_str(), 0600), 0); },
+       LinkPolicy::follow_to_own_file, platform::kNotRegularFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.as_root_only && geteuid() != 0) continue;  // no other user's file to make
+    test_support::ScratchFolder scratch{"marevo-link"};
+    const fs::path data = scratch / "data";
+    const fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(data);
+    fs::create_directories(elsewhere);
+    c.make(elsewhere);
+    fs::create_symlink(elsewhere / "record.json", data / "record.json");
+    const std::set<std::string> there = entries(elsewhere);
+    const std::string old_bytes =
+        fs::is_regular_file(elsewhere / "record.json") ? read_bytes(elsewhere / "record.json") : "";
 
-  fs::create_symlink(dir_ / "unmounted" / "vault", dir_ / "data" / "vault");
-  auto dangling = platform::write_file_atomically(dir_ / "data" / "vault", "x");
-  ASSERT_FALSE(dangling.ok());
-  EXPECT_EQ(dangling.error(), platform::kDanglingLink);
-  EXPECT_FALSE(fs::exists(dir_ / "unmounted"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "data" / "vault"));
+    const base::Status written = platform::write_file_atomically(data / "record.json", "new", c.links);
+    EXPECT_TRUE(fs::is_symlink(data / "record.json"));
+    EXPECT_EQ(entries(data), std::set<std::string>{"record.json"});
+    EXPECT_EQ(entries(elsewhere), there);
+    if (c.error.empty()) {
+      ASSERT_TRUE(written.ok()) << written.error();
+      EXPECT_EQ(read_bytes(elsewhere / "record.json"), "new");
+    } else {
+      ASSERT_FALSE(written.ok());
+      EXPECT_EQ(written.error(), c.error);
+      if (!old_bytes.empty()) {
+        EXPECT_EQ(read_bytes(elsewhere / "record.json"), old_bytes);
+      }
+    }
+  }
 }
 
 TEST_F(AtomicFile, FailuresLeaveNoTemporaryFile) {
   fs::create_directories(dir_ / "target" / "inside");
-  auto into_folder = platform::write_file_atomically(dir_ / "target", "x");
+  auto into_folder = platform::write_file_atomically(dir_ / "target", "x", kFollow);
   ASSERT_FALSE(into_folder.ok());
   EXPECT_FALSE(into_folder.error().empty());
   EXPECT_TRUE(temporary_files(dir_).empty());
 
   write_bytes(dir_ / "plain", "file");
-  EXPECT_FALSE(platform::write_file_atomically(dir_ / "plain" / "child", "x").ok());
-  EXPECT_FALSE(platform::write_file_atomically(dir_ / "", "x").ok()) << "no file name";
+  EXPECT_FALSE(platform::write_file_atomically(dir_ / "plain" / "child", "x", kFollow).ok());
+  EXPECT_FALSE(platform::write_file_atomically(dir_ / "", "x", kFollow).ok()) << "no file name";
   EXPECT_TRUE(temporary_files(dir_).empty());
 
   // A write that fails half-way (the file size limit) removes its file.
   test_support::FileSizeLimit limit(4);
-  auto cut_short = platform::write_file_atomically(dir_ / "record", "longer than four bytes");
+  auto cut_short = platform::write_file_atomically(dir_ / "record", "longer than four bytes", kFollow);
   ASSERT_FALSE(cut_short.ok());
   EXPECT_EQ(cut_short.error(), platform::system_error_text(EFBIG));
   EXPECT_EQ(entries(dir_), (std::set<std::string>{"plain", "target"}));

@@ -356,7 +356,10 @@ TEST(SimHotkeys, AKeyHasOneOwnerAndReachesItsWindowsHook) {
   const WindowHandle other = add(sim, {0, 0, 10, 10});
   int pressed = 0;
   platform::WindowHooks hooks;
-  hooks.on_hotkey = [&] { ++pressed; };
+  hooks.on_hotkey = [&](int id) {
+    EXPECT_EQ(id, 19253);
+    ++pressed;
+  };
   ASSERT_TRUE(sim.install_window_hooks(tank, hooks).ok());
   const std::uint32_t mods = platform::kModAlt | platform::kModShift;
 

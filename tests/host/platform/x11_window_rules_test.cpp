@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::linux_x11 {
 namespace {
@@ -157,6 +159,24 @@ TEST(X11WindowRules, TheNearestMonitorIsTheMostOverlappedThenTheClosest) {
   };
   for (const Case& c : cases) EXPECT_EQ(nearest_monitor(monitors, c.rect), c.expected) << c.rect.left;
   EXPECT_EQ(nearest_monitor({}, {0, 0, 10, 10}), std::nullopt);
+}
+
+TEST(X11WindowRules, TheWindowsAboveComeFromOneStackingOrder) {
+  const std::vector<std::uint32_t> bottom_up = {0x11, 0x22, 0x33, 0x44};
+  constexpr std::uint32_t kRoot = 0x1;
+  struct Case {
+    std::uint32_t window;
+    std::size_t limit;
+    std::optional<std::vector<std::uint32_t>> expected;
+  } cases[] = {
+      {0x22, 256, std::vector<std::uint32_t>{0x33, 0x44}},               // the nearest first
+      {kRoot, 256, std::vector<std::uint32_t>{0x11, 0x22, 0x33, 0x44}},  // the root lies under all
+      {0x44, 256, std::vector<std::uint32_t>{}},                         // the top one
+      {0x11, 2, std::vector<std::uint32_t>{0x22, 0x33}},                 // no more than the limit
+      {0x99, 256, std::nullopt},                                         // not in this order
+  };
+  for (const Case& c : cases) EXPECT_EQ(windows_above_in(bottom_up, c.window, kRoot, c.limit), c.expected) << c.window;
+  EXPECT_EQ(windows_above_in({}, 0x11, kRoot, 256), std::nullopt);
 }
 
 TEST(X11WindowRules, TheWorkAreaIsCutToTheMonitor) {

@@ -132,7 +132,7 @@ TEST(BrowserShell, EventsReachTheirTargetWindowsWhileListening) {
   ASSERT_TRUE(r->app->emit("ping", base::Json{{"n", 3}}, shell::EmitTarget::all()));
   auto future = received.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(future.get(), "data: [\"ping\",{\"n\":3}]\n\n");
+  EXPECT_EQ(future.get(), "id: 1\ndata: [\"ping\",{\"n\":3}]\n\n");
   reader.join();
 }
 
@@ -168,7 +168,7 @@ TEST(BrowserShell, AnEventForOneWindowWaitsForItsPagesListen) {
   ASSERT_TRUE(r->app->emit("end", nullptr, shell::EmitTarget::all()));
   auto future = received.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(future.get(), "data: [\"onboarding-replay\",null]\n\ndata: [\"end\",null]\n\n");
+  EXPECT_EQ(future.get(), "id: 1\ndata: [\"onboarding-replay\",null]\n\nid: 2\ndata: [\"end\",null]\n\n");
   reader.join();
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/base64.hpp"
 #include "platform/desktop_layer.hpp"
+#include "support/picture_headers.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -18,7 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ScreenRect;
 
-const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+namespace headers = test_support::picture_headers;
+
+// The header of a small PNG picture: all the backdrop reads of it.
+const std::string kPng = headers::png(64, 48);
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -35,7 +39,7 @@ class WallpaperBackdrop : public test_support::TankFixture {
     open_tank();
     pressed = test_support::press_tank_in(*this, true);
     picture = folder / "wallpaper.png";
-    write_bytes(picture, kPngSignature + "pixels");
+    write_bytes(picture, kPng + "pixels");
     wallpaper_settings->set_wallpaper_file(picture.string());
   }
   ~WallpaperBackdrop() override { test_support::drop_session(*this); }
@@ -92,7 +96,7 @@ TEST_F(WallpaperBackdrop, AnswersTheBackdropInItsKeyOrder) {
   EXPECT_EQ((*backdrop)["viewport"], rect(test_support::kCatCornerRect));
   EXPECT_EQ((*backdrop)["style"], "center");
   EXPECT_EQ((*backdrop)["color"], "#c0b0a0");
-  EXPECT_EQ((*backdrop)["dataUrl"], "data:image/png;base64," + base::base64_encode(kPngSignature + "pixels"));
+  EXPECT_EQ((*backdrop)["dataUrl"], "data:image/png;base64," + base::base64_encode(kPng + "pixels"));
 }
 
 TEST_F(WallpaperBackdrop, SpanAndTileCoverTheVirtualScreenOtherStylesEachMonitor) {
@@ -129,13 +133,13 @@ TEST_F(WallpaperBackdrop, SniffsFiveTypesAndAnswersNothingForAnyOther) {
     const char* type;  // nullptr: refused
   };
   const std::vector<Row> rows = {
-      {kPngSignature, "png"},
-      {"\xFF\xD8\xFF\xE0 jfif", "jpeg"},
-      {"BM....", "bmp"},
-      {"GIF87a..", "gif"},
-      {"GIF89a..", "gif"},
-      {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "webp"},
-      {std::string("RIFF\x04\0\0\0WEBP", 12), "webp"},
+      {kPng, "png"},
+      {headers::jpeg(640, 480), "jpeg"},
+      {headers::bmp(640, 480), "bmp"},
+      {headers::gif(640, 480).replace(3, 3, "87a"), "gif"},
+      {headers::gif(640, 480), "gif"},
+      {headers::webp_lossy(640, 480), "webp"},
+      {headers::webp_extended(640, 480), "webp"},
       {std::string("RIFF\x04\0\0\0WEB", 11), nullptr},
       {std::string("RIFF\x10\0\0\0AVI LIST", 16), nullptr},
       {std::string("\x89PNG\r\n\x1a", 7), nullptr},
@@ -155,7 +159,7 @@ TEST_F(WallpaperBackdrop, SniffsFiveTypesAndAnswersNothingForAnyOther) {
 }
 
 TEST_F(WallpaperBackdrop, ReadsAPictureUpToThirtyTwoMebibytesAndNoMore) {
-  std::string bytes = kPngSignature;
+  std::string bytes = kPng;
   bytes.resize(wallpaper::kMaxWallpaperBytes, 'x');
   write_bytes(picture, bytes);
   EXPECT_TRUE(capture());
@@ -164,25 +168,53 @@ TEST_F(WallpaperBackdrop, ReadsAPictureUpToThirtyTwoMebibytesAndNoMore) {
   EXPECT_FALSE(capture());
 }
 
+// The page decodes the picture whole: one past 16384 pixels a side or a
+// hundred megapixels, or whose size cannot be read, is treated as a picture
+// that cannot be read, however small its file.
+TEST_F(WallpaperBackdrop, APictureTooLargeToDecodeIsTreatedAsUnreadable) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    bool taken;
+  };
+  const std::vector<Row> rows = {
+      {"png, 20000 x 20000", headers::png(20000, 20000), false},
+      {"png, 16384 x 6103", headers::png(16384, 6103), true},
+      {"png, 16385 x 1", headers::png(16385, 1), false},
+      {"jpeg, 10001 x 10000", headers::jpeg(10001, 10000), false},
+      {"jpeg, 10000 x 10000", headers::jpeg(10000, 10000), true},
+      {"bmp, 1 x 20000", headers::bmp(1, -20000), false},
+      {"gif, 65535 x 65535", headers::gif(65535, 65535), false},
+      {"webp, 30000 x 20000", headers::webp_extended(30000, 20000), false},
+      {"png without its size", kPng.substr(0, 20), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_bytes(picture, row.bytes + std::string(48 * 1024, '\0'));
+    fs::last_write_time(picture, fs::last_write_time(picture) + std::chrono::seconds(1));
+    EXPECT_EQ(capture().has_value(), row.taken);
+  }
+}
+
 TEST_F(WallpaperBackdrop, AnUnchangedFileIsNotReadAgain) {
   const std::string first = data_url();
   ASSERT_FALSE(first.empty());
   // Other bytes of the same length under the same time: the cached picture.
   const fs::file_time_type written = fs::last_write_time(picture);
-  write_bytes(picture, kPngSignature + "PIXELS");
+  write_bytes(picture, kPng + "PIXELS");
   fs::last_write_time(picture, written);
   EXPECT_EQ(data_url(), first);
   // A new time, a new length or another path reads it again.
   fs::last_write_time(picture, written + std::chrono::seconds(2));
   const std::string second = data_url();
-  EXPECT_EQ(second, "data:image/png;base64," + base::base64_encode(kPngSignature + "PIXELS"));
-  write_bytes(picture, kPngSignature + "PIXELS!");
+  EXPECT_EQ(second, "data:image/png;base64," + base::base64_encode(kPng + "PIXELS"));
+  write_bytes(picture, kPng + "PIXELS!");
   fs::last_write_time(picture, written + std::chrono::seconds(2));
-  EXPECT_EQ(data_url(), "data:image/png;base64," + base::base64_encode(kPngSignature + "PIXELS!"));
+  EXPECT_EQ(data_url(), "data:image/png;base64," + base::base64_encode(kPng + "PIXELS!"));
   const fs::path other = folder / "other.png";
-  write_bytes(other, kPngSignature + "other");
+  write_bytes(other, kPng + "other");
   wallpaper_settings->set_wallpaper_file(other.string());
-  EXPECT_EQ(data_url(), "data:image/png;base64," + base::base64_encode(kPngSignature + "other"));
+  EXPECT_EQ(data_url(), "data:image/png;base64," + base::base64_encode(kPng + "other"));
 }
 
 TEST_F(WallpaperBackdrop, AnswersNothingWhenAnyReadFails) {

@@ -1,12 +1,14 @@
 // The tank's start-up: nothing is drawn until the first parts' programs
 // have linked, the first frames see only the water, the glass in front and
-// behind, the sand and the room, and every other part comes in once its
-// programs have linked; the two signals follow the frames they name.
+// behind, the sand and the room, the room's reflections are captured only
+// once the first frame is out, no frame is drawn while the rest compiles
+// (unless a resize cleared the canvas), and every other part comes in once
+// its programs have linked; the two signals follow the frames they name.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { LAYER_OPTICS } from '../../../web/aquarium/shell.js';
-import { createStartup } from '../../../web/aquarium/startup.js';
+import { ARRIVING_REDRAW_MS, createStartup } from '../../../web/aquarium/startup.js';
 
 globalThis.requestAnimationFrame ??= (callback) => setTimeout(() => callback(performance.now()), 1);
 
@@ -46,7 +48,9 @@ function fakeTank({ failing = false } = {}) {
   const asked = [];
   const waiting = [];
   let current = null;
+  const buffer = { width: 300, height: 500 };
   const renderer = {
+    getDrawingBufferSize: (into) => into.set(buffer.width, buffer.height),
     getRenderTarget: () => current,
     setRenderTarget: (t) => {
       current = t;
@@ -57,8 +61,18 @@ function fakeTank({ failing = false } = {}) {
     },
   };
   const camera = new THREE.PerspectiveCamera();
+  const room = new THREE.Texture();
+  const environment = {
+    captures: 0,
+    capture() {
+      this.captures++;
+      asked.push('capture');
+      return room;
+    },
+  };
   const tank = {
     stage: { renderer, scene, camera },
+    environment,
     lights: { group: lights },
     shell: { shell, world },
     water: { refraction: target },
@@ -73,7 +87,7 @@ function fakeTank({ failing = false } = {}) {
   const release = () => {
     for (const done of waiting.splice(0)) done();
   };
-  return { tank, scene, camera, asked, release, light };
+  return { tank, scene, camera, asked, release, light, buffer, room };
 }
 
 const tick = () => new Promise((done) => setTimeout(done, 5));
@@ -97,9 +111,10 @@ function seen(scene, mask) {
 }
 
 test('the first frame waits for the first parts, sees only them, and the rest comes in after', async () => {
-  const { tank, scene, asked, release } = fakeTank();
+  const { tank, scene, asked, release, buffer, room } = fakeTank();
   const start = createStartup(tank);
   assert.equal(start.phase, 'compiling');
+  assert.equal(start.drawable(), false);
   assert.equal(start.layers(), null);
   // The first parts: every shown drawable for the screen, only those the
   // refraction pass draws for the targets.
@@ -119,6 +134,7 @@ test('the first frame waits for the first parts, sees only them, and the rest co
   release();
   await until('the first phase', () => start.phase === 'first');
   assert.equal(tank.loop.scheduled, 1);
+  assert.equal(start.drawable(), true);
   const { body, all } = start.layers();
   assert.deepEqual(seen(scene, body), ['backdrop', 'light', 'open-water', 'rear-panel', 'sand-ground', 'side-panel']);
   assert.deepEqual(seen(scene, all), [
@@ -133,19 +149,38 @@ test('the first frame waits for the first parts, sees only them, and the rest co
     'water-surface',
   ]);
 
-  // The rest: asked for once the first frame is on the screen; everything
-  // shown, the hidden desk left for when it shows.
+  // The rest: asked for once the first frame is on the screen, after the
+  // room is captured (so the lit parts compile with it); everything shown,
+  // the hidden desk left for when it shows.
   await tick();
   assert.deepEqual(asked, [], 'nothing more before the first frame is out');
+  assert.equal(scene.environment, null, 'no room before the first frame');
   tank.state.frame = 1;
   start.drawn();
   await until('the rest to be asked for', () => asked.some((a) => a === 'screen:fish'));
   await until('every slice', () => asked.includes('screen:light-shaft') && asked.includes('screen:base'));
+  assert.equal(asked[0], 'capture');
+  assert.equal(tank.environment.captures, 1);
+  assert.equal(scene.environment, room);
   assert.ok(asked.includes('target:fish') && asked.includes('target:rim-front') && !asked.includes('target:light-shaft'));
   assert.ok(!asked.some((a) => a.endsWith(':tabletop-top')));
-  assert.equal(start.phase, 'first');
+  // The first frame stays up while the rest compiles; a resize, which
+  // clears the canvas, has it drawn again at once, else about once a second.
+  assert.equal(start.phase, 'arriving');
+  assert.equal(start.drawable(), false);
+  assert.deepEqual(start.layers(), { body, all });
+  buffer.width = 320;
+  assert.equal(start.drawable(), true);
+  start.drawn();
+  assert.equal(start.drawable(), false);
+  const drawnAt = performance.now();
+  await until('the next redraw', () => start.drawable());
+  assert.ok(performance.now() - drawnAt >= ARRIVING_REDRAW_MS - 1);
+  const scheduled = tank.loop.scheduled;
   release();
   await until('the full phase', () => start.phase === 'full');
+  assert.equal(tank.loop.scheduled, scheduled + 1, 'the full frame is asked for');
+  assert.equal(start.drawable(), true);
   assert.equal(start.layers(), null, 'every layer is seen as usual');
   assert.equal(start.takeFullDue(), true);
   assert.equal(start.takeFullDue(), false, 'the full frame is due once');
@@ -157,6 +192,8 @@ test('the signals: first after the first drawn frame, full only after a frame wi
   const said = [];
   start.whenFirst.then(() => said.push(`first@${tank.state.frame}`));
   start.whenFull.then(() => said.push(`full@${tank.state.frame}`));
+  // The programs the renderer holds at the frames the signals name.
+  tank.stage.renderer.info = { programs: [{}, {}] };
   release();
   await until('the first phase', () => start.phase === 'first');
   tank.state.frame = 1;
@@ -173,11 +210,12 @@ test('the signals: first after the first drawn frame, full only after a frame wi
   assert.deepEqual(said, ['first@1']);
   start.takeFullDue();
   tank.state.frame = 3;
+  tank.stage.renderer.info.programs.push({}, {}, {});
   start.drawn();
   await until('the full signal', () => said.length === 2);
   assert.deepEqual(said, ['first@1', 'full@3']);
   start.drawn();
-  assert.deepEqual(start.inspect(), { phase: 'full', firstFrame: 1, fullFrame: 3, failed: null });
+  assert.deepEqual(start.inspect(), { phase: 'full', firstFrame: 1, fullFrame: 3, programs: { first: 2, full: 5 }, failed: null });
 });
 
 test('a compile that fails draws everything as usual', async () => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { random } from '../../../web/art.js';
-import { boxesInRegion, fillNear, indexBoxes, nearList } from '../../../web/fish-lab/ecology/box-index.js';
+import { boxesInRegion, fillNear, indexBoxes, nearBall, nearList } from '../../../web/fish-lab/ecology/box-index.js';
 
 const touches = (b, r) => b.min.x <= r[3] && b.max.x >= r[0] && b.min.y <= r[4] && b.max.y >= r[1] && b.min.z <= r[5] && b.max.z >= r[2];
 
@@ -90,4 +90,37 @@ test('a near list holds every box whose nearest point is within reach, in list o
     // The list answers region queries while it is the latest one.
     assert.deepEqual(boxesInRegion(list, -9, -9, -9, 9, 9, 9, []), list);
   }
+});
+
+test('a ball list answers region queries as the filled near list of the same point would, and keeps every box', () => {
+  const rng = random(58);
+  const { boxes, groups } = pieces(rng);
+  const index = indexBoxes(boxes, groups);
+  const balls = [[], []];
+  const filled = [];
+  for (let q = 0; q < 200; q++) {
+    const p = new THREE.Vector3(rng() * 6 - 3, rng() * 4, rng() * 4 - 2);
+    const reach = rng() * 3.5;
+    const ball = balls[q % 2];
+    nearBall(index, p, reach, ball);
+    assert.deepEqual(ball, boxes, 'a reader walking the list sees every box');
+    // p moves on after the call: the list keeps the point it was given.
+    const at = p.clone();
+    p.set(99, 99, 99);
+    fillNear(index, at, reach, filled);
+    const c = [rng() * 5 - 2.5, rng() * 3, rng() * 3 - 1.5];
+    const h = [rng() * 2, rng() * 2, rng() * 2];
+    const r = [c[0] - h[0], c[1] - h[1], c[2] - h[2], c[0] + h[0], c[1] + h[1], c[2] + h[2]];
+    assert.deepEqual(boxesInRegion(ball, ...r, []), boxesInRegion(filled, ...r, []), `query ${q}`);
+  }
+  // Lists registered since do not take a ball list's answers away.
+  const first = boxes[0];
+  const centre = first.getCenter(new THREE.Vector3());
+  const small = nearBall(index, centre, 0.01, []);
+  fillNear(index, new THREE.Vector3(9, 9, 9), 1, []);
+  nearBall(index, new THREE.Vector3(-9, -9, -9), 1, []);
+  assert.deepEqual(
+    boxesInRegion(small, -9, -9, -9, 9, 9, 9, []),
+    boxes.filter((b) => b.distanceToPoint(centre) <= 0.01),
+  );
 });

@@ -291,6 +291,19 @@ describe('placing and adjusting', () => {
     assert.ok(Math.hypot(pose.x, pose.z - 0.48) - 0.42 - 0.39 >= 0.035, JSON.stringify(pose));
   });
 
+  test('the starting scape with its driftwood put away takes the driftwood back', () => {
+    const store = sharedStore(memoryStorage());
+    const driftwood = store.read().items.find((item) => item.kind === 'azalea_driftwood');
+    assert.equal(store.stow(driftwood.id), true);
+    assert.equal(store.place(driftwood.id), true);
+    const items = store.read().items;
+    const back = items.find((item) => item.id === driftwood.id).pose;
+    for (const other of items.filter((item) => item.id !== driftwood.id)) {
+      const room = Math.hypot(back.x - other.pose.x, back.z - other.pose.z) - DECOR[other.kind].radius * other.pose.scale - DECOR.azalea_driftwood.radius;
+      assert.ok(room >= 0.035, `${other.kind}: ${room}`);
+    }
+  });
+
   test('a full floor has no spot: place answers false', () => {
     const items = [];
     let id = 1;

@@ -30,13 +30,21 @@ export function spacing(a, b) {
   return (0.9 * (a.length + b.length)) / 2;
 }
 
+// The hull is read many times a frame: it is kept per fish (frozen) until
+// the fish's length or aspect changes.
+const hulls = new WeakMap();
+
 export function fishHull(fish) {
+  const kept = hulls.get(fish);
+  if (kept && kept.length === fish.length && kept.aspect === fish.aspect) return kept.hull;
   const halfHeight = 0.5 * fish.length * fish.aspect;
-  return {
+  const hull = Object.freeze({
     halfHeight,
     lateral: clamp(0.18 * fish.length + 0.1, 0.18, 0.32),
     vertical: Math.max(0.18, halfHeight + 0.1),
-  };
+  });
+  hulls.set(fish, { length: fish.length, aspect: fish.aspect, hull });
+  return hull;
 }
 
 export function waveEnvelope(s) {
@@ -216,10 +224,11 @@ export function ribbonPose(fish, out = makeRows()) {
     cz += uz * waveY;
     const out_ = out[r];
     out_.center.set(cx, cy, cz);
+    // The front half has no flutter (its ramp is 0): no sines to take.
     const fin = flutterGain * row.ramp * L * finGain;
-    const top = Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
+    const top = fin === 0 ? 0 : Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
     out_.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
-    const bottom = Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
+    const bottom = fin === 0 ? 0 : Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
     out_.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
   }
   return out;

@@ -51,7 +51,7 @@ export function indexBoxes(boxes, groups = [[0, boxes.length]]) {
     member: new Uint32Array(boxes.length),
     serial: 1,
   };
-  registered.set(boxes, { index, serial: 0 });
+  registered.set(boxes, { index, serial: 0, ball: null });
   return index;
 }
 
@@ -75,7 +75,7 @@ function register(index, list) {
   if (entry && entry.serial !== 0) {
     entry.index = index;
     entry.serial = serial;
-  } else registered.set(list, { index, serial });
+  } else registered.set(list, { index, serial, ball: null });
   return serial;
 }
 
@@ -117,6 +117,31 @@ export function fillNear(index, p, reach, list) {
   return list;
 }
 
+// Registers `list` as a near list of the index around p that is answered
+// without filling it: a region query on it gives the boxes fillNear(index,
+// p, reach) would have kept that touch the region, in the same order (p is
+// read now). The list itself holds every box of the index, so a reader
+// that walks it instead of asking misses none; it is filled once per index.
+// Unlike fillNear's lists it stays answered when another list is registered.
+export function nearBall(index, p, reach, list) {
+  let entry = registered.get(list);
+  if (!entry || entry.index !== index || !entry.ball) {
+    list.length = 0;
+    for (let i = 0; i < index.boxes.length; i++) list.push(index.boxes[i]);
+    entry = { index, serial: 0, ball: { x: 0, y: 0, z: 0, reach: 0, r2: 0 } };
+    registered.set(list, entry);
+  }
+  const ball = entry.ball;
+  ball.x = p.x;
+  ball.y = p.y;
+  ball.z = p.z;
+  ball.reach = reach;
+  ball.r2 = reach * reach;
+  return list;
+}
+
+const inBall = (ball, b) => ball === null || gapSq(ball, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z) <= ball.r2;
+
 let hits = new Int32Array(256);
 let hitCount = 0;
 
@@ -136,7 +161,19 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   const index = entry?.index;
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
   if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
-  collect(index, entry.serial, x0, y0, z0, x1, y1, z1);
+  const ball = entry.ball;
+  if (ball !== null) {
+    // Only boxes within the ball's cube can be in it (with a hair to spare
+    // for the rounding of the squared test).
+    const r = ball.reach + HAIR;
+    x0 = Math.max(x0, ball.x - r);
+    y0 = Math.max(y0, ball.y - r);
+    z0 = Math.max(z0, ball.z - r);
+    x1 = Math.min(x1, ball.x + r);
+    y1 = Math.min(y1, ball.y + r);
+    z1 = Math.min(z1, ball.z + r);
+  }
+  collect(index, entry.serial, ball, x0, y0, z0, x1, y1, z1);
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
   out.length = hitCount;
   return out;
@@ -156,8 +193,9 @@ function sortHits(from, to) {
 }
 
 // Fills `hits` with the indices, ascending; want: the near list's serial,
-// or 0 for every box.
-function collect(index, want, x0, y0, z0, x1, y1, z1) {
+// or 0 for every box; ball: null, or the centre and squared reach a box's
+// nearest point must lie within.
+function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
   x0 -= HAIR;
   y0 -= HAIR;
   z0 -= HAIR;
@@ -170,10 +208,12 @@ function collect(index, want, x0, y0, z0, x1, y1, z1) {
     const g = index.groups[q];
     if (!g.ok) {
       // Broken bounds: look at every box of the group.
-      for (let i = g.start; i < g.end; i++) if (want === 0 || member[i] === want) hit(i);
+      for (let i = g.start; i < g.end; i++) if ((want === 0 || member[i] === want) && inBall(ball, boxes[i])) hit(i);
       continue;
     }
     if (g.x0 > x1 || g.x1 < x0 || g.y0 > y1 || g.y1 < y0 || g.z0 > z1 || g.z1 < z0) continue;
+    // A piece wholly out of the ball has no box in it.
+    if (ball !== null && gapSq(ball, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > ball.r2) continue;
     // First cell whose bottom may reach the region.
     const from = y0 - g.tallest;
     let lo = 0;
@@ -188,7 +228,7 @@ function collect(index, want, x0, y0, z0, x1, y1, z1) {
       const i = g.order[k];
       if (want !== 0 && member[i] !== want) continue;
       const b = boxes[i];
-      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0) hit(i);
+      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0 && inBall(ball, b)) hit(i);
     }
     if (hitCount - first > 1) sortHits(first, hitCount);
   }

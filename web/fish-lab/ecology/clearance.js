@@ -197,7 +197,9 @@ export function poseIsSafe(fish, boxes, margin = true) {
       qMax.z + lateral,
       quickScratch,
     );
-    if (!near.some((box) => boxOverlaps(qMin, qMax, box, lateral, vertical, lateral))) return true;
+    let touched = false;
+    for (let i = 0; i < near.length && !touched; i++) touched = boxOverlaps(qMin, qMax, near[i], lateral, vertical, lateral);
+    if (!touched) return true;
   }
 
   // Exact test on the rows and the snout.

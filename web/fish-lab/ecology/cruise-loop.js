@@ -11,6 +11,17 @@ function zoneBand(fish, b) {
   return [b.minY + z[0] * h, b.minY + z[1] * h];
 }
 
+// hash01(key, 4), kept per fish while its key stays the same.
+const keyHashes = new WeakMap();
+
+function keyHash(fish, key) {
+  const kept = keyHashes.get(fish);
+  if (kept && kept.key === key) return kept.value;
+  const value = hash01(key, 4);
+  keyHashes.set(fish, { key, value });
+  return value;
+}
+
 // The zone band, the lane and the cruising loop around the tank.
 export function cruiseLoop(step) {
   const { fish, group, st, b, L, hull, width, depth } = step;
@@ -21,7 +32,7 @@ export function cruiseLoop(step) {
   const rx = Math.max(0.65, width / 2 - 0.62 * L - 0.38);
   const rz = Math.max(0.18, Math.min(0.14 * depth, lane - b.minZ - 0.42, b.maxZ - lane - 0.42));
   const key = group?.key ?? `solo:${fish.rosterId ?? ''}:${fish.id ?? ''}`;
-  const homeFrac = fish.archetype === 'hover_grace' ? 0.39 + 0.14 * hash01(key, 4) : 0.45 + 0.18 * hash01(key, 4);
+  const homeFrac = fish.archetype === 'hover_grace' ? 0.39 + 0.14 * keyHash(fish, key) : 0.45 + 0.18 * keyHash(fish, key);
   const keepOff = hull.vertical + 0.22 * L + 0.1;
   let home = lerp(lo, hi, homeFrac);
   if (b.minY + keepOff <= b.maxY - keepOff) home = clamp(home, b.minY + keepOff, b.maxY - keepOff);

@@ -15,12 +15,115 @@ function squadOf(group) {
   return members.length > 1 ? squad : null;
 }
 
+// The phase hashes the fish's ids; it is worked out again only when they change.
+const phases = new WeakMap();
+
 function fishPhase(fish) {
-  return TAU * hash01(`${fish.rosterId ?? ''}:${fish.id ?? ''}`, 9);
+  const kept = phases.get(fish);
+  if (kept && kept.rosterId === fish.rosterId && kept.id === fish.id) return kept.phase;
+  const phase = TAU * hash01(`${fish.rosterId ?? ''}:${fish.id ?? ''}`, 9);
+  phases.set(fish, { rosterId: fish.rosterId, id: fish.id, phase });
+  return phase;
+}
+
+// One step record per fish, rewritten every frame: a frame makes no new one.
+const records = new WeakMap();
+
+// Every field of the step record, so the record keeps one shape.
+function blankStep() {
+  return {
+    fish: null,
+    dt: 0,
+    t: 0,
+    group: null,
+    list: null,
+    metrics: null,
+    st: null,
+    b: null,
+    P: null,
+    L: 0,
+    hull: null,
+    sheet: false,
+    rng: null,
+    width: 0,
+    height: 0,
+    depth: 0,
+    midX: 0,
+    narrowSpan: 0,
+    narrow: 0,
+    phase: 0,
+    forward: null,
+    yaw: 0,
+    pitch: 0,
+    pos: null,
+    head: null,
+    squad: null,
+    members: null,
+    index: 0,
+    pilot: null,
+    follower: false,
+    solo: false,
+    service: null,
+    glass: false,
+    feeding: false,
+    curious: false,
+    holding: false,
+    pecking: false,
+    hide: false,
+    settled: false,
+    frontArrival: false,
+    rightArrival: false,
+    escaping: false,
+    pointerEscape: false,
+    glassEscape: false,
+    forced: false,
+    target: null,
+    decorService: false,
+    orbitService: false,
+    lane: 0,
+    rx: 0,
+    rz: 0,
+    key: '',
+    home: 0,
+    desired: null,
+    sep: null,
+    pass: null,
+    align: null,
+    emergency: null,
+    emergencyDist: Infinity,
+    emergencySpacing: 1,
+    neighbourCap: Infinity,
+    passWeight: 0,
+    neighbours: null,
+    ownVel: null,
+    slotPace: null,
+    pilotSpeed: 0,
+    formation: null,
+    serviceDist: Infinity,
+    sideways: null,
+    glassHeading: null,
+    broadSide: false,
+    skipPane: null,
+    wanted: null,
+    settledFront: false,
+    recoveringNow: false,
+    edgeOn: false,
+    yawError: 0,
+    glassFlinch: 0,
+    yawDelta: 0,
+    newYaw: 0,
+    newPitch: 0,
+    bursting: false,
+    pulse: 0,
+    escapeSpeed: 0,
+    targetSpeed: 0,
+    speed: 0,
+  };
 }
 
 // The step record of one fish's frame: everything the steps read, and what
-// each step hands on to the later ones.
+// each step hands on to the later ones. The record is the fish's own and is
+// valid until its next frame.
 export function beginCruise(fish, dt, time, group, boxes, metrics) {
   const st = fish.steer ?? (fish.steer = createSteerState());
   const b = fish.bounds;
@@ -75,97 +178,98 @@ export function beginCruise(fish, dt, time, group, boxes, metrics) {
 
   const pos = tmp.pos.copy(fishCenter(fish));
   const head = fish.head;
-  return {
-    // The frame, the fish and its tank.
-    fish,
-    dt,
-    t,
-    group,
-    list,
-    metrics,
-    st,
-    b,
-    P,
-    L,
-    hull,
-    sheet,
-    rng,
-    width,
-    height,
-    depth,
-    midX,
-    narrowSpan,
-    narrow,
-    phase,
-    // Where it heads and where it is at the start of the frame.
-    forward,
-    yaw,
-    pitch,
-    pos,
-    head,
-    // Its squad.
-    squad,
-    members,
-    index,
-    pilot,
-    follower,
-    solo,
-    // Its service and the states that bend its course.
-    service,
-    glass,
-    feeding,
-    curious,
-    holding,
-    pecking,
-    hide,
-    settled,
-    frontArrival,
-    rightArrival,
-    escaping,
-    pointerEscape,
-    glassEscape,
-    forced,
-    target,
-    decorService,
-    orbitService,
-    // Handed on by the steps, in their order.
-    lane: 0,
-    rx: 0,
-    rz: 0,
-    key: '',
-    home: 0,
-    desired: null,
-    sep: null,
-    pass: null,
-    align: null,
-    emergency: null,
-    emergencyDist: Infinity,
-    emergencySpacing: 1,
-    neighbourCap: Infinity,
-    passWeight: 0,
-    neighbours: null,
-    ownVel: null,
-    slotPace: null,
-    pilotSpeed: 0,
-    formation: null,
-    serviceDist: Infinity,
-    sideways: null,
-    glassHeading: null,
-    broadSide: false,
-    skipPane: null,
-    wanted: null,
-    settledFront: false,
-    recoveringNow: false,
-    edgeOn: false,
-    yawError: 0,
-    glassFlinch: 0,
-    yawDelta: 0,
-    newYaw: 0,
-    newPitch: 0,
-    bursting: false,
-    pulse: 0,
-    escapeSpeed: 0,
-    targetSpeed: 0,
-    speed: 0,
-  };
+  let step = records.get(fish);
+  if (!step) records.set(fish, (step = blankStep()));
+  // The frame, the fish and its tank.
+  step.fish = fish;
+  step.dt = dt;
+  step.t = t;
+  step.group = group;
+  step.list = list;
+  step.metrics = metrics;
+  step.st = st;
+  step.b = b;
+  step.P = P;
+  step.L = L;
+  step.hull = hull;
+  step.sheet = sheet;
+  step.rng = rng;
+  step.width = width;
+  step.height = height;
+  step.depth = depth;
+  step.midX = midX;
+  step.narrowSpan = narrowSpan;
+  step.narrow = narrow;
+  step.phase = phase;
+  // Where it heads and where it is at the start of the frame.
+  step.forward = forward;
+  step.yaw = yaw;
+  step.pitch = pitch;
+  step.pos = pos;
+  step.head = head;
+  // Its squad.
+  step.squad = squad;
+  step.members = members;
+  step.index = index;
+  step.pilot = pilot;
+  step.follower = follower;
+  step.solo = solo;
+  // Its service and the states that bend its course.
+  step.service = service;
+  step.glass = glass;
+  step.feeding = feeding;
+  step.curious = curious;
+  step.holding = holding;
+  step.pecking = pecking;
+  step.hide = hide;
+  step.settled = settled;
+  step.frontArrival = frontArrival;
+  step.rightArrival = rightArrival;
+  step.escaping = escaping;
+  step.pointerEscape = pointerEscape;
+  step.glassEscape = glassEscape;
+  step.forced = forced;
+  step.target = target;
+  step.decorService = decorService;
+  step.orbitService = orbitService;
+  // Handed on by the steps, in their order.
+  step.lane = 0;
+  step.rx = 0;
+  step.rz = 0;
+  step.key = '';
+  step.home = 0;
+  step.desired = null;
+  step.sep = null;
+  step.pass = null;
+  step.align = null;
+  step.emergency = null;
+  step.emergencyDist = Infinity;
+  step.emergencySpacing = 1;
+  step.neighbourCap = Infinity;
+  step.passWeight = 0;
+  step.neighbours = null;
+  step.ownVel = null;
+  step.slotPace = null;
+  step.pilotSpeed = 0;
+  step.formation = null;
+  step.serviceDist = Infinity;
+  step.sideways = null;
+  step.glassHeading = null;
+  step.broadSide = false;
+  step.skipPane = null;
+  step.wanted = null;
+  step.settledFront = false;
+  step.recoveringNow = false;
+  step.edgeOn = false;
+  step.yawError = 0;
+  step.glassFlinch = 0;
+  step.yawDelta = 0;
+  step.newYaw = 0;
+  step.newPitch = 0;
+  step.bursting = false;
+  step.pulse = 0;
+  step.escapeSpeed = 0;
+  step.targetSpeed = 0;
+  step.speed = 0;
+  return step;
 }

@@ -24,13 +24,13 @@ export function finishCruise(step) {
   if (!Number.isFinite(fish.turnRate)) fish.turnRate = 0;
   if (!Number.isFinite(fish.bank)) fish.bank = 0;
 
-  st.locomotion = {
-    phase: fish.state,
-    zone: fish.zone,
-    archetype: fish.archetype,
-    squad: squad ? (squad.key ?? group.key ?? null) : null,
-    heightFraction: height > 0 ? (head.y - b.minY) / height : 0.5,
-    bypass: st.passActivity > 0.18,
-    schoolSize: neighbours.length + 1,
-  };
+  // The summary record is the fish's own, refilled every frame.
+  const summary = st.locomotion ?? (st.locomotion = {});
+  summary.phase = fish.state;
+  summary.zone = fish.zone;
+  summary.archetype = fish.archetype;
+  summary.squad = squad ? (squad.key ?? group.key ?? null) : null;
+  summary.heightFraction = height > 0 ? (head.y - b.minY) / height : 0.5;
+  summary.bypass = st.passActivity > 0.18;
+  summary.schoolSize = neighbours.length + 1;
 }

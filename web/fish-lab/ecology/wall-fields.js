@@ -20,6 +20,9 @@ const FACES = Object.freeze([
 ]);
 // Records of the nearest surfaces, reused from frame to frame.
 const nearest = [];
+const AXIS_NAMES = Object.freeze(['x', 'y', 'z']);
+// One number per axis direction (and one for a box the probe found no face of).
+const slotOf = (axis, sgn) => (axis === undefined ? -1 : 2 * AXIS_NAMES.indexOf(axis) + (sgn > 0 ? 1 : 0));
 
 // A probe ahead of the head feels the walls and the nearest decor face on
 // each side; the capped sum of their fields is added to the course.
@@ -77,42 +80,46 @@ export function wallAndDecorFields(step) {
     const gy = Math.max(box.min.y - probe.y, 0, probe.y - box.max.y);
     const gz = Math.max(box.min.z - probe.z, 0, probe.z - box.max.z);
     if (gx * gx + gy * gy + gz * gz >= reachSq) continue;
-    const q = tmp.b.copy(probe).clamp(box.min, box.max);
-    const diff = tmp.c.subVectors(probe, q);
+    // The probe less its nearest point of the box (as three's clamp gives it).
+    const dx = probe.x - Math.max(box.min.x, Math.min(box.max.x, probe.x));
+    const dy = probe.y - Math.max(box.min.y, Math.min(box.max.y, probe.y));
+    const dz = probe.z - Math.max(box.min.z, Math.min(box.max.z, probe.z));
+    const lengthSq = dx * dx + dy * dy + dz * dz;
     let axis;
     let sgn;
-    if (diff.lengthSq() > EPS) {
-      const ax = Math.abs(diff.x);
-      const ay = Math.abs(diff.y);
-      const az = Math.abs(diff.z);
+    if (lengthSq > EPS) {
+      const ax = Math.abs(dx);
+      const ay = Math.abs(dy);
+      const az = Math.abs(dz);
       axis = ax >= ay && ax >= az ? 'x' : ay >= az ? 'y' : 'z';
-      sgn = Math.sign(diff[axis]);
+      sgn = Math.sign(axis === 'x' ? dx : axis === 'y' ? dy : dz);
     } else {
       // Inside: the face of least penetration.
       let best = Infinity;
-      for (const a of ['x', 'y', 'z']) {
-        const toMin = probe[a] - box.min[a];
-        const toMax = box.max[a] - probe[a];
+      for (let a = 0; a < 3; a++) {
+        const name = AXIS_NAMES[a];
+        const toMin = probe[name] - box.min[name];
+        const toMax = box.max[name] - probe[name];
         if (toMin < best) {
           best = toMin;
-          axis = a;
+          axis = name;
           sgn = -1;
         }
         if (toMax < best) {
           best = toMax;
-          axis = a;
+          axis = name;
           sgn = 1;
         }
       }
     }
     const marginFor = axis === 'y' ? hull.vertical : hull.lateral;
-    const d = Math.max(0, diff.length() - marginFor);
+    const d = Math.max(0, Math.sqrt(lengthSq) - marginFor);
     if (d >= fieldRange) continue;
-    const slot = axis + sgn;
+    const slot = slotOf(axis, sgn);
     let k = 0;
     while (k < slots && nearest[k].slot !== slot) k++;
     if (k === slots) {
-      if (k === nearest.length) nearest.push({ slot: '', d: 0, box: null, axis: 'x', sgn: 1 });
+      if (k === nearest.length) nearest.push({ slot: 0, d: 0, box: null, axis: 'x', sgn: 1 });
       slots++;
     } else if (!(d < nearest[k].d)) continue;
     const e = nearest[k];

@@ -66,13 +66,18 @@ export function updatePaper(fish, dt, solidBoxes) {
   fitPaper(fish, solidBoxes, dt);
 }
 
+// What each column's shape takes from its place along the body alone.
+const COLUMN_U = Float64Array.from({ length: PAPER_COLUMNS }, (_, j) => j / LAST);
+const COLUMN_TAIL = COLUMN_U.map((u) => clamp((u - 0.6) / 0.4, 0, 1));
+const COLUMN_FIN = COLUMN_U.map((u) => smoothstep(0.75, 1, u));
+
 function writeColumns(pose, L, waveNumber, lag, sign) {
   const cols = pose.columns;
   for (let j = 0; j < PAPER_COLUMNS; j++) {
-    const u = j / LAST;
+    const u = COLUMN_U[j];
     const w = pose.phase - waveNumber * u;
-    const tail = clamp((u - 0.6) / 0.4, 0, 1);
-    const fin = smoothstep(0.75, 1, u);
+    const tail = COLUMN_TAIL[j];
+    const fin = COLUMN_FIN[j];
     cols[2 * j] = L * (0.5 - u + 0.1 * tail * (0.5 + 0.5 * Math.cos(w)));
     cols[2 * j + 1] =
       L *

@@ -1,0 +1,13 @@
+#pragma once
+// What saves into the sync folder leave behind when this program dies
+// mid-write.
+#include <filesystem>
+
+namespace catlink {
+
+// Deletes the stale temporary files of wallet.json and fish-glass.json in
+// `folder` (see platform::remove_stale_temporary_files); the cat
+// application's own files are never touched.
+void remove_stale_sync_temporaries(const std::filesystem::path& folder);
+
+}  // namespace catlink
