@@ -9,7 +9,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startHost } from '../support/harness.mjs';
+import { PAGE_TIMEOUT_MS, launchBrowser, startHost } from '../support/harness.mjs';
 import { drawScribble } from '../support/scribble.mjs';
 import { RENDERER_WRAPPER, noteRecordWrites } from '../support/tank-probe.mjs';
 
@@ -60,6 +60,8 @@ function scratchFolder(prefix) {
 // studio sends.
 async function openPages(host, { tankProbe = false, viewport = { width: 1160, height: 760 } } = {}) {
   const context = await browser.newContext({ viewport });
+  // Software WebGL on two cores takes its time: every wait has the suites' limit.
+  context.setDefaultTimeout(PAGE_TIMEOUT_MS);
   const errors = [];
   let tank = null;
   if (tankProbe) {
@@ -129,7 +131,7 @@ describe('first start', () => {
     assert.equal(record.inTank, true);
     // The tank picks the saved fish up from the shared page storage, on a
     // busy machine well after a second.
-    const shown = await tank.waitForFunction((id) => window.tankProbe.shown.get(id)?.at ?? null, record.id, { timeout: 10000 }).then((h) => h.jsonValue());
+    const shown = await tank.waitForFunction((id) => window.tankProbe.shown.get(id)?.at ?? null, record.id).then((h) => h.jsonValue());
     const written = await studio.evaluate(() => window.recordWrites[0]);
     assert.ok(shown >= written, 'the tank shows the fish only after the studio wrote it');
     // The rest of the guide is the studio's: the tank stops drawing, which
