@@ -1,6 +1,6 @@
 #pragma once
-// The pages' commands over the sync folder: the cat connection, the wallet
-// and the draws paid from it.
+// The pages' commands over the sync folder: the cat connection, the wallet,
+// the draws paid from it and the raid records.
 #include "commands/dispatcher.hpp"
 
 namespace catlink {
