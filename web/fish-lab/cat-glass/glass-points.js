@@ -42,7 +42,7 @@ const overlaps = (lo, hi, a, b) => hi >= Math.min(a, b) && lo <= Math.max(a, b);
 // The goal a fish holds at: back from the glass along the heading.
 export const goalFor = (point, heading, margin) => point.clone().addScaledVector(heading, -(0.18 + margin));
 
-function usable(point, ctx, margin, taken) {
+function clearOfDecor(point, ctx, margin) {
   const goal = goalFor(point, ctx.heading, margin);
   for (const box of ctx.boxes) {
     if (boxDistance(box, goal) < 0.24 + margin) return false;
@@ -51,8 +51,23 @@ function usable(point, ctx, margin, taken) {
     const atYZ = point.y >= box.min.y && point.y <= box.max.y && point.z >= box.min.z && point.z <= box.max.z;
     if (ctx.side === 'right' && atYZ && overlaps(box.min.x, box.max.x, goal.x, point.x)) return false;
   }
+  return true;
+}
+
+// Many fish share a length, so a point's decor test is kept per margin.
+function cached(ctx, name, point, margin, test) {
+  let byMargin = ctx.cache.get(point);
+  if (!byMargin) ctx.cache.set(point, (byMargin = new Map()));
+  const key = name + margin;
+  let known = byMargin.get(key);
+  if (known === undefined) byMargin.set(key, (known = test(point, ctx, margin)));
+  return known;
+}
+
+function usable(point, ctx, margin, taken) {
   const spacing = ctx.side === 'right' ? 0.27 : 0.11;
-  return taken.every((p) => p.distanceTo(point) > spacing);
+  if (!taken.every((p) => p.distanceTo(point) > spacing)) return false;
+  return cached(ctx, 'clear', point, margin, clearOfDecor);
 }
 
 // A lead-in 0.75 behind the goal that is clear of the decor.
@@ -198,8 +213,9 @@ function rightCandidates(ctx, aim) {
 }
 
 function rightOrder(fish, cands, ctx, solo, relaxed) {
-  if (relaxed) return [...cands].sort((a, c) => a.paw - c.paw);
-  if (!solo) return [...cands].sort((a, c) => a.score - c.score);
+  const shared = (name, by) => (ctx.orders[name] ??= [...cands].sort(by));
+  if (relaxed) return shared('paw', (a, c) => a.paw - c.paw);
+  if (!solo) return shared('score', (a, c) => a.score - c.score);
   const rare = !ctx.common;
   const key = (e) => (rare || e.calibrated ? e.score - 0.38 * e.p.z : e.score + 0.48 * Math.abs(e.p.z - fish.head.z)) - 0.28 * e.p.y;
   return cands
@@ -208,13 +224,21 @@ function rightOrder(fish, cands, ctx, solo, relaxed) {
     .map((x) => x.e);
 }
 
+// The first six usable points in order, those with a clear lead-in
+// preferred; the fish takes one of them at random.
 function rightPoint(fish, ctx, taken, cands, solo, relaxed) {
   const margin = marginOf(fish);
-  const pool = relaxed || !ctx.catCorner ? cands : cands.filter((e) => e.calibrated);
-  const ordered = rightOrder(fish, pool, ctx, solo, relaxed).filter((e) => usable(e.p, ctx, margin, taken));
-  if (!ordered.length) return null;
-  const clear = ordered.filter((e) => clearLeadIn(e.p, ctx, margin));
-  const from = (clear.length ? clear : ordered).slice(0, 6);
+  const pool = relaxed || !ctx.catCorner ? cands : (ctx.orders.calibrated ??= cands.filter((e) => e.calibrated));
+  const any = [];
+  const clear = [];
+  for (const e of rightOrder(fish, pool, ctx, solo, relaxed)) {
+    if (!usable(e.p, ctx, margin, taken)) continue;
+    if (any.length < 6) any.push(e);
+    if (cached(ctx, 'lead', e.p, margin, clearLeadIn)) clear.push(e);
+    if (clear.length === 6) break;
+  }
+  const from = clear.length ? clear : any;
+  if (!from.length) return null;
   return from[Math.min(from.length - 1, Math.floor(ctx.random() * from.length))].p;
 }
 
@@ -283,12 +307,15 @@ export function chooseBout(env) {
     project: env.project,
     unprojectFront: env.unprojectFront,
     random: env.random,
+    cache: new Map(),
+    orders: {},
   };
+  const rightCands = ctx.side === 'right' ? rightCandidates(ctx, rightAim(ctx, size > 1)) : null;
   const pick = (relaxed, most) => {
     const members = [];
     const taken = [];
-    let rightCands = null;
     let lazy = null;
+    ctx.orders = {};
     if (ctx.side === 'front-right') {
       const lanes = frontLanes(ctx);
       const aims = frontAims(ctx);
@@ -296,7 +323,6 @@ export function chooseBout(env) {
       let grid = null;
       lazy = { lanes, above: () => (above ??= aboveDecor(ctx, lanes, aims)), grid: () => (grid ??= frontGrid(ctx, aims[0])) };
     }
-    if (ctx.side === 'right') rightCands = rightCandidates(ctx, rightAim(ctx, size > 1));
     for (const fish of list) {
       if (members.length >= most) break;
       const i = members.length;
