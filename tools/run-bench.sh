@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make bench`: the host benchmarks, the bridge round trips, the fish school,
-# a cat-glass bout start, the decor scene, the tank's frame cost, the drawn fish's strokes, ink
+# the decor scene, the tank's frame cost, the drawn fish's strokes, ink
 # analysis and ink effects, the drawing board's stroke commit, fill and
 # save, the 3D ink bottles' thumbnails and cabinet, the whole program's CPU
 # with the tank visible and covered, the studio page's time to ready with
@@ -13,6 +13,7 @@ export MAREVO_BUILD="$PWD/$build"
 tools/with-display.sh "$build/marevo_bench"
 tools/with-display.sh node bench/invoke-roundtrip.mjs
 node bench/fish-school.mjs
+# One cat-glass bout start, the school's garbage collected before each.
 node --expose-gc bench/cat-glass.mjs
 node bench/decor-scene.mjs
 node bench/aquarium-frame.mjs
