@@ -25,6 +25,7 @@ for (const side of Object.keys(RECTS)) {
   const random = () => ((seed = (seed * 16807) % 2147483647) - 1) / 2147483646;
   const cg = createCatGlass({ school, ...catCornerView(school.bounds), now: () => t, random });
   const times = [];
+  const cpu = [];
   let missed = 0;
   for (let n = 0; n < starts + 10; n++) {
     cg.setAttached(true);
@@ -32,11 +33,16 @@ for (const side of Object.keys(RECTS)) {
     // The school's own garbage is collected first, so a pause it owes does
     // not land on the start (run with --expose-gc).
     globalThis.gc?.();
+    const c0 = process.cpuUsage();
     const t0 = performance.now();
     cg.step(1 / 60);
     const took = performance.now() - t0;
+    const c1 = process.cpuUsage(c0);
     if (cg.report().state !== 'approach') missed++;
-    else if (n >= 10) times.push(took);
+    else if (n >= 10) {
+      times.push(took);
+      cpu.push((c1.user + c1.system) / 1000);
+    }
     cg.setAttached(false);
     for (let i = 0; i < 7; i++) {
       t += 1000 / 60;
@@ -44,14 +50,27 @@ for (const side of Object.keys(RECTS)) {
     }
   }
   times.sort((a, b) => a - b);
-  rows.push({ side, fish: FISH, starts: times.length, noBout: missed, median: quantile(times, 0.5), p95: quantile(times, 0.95) });
+  cpu.sort((a, b) => a - b);
+  rows.push({
+    side,
+    fish: FISH,
+    starts: times.length,
+    noBout: missed,
+    median: quantile(times, 0.5),
+    p95: quantile(times, 0.95),
+    cpuMedian: quantile(cpu, 0.5),
+    cpuP95: quantile(cpu, 0.95),
+  });
   school.dispose();
 }
 
+// Wall time, and the process's CPU time, which a busy machine's other
+// work does not inflate.
+const ms = (x) => x.toFixed(3).padStart(7);
 console.log('cat glass: one bout start at the cat corner, starting scape (ms)');
-console.log('side          fish  starts  no bout   median      p95');
+console.log('side          fish  starts  no bout   median      p95  cpu median  cpu p95');
 for (const r of rows) {
   console.log(
-    `${r.side.padEnd(12)}  ${String(r.fish).padStart(4)}  ${String(r.starts).padStart(6)}  ${String(r.noBout).padStart(7)}  ${r.median.toFixed(3).padStart(7)}  ${r.p95.toFixed(3).padStart(7)}`,
+    `${r.side.padEnd(12)}  ${String(r.fish).padStart(4)}  ${String(r.starts).padStart(6)}  ${String(r.noBout).padStart(7)}  ${ms(r.median)}  ${ms(r.p95)}     ${ms(r.cpuMedian)}  ${ms(r.cpuP95)}`,
   );
 }

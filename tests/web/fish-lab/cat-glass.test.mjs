@@ -296,3 +296,37 @@ test('the QA hooks play a cat without a host and refuse what they cannot play', 
   assert.equal(cg.report().catSide, null);
   assert.deepEqual(glassFish(school), []);
 });
+
+test('a bout takes two to four small common fish, or one rare fish when there are none', () => {
+  // On the right wall a bout that finds no point in the paw's reach takes
+  // the paw-nearest points for up to four common fish.
+  const cases = [
+    { side: 'front-right', what: 'the least the random gives', random: () => 0, size: [2, 2] },
+    { side: 'front-right', what: 'the most the random gives', random: () => 0.999, size: [4, 4] },
+    { side: 'front-right', what: 'only rare fish', random: () => 0.999, size: [1, 1], rare: true },
+    { side: 'right', what: 'the least the random gives', random: () => 0, size: [2, 4] },
+    { side: 'right', what: 'the most the random gives', random: () => 0.999, size: [4, 4] },
+    { side: 'right', what: 'only rare fish', random: () => 0.999, size: [1, 1], rare: true },
+  ];
+  for (const c of cases) {
+    const what = `${c.side}: ${c.what}`;
+    const { cg, school, send } = rig({ side: c.side, random: c.random });
+    if (c.rare) for (const f of school.fish) Object.assign(f, { rarity: 'rare', small: false });
+    cg.setAttached(true);
+    send();
+    cg.step(1 / FPS);
+    const { bout } = cg.qa.catGlass();
+    assert.ok(bout && bout.ids.length >= c.size[0] && bout.ids.length <= c.size[1], `${what}: ${bout?.ids.length} fish`);
+    const chosen = school.fish.filter((f) => bout.ids.includes(f.id));
+    assert.ok(
+      chosen.every((f) => (c.rare ? f.rarity === 'rare' : f.small && f.rarity === 'common')),
+      what,
+    );
+    // Points on the cat's glass, apart from each other.
+    const { halfWidth, halfDepth } = catCornerView(school.bounds).geometry();
+    for (const [i, p] of bout.points.entries()) {
+      assert.ok(c.side === 'right' ? Math.abs(p[0] - halfWidth) < 1e-9 : Math.abs(p[2] - halfDepth) < 1e-9, what);
+      for (const q of bout.points.slice(i + 1)) assert.ok(Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) > 0.11, what);
+    }
+  }
+});

@@ -14,6 +14,7 @@ const limit = (x, a, b) => clamp(x, Math.min(a, b), Math.max(a, b));
 const boxesOf = (school) => (school.obstacles ?? []).map((o) => o?.box).filter((b) => b?.min && b?.max);
 
 export const eligible = (fish) => !!fish && !fish.jelly && !(fish.escapeTimer > 0);
+const isRare = (fish) => (fish.rarity ?? 'common') !== 'common';
 export const marginOf = (fish) => 0.16 + 0.2 * (Number.isFinite(fish.length) ? fish.length : 0.5);
 
 // The tank's walls as the screen sees them: +1 when the −x wall shows left
@@ -149,7 +150,7 @@ function frontGrid(ctx, aim) {
 function frontPoint(fish, i, ctx, taken, lazy) {
   const margin = marginOf(fish);
   const ok = (p) => p && usable(p, ctx, margin, taken);
-  if (ctx.catCorner && !ctx.common) {
+  if (ctx.catCorner && isRare(fish)) {
     let best = null;
     let cost = Infinity;
     for (const p of lazy.lanes.slice(0, 4)) {
@@ -216,7 +217,7 @@ function rightOrder(fish, cands, ctx, solo, relaxed) {
   const shared = (name, by) => (ctx.orders[name] ??= [...cands].sort(by));
   if (relaxed) return shared('paw', (a, c) => a.paw - c.paw);
   if (!solo) return shared('score', (a, c) => a.score - c.score);
-  const rare = !ctx.common;
+  const rare = isRare(fish);
   const key = (e) => (rare || e.calibrated ? e.score - 0.38 * e.p.z : e.score + 0.48 * Math.abs(e.p.z - fish.head.z)) - 0.28 * e.p.y;
   return cands
     .map((e) => ({ e, k: key(e) }))
@@ -252,7 +253,7 @@ function approachSpeed(ctx) {
 
 function candidatesOf(school, heading) {
   const all = school.fish.filter(eligible);
-  const common = all.filter((f) => f.small && (f.rarity ?? 'common') === 'common');
+  const common = all.filter((f) => f.small && !isRare(f));
   const list = common.length ? common : all.filter((f) => !common.includes(f));
   const along = (f) => f.head.dot(heading);
   list.sort((a, b) => (b.schooling ? 1 : 0) - (a.schooling ? 1 : 0) || along(b) - along(a));
@@ -343,7 +344,9 @@ export function chooseBout(env) {
     return members;
   };
   let members = pick(false, size);
-  if (!members.length && ctx.side === 'right' && ctx.catCorner) members = pick(true, Math.min(4, list.length));
+  // No ideal point for any fish: the paw-nearest ones, for up to four common
+  // fish (a rare fish still goes alone).
+  if (!members.length && ctx.side === 'right' && ctx.catCorner) members = pick(true, common ? Math.min(4, list.length) : 1);
   if (!members.length) return null;
   for (const m of members) {
     m.service = service(m.point, m.goal, ctx);
