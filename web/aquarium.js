@@ -27,10 +27,10 @@ const noop = () => {};
 // options.skins: a skin provider {prepare(record), dispose(skin)} in place
 // of the drawn-fish skins, for development pages that show test fish;
 // options.onSchool(school) hands such a page the school. Neither is set by
-// the tank page.
+// the tank page. options.qa: the cat glass offers its test hooks.
 export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options = {}) {
   const text = typeof options.text === 'function' ? options.text : (key) => DEFAULT_TEXT[key] ?? key;
-  const tank = assembleTank(host, text, { onRipple, onDecorPick, skins: options.skins, onSchool: options.onSchool });
+  const tank = assembleTank(host, text, { onRipple, onDecorPick, skins: options.skins, onSchool: options.onSchool, qa: options.qa });
   const handle = createHandle(tank);
   setTheme(tank, 'day');
   setPresentation(tank, 'mini', 'windowed', 'orbit3d');

@@ -42,11 +42,25 @@ auto enumeration(Parse parse, std::string_view expected) {
   };
 }
 
-base::Result<Fractions> read_fractions(const Json& value) {
-  using Out = base::Result<Fractions>;
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
-    return Out::failure("expected [x, y], got " + base::describe_json(value));
-  return Fractions{value[0].get<double>(), value[1].get<double>()};
+// A point the page could not project arrives as a pair with a null in it
+// (JSON has no NaN). It reads as no point, so that one bad projection does
+// not refuse the whole report and freeze the record the cat reads.
+std::optional<Fractions> finite_fractions(const Json& object, std::string_view key) {
+  const auto at = object.find(key);
+  if (at == object.end() || !at->is_array() || at->size() != 2) return std::nullopt;
+  const Json& x = (*at)[0];
+  const Json& y = (*at)[1];
+  if (!x.is_number() || !y.is_number()) return std::nullopt;
+  const Fractions pair{x.get<double>(), y.get<double>()};
+  if (!std::isfinite(pair.first) || !std::isfinite(pair.second)) return std::nullopt;
+  return pair;
+}
+
+std::optional<double> finite_distance(const Json& object, std::string_view key) {
+  const auto at = object.find(key);
+  if (at == object.end() || !at->is_number()) return std::nullopt;
+  const double d = at->get<double>();
+  return std::isfinite(d) && d >= 0 ? std::optional<double>(d) : std::nullopt;
 }
 
 std::int32_t pixel_index(std::int32_t n, double f) {
@@ -88,9 +102,9 @@ base::Result<Report> read_report(const Json& value) {
   r.required("state", enumeration<GlassState>(parse_glass_state, "a glass state"), report.state);
   r.required("peckCount", base::read_uint32, report.peck_count);
   r.required("peckSeq", base::read_uint64, report.peck_seq);
-  report.glass = r.optional<Fractions>("glass", read_fractions);
-  report.glance = r.optional<Fractions>("glance", read_fractions);
-  report.nearest_b = r.optional<double>("nearestB", base::read_number);
+  report.glass = finite_fractions(value, "glass");
+  report.glance = finite_fractions(value, "glance");
+  report.nearest_b = finite_distance(value, "nearestB");
   return base::finish_record(r, std::move(report));
 }
 

@@ -48,8 +48,10 @@ struct Report {
   std::optional<double> nearest_b;
 };
 
-// The report from the page's JSON object: catSide, glass, glance and
-// nearestB may be absent or null; unknown keys are ignored.
+// The report from the page's JSON object: catSide may be absent or null;
+// glass and glance are points only as two finite numbers and nearestB only
+// as a finite number of at least 0, anything else there reads as absent;
+// unknown keys are ignored.
 base::Result<Report> read_report(const base::Json& value);
 
 // The record this program writes. Left-out keys are the empty optionals,

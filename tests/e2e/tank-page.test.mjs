@@ -618,6 +618,76 @@ describe('drawn fish', () => {
   });
 });
 
+describe('cat glass', () => {
+  // The cat beside the attached mini tank, as the host reports it.
+  const ATTACHED = state({ attached: true, coverage: 'desktop', clickThrough: true, wallpaperBacking: false });
+  const peerAt = (ts) => ({ v: 1, ts, catSide: 'right', catRect: [0.86, 0.59, 0.36, 0.4], catEvent: null });
+  // Few frames, so the page's clock can be run for seconds in software GL.
+  const LOW_BUDGET = 4;
+
+  test('reports go one at a time, heartbeats only while the cat can see the tank, and a lost peer clears the side', async () => {
+    const page = await openTankPage({
+      clock: true,
+      viewport: { width: 160, height: 240 },
+      rules: { publish_fish_glass: { hold: true }, get_render_budget: { value: LOW_BUDGET } },
+    });
+    const reports = () => page.evaluate(() => window.fakeHost.named('publish_fish_glass').map((c) => c.args.report));
+    // The cat stays fresh while the page's clock runs, so what is sent is
+    // a heartbeat, not the report of a cat gone stale.
+    const catHere = async () => emit(page, 'cat-glass-peer', peerAt(await page.evaluate(() => Date.now())));
+    const sentDuring = async (ms) => {
+      await catHere();
+      const before = (await reports()).length;
+      await page.clock.runFor(ms);
+      return (await reports()).length - before;
+    };
+    try {
+      await whenStateApplied(page);
+      await page.waitForFunction(() => window.fakeHost.heldCount('publish_fish_glass') === 1);
+      await page.clock.pauseAt(new Date('2026-01-01T00:01:00Z'));
+      const [first] = await reports();
+      assert.equal(first.catSide, null);
+      assert.equal(first.state, 'idle');
+
+      await emit(page, 'tank-state-changed', { ...ATTACHED, revision: 1 });
+      assert.equal(await sentDuring(700), 0, 'nothing more goes while a report is in flight');
+      await page.evaluate(() => {
+        window.fakeHost.rule('publish_fish_glass', { value: null });
+        window.fakeHost.release('publish_fish_glass', { value: null });
+      });
+      await page.waitForFunction(() => window.fakeHost.named('publish_fish_glass').length === 2);
+      assert.equal((await reports())[1].catSide, 'right', 'the newest waiting report goes next');
+
+      assert.ok((await sentDuring(1100)) >= 2, 'attached, awake and drawing: a heartbeat every 500 ms');
+      await emit(page, 'render-budget', 0);
+      assert.equal(await sentDuring(700), 0, 'budget 0');
+      await emit(page, 'render-budget', LOW_BUDGET);
+      await emit(page, 'wallpaper-sleep', true);
+      assert.equal(await sentDuring(700), 0, 'asleep');
+      await emit(page, 'wallpaper-sleep', false);
+      await emit(page, 'tank-state-changed', { ...ATTACHED, attached: false, coverage: 'windowed', clickThrough: false, revision: 2 });
+      await page.clock.runFor(100);
+      assert.equal(await sentDuring(700), 0, 'detached');
+
+      await emit(page, 'tank-state-changed', { ...ATTACHED, revision: 3 });
+      await catHere();
+      await page.clock.runFor(100);
+      assert.equal((await reports()).at(-1).catSide, 'right');
+      await emit(page, 'cat-glass-peer', null);
+      await page.clock.runFor(100);
+      const last = (await reports()).at(-1);
+      assert.equal(last.catSide, null, 'the cat left');
+      assert.equal(last.state, 'idle');
+      for (const report of await reports()) {
+        for (const key of ['glass', 'glance']) assert.ok(report[key] === null || report[key].every(Number.isFinite), `${key} ${report[key]}`);
+      }
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('wallpaper backdrop', () => {
   const backdrop = (patch) => ({ viewport: [950, 40, 1615, 976], surfaces: [[0, 0, 1920, 1080]], style: 'fit', color: '#c0b0a0', dataUrl: PNG, ...patch });
   const surfaces = (page) =>

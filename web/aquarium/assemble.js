@@ -24,6 +24,7 @@ import { inkWaterRecord } from './uniforms.js';
 import { createWater } from './water.js';
 import { buildWaterFx } from './water-fx.js';
 import { sharedUniforms } from '../shaders.js';
+import { createCatGlass } from '../fish-lab/cat-glass.js';
 import { createFeedSystem } from '../fish-lab/feed-system.js';
 import { FX_BRIGHTNESS } from '../fish-lab/fx-config.js';
 
@@ -90,7 +91,7 @@ function feeder(tank) {
 }
 
 // text(key) gives the page's texts; hooks: {onRipple, onDecorPick, skins,
-// onSchool} as buildAquarium takes them.
+// onSchool, qa} as buildAquarium takes them.
 export function assembleTank(host, text, hooks) {
   const scene = buildScene(host, text);
   const state = createTankState(scene.stage.camera.aspect);
@@ -105,7 +106,7 @@ export function assembleTank(host, text, hooks) {
     ink: null,
     food: null,
     catGlass: null,
-    // What the cat glass controller is built on, once it exists.
+    // What the cat glass controller sees of the scene.
     catGlassPort: null,
     rig: null,
     fish: null,
@@ -133,6 +134,7 @@ export function assembleTank(host, text, hooks) {
     tank.startup.drawn();
   });
   tank.catGlassPort = createCatGlassPort(tank);
+  tank.catGlass = createCatGlass({ school: tank.school.system, ...tank.catGlassPort, qa: hooks.qa === true });
   tank.contextWatch = watchContext(tank);
   return tank;
 }

@@ -65,7 +65,7 @@ export function createPage() {
     feedIds: [],
     queuedFeeds: 0,
     rippleListeners: new Set(),
-    timers: { status: null, highlight: null },
+    timers: { status: null, highlight: null, catGlass: null },
   };
 }
 

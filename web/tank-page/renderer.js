@@ -2,12 +2,12 @@
 // brightness, waiting feeds, drawn works, decor, roster, state, budget and
 // sleep.
 import { text } from '../locale.js';
+import { wireCatGlass } from './cat-glass.js';
 import { syncDecor } from './decor.js';
 import { syncDrawFish, syncDrawPlants } from './drawn-works.js';
 import { feedQueued } from './feeding.js';
 import { handRoster, relayRipple } from './marevo-tank.js';
 import { guarded } from './page.js';
-import { wireCatGlass } from './seams.js';
 import { openStudio } from './studio.js';
 import { apply, evaluateSleep } from './tank-state.js';
 
@@ -28,6 +28,7 @@ export async function loadRenderer(page) {
       (id) => openStudio(page, id),
       {
         text: (key) => text(key, page.lang),
+        qa: page.qa,
       },
     );
   } catch (error) {

@@ -129,12 +129,38 @@ TEST(PageReport, RefusesWhatIsNotAReport) {
       R"({"state":"idle","peckCount":-1,"peckSeq":0})",
       R"({"state":"idle","peckCount":4294967296,"peckSeq":0})",
       R"({"state":"idle","peckCount":0})",
-      R"({"state":"idle","peckCount":0,"peckSeq":0,"glass":[0.5]})",
-      R"({"state":"idle","peckCount":0,"peckSeq":0,"glass":[0.5,"top"]})",
-      R"({"state":"idle","peckCount":0,"peckSeq":0,"glance":[0.5,0.5,0.5]})",
-      R"({"state":"idle","peckCount":0,"peckSeq":0,"nearestB":"near"})",
   };
   for (const char* text : refused) EXPECT_FALSE(catlink::read_report(Json::parse(text)).ok()) << text;
+}
+
+// A projection that failed on the page (NaN comes through JSON as null)
+// must not cost the whole report: only that point is dropped.
+TEST(PageReport, PointsThatAreNotTwoFiniteNumbersReadAsNone) {
+  const char* extras[] = {
+      R"("glass":[null,0.5],"glance":[0.5,null])",
+      R"("glass":[0.5],"glance":[0.5,0.5,0.5])",
+      R"("glass":[0.5,"top"],"glance":{"x":1})",
+      R"("glass":true,"glance":"0.5,0.5")",
+      R"("nearestB":-0.25)",
+      R"("nearestB":"near")",
+      R"("nearestB":null,"glass":null)",
+  };
+  for (const char* extra : extras) {
+    SCOPED_TRACE(extra);
+    const auto text = std::string(R"({"catSide":"right","state":"pecking","peckCount":1,"peckSeq":4,)") + extra + "}";
+    auto report = catlink::read_report(Json::parse(text));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_FALSE(report.value().glass.has_value());
+    EXPECT_FALSE(report.value().glance.has_value());
+    EXPECT_FALSE(report.value().nearest_b.has_value());
+    EXPECT_EQ(report.value().peck_seq, 4u);
+  }
+  auto kept = catlink::read_report(
+      Json::parse(R"({"state":"pecking","peckCount":1,"peckSeq":4,"glass":[0,1],"glance":[1,0],"nearestB":0})"));
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(kept.value().glass, (Fractions{0.0, 1.0}));
+  EXPECT_EQ(kept.value().glance, (Fractions{1.0, 0.0}));
+  EXPECT_EQ(kept.value().nearest_b, 0.0);
 }
 
 TEST(PeckSequence, GoesOnFromTheFileAndAcrossAPageReload) {
