@@ -40,6 +40,13 @@ export function tankReady(run) {
   return ['marevo full-picture', 'marevo decor-ready'].every((text) => run.lines.some((line) => line.endsWith(`CONSOLE LOG ${text}`)));
 }
 
+// The argument that opens the studio label on the command page, which runs
+// `commands` ([name, args] pairs) as it loads and logs their answers and
+// the tank-state events.
+export function tankCommandPage(commands) {
+  return `--dev-window=studio=dev/tank-commands.html?run=${encodeURIComponent(JSON.stringify(commands))}`;
+}
+
 export function dataFolders(home) {
   return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
 }

@@ -16,16 +16,14 @@ import { buildDir } from '../support/build.mjs';
 import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
-import { eventually, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
+import { eventually, sleep, startProgram, stopProgram, tankCommandPage, tankReady } from './program.mjs';
 
 const grabKey = join(buildDir, 'marevo_grab_key');
 const HOTKEY_TAKEN = 'Marevo: Alt+Shift+E 注册失败，请使用托盘或工作台退出: BadAccess (attempt to access private resource denied) (os error 10)';
 
 // The studio label holds the command page, so the attach's answer and the
 // tank-state events can be read from its console.
-function commandPage(commands) {
-  return `--dev-window=studio=dev/tank-commands.html?run=${encodeURIComponent(JSON.stringify(commands))}`;
-}
+const commandPage = tankCommandPage;
 
 function tankStates(run) {
   return run.lines
