@@ -2,7 +2,7 @@
 // page policy, the pages' settings, window permissions, window tokens, and
 // the tank page pressed into the shell's simulated desktop.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -216,6 +216,35 @@ describe('command bridge', () => {
       assert.equal(unlisten, 'function', label);
       await page.close();
     }
+  });
+});
+
+describe('raid records in the sync folder', () => {
+  test('both windows send the cat away and back through cat-away.json; the profile the cat wrote is answered', async () => {
+    const sync = join(host.home, 'roaming', 'Brambel', 'sync');
+    const main = await openBridgePage(browser, host, 'main');
+    const studio = await openBridgePage(browser, host, 'studio');
+    assert.deepEqual(await call(studio, 'raid_cat_profile', {}), { ok: true, value: null }, 'no cat yet');
+    mkdirSync(sync, { recursive: true });
+    const profile = { v: 1, ts: Date.now(), pid: 4242, name: 'Mochi', skinId: 'tabby', accessories: ['bell'] };
+    writeFileSync(join(sync, 'cat-profile.json'), JSON.stringify(profile));
+    assert.deepEqual(await call(main, 'raid_cat_profile', {}), { ok: true, value: profile });
+
+    const away = () => JSON.parse(readFileSync(join(sync, 'cat-away.json'), 'utf8'));
+    for (const [page, raidId] of [
+      [studio, 'raid-1'],
+      [main, 'raid-2'],
+    ]) {
+      const args = { raidId, targetName: '小鱼缸', startedAt: 1000, endsAt: 61000 };
+      assert.deepEqual(await call(page, 'raid_set_cat_away', args), { ok: true, value: null }, raidId);
+      assert.deepEqual(away(), { v: 1, active: true, ...args });
+    }
+    assert.deepEqual(await call(studio, 'raid_clear_cat_away', { report: 'caught 2' }), { ok: true, value: null });
+    const back = away();
+    assert.equal(back.active, false);
+    assert.equal(back.lastReport, 'caught 2');
+    await main.close();
+    await studio.close();
   });
 });
 
