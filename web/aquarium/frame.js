@@ -1,7 +1,6 @@
 // One frame of the tank: every part steps in a fixed order, then the
 // refraction pass, the side mirrors and the final pass.
 import * as THREE from 'three';
-import { drawForScreen } from '../shaders/screen-output.js';
 import { mirrorsFor, redrawShadows } from './frame-pacer.js';
 import { LAYER_OPTICS } from './shell.js';
 
@@ -50,6 +49,6 @@ export function renderFrame(tank, dt) {
   else camera.layers.enable(LAYER_OPTICS);
   renderer.setRenderTarget(null);
   if (state.tier === 'large' && tank.post && !startLayers) tank.post.composer.render(dt);
-  else drawForScreen(renderer, () => renderer.render(scene, camera));
+  else renderer.render(scene, camera);
   state.frame++;
 }

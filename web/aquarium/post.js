@@ -36,22 +36,6 @@ export function supportsHalfFloat(renderer) {
   return ext.has('EXT_color_buffer_float') || ext.has('EXT_color_buffer_half_float');
 }
 
-// The renderer draws untoned and linear everywhere (screen-output.js); the
-// composer's output gets the screen's tone mapping and sRGB here.
-class ScreenOutputPass extends OutputPass {
-  render(renderer, ...rest) {
-    const { toneMapping, outputColorSpace } = renderer;
-    renderer.toneMapping = THREE.ACESFilmicToneMapping;
-    renderer.outputColorSpace = THREE.SRGBColorSpace;
-    try {
-      super.render(renderer, ...rest);
-    } finally {
-      renderer.toneMapping = toneMapping;
-      renderer.outputColorSpace = outputColorSpace;
-    }
-  }
-}
-
 export function buildComposer(renderer, scene, camera) {
   const samples = Math.min(4, renderer.capabilities.maxSamples ?? 0);
   const target = new THREE.WebGLRenderTarget(1, 1, { type: THREE.HalfFloatType, samples });
@@ -60,7 +44,7 @@ export function buildComposer(renderer, scene, camera) {
   const vignette = new ShaderPass(VignetteShader);
   composer.addPass(new RenderPass(scene, camera));
   composer.addPass(bloom);
-  composer.addPass(new ScreenOutputPass());
+  composer.addPass(new OutputPass());
   composer.addPass(vignette);
   return {
     composer,

@@ -2,14 +2,12 @@
 // other part of the tank draws with.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { useScreenOutput } from '../shaders/screen-output.js';
 import { supportsHalfFloat } from './post.js';
 
 // host: the element the canvas fills; label: the canvas's accessible name.
 export function createStage(host, label) {
   const renderer = new THREE.WebGLRenderer({ alpha: true, antialias: true, powerPreference: 'high-performance' });
-  // ACES and sRGB on the screen, from the same programs as every target.
-  useScreenOutput(renderer);
+  renderer.toneMapping = THREE.ACESFilmicToneMapping;
   renderer.shadowMap.enabled = true;
   renderer.shadowMap.type = THREE.PCFShadowMap;
   renderer.shadowMap.autoUpdate = false;

@@ -54,37 +54,45 @@ function isInside(object, ancestor) {
   return false;
 }
 
-// Asks for the programs of every drawable under `root` that is shown now,
-// with the scene's lights as a full frame sees them. One program serves the
-// screen and every render target (screen-output.js).
+// Asks for the programs of every drawable under `root` that is shown now:
+// for the screen, and for render targets too when the refraction pass and
+// the side mirrors draw it (three tone-maps only on the screen, so the
+// programs differ); with the scene's lights as a full frame sees them.
 // Returns the promises that settle once they have linked: they link in
 // parallel where the context can (KHR_parallel_shader_compile) and their
 // status is only asked once they are done.
-function compileRoot(renderer, scene, camera, root) {
+function compileRoot(renderer, scene, camera, root, target) {
   const drawables = [];
   root.traverseVisible((object) => {
     if (object.material && (object.isMesh || object.isPoints || object.isLine || object.isSprite)) drawables.push(object);
   });
+  const previous = renderer.getRenderTarget();
   const mask = camera.layers.mask;
   camera.layers.set(0);
   camera.layers.enable(LAYER_OPTICS);
+  const pending = [];
   try {
-    return drawables.map((object) => renderer.compileAsync(object, camera, scene));
+    renderer.setRenderTarget(target);
+    for (const object of drawables) if (object.layers.isEnabled(0)) pending.push(renderer.compileAsync(object, camera, scene));
+    renderer.setRenderTarget(null);
+    for (const object of drawables) pending.push(renderer.compileAsync(object, camera, scene));
   } finally {
     camera.layers.mask = mask;
+    renderer.setRenderTarget(previous);
   }
+  return pending;
 }
 
 // Issues the compiles of `roots` a slice of at most `sliceMs` at a time,
 // giving the page back between slices, so the frames already drawing go on
 // while the shader sources are generated and handed over.
-async function compileInSlices(renderer, scene, camera, roots, sliceMs) {
+async function compileInSlices(renderer, scene, camera, roots, target, sliceMs) {
   const pending = [];
   let next = 0;
   while (next < roots.length) {
     await new Promise((done) => setTimeout(done, 0));
     const until = performance.now() + sliceMs;
-    do pending.push(...compileRoot(renderer, scene, camera, roots[next++]));
+    do pending.push(...compileRoot(renderer, scene, camera, roots[next++], target));
     while (next < roots.length && performance.now() < until);
   }
   await Promise.all(pending);
@@ -196,8 +204,9 @@ export function createStartup(tank) {
     }),
   };
 
+  const target = tank.water.refraction;
   const ready = (async () => {
-    await Promise.all(first.flatMap((part) => compileRoot(renderer, scene, camera, part)));
+    await Promise.all(first.flatMap((part) => compileRoot(renderer, scene, camera, part, target)));
     phase = 'first';
     tank.loop.schedule();
     // The rest is asked for once the first picture is on the screen.
@@ -205,7 +214,7 @@ export function createStartup(tank) {
     phase = 'arriving';
     await new Promise((done) => setTimeout(done, 0));
     if (tank.environment) scene.environment = tank.environment.capture();
-    await compileInSlices(renderer, scene, camera, sliceRoots(scene), SLICE_MS);
+    await compileInSlices(renderer, scene, camera, sliceRoots(scene), target, SLICE_MS);
     phase = 'full';
     fullDue = true;
     tank.loop.schedule();

@@ -2,7 +2,6 @@
 import * as THREE from 'three';
 import { OUTPUT_CHUNKS, WORLD_VERTEX } from './glsl.js';
 import { photonGLSL } from './photon.js';
-import { UNTONED } from './screen-output.js';
 import { declare, pick } from './uniforms.js';
 import { SWELL_CONSTANTS } from './wave.js';
 
@@ -74,6 +73,5 @@ export function shaft(U) {
     blending: THREE.AdditiveBlending,
     side: THREE.DoubleSide,
     toneMapped: false,
-    defines: { ...UNTONED },
   });
 }

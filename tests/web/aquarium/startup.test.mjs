@@ -116,10 +116,17 @@ test('the first frame waits for the first parts, sees only them, and the rest co
   assert.equal(start.phase, 'compiling');
   assert.equal(start.drawable(), false);
   assert.equal(start.layers(), null);
-  // The first parts: every shown drawable once, as one program serves the
-  // screen and the targets.
+  // The first parts: every shown drawable for the screen, only those the
+  // refraction pass draws for the targets.
+  assert.deepEqual(asked.filter((a) => a.startsWith('target:')).sort(), [
+    'target:backdrop',
+    'target:open-water',
+    'target:rear-panel',
+    'target:sand-ground',
+    'target:side-panel',
+  ]);
   assert.deepEqual(
-    asked.sort(),
+    asked.filter((a) => a.startsWith('screen:')).sort(),
     ['backdrop', 'glass-back', 'glass-front', 'open-water', 'rear-panel', 'sand-ground', 'side-panel', 'water-surface'].map((n) => `screen:${n}`),
   );
   asked.length = 0;
@@ -155,9 +162,7 @@ test('the first frame waits for the first parts, sees only them, and the rest co
   assert.equal(asked[0], 'capture');
   assert.equal(tank.environment.captures, 1);
   assert.equal(scene.environment, room);
-  assert.ok(asked.includes('screen:fish') && asked.includes('screen:rim-front'));
-  assert.equal(new Set(asked).size, asked.length, 'each drawable asked for once');
-  assert.ok(!asked.some((a) => a.startsWith('target:')));
+  assert.ok(asked.includes('target:fish') && asked.includes('target:rim-front') && !asked.includes('target:light-shaft'));
   assert.ok(!asked.some((a) => a.endsWith(':tabletop-top')));
   // The first frame stays up while the rest compiles; a resize, which
   // clears the canvas, has it drawn again at once, else about once a second.
