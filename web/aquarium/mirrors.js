@@ -6,8 +6,14 @@ import { BASE } from './tiers.js';
 export function createMirrors(halfFloat) {
   // Index 0 the left pane, 1 the right; each pane's glass reads its texture
   // and view-projection matrix.
+  // The same colour and depth formats as the refraction target: software
+  // GL builds a draw routine per program for each layout it draws into, so
+  // the mirrors reuse those the refraction pass built.
   const list = [-1, 1].map((side) => {
-    const target = new THREE.WebGLRenderTarget(1, 1, { type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType });
+    const target = new THREE.WebGLRenderTarget(1, 1, {
+      type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType,
+      depthTexture: new THREE.DepthTexture(1, 1, THREE.FloatType),
+    });
     return { target, texture: target.texture, matrix: new THREE.Matrix4(), x: (side * BASE.width) / 2, camera: new THREE.PerspectiveCamera() };
   });
   const reflectedTarget = new THREE.Vector3();
@@ -36,7 +42,10 @@ export function createMirrors(halfFloat) {
       renderer.render(scene, c);
     },
     dispose() {
-      for (const m of list) m.target.dispose();
+      for (const m of list) {
+        m.target.depthTexture.dispose();
+        m.target.dispose();
+      }
     },
   };
 }
