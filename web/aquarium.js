@@ -37,6 +37,6 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   resize(tank);
   tank.sizeWatch = watchSize(host, () => resize(tank));
   handle.loaded = tank.fish.reconcile();
-  tank.startup = createStartup(tank);
+  tank.startup = createStartup(tank, () => resize(tank));
   return handle;
 }

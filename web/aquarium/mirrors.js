@@ -1,13 +1,16 @@
 // The two side mirrors the side panes reflect: render targets seen from the
 // main camera reflected in the planes x = ∓ half width.
 import * as THREE from 'three';
+import { sceneTarget } from './scene-target.js';
 import { BASE } from './tiers.js';
 
 export function createMirrors(halfFloat) {
   // Index 0 the left pane, 1 the right; each pane's glass reads its texture
   // and view-projection matrix.
+  // The refraction target's layout, so the mirrors reuse the draw routines
+  // the refraction pass built.
   const list = [-1, 1].map((side) => {
-    const target = new THREE.WebGLRenderTarget(1, 1, { type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType });
+    const target = sceneTarget(halfFloat);
     return { target, texture: target.texture, matrix: new THREE.Matrix4(), x: (side * BASE.width) / 2, camera: new THREE.PerspectiveCamera() };
   });
   const reflectedTarget = new THREE.Vector3();
@@ -36,7 +39,10 @@ export function createMirrors(halfFloat) {
       renderer.render(scene, c);
     },
     dispose() {
-      for (const m of list) m.target.dispose();
+      for (const m of list) {
+        m.target.depthTexture.dispose();
+        m.target.dispose();
+      }
     },
   };
 }

@@ -1,14 +1,18 @@
 // Drawing-buffer and render-target sizes. Pure.
 
 export const MAX_BUFFER_PIXELS = 2_500_000;
+// While the tank starts, its first picture is drawn with fewer pixels: in
+// software GL a frame costs about its pixel count, and the first picture is
+// up only until everything has come in.
+export const START_BUFFER_PIXELS = 600_000;
 export const REFRACTION_FRACTION = 0.55;
 export const MIRROR_FRACTION = 0.38;
 
-// Keeps the drawing buffer at about 2.5 megapixels at most and the pixel
-// ratio at most 2.
-export function pixelRatioFor(devicePixelRatio, width, height) {
+// Keeps the drawing buffer at about `maxPixels` (2.5 megapixels) at most
+// and the pixel ratio at most 2.
+export function pixelRatioFor(devicePixelRatio, width, height, maxPixels = MAX_BUFFER_PIXELS) {
   const dpr = Number.isFinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1;
-  return Math.min(dpr, 2, Math.sqrt(MAX_BUFFER_PIXELS / (width * height)));
+  return Math.min(dpr, 2, Math.sqrt(maxPixels / (width * height)));
 }
 
 const part = (n, f) => Math.max(1, Math.floor(n * f));

@@ -30,7 +30,7 @@ export function resize(tank) {
   if (!width || !height) return;
   state.hostWidth = width;
   state.hostHeight = height;
-  renderer.setPixelRatio(pixelRatioFor(window.devicePixelRatio, width, height));
+  renderer.setPixelRatio(pixelRatioFor(window.devicePixelRatio, width, height, state.bufferPixels));
   renderer.setSize(width, height, false);
   resizeTargets(tank);
   const aspect = width / height;

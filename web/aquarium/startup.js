@@ -10,11 +10,16 @@
 // second, since every frame of software GL holds the page for long, and
 // all of it comes in together once its programs are ready.
 //
+// Until then the drawing buffer is smaller (START_BUFFER_PIXELS); the full
+// frame is drawn at the full size, in the same task as the resize, so no
+// cleared canvas reaches the screen.
+//
 // The first frame's parts are marked on layers of their own, so what the
 // camera sees during start-up is chosen by layer mask alone and nothing
 // else about the parts (their visibility, which the tier decides) is
 // touched.
 import { Vector2 } from 'three';
+import { MAX_BUFFER_PIXELS, START_BUFFER_PIXELS } from './render-size.js';
 import { LAYER_OPTICS } from './shell.js';
 
 // A part of the first frame on the plain layer is seen in the refraction
@@ -115,12 +120,13 @@ function settler() {
   return slot;
 }
 
-// tank: the record of parts (stage, lights, shell, fx, water, environment).
+// tank: the record of parts (stage, lights, shell, fx, water, environment);
+// resize() sizes the drawing buffer and the targets after state.bufferPixels.
 // Returns the start-up's state: `phase` is "compiling" (nothing may be drawn
 // yet), "first" (only the first parts), "arriving" (the first frame is
 // shown and the rest compiles) or "full"; the loop asks `drawable()`
 // whether to draw now, the frame asks `layers` for the camera's masks.
-export function createStartup(tank) {
+export function createStartup(tank, resize) {
   const { renderer, scene, camera } = tank.stage;
   const first = firstParts([tank.shell.shell, tank.shell.world]);
   for (const part of first) markFirst(part);
@@ -166,10 +172,14 @@ export function createStartup(tank) {
       return { body: 1 << LAYER_FIRST, all: (1 << LAYER_FIRST) | (1 << LAYER_FIRST_OPTICS) };
     },
     // True once, for the first frame that shows every part: the shadows and
-    // both side mirrors are drawn afresh on it.
+    // both side mirrors are drawn afresh on it, at the full buffer size.
     takeFullDue() {
       const due = fullDue;
       fullDue = false;
+      if (due && tank.state.bufferPixels !== MAX_BUFFER_PIXELS) {
+        tank.state.bufferPixels = MAX_BUFFER_PIXELS;
+        resize();
+      }
       return due;
     },
     // After every drawn frame. A signal settles on the next animation
@@ -205,6 +215,8 @@ export function createStartup(tank) {
   };
 
   const target = tank.water.refraction;
+  tank.state.bufferPixels = START_BUFFER_PIXELS;
+  resize();
   const ready = (async () => {
     await Promise.all(first.flatMap((part) => compileRoot(renderer, scene, camera, part, target)));
     phase = 'first';

@@ -1,6 +1,7 @@
 // The tank state record the parts share: what the handle has been told,
 // what follows from it (volume, swim bounds, orbit limits, host size) and
 // the counters the diagnostics read.
+import { MAX_BUFFER_PIXELS } from './render-size.js';
 import { INITIAL_BOUNDS, orbitDistanceLimits, tankVolume } from './tiers.js';
 
 export function createTankState(aspect) {
@@ -33,6 +34,8 @@ export function createTankState(aspect) {
     limits: orbitDistanceLimits(volume, 'orbit3d'),
     hostWidth: 0,
     hostHeight: 0,
+    // The drawing buffer's pixel budget; smaller while the tank starts.
+    bufferPixels: MAX_BUFFER_PIXELS,
     // Shadow maps are redrawn on the next frame whatever its number.
     shadowsDirty: true,
   };

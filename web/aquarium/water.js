@@ -1,8 +1,8 @@
 // The water as one part of the tank: the simulated height field and its
 // caustics, the refraction target the surface reads, and the water tuning
 // the host holds for the tank (read on every simulated frame).
-import * as THREE from 'three';
 import { createWaterSim } from '../water-sim.js';
+import { sceneTarget } from './scene-target.js';
 
 export const WATER_DEFAULTS = Object.freeze({ wave: 0.33, speed: 0.3, caustic: 2, reflection: 2, rays: 2 });
 
@@ -18,10 +18,7 @@ export function waterTuning(tuning) {
 // U: the shared uniform record, which takes the water's textures and tuning.
 export function createWater(renderer, halfFloat, U) {
   const sim = createWaterSim(renderer);
-  const refraction = new THREE.WebGLRenderTarget(1, 1, {
-    type: halfFloat ? THREE.HalfFloatType : THREE.UnsignedByteType,
-    depthTexture: new THREE.DepthTexture(1, 1, THREE.FloatType),
-  });
+  const refraction = sceneTarget(halfFloat);
   let tuning = WATER_DEFAULTS;
   U.waterSimTex.value = sim.waterTexture;
   U.causticsTex.value = sim.causticsTexture;

@@ -17,6 +17,15 @@ test('pixel ratio: at most 2 and about 2.5 megapixels', () => {
     assert.ok(Math.abs(r - expected) < 1e-9, `${dpr} ${w}x${h}: ${r}`);
     assert.ok(w * h * r * r <= 2_500_000 + 1);
   }
+  // A smaller budget, as while the tank starts.
+  for (const [dpr, w, h, pixels, expected] of [
+    [1, 1920, 1080, 600_000, Math.sqrt(600_000 / (1920 * 1080))],
+    [2, 400, 300, 600_000, 2],
+    [1, 800, 600, 400_000, Math.sqrt(400_000 / 480_000)],
+  ]) {
+    const r = pixelRatioFor(dpr, w, h, pixels);
+    assert.ok(Math.abs(r - expected) < 1e-9, `${dpr} ${w}x${h} in ${pixels}: ${r}`);
+  }
 });
 
 test('targets: refraction 0.55 and mirrors 0.38 of the buffer, composer only when used', () => {

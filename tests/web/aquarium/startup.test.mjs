@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { LAYER_OPTICS } from '../../../web/aquarium/shell.js';
+import { MAX_BUFFER_PIXELS, START_BUFFER_PIXELS } from '../../../web/aquarium/render-size.js';
 import { ARRIVING_REDRAW_MS, createStartup } from '../../../web/aquarium/startup.js';
 
 globalThis.requestAnimationFrame ??= (callback) => setTimeout(() => callback(performance.now()), 1);
@@ -76,7 +77,7 @@ function fakeTank({ failing = false } = {}) {
     lights: { group: lights },
     shell: { shell, world },
     water: { refraction: target },
-    state: { frame: 0 },
+    state: { frame: 0, bufferPixels: MAX_BUFFER_PIXELS },
     loop: {
       scheduled: 0,
       schedule() {
@@ -87,7 +88,10 @@ function fakeTank({ failing = false } = {}) {
   const release = () => {
     for (const done of waiting.splice(0)) done();
   };
-  return { tank, scene, camera, asked, release, light, buffer, room };
+  // The buffer budgets the tank was resized to, in order.
+  const resized = [];
+  const resize = () => resized.push(tank.state.bufferPixels);
+  return { tank, scene, camera, asked, release, light, buffer, room, resize, resized };
 }
 
 const tick = () => new Promise((done) => setTimeout(done, 5));
@@ -111,8 +115,9 @@ function seen(scene, mask) {
 }
 
 test('the first frame waits for the first parts, sees only them, and the rest comes in after', async () => {
-  const { tank, scene, asked, release, buffer, room } = fakeTank();
-  const start = createStartup(tank);
+  const { tank, scene, asked, release, buffer, room, resize, resized } = fakeTank();
+  const start = createStartup(tank, resize);
+  assert.deepEqual(resized, [START_BUFFER_PIXELS], 'the first picture is drawn with the smaller buffer');
   assert.equal(start.phase, 'compiling');
   assert.equal(start.drawable(), false);
   assert.equal(start.layers(), null);
@@ -182,13 +187,16 @@ test('the first frame waits for the first parts, sees only them, and the rest co
   assert.equal(tank.loop.scheduled, scheduled + 1, 'the full frame is asked for');
   assert.equal(start.drawable(), true);
   assert.equal(start.layers(), null, 'every layer is seen as usual');
+  assert.deepEqual(resized, [START_BUFFER_PIXELS], 'the full size only with the full frame');
   assert.equal(start.takeFullDue(), true);
+  assert.deepEqual(resized, [START_BUFFER_PIXELS, MAX_BUFFER_PIXELS], 'the full frame is drawn at the full size');
   assert.equal(start.takeFullDue(), false, 'the full frame is due once');
+  assert.equal(resized.length, 2);
 });
 
 test('the signals: first after the first drawn frame, full only after a frame with every part', async () => {
-  const { tank, asked, release } = fakeTank();
-  const start = createStartup(tank);
+  const { tank, asked, release, resize } = fakeTank();
+  const start = createStartup(tank, resize);
   const said = [];
   start.whenFirst.then(() => said.push(`first@${tank.state.frame}`));
   start.whenFull.then(() => said.push(`full@${tank.state.frame}`));
@@ -219,11 +227,13 @@ test('the signals: first after the first drawn frame, full only after a frame wi
 });
 
 test('a compile that fails draws everything as usual', async () => {
-  const { tank, release } = fakeTank({ failing: true });
-  const start = createStartup(tank);
+  const { tank, release, resize, resized } = fakeTank({ failing: true });
+  const start = createStartup(tank, resize);
   release();
   await until('the full phase', () => start.phase === 'full');
   assert.equal(start.layers(), null);
   assert.equal(start.takeFullDue(), true);
+  assert.equal(tank.state.bufferPixels, MAX_BUFFER_PIXELS, 'at the full size');
+  assert.deepEqual(resized, [START_BUFFER_PIXELS, MAX_BUFFER_PIXELS]);
   assert.match(start.inspect().failed, /no program/);
 });
