@@ -168,6 +168,13 @@ export function readDrawState(json, { legacyBag = true } = {}) {
   return { ...inkWallet(raw), bag, fish: splitWorks(raw.fish, validateDrawFish, MAX_FISH).works };
 }
 
+// The same record's ink alone (wallet view and legacy bag), for a reader
+// that never shows the fish: their pictures are not checked.
+export function readDrawWallet(json) {
+  const raw = parseRecord(json);
+  return { ...inkWallet(raw), bag: migrateInkBag(raw.bag) };
+}
+
 // The drawn-plant record; another version reads as empty.
 export function readPlantState(json) {
   const raw = parseRecord(json);
