@@ -43,13 +43,21 @@ export function createWorkRecords(ctx, { port, fishStore, plantStore }, list) {
   // After a save: the ink it charged is read at once, so the next stroke is
   // judged by it; the works and their list follow once the page is idle
   // (a save is done when its work is stored and the notice says so).
+  // While the board is held the rows would be drawn with their buttons
+  // off, so the redraw waits for it to be free.
+  const redrawWhenFree = () => {
+    if (ctx.busy) {
+      cancelList = whenIdle(redrawWhenFree);
+      return;
+    }
+    cancelList = null;
+    readWorks();
+    draw();
+  };
+
   function reloadAfterSave() {
     readInk();
-    cancelList ??= whenIdle(() => {
-      cancelList = null;
-      readWorks();
-      draw();
-    });
+    cancelList ??= whenIdle(redrawWhenFree);
   }
 
   return {
