@@ -3,8 +3,10 @@
 // (a plain browser: the board saves into its preview stores). Rows: the
 // commit of a 200-sample ink stroke (the pointer release: budget check,
 // grids, layer), a fill of the whole empty board with an ink, and
-// exporting plus saving a drawn fish. Times are the page's own clock
-// around the board's handlers.
+// exporting plus saving a drawn fish until the save answers (the work
+// stored, the board cleared, the notice shown; the works list is redrawn
+// after, once the page is idle). Times are the page's own clock around the
+// board's handlers.
 //   node bench/draw-board.mjs [runs per row]
 import { boardModule, routeBoardPage } from '../tests/support/board-page.mjs';
 import { launchBrowser, startHost } from '../tests/support/harness.mjs';

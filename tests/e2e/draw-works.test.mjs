@@ -133,8 +133,27 @@ describe('saving works', () => {
     assert.deepEqual(check.saved, [fish[0].id]);
     assert.equal(check.painted, false, 'the board is cleared for the next drawing');
     assert.deepEqual(await spends(), [], 'free colours cost nothing');
-    const list = await evaluate(() => document.querySelector('#draw-list .draw-work-label')?.textContent);
+    // The list follows once the page is idle.
+    await page.waitForFunction(() => document.querySelector('#draw-list .draw-work-label') !== null);
+    const list = await evaluate(() => document.querySelector('#draw-list .draw-work-label').textContent);
     assert.equal(list, `Nemo · ${await localized('smallFish')} · ${await localized('inTank')}`);
+  });
+
+  test('right after a save, what the board answers holds the new work', async () => {
+    const got = await evaluate(async (index) => {
+      const { board, ctx, paint } = window.boardCheck;
+      paint('line', { x: 200, y: 200, w: 300, h: 160 }, index);
+      ctx.settings.name = 'Reef';
+      ctx.refresh();
+      const saved = await ctx.works.save();
+      return {
+        saved: Boolean(saved),
+        holders: board.galleryEntries().find((row) => row.inkId === 't1_pearl_aqua').works,
+        fish: ctx.works.fish.map((f) => f.name),
+      };
+    }, PEARL.index);
+    assert.deepEqual(got, { saved: true, holders: ['Reef'], fish: ['Reef'] }, await notice());
+    await page.waitForFunction(() => document.querySelector('#draw-list .draw-work-label')?.textContent.startsWith('Reef'));
   });
 
   test('a left-facing fish is stored mirrored with its far-left eye near x = 1', async () => {

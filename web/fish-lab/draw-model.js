@@ -27,7 +27,7 @@ export {
   unpackInkGrid,
 } from './draw-model/ink-grid.js';
 export { isPngDataUrl, pngDataUrlSize } from './draw-model/data-url.js';
-export { INVALID_FISH, INVALID_PLANT, readDrawState, readPlantState, validateDrawFish, validateDrawPlant } from './draw-model/records.js';
+export { INVALID_FISH, INVALID_PLANT, readDrawState, readDrawWallet, readPlantState, validateDrawFish, validateDrawPlant } from './draw-model/records.js';
 export { BAG_TOO_SMALL, FISH_LIMIT_REACHED, PLANT_LIMIT_REACHED, createDrawStore, createPlantStore } from './draw-model/stores.js';
 export {
   BAD_IMPORT_SIZE,

@@ -29,7 +29,8 @@
 //   inkView              {bag, unlocked, wallet, view}; setInkView(raw) fills it
 //                        from a vault view (snake_case or camelCase)
 //   isTrialInk(id)       the ink is not unlocked: paintable, never saveable
-//   combinedGrid(visibleOnly)  line over colour, as one new grid
+//   combinedGrid(visibleOnly, rect)  line over colour, as one new grid (only
+//                        the cells of rect when given)
 //   remeasure()          recomputes measurement
 //   allows(change)       the budget rule; see below
 //   allowsRegion(layer, region, ink, {quiet})  the same rule for a candidate
@@ -43,6 +44,8 @@
 //   changed()            after any layer change: re-measure, redraw, refresh;
 //                        changed({measured: true}) after commitMeasured
 //   refresh()            runs every control refresher (onRefresh)
+//   together(steps)      runs steps() with the changes and refreshes it
+//                        causes held, then measures and refreshes once
 //   reset()              a new drawing: empty layers, no baseline or editing id,
 //                        empty history, default options, brush, line layer
 //   busy, setBusy(bool)  a long step runs (import, save, vault); controls off.

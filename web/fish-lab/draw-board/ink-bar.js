@@ -125,7 +125,7 @@ export function createInkBar(ctx) {
   ctx.onRefresh(() => {
     const { reserved, exported } = ctx.measurement;
     const locked = ctx.busy || ctx.drawing;
-    const emptied = new Map((ctx.works?.galleryEntries?.() ?? []).map((row) => [row.inkId, row.emptiedCount]));
+    const emptied = new Map((ctx.works?.inkRows?.() ?? []).map((row) => [row.inkId, row.emptiedCount]));
     const jobs = [];
     for (const [id, { node, lock, bar, line, ink, bottle, thumb }] of buttons) {
       const has = owned(id);

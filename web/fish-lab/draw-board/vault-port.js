@@ -3,7 +3,7 @@
 // cloud session every call goes through the vault queue; in a plain
 // browser the drawn-fish record is the wallet and its store charges and
 // opens packs itself.
-import { M22_SAVE, readDrawState } from '../draw-model.js';
+import { M22_SAVE, readDrawWallet } from '../draw-model.js';
 import { normalizeInkId } from '../ink-catalog.js';
 import { STORAGE_KEYS } from '../../lib/storage-keys.js';
 import { sendDrawTelemetry } from './draw-telemetry.js';
@@ -74,7 +74,7 @@ export function createVaultPort(ctx, storage, services = {}) {
     return readJson(storage, ledgerKey(withHost));
   }
 
-  const readLocal = () => ctx.setInkView(readDrawState(storage.getItem(M22_SAVE)));
+  const readLocal = () => ctx.setInkView(readDrawWallet(storage.getItem(M22_SAVE)));
   // Whether vault calls go through the queue (host or cloud) rather than
   // the preview's own store.
   const remote = () => withHost || queue.cloudActive();

@@ -11,12 +11,20 @@ function canvasOf(doc, width, height) {
   return canvas;
 }
 
+// The grid cells that pixels of box fall in, at cellW x cellH pixels a cell.
+function cellsUnder(box, cellW, cellH) {
+  const x = Math.floor(box.x / cellW);
+  const y = Math.floor(box.y / cellH);
+  return { x, y, w: Math.floor((box.x + box.w - 1) / cellW) - x + 1, h: Math.floor((box.y + box.h - 1) / cellH) - y + 1 };
+}
+
 const pixelsOf = (canvas) => canvas.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, canvas.width, canvas.height).data;
 
 // The visible layers merged, cut to their drawing, mirrored for a
 // left-facing fish and shrunk to the stored sizes; null when there is no
-// drawing to save.
-export function exportArt(ctx) {
+// drawing to save. `visible` is the measurement of the visible layers when
+// the caller has just taken it.
+export function exportArt(ctx, visible = ctx.remeasure().exported) {
   const { W, H, doc, layers, mode } = ctx;
   const merged = canvasOf(doc, W, H);
   const mg = merged.getContext('2d', { willReadFrequently: true });
@@ -24,7 +32,6 @@ export function exportArt(ctx) {
   const box = alphaBounds(mg.getImageData(0, 0, W, H).data, W, H, { drawing: true });
   if (!box) return null;
   const mirror = mode === 'fish' && ctx.settings.head === 'left';
-  const visible = ctx.remeasure().exported;
   const inked = hasInk(visible.byInk);
   let out = null;
   const render = (w, h) => {
@@ -39,7 +46,9 @@ export function exportArt(ctx) {
     g.drawImage(merged, box.x, box.y, box.w, box.h, 0, 0, w, h);
     return out.toDataURL('image/png');
   };
-  const grid = ctx.combinedGrid(true);
+  // The map samples only the cells under the art's box.
+  const { width: gw, height: gh } = ctx.layers.line.grid;
+  const grid = ctx.combinedGrid(true, cellsUnder(box, W / gw, H / gh));
   const encodeMap = (w, h) => {
     const rgba = encodeInkMap(grid, box, w, h, W / grid.width, H / grid.height, mirror, pixelsOf(out));
     const map = canvasOf(doc, w, h);

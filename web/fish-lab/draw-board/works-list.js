@@ -18,6 +18,19 @@ export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout
   let armed = null;
   let timer = null;
   let shown = { mode: 'fish', works: [] };
+  // Each work's picture element, kept while its art is unchanged: a
+  // redraw of the list then decodes only the pictures that changed.
+  let pictures = new Map();
+
+  function pictureOf(doc, work) {
+    const kept = pictures.get(work.id);
+    if (kept && kept.png === work.png && kept.img.ownerDocument === doc) return kept.img;
+    const img = doc.createElement('img');
+    img.alt = '';
+    img.src = work.png;
+    pictures.set(work.id, { png: work.png, img });
+    return img;
+  }
 
   function disarm() {
     if (timer !== null) clearTimer(timer);
@@ -36,6 +49,8 @@ export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout
     if (!list) return;
     const doc = list.ownerDocument;
     if (armed && !works.some((w) => w.id === armed)) disarm();
+    const listed = new Set(works.map((w) => w.id));
+    pictures = new Map([...pictures].filter(([id]) => listed.has(id)));
     list.replaceChildren();
     const heading = ctx.el('list-heading');
     if (heading) heading.textContent = ctx.t(mode === 'fish' ? 'myFish' : 'myPlants');
@@ -50,9 +65,7 @@ export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout
       const row = doc.createElement('div');
       row.className = 'draw-work';
       row.dataset.id = work.id;
-      const picture = doc.createElement('img');
-      picture.alt = '';
-      picture.src = work.png;
+      const picture = pictureOf(doc, work);
       const text = doc.createElement('span');
       text.className = 'draw-work-label';
       text.textContent = label(work, mode);

@@ -60,6 +60,7 @@ export function createWorks(ctx) {
     openBrush: vault.openBrush,
     claimDaily: vault.claimDaily,
     galleryEntries: vault.galleryEntries,
+    inkRows: vault.inkRows,
     renderList: records.renderList,
     exportArt: () => exportArt(ctx),
   };

@@ -70,28 +70,40 @@ export function paintInkRegion(base, region, index, opacity = 1, erase = false, 
   return base;
 }
 
-// The line layer drawn over the colour layer, as one new grid.
-export function compositeInkGrid(colour, line) {
+// The line layer drawn over the colour layer, as one new grid; with
+// `rect` {x, y, w, h} only its cells are drawn and the rest stay empty.
+export function compositeInkGrid(colour, line, rect = null) {
   const out = makeInkGrid(line.width, line.height);
-  const cells = out.inkIdGrid.length;
-  for (let i = 0; i < cells; i++) {
-    const a = line.coverage[i];
-    const lineInk = line.inkIdGrid[i];
-    const lowerInk = colour.inkIdGrid[i];
-    let alpha;
-    let id;
-    if (lineInk !== 0) {
-      alpha = lowerInk === lineInk ? Math.max(line.inkAlphaGrid[i], colour.inkAlphaGrid[i]) : line.inkAlphaGrid[i];
-      id = lineInk;
-    } else {
-      alpha = retain(colour.inkAlphaGrid[i], a);
-      id = lowerInk;
-    }
-    out.inkAlphaGrid[i] = alpha;
-    out.inkIdGrid[i] = alpha === 0 ? 0 : id;
-    out.coverage[i] = a + retain(colour.coverage[i], a);
+  const { x0, y0, x1, y1 } = cellSpan(line, rect);
+  for (let y = y0; y < y1; y++) {
+    for (let i = y * line.width + x0, end = y * line.width + x1; i < end; i++) compositeCell(colour, line, out, i);
   }
   return out;
+}
+
+// The cells of rect within the grid, as half-open spans.
+function cellSpan(grid, rect) {
+  if (!rect) return { x0: 0, y0: 0, x1: grid.width, y1: grid.height };
+  const clamp = (v, most) => Math.min(most, Math.max(0, Math.floor(v)));
+  return { x0: clamp(rect.x, grid.width), y0: clamp(rect.y, grid.height), x1: clamp(rect.x + rect.w, grid.width), y1: clamp(rect.y + rect.h, grid.height) };
+}
+
+function compositeCell(colour, line, out, i) {
+  const a = line.coverage[i];
+  const lineInk = line.inkIdGrid[i];
+  const lowerInk = colour.inkIdGrid[i];
+  let alpha;
+  let id;
+  if (lineInk !== 0) {
+    alpha = lowerInk === lineInk ? Math.max(line.inkAlphaGrid[i], colour.inkAlphaGrid[i]) : line.inkAlphaGrid[i];
+    id = lineInk;
+  } else {
+    alpha = retain(colour.inkAlphaGrid[i], a);
+    id = lowerInk;
+  }
+  out.inkAlphaGrid[i] = alpha;
+  out.inkIdGrid[i] = alpha === 0 ? 0 : id;
+  out.coverage[i] = a + retain(colour.coverage[i], a);
 }
 
 function sumsById(sums) {
@@ -251,20 +263,28 @@ export function unpackInkGrid(packed, width = INK_WIDTH, height = INK_HEIGHT) {
 // never above the art's own, in green.
 export function encodeInkMap(grid, box, outW, outH, scaleX, scaleY, mirror, rgba) {
   const out = new Uint8ClampedArray(outW * outH * 4);
+  // The grid column of each output column (-1 outside the grid); rows are
+  // found once a row.
+  const cols = new Int32Array(outW);
+  for (let x = 0; x < outW; x++) {
+    const sampleX = mirror ? outW - 1 - x : x;
+    const col = Math.floor(Math.floor(box.x + ((sampleX + 0.5) * box.w) / outW) / scaleX);
+    cols[x] = col >= 0 && col < grid.width ? col : -1;
+  }
+  const { inkIdGrid: ids, inkAlphaGrid: alphas } = grid;
   for (let y = 0; y < outH; y++) {
     const sourceY = Math.floor(box.y + ((y + 0.5) * box.h) / outH);
     const row = Math.floor(sourceY / scaleY);
+    const inside = row >= 0 && row < grid.height;
+    const first = row * grid.width;
     for (let x = 0; x < outW; x++) {
-      const sampleX = mirror ? outW - 1 - x : x;
-      const sourceX = Math.floor(box.x + ((sampleX + 0.5) * box.w) / outW);
-      const col = Math.floor(sourceX / scaleX);
       const o = (y * outW + x) * 4;
       let alpha = 0;
       let index = 0;
-      if (row >= 0 && row < grid.height && col >= 0 && col < grid.width) {
-        const cell = row * grid.width + col;
-        index = grid.inkIdGrid[cell];
-        alpha = index > 0 && index < 256 ? Math.min(grid.inkAlphaGrid[cell], rgba[o + 3]) : 0;
+      if (inside && cols[x] >= 0) {
+        const cell = first + cols[x];
+        index = ids[cell];
+        alpha = index > 0 && index < 256 ? Math.min(alphas[cell], rgba[o + 3]) : 0;
       }
       out[o] = alpha > 0 ? index : 0;
       out[o + 1] = alpha;

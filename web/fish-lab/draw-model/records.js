@@ -164,8 +164,23 @@ export function splitWorks(list, validate, limit) {
 // the fish that validate.
 export function readDrawState(json, { legacyBag = true } = {}) {
   const raw = parseRecord(json);
+  return drawStateOf(raw, splitDrawFish(raw).works, { legacyBag });
+}
+
+// The fish of a parsed drawn-fish record, split as readers and writers see them.
+export const splitDrawFish = (raw) => splitWorks(raw.fish, validateDrawFish, MAX_FISH);
+
+// readDrawState of a parsed record whose fish were split already.
+export function drawStateOf(raw, fish, { legacyBag = true } = {}) {
   const bag = legacyBag ? migrateInkBag(raw.bag) : {};
-  return { ...inkWallet(raw), bag, fish: splitWorks(raw.fish, validateDrawFish, MAX_FISH).works };
+  return { ...inkWallet(raw), bag, fish };
+}
+
+// The same record's ink alone (wallet view and legacy bag), for a reader
+// that never shows the fish: their pictures are not checked.
+export function readDrawWallet(json) {
+  const raw = parseRecord(json);
+  return { ...inkWallet(raw), bag: migrateInkBag(raw.bag) };
 }
 
 // The drawn-plant record; another version reads as empty.

@@ -9,7 +9,7 @@
 import { INK_CATALOG, migrateInkBag } from '../ink-catalog.js';
 import { M22_SAVE, M24_PLANT_SAVE, MAX_FISH, MAX_PLANTS } from './limits.js';
 import { claimPreviewDaily, openPreviewPack, randomBelow } from './preview-wallet.js';
-import { parseRecord, readDrawState, readPlantState, splitWorks, validateDrawFish, validateDrawPlant } from './records.js';
+import { drawStateOf, parseRecord, splitDrawFish, splitWorks, validateDrawFish, validateDrawPlant } from './records.js';
 
 export const FISH_LIMIT_REACHED = '最多保存 20 条自画鱼，请先删除一条。';
 export const PLANT_LIMIT_REACHED = '最多保存 20 株自画水草，请先删除一株。';
@@ -26,6 +26,21 @@ const sameArt = (entry, work) => entry?.png === work.png && entry?.inkMap === wo
 function vaultTookBag(vault) {
   const view = typeof vault === 'function' ? vault() : vault;
   return view !== null && typeof view === 'object' && view.brush_bag_migrated === true;
+}
+
+// The last record text a store parsed, with the parse and the works split
+// from it. Both are answers of the text alone, so the same text read again
+// (a save after the list's read) takes them as they are instead of checking
+// every stored picture once more. Callers never change them.
+function lastParsed(splitOf) {
+  let last = { text: undefined, record: null, split: null };
+  return (text) => {
+    if (text !== last.text) {
+      const record = parseRecord(text);
+      last = { text, record, split: splitOf(record) };
+    }
+    return last;
+  };
 }
 
 function writeOrRemove(storage, key, text) {
@@ -94,12 +109,15 @@ export function createDrawStore(storage, onChange = () => {}, { vault = null, ra
     return { fish };
   }
 
-  const read = () => readDrawState(storage.getItem(M22_SAVE));
+  const parsed = lastParsed(splitDrawFish);
+  const read = () => {
+    const { record, split } = parsed(storage.getItem(M22_SAVE));
+    return drawStateOf(record, [...split.works]);
+  };
 
   async function save(value, spent = {}, debit = null) {
     const before = storage.getItem(M22_SAVE);
-    const record = parseRecord(before);
-    const split = splitWorks(record.fish, validateDrawFish, MAX_FISH);
+    const { record, split } = parsed(before);
     const known = split.works.find((w) => w.id === value?.id);
     const fish = validateDrawFish({ ...value, inTank: known ? known.inTank : true });
     if (!known && split.works.length >= MAX_FISH) throw new RangeError(FISH_LIMIT_REACHED);
@@ -113,7 +131,7 @@ export function createDrawStore(storage, onChange = () => {}, { vault = null, ra
 
   function change(edit) {
     const record = parseRecord(storage.getItem(M22_SAVE));
-    const list = edit(record, splitWorks(record.fish, validateDrawFish, MAX_FISH));
+    const list = edit(record, splitDrawFish(record));
     if (!list) return false;
     storage.setItem(M22_SAVE, JSON.stringify(recordWith(record, list)));
     onChange('draw');
@@ -157,13 +175,14 @@ export function createPlantStore(storage, onChange = () => {}, { vault = null, n
   const itemsOf = (record) => (record.version === 1 && Array.isArray(record.items) ? record.items : []);
   const recordWith = (record, items) => ({ ...record, version: 1, items });
   const splitOf = (record) => splitWorks(itemsOf(record), validateDrawPlant, MAX_PLANTS);
+  const parsed = lastParsed(splitOf);
 
-  const read = () => readPlantState(storage.getItem(M24_PLANT_SAVE));
+  // As readPlantState: another version reads as empty.
+  const read = () => ({ version: 1, items: [...parsed(storage.getItem(M24_PLANT_SAVE)).split.works] });
 
   async function save(value, spent = {}, debit = null) {
     const before = storage.getItem(M24_PLANT_SAVE);
-    const record = parseRecord(before);
-    const split = splitOf(record);
+    const { record, split } = parsed(before);
     const known = split.works.find((w) => w.id === value?.id);
     const placed = known ? { inTank: known.inTank, pose: known.pose } : { inTank: true, pose: value?.pose ?? DEFAULT_POSE };
     const plant = validateDrawPlant({ ...value, ...placed, updatedAt: now() });

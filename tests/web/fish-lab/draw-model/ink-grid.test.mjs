@@ -2,6 +2,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
 import {
+  INK_HEIGHT,
+  INK_WIDTH,
   compositeInkGrid,
   encodeInkMap,
   inkMeasurement,
@@ -117,6 +119,28 @@ describe('combining the layers', () => {
   for (const [what, colour, line, expected] of cases) {
     test(what, () => assert.deepEqual(cell(compositeInkGrid(colour, line)), expected));
   }
+
+  test('over a rectangle: its cells as the whole composite has them, the rest empty', () => {
+    const [w, h] = [24, 16];
+    const colour = randomGrid(w, h, 5);
+    const line = randomGrid(w, h, 6);
+    const whole = compositeInkGrid(colour, line);
+    const rects = [
+      [{ x: 3, y: 2, w: 7, h: 5 }, (x, y) => x >= 3 && x < 10 && y >= 2 && y < 7],
+      [{ x: 20, y: 12, w: 9, h: 9 }, (x, y) => x >= 20 && y >= 12],
+      [{ x: -4, y: -1, w: 6, h: 3 }, (x, y) => x < 2 && y < 2],
+      [{ x: 30, y: 0, w: 4, h: 4 }, () => false],
+    ];
+    for (const [rect, inside] of rects) {
+      const part = compositeInkGrid(colour, line, rect);
+      for (let i = 0; i < w * h; i++) {
+        const inRect = inside(i % w, Math.floor(i / w));
+        for (const key of ['inkIdGrid', 'inkAlphaGrid', 'coverage']) {
+          assert.equal(part[key][i], inRect ? whole[key][i] : 0, `${JSON.stringify(rect)} ${key}[${i}]`);
+        }
+      }
+    }
+  });
 });
 
 describe('measuring', () => {
@@ -198,12 +222,12 @@ describe('packing', () => {
   test('an empty grid packs to one run', () => {
     const packed = packInkGrid(makeInkGrid());
     assert.equal(packed.runs, true);
-    assert.deepEqual([...packed.words], [480 * 320, 0]);
+    assert.deepEqual([...packed.words], [INK_WIDTH * INK_HEIGHT, 0]);
   });
 
   test('a drawn grid comes back cell for cell, run-length coded or plain', () => {
     const drawn = makeInkGrid();
-    const rgba = new Uint8Array(480 * 320 * 4);
+    const rgba = new Uint8Array(INK_WIDTH * INK_HEIGHT * 4);
     for (let i = 0; i < 5000; i++) rgba[i * 7 * 4 + 3] = 40 + (i % 200);
     paintInkGrid(drawn, rgba, A);
     const noisy = makeInkGrid(8, 2);

@@ -8,6 +8,8 @@ import {
   PLANT_LIMIT_REACHED,
   createDrawStore,
   createPlantStore,
+  readDrawState,
+  readPlantState,
 } from '../../../../web/fish-lab/draw-model.js';
 import { pngUrl } from '../../../support/png-data-url.mjs';
 import { memoryStorage } from '../../../support/memory-storage.mjs';
@@ -247,5 +249,46 @@ describe('saving a drawn plant', () => {
     );
     assert.equal(storage.getItem(M24_PLANT_SAVE), null);
     assert.deepEqual(changes, []);
+  });
+});
+
+describe('reading again', () => {
+  // Each step writes the record as another window would (or leaves it), then
+  // reads it through the store: what the store answers is what a fresh read
+  // of the stored text gives.
+  test('the stores answer the record as stored now, whoever wrote it last', async () => {
+    const { store, storage } = drawSetup({ fish: [fish('draw-a')] }, HOST);
+    const plants = createPlantStore(storage, () => {}, { ...HOST, now: () => 5 });
+    const steps = [
+      ['as first stored', null],
+      ['unchanged', null],
+      ['another window renames the fish', { fish: [fish('draw-a', { name: 'other' })] }],
+      ['a name of the same length', { fish: [fish('draw-a', { name: 'otter' })] }],
+      ['a picture that no longer reads', { fish: [fish('draw-a', { png: 'data:image/png;base64,AAAA' })] }],
+      ['a save of this window', 'save'],
+      ['the record removed', 'remove'],
+    ];
+    for (const [what, step] of steps) {
+      if (step === 'save') await store.save(fish('draw-b'));
+      else if (step === 'remove') storage.removeItem(M22_SAVE);
+      else if (step) storage.setItem(M22_SAVE, JSON.stringify(step));
+      assert.deepEqual(store.read(), readDrawState(storage.getItem(M22_SAVE)), what);
+    }
+    for (const items of [[plant('plant-a', { inTank: true, pose: { x: 0, z: 0, yaw: 0, scale: 1 }, updatedAt: 1 })], []]) {
+      storage.setItem(M24_PLANT_SAVE, JSON.stringify({ version: 1, items }));
+      assert.deepEqual(plants.read(), readPlantState(storage.getItem(M24_PLANT_SAVE)));
+    }
+    assert.equal(plants.read().items.length, 0);
+  });
+
+  test('what a read answers can be changed without changing the next answer', () => {
+    const { store } = drawSetup({ fish: [fish('draw-a')] }, HOST);
+    const first = store.read();
+    first.fish.push('stray');
+    first.fish[0] = null;
+    assert.deepEqual(
+      store.read().fish.map((f) => f.id),
+      ['draw-a'],
+    );
   });
 });

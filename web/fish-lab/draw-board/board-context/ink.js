@@ -86,10 +86,11 @@ export function createInkMeasure(ctx, baseline) {
       const ink = normalizeInkId(id);
       return Boolean(ink) && !ctx.inkView.unlocked.has(ink);
     },
-    combinedGrid: (visibleOnly = false) => {
+    // `rect` (cells): only those are combined, the rest stay empty.
+    combinedGrid: (visibleOnly = false, rect = null) => {
       const { color, line } = ctx.layers;
       const empty = makeInkGrid();
-      return compositeInkGrid(!visibleOnly || color.visible ? color.grid : empty, !visibleOnly || line.visible ? line.grid : empty);
+      return compositeInkGrid(!visibleOnly || color.visible ? color.grid : empty, !visibleOnly || line.visible ? line.grid : empty, rect);
     },
     remeasure,
     allows: (change, { quiet = false } = {}) => {

@@ -1,6 +1,7 @@
 // The refresh and reset listeners: `changed()` after any layer change
 // re-measures, redraws and refreshes every control; `reset()` starts a new
-// drawing and then runs every reset listener.
+// drawing and then runs every reset listener; `together(steps)` runs steps
+// with one change at the end.
 import { whenIdle } from '../idle.js';
 import { DEFAULT_SETTINGS } from './constants.js';
 import { gridHasPaint } from './layers.js';
@@ -15,19 +16,49 @@ export function createRefresh(ctx) {
     const grid = ctx.combinedGrid(true);
     ctx.preview.updateFromGrid(grid.inkIdGrid, grid.width, grid.height);
   };
+  // Inside together(), refreshes and changes are owed and run once at its
+  // end: a step that changes several things (a save's busy flag, reset and
+  // new ink view) measures and refreshes once, not once a thing.
+  let holding = 0;
+  let owed = null;
+  const refresh = () => {
+    if (holding > 0) {
+      owed ??= { change: false, measure: false };
+      return;
+    }
+    for (const refresher of refreshers) refresher();
+  };
+  const changed = ({ measured = false } = {}) => {
+    if (holding > 0) {
+      owed = { change: true, measure: Boolean(owed?.measure) || !measured };
+      return;
+    }
+    if (!measured) ctx.remeasure();
+    ctx.composite.request();
+    ctx.aheadOfChange();
+    cancelPreview ??= whenIdle(updatePreview);
+    ctx.refresh();
+  };
+  const together = (steps) => {
+    holding++;
+    try {
+      return steps();
+    } finally {
+      holding--;
+      if (holding === 0 && owed) {
+        const { change, measure } = owed;
+        owed = null;
+        if (change) changed({ measured: !measure });
+        else refresh();
+      }
+    }
+  };
   return {
-    refresh: () => {
-      for (const refresher of refreshers) refresher();
-    },
+    refresh,
     onRefresh: (refresher) => refreshers.push(refresher),
     // `measured`: the caller has taken the new measurement already.
-    changed: ({ measured = false } = {}) => {
-      if (!measured) ctx.remeasure();
-      ctx.composite.request();
-      ctx.aheadOfChange();
-      cancelPreview ??= whenIdle(updatePreview);
-      ctx.refresh();
-    },
+    changed,
+    together,
   };
 }
 

@@ -10,13 +10,23 @@ export function createBoardText(doc, options) {
   const el = (name) => doc.getElementById(`draw-${name}`);
   const language = () => (typeof options.language === 'function' ? options.language() : null) || 'en';
   const t = (key, params) => fillParams(text(key, language()), params);
-  // A count as the page language writes it ("80,000" in English).
+  // A count as the page language writes it ("80,000" in English). The
+  // formatter is kept for its language: the ink bar writes every ink's
+  // count at each refresh.
+  let formatter = { language: null, format: String };
   const formatNumber = (n) => {
-    try {
-      return new Intl.NumberFormat(language()).format(n);
-    } catch {
-      return String(n);
+    const lang = language();
+    if (formatter.language !== lang) {
+      let format = String;
+      try {
+        const numbers = new Intl.NumberFormat(lang);
+        format = (value) => numbers.format(value);
+      } catch {
+        /* an unknown language writes plain digits */
+      }
+      formatter = { language: lang, format };
     }
+    return formatter.format(n);
   };
   return { el, t, language, formatNumber };
 }

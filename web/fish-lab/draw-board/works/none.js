@@ -27,6 +27,7 @@ export function noWorks(ctx) {
     openBrush: nothing,
     claimDaily: nothing,
     galleryEntries: () => [],
+    inkRows: () => [],
     renderList: nothing,
     exportArt: () => exportArt(ctx),
   });

@@ -49,7 +49,7 @@ export function createWorkSaving(ctx, win, stores, topics, records) {
       const visible = ctx.remeasure().exported;
       const short = budgetRefusal(ctx, visible);
       if (short) return refuse(short);
-      const art = exportArt(ctx);
+      const art = exportArt(ctx, visible);
       if (!art) return refuse(mode === 'plant' ? 'paintPlantFirst' : 'paintFishFirst');
       const work = workRecord(ctx, mode, ctx.editing ?? newWorkId(mode), name, art);
       const spent = clampSpent(visible.spent, ctx.inkView.bag);
@@ -58,10 +58,13 @@ export function createWorkSaving(ctx, win, stores, topics, records) {
       written = true;
       const saved = await stores.storeOf(mode).save(work, spent, debit);
       if (!port.withHost && paying) port.recordSpent(spent);
-      // Free before the reset, so the list renders its buttons enabled.
-      ctx.setBusy(false);
-      ctx.reset();
-      records.reload();
+      // Free before the reset, so the list renders its buttons enabled;
+      // the board is measured and its controls refreshed once for all three.
+      ctx.together(() => {
+        ctx.setBusy(false);
+        ctx.reset();
+        records.reloadAfterSave();
+      });
       savedNotice(ctx, win, mode, saved);
       topics.changed(mode, saved.id);
       return saved;
@@ -74,7 +77,7 @@ export function createWorkSaving(ctx, win, stores, topics, records) {
       }
       return null;
     } finally {
-      ctx.setBusy(false);
+      if (ctx.busy) ctx.setBusy(false);
     }
   }
 

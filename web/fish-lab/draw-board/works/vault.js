@@ -57,14 +57,11 @@ export function createWorkVault(ctx, stores, topics, records) {
       return reply;
     });
 
-  function galleryEntries() {
-    return galleryRows({
-      bag: ctx.inkView.bag,
-      consumed: port.consumed(),
-      unlocked: ctx.inkView.unlocked,
-      works: records.all(),
-    });
-  }
+  // The gallery's rows; inkRows leaves out which works hold each ink, for
+  // readers of the ink alone (the ink bar, at every refresh).
+  const rowsWith = (works) => galleryRows({ bag: ctx.inkView.bag, consumed: port.consumed(), unlocked: ctx.inkView.unlocked, works });
+  const galleryEntries = () => rowsWith(records.all());
+  const inkRows = () => rowsWith([]);
 
-  return { syncVault, openBrush, claimDaily, galleryEntries };
+  return { syncVault, openBrush, claimDaily, galleryEntries, inkRows };
 }
