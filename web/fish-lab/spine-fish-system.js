@@ -397,9 +397,12 @@ export class SpineFishSystem {
     const schoolers = this.fish.filter((f) => f.schooling && !f.glassTarget).sort(bySpeciesThenId);
     const kept = new Map();
     const live = squadSlices(schoolers).map((members, i) => {
-      const key = squadKey(members);
-      const squad = this.squads.get(key) ?? newSquad(key, i);
+      const text = squadKey(members);
+      const squad = this.squads.get(text) ?? newSquad(text, i);
       squad.index = i;
+      // The squad's own key string: the same text as last frame's, and the
+      // same string, so what is kept by key is found without comparing text.
+      const key = squad.key;
       kept.set(key, squad);
       return { key, squad, members };
     });
