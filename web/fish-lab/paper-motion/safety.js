@@ -14,9 +14,10 @@ const nearBoxes = [];
 const sheetScratch = [];
 
 // 2: the sheet leaves the bounds; 1: a sheet triangle meets a solid box.
-export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale) {
+// known: the sheet's box at c and scale (every column) when the caller has it.
+export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale, known = null) {
   const pose = fish.paper;
-  const box = sheetBox(fish, pose, c, scale, 1, safetyBox);
+  const box = known ?? sheetBox(fish, pose, c, scale, 1, safetyBox);
   let bits = 0;
   const b = fish.bounds;
   if (
