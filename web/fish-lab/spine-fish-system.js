@@ -379,7 +379,7 @@ export class SpineFishSystem {
 
     // 3. Snapshots.
     const snaps = this.snaps;
-    snaps.length = this.fish.length;
+    if (snaps.length !== this.fish.length) snaps.length = this.fish.length;
     for (let i = 0; i < this.fish.length; i++) {
       const f = this.fish[i];
       const kept = this.snapshots.get(f);
@@ -442,7 +442,7 @@ export class SpineFishSystem {
       const neighbours = group.neighbours;
       let n = 0;
       for (let i = 0; i < snaps.length; i++) if (snaps[i].fish !== f) neighbours[n++] = snaps[i];
-      neighbours.length = n;
+      if (neighbours.length !== n) neighbours.length = n;
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;

@@ -175,7 +175,8 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   }
   collect(index, entry.serial, ball, x0, y0, z0, x1, y1, z1);
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
-  out.length = hitCount;
+  // The length setter is a call of its own: only when the count changed.
+  if (out.length !== hitCount) out.length = hitCount;
   return out;
 }
 

@@ -30,7 +30,7 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
       box.max.z > b.maxZ + 0.004)
   )
     bits |= 2;
-  nearBoxes.length = 0;
+  if (nearBoxes.length) nearBoxes.length = 0;
   const candidates = boxesInRegion(boxes || [], box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z, sheetScratch);
   for (let i = 0; i < candidates.length; i++) {
     const solid = candidates[i];
