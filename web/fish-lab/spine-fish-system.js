@@ -508,8 +508,9 @@ export function installFeedingPace(fish) {
   const plain = fish.update.bind(fish);
   fish.feedingPaceInstalled = true;
   if (!Number.isFinite(fish.pace)) fish.pace = 1;
-  fish.update = function pacedUpdate(dt, ...rest) {
-    if (!usable(dt)) return plain(dt, ...rest);
+  // The step's own arguments, named: a rest list would be a new array per call.
+  fish.update = function pacedUpdate(dt, time, school, near, metrics, decorObjects, scene, group) {
+    if (!usable(dt)) return plain(dt, time, school, near, metrics, decorObjects, scene, group);
     const busy = !!fish.glassTarget || !!fish.probeTarget || fish.escapeTimer > 0;
     const goal = busy ? 1 : fish.feedTarget ? FEED_SPEED : fish.happy ? HAPPY_SPEED : 1;
     fish.pace += (goal - fish.pace) * (1 - Math.exp(-5 * dt));
@@ -517,7 +518,7 @@ export function installFeedingPace(fish) {
     const pointer = fish.pointerTarget;
     if (fish.feedTarget) fish.pointerTarget = { curiosity: false, feeding: true, hold: false, active: true, target: fish.feedTarget };
     try {
-      return plain(busy ? dt : dt * fish.pace, ...rest);
+      return plain(busy ? dt : dt * fish.pace, time, school, near, metrics, decorObjects, scene, group);
     } finally {
       fish.pointerTarget = pointer;
     }
