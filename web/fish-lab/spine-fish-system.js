@@ -253,7 +253,9 @@ export class SpineFishSystem {
     this.nextId++;
     this.fish.push(fish);
     if (fish.mesh) this.group.add(fish.mesh);
-    if (fish.schooling) fish.joinedAt = this.time;
+    // Every fish has the field (null when it does not school), so all fish
+    // keep one shape and the steps' reads of them stay monomorphic.
+    fish.joinedAt = fish.schooling ? this.time : null;
     return fish;
   }
 
