@@ -22,7 +22,7 @@ const FACES = Object.freeze([
 const nearest = [];
 const AXIS_NAMES = Object.freeze(['x', 'y', 'z']);
 // One number per axis direction (and one for a box the probe found no face of).
-const slotOf = (axis, sgn) => (axis === undefined ? -1 : 2 * AXIS_NAMES.indexOf(axis) + (sgn > 0 ? 1 : 0));
+const slotOf = (axis, sgn) => (axis === undefined ? -1 : 2 * (axis === 'x' ? 0 : axis === 'y' ? 1 : 2) + (sgn > 0 ? 1 : 0));
 
 // What one field push reads besides its surface; refilled per probe, so a
 // frame makes no closure.
