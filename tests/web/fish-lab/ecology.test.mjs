@@ -361,6 +361,29 @@ describe('poseIsSafe', () => {
     assert.equal(poseIsSafe(fish, []), false);
   });
 
+  test('bounds that just hold the drawn body and snout are safe; a hair less on any side is not', () => {
+    const fish = atRest();
+    fish.visualPhase = 2.2;
+    fish.visualThrust = 0.9;
+    const held = new THREE.Box3();
+    for (const row of ribbonPose(fish)) held.expandByPoint(row.center).expandByPoint(row.top).expandByPoint(row.bottom);
+    held.expandByPoint(fish.forward.clone().normalize().multiplyScalar(0.08).add(fish.nodes[0]));
+    const exact = { minX: held.min.x, maxX: held.max.x, minY: held.min.y, maxY: held.max.y, minZ: held.min.z, maxZ: held.max.z };
+    fish.bounds = exact;
+    assert.equal(poseIsSafe(fish, [], false), true, 'just held');
+    for (const [side, by] of [
+      ['minX', 1e-9],
+      ['maxX', -1e-9],
+      ['minY', 1e-9],
+      ['maxY', -1e-9],
+      ['minZ', 1e-9],
+      ['maxZ', -1e-9],
+    ]) {
+      fish.bounds = { ...exact, [side]: exact[side] + by };
+      assert.equal(poseIsSafe(fish, [], false), false, side);
+    }
+  });
+
   test('a decor cell crossed only by the sheet makes the pose unsafe', () => {
     // The spine runs along y = 4 from x = 0.7 back to x = -0.72; the sheet reaches about 0.53 above it.
     const cases = [

@@ -54,7 +54,8 @@ export function waveEnvelope(s) {
 // One row per vertex column of the drawn strip.
 export const RIBBON_ROWS = PAPER_COLUMNS;
 
-function makeRows() {
+// Rows for ribbonPose to fill.
+export function makeRows() {
   const rows = Array.from({ length: RIBBON_ROWS }, () => ({
     center: new THREE.Vector3(),
     top: new THREE.Vector3(),
@@ -163,8 +164,10 @@ function waveOffsets(wave, table, basePhase, waveNumber, flutterGain, L, waveGai
 
 // The 49 rows of the body as the spine vertex program draws it: the
 // Catmull–Rom spine, the sheet wave along up and the fin flutter along the
-// side normal. `out` may be a previous result to reuse.
-export function ribbonPose(fish, out = makeRows()) {
+// side normal. `out` may be a previous result to reuse. With `within` (swim
+// bounds) it stops at the first row with a point outside them (or NaN), and
+// gives null.
+export function ribbonPose(fish, out = makeRows(), within = null) {
   const nodes = fish.nodes;
   const L = fish.length;
   const halfHeight = 0.5 * fish.length * fish.aspect;
@@ -267,24 +270,30 @@ export function ribbonPose(fish, out = makeRows()) {
       // No flutter: the side normal adds nothing (0 · s, as s is finite).
       row.top.set(cx + ux * halfHeight + 0, cy + uy * halfHeight + 0, cz + uz * halfHeight + 0);
       row.bottom.set(cx + ux * -halfHeight + 0, cy + uy * -halfHeight + 0, cz + uz * -halfHeight + 0);
-      continue;
+    } else {
+      let sx = ty * uz - tz * uy;
+      let sy = tz * ux - tx * uz;
+      let sz = tx * uy - ty * ux;
+      if (sx * sx + sy * sy + sz * sz < EPS) {
+        sx = 0;
+        sy = 0;
+        sz = 1;
+      }
+      inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
+      sx *= inv;
+      sy *= inv;
+      sz *= inv;
+      row.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
+      row.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
     }
-    let sx = ty * uz - tz * uy;
-    let sy = tz * ux - tx * uz;
-    let sz = tx * uy - ty * ux;
-    if (sx * sx + sy * sy + sz * sz < EPS) {
-      sx = 0;
-      sy = 0;
-      sz = 1;
-    }
-    inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
-    sx *= inv;
-    sy *= inv;
-    sz *= inv;
-    row.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
-    row.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
+    if (within && !(inside(row.center, within) && inside(row.top, within) && inside(row.bottom, within))) return null;
   }
   return out;
+}
+
+// Within the bounds (a NaN is not).
+function inside(p, b) {
+  return p.x >= b.minX && p.x <= b.maxX && p.y >= b.minY && p.y <= b.maxY && p.z >= b.minZ && p.z <= b.maxZ;
 }
 
 function smoothRange(e0, e1, x) {
