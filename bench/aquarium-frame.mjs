@@ -21,6 +21,9 @@ const rows = [
 ];
 
 const SCHOOL = 50;
+// The school's profile runs for at least this many frames, within a time limit (s).
+const PROFILE_FRAMES = 30;
+const PROFILE_LIMIT = 120;
 
 // Where a profile sample of the frame falls: null outside the frame, else
 // 'draw' inside a renderer's render (the passes, the mirrors, the water
@@ -83,7 +86,15 @@ async function schoolWork(browser, host) {
     await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
     const first = await page.evaluate(() => window.aquariumCheck.frames());
     await cdp.send('Profiler.start');
-    await new Promise((done) => setTimeout(done, seconds * 1000));
+    // A few frames say little (software drawing on a busy machine may give
+    // only a handful in the tiers' time): profile until enough have passed.
+    const started = Date.now();
+    for (;;) {
+      await new Promise((done) => setTimeout(done, 1000));
+      const seen = (await page.evaluate(() => window.aquariumCheck.frames())) - first;
+      const spent = (Date.now() - started) / 1000;
+      if ((spent >= seconds && seen >= PROFILE_FRAMES) || spent >= PROFILE_LIMIT) break;
+    }
     const { profile } = await cdp.send('Profiler.stop');
     const frames = (await page.evaluate(() => window.aquariumCheck.frames())) - first;
     await cdp.detach();

@@ -134,15 +134,16 @@ export function buildWaterFx(U, cube, refraction) {
     },
     // One frame of the shafts' sway and the motes' drift.
     update(clock, flow) {
-      shafts.forEach((m, k) => {
-        m.rotation.z = shaftTilt(SHAFTS[k][2], SHAFTS[k][0], flow);
-      });
-      dust.seeds.forEach(([x, y, z, speed, phase], i) => {
-        const [dx, dy, dz] = moteOffset(clock * speed + phase);
-        dust.positions[i * 3] = x + dx;
-        dust.positions[i * 3 + 1] = y + dy;
-        dust.positions[i * 3 + 2] = z + dz;
-      });
+      for (let k = 0; k < shafts.length; k++) shafts[k].rotation.z = shaftTilt(SHAFTS[k][2], SHAFTS[k][0], flow);
+      // moteOffset's sums, without a new array per mote.
+      const { seeds, positions } = dust;
+      for (let i = 0; i < seeds.length; i++) {
+        const s = seeds[i];
+        const t = clock * s[3] + s[4];
+        positions[i * 3] = s[0] + 0.18 * Math.sin(0.7 * t);
+        positions[i * 3 + 1] = s[1] + 0.11 * Math.cos(0.55 * t);
+        positions[i * 3 + 2] = s[2] + 0.14 * Math.sin(0.45 * t + 1.3);
+      }
       dust.attribute.needsUpdate = true;
     },
     dispose() {

@@ -51,44 +51,46 @@ export { createSteerState } from './ecology/steer-state.js';
 // The steps of one frame, in order. Each reads the fish's step record and
 // adds what it works out for the steps after it; the order is part of the
 // result (the steps share scratch vectors and draw from the fish's generator).
-const CRUISE_STEPS = Object.freeze([
+// Called one by one rather than from a list, so that each call site sees a
+// single function and can be compiled into its caller.
+function cruiseSteps(step) {
   // Where the fish would go: its loop, neighbours, squad and service.
-  cruiseLoop,
-  startCourse,
-  neighbourForces,
-  smoothNeighbourForces,
-  followLoop,
-  squadCourse,
-  serviceCourse,
-  wanderAndHome,
-  hoverCourse,
-  glassCourse,
-  overrideCourse,
-  addSeparation,
-  broadSideCourse,
-  limitClimb,
-  magnetSeparation,
+  cruiseLoop(step);
+  startCourse(step);
+  neighbourForces(step);
+  smoothNeighbourForces(step);
+  followLoop(step);
+  squadCourse(step);
+  serviceCourse(step);
+  wanderAndHome(step);
+  hoverCourse(step);
+  glassCourse(step);
+  overrideCourse(step);
+  addSeparation(step);
+  broadSideCourse(step);
+  limitClimb(step);
+  magnetSeparation(step);
   // Round the glass and the decor, then the overrides and limits.
-  wallAndDecorFields,
-  settleOrFollow,
-  recoveryHeading,
-  verticalRoom,
-  broadSideSnap,
-  smoothWanted,
+  wallAndDecorFields(step);
+  settleOrFollow(step);
+  recoveryHeading(step);
+  verticalRoom(step);
+  broadSideSnap(step);
+  smoothWanted(step);
   // Turning, the gait and the speed.
-  turnYaw,
-  turnPitch,
-  bankAndHeading,
-  advanceGait,
-  speedTarget,
-  swimSpeed,
-  thrustAndTail,
-  finishCruise,
-]);
+  turnYaw(step);
+  turnPitch(step);
+  bankAndHeading(step);
+  advanceGait(step);
+  speedTarget(step);
+  swimSpeed(step);
+  thrustAndTail(step);
+  finishCruise(step);
+}
 
 // One frame of steering. Leaves everything untouched for an unusable dt.
 export function updateCruise(fish, dt, time, group, boxes, metrics) {
   if (!usable(dt)) return;
   const step = beginCruise(fish, dt, time, group, boxes, metrics);
-  for (let i = 0; i < CRUISE_STEPS.length; i++) CRUISE_STEPS[i](step);
+  cruiseSteps(step);
 }

@@ -253,7 +253,9 @@ export class SpineFishSystem {
     this.nextId++;
     this.fish.push(fish);
     if (fish.mesh) this.group.add(fish.mesh);
-    if (fish.schooling) fish.joinedAt = this.time;
+    // Every fish has the field (null when it does not school), so all fish
+    // keep one shape and the steps' reads of them stay monomorphic.
+    fish.joinedAt = fish.schooling ? this.time : null;
     return fish;
   }
 
@@ -379,7 +381,7 @@ export class SpineFishSystem {
 
     // 3. Snapshots.
     const snaps = this.snaps;
-    snaps.length = this.fish.length;
+    if (snaps.length !== this.fish.length) snaps.length = this.fish.length;
     for (let i = 0; i < this.fish.length; i++) {
       const f = this.fish[i];
       const kept = this.snapshots.get(f);
@@ -397,9 +399,12 @@ export class SpineFishSystem {
     const schoolers = this.fish.filter((f) => f.schooling && !f.glassTarget).sort(bySpeciesThenId);
     const kept = new Map();
     const live = squadSlices(schoolers).map((members, i) => {
-      const key = squadKey(members);
-      const squad = this.squads.get(key) ?? newSquad(key, i);
+      const text = squadKey(members);
+      const squad = this.squads.get(text) ?? newSquad(text, i);
       squad.index = i;
+      // The squad's own key string: the same text as last frame's, and the
+      // same string, so what is kept by key is found without comparing text.
+      const key = squad.key;
       kept.set(key, squad);
       return { key, squad, members };
     });
@@ -439,7 +444,7 @@ export class SpineFishSystem {
       const neighbours = group.neighbours;
       let n = 0;
       for (let i = 0; i < snaps.length; i++) if (snaps[i].fish !== f) neighbours[n++] = snaps[i];
-      neighbours.length = n;
+      if (neighbours.length !== n) neighbours.length = n;
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;
@@ -505,8 +510,9 @@ export function installFeedingPace(fish) {
   const plain = fish.update.bind(fish);
   fish.feedingPaceInstalled = true;
   if (!Number.isFinite(fish.pace)) fish.pace = 1;
-  fish.update = function pacedUpdate(dt, ...rest) {
-    if (!usable(dt)) return plain(dt, ...rest);
+  // The step's own arguments, named: a rest list would be a new array per call.
+  fish.update = function pacedUpdate(dt, time, school, near, metrics, decorObjects, scene, group) {
+    if (!usable(dt)) return plain(dt, time, school, near, metrics, decorObjects, scene, group);
     const busy = !!fish.glassTarget || !!fish.probeTarget || fish.escapeTimer > 0;
     const goal = busy ? 1 : fish.feedTarget ? FEED_SPEED : fish.happy ? HAPPY_SPEED : 1;
     fish.pace += (goal - fish.pace) * (1 - Math.exp(-5 * dt));
@@ -514,7 +520,7 @@ export function installFeedingPace(fish) {
     const pointer = fish.pointerTarget;
     if (fish.feedTarget) fish.pointerTarget = { curiosity: false, feeding: true, hold: false, active: true, target: fish.feedTarget };
     try {
-      return plain(busy ? dt : dt * fish.pace, ...rest);
+      return plain(busy ? dt : dt * fish.pace, time, school, near, metrics, decorObjects, scene, group);
     } finally {
       fish.pointerTarget = pointer;
     }

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { WATER_DEFAULTS, waterTuning } from '../../../web/aquarium/water.js';
+import { buildWaterFx, moteOffset, moteSeeds, SHAFTS, shaftTilt } from '../../../web/aquarium/water-fx.js';
 
 test('a tank state tuning: known keys with finite values over the defaults', () => {
   assert.deepEqual({ ...WATER_DEFAULTS }, { wave: 0.33, speed: 0.3, caustic: 2, reflection: 2, rays: 2 });
@@ -19,4 +20,28 @@ test('a tank state tuning: known keys with finite values over the defaults', () 
     assert.deepEqual({ ...out }, { ...expected }, what);
     assert.ok(Object.isFrozen(out), what);
   }
+});
+
+test('the light in the water: each mote drifts from its seed by its offset, each shaft tilts with the flow', () => {
+  // Every shared uniform the materials ask for, made on demand.
+  const U = new Proxy({}, { get: (all, name) => (all[name] ??= { value: 0 }) });
+  const fx = buildWaterFx(U, null, null);
+  const seeds = moteSeeds();
+  const motes = fx.group.getObjectByName('motes').geometry.getAttribute('position');
+  const shafts = fx.group.children.filter((o) => o.name === 'light-shaft');
+  for (const [clock, flow] of [
+    [0, 0],
+    [12.5, 3],
+    [3600.25, -7],
+  ]) {
+    const version = motes.version;
+    fx.update(clock, flow);
+    assert.ok(motes.version > version, 'the positions go to the GPU again');
+    seeds.forEach(([x, y, z, speed, phase], i) => {
+      const [dx, dy, dz] = moteOffset(clock * speed + phase);
+      assert.deepEqual([...motes.array.subarray(3 * i, 3 * i + 3)], [...new Float32Array([x + dx, y + dy, z + dz])], `mote ${i} at ${clock}`);
+    });
+    shafts.forEach((m, k) => assert.equal(m.rotation.z, shaftTilt(SHAFTS[k][2], SHAFTS[k][0], flow)));
+  }
+  fx.dispose();
 });

@@ -124,3 +124,31 @@ test('a ball list answers region queries as the filled near list of the same poi
     boxes.filter((b) => b.distanceToPoint(centre) <= 0.01),
   );
 });
+
+test('a list asked about again after it was registered anew is answered as registered now', () => {
+  const { boxes, groups } = pieces(random(11));
+  const far = indexBoxes(boxes.map((b) => b.clone().translate(new THREE.Vector3(20, 0, 0))));
+  const region = [-2.5, 0, -1, 25, 1, 1];
+  const renew = (list, i) => {
+    list.length = 0;
+    nearList(far, list)(i);
+  };
+  const cases = [
+    // what, the list, its first registration, the new one
+    ['a plain list, then indexed', boxes.slice(), () => {}, (list) => indexBoxes(list, groups)],
+    ['a near list of one index, then of another', [], (list) => nearList(indexBoxes(boxes, groups), list)(2), (list) => renew(list, 3)],
+    ['a ball list, then a near list of another index', [], (list) => nearBall(indexBoxes(boxes, groups), boxes[0].min, 0.5, list), (list) => renew(list, 5)],
+  ];
+  for (const [what, list, first, then] of cases) {
+    first(list);
+    const before = [...boxesInRegion(list, ...region, [])];
+    then(list);
+    const now = boxesInRegion(list, ...region, []);
+    assert.deepEqual(
+      now,
+      list.filter((b) => touches(b, region)),
+      what,
+    );
+    assert.notDeepEqual(now, before, `${what}: not the answer of the first registration`);
+  }
+});

@@ -321,6 +321,31 @@ describe('ribbonPose', () => {
       assert.ok(most <= allowance + 1e-9, `${most} within ${allowance}`);
     }
   });
+
+  test('rows refilled in place match fresh rows after each change the wave depends on', () => {
+    const fish = makeFish({ at: new THREE.Vector3(0.4, 3, 0.2) });
+    fish.visualPhase = 0.7;
+    fish.visualThrust = 0.35;
+    fish.impulse = 0;
+    const kept = ribbonPose(fish);
+    const changes = [
+      ['same beat, moved spine', (f) => f.nodes.forEach((n, i) => n.add(new THREE.Vector3(0.01 * i, -0.02, 0.03)))],
+      ['phase', (f) => (f.visualPhase += 0.4)],
+      ['thrust', (f) => (f.visualThrust = 1.1)],
+      ['impulse', (f) => (f.impulse = 0.6)],
+      ['length', (f) => (f.length *= 1.2)],
+      ['aspect', (f) => (f.aspect = 0.5)],
+      ['wave number', (f) => (f.preset = { ...f.preset, waveNumber: f.preset.waveNumber + 1 })],
+      ['flutter', (f) => (f.preset = { ...f.preset, finFlutter: 0 })],
+    ];
+    for (const [what, change] of changes) {
+      change(fish);
+      const again = ribbonPose(fish, kept);
+      const fresh = ribbonPose(fish);
+      for (let r = 0; r < fresh.length; r++)
+        for (const k of ['center', 'top', 'bottom']) assert.deepEqual(again[r][k].toArray(), fresh[r][k].toArray(), `${what}: row ${r} ${k}`);
+    }
+  });
 });
 
 describe('poseIsSafe', () => {
@@ -334,6 +359,29 @@ describe('poseIsSafe', () => {
     assert.equal(poseIsSafe(fish, []), false);
     lay(fish, new THREE.Vector3(0.7, 7 - fish.bodyHeight / 2 + 0.01, 0));
     assert.equal(poseIsSafe(fish, []), false);
+  });
+
+  test('bounds that just hold the drawn body and snout are safe; a hair less on any side is not', () => {
+    const fish = atRest();
+    fish.visualPhase = 2.2;
+    fish.visualThrust = 0.9;
+    const held = new THREE.Box3();
+    for (const row of ribbonPose(fish)) held.expandByPoint(row.center).expandByPoint(row.top).expandByPoint(row.bottom);
+    held.expandByPoint(fish.forward.clone().normalize().multiplyScalar(0.08).add(fish.nodes[0]));
+    const exact = { minX: held.min.x, maxX: held.max.x, minY: held.min.y, maxY: held.max.y, minZ: held.min.z, maxZ: held.max.z };
+    fish.bounds = exact;
+    assert.equal(poseIsSafe(fish, [], false), true, 'just held');
+    for (const [side, by] of [
+      ['minX', 1e-9],
+      ['maxX', -1e-9],
+      ['minY', 1e-9],
+      ['maxY', -1e-9],
+      ['minZ', 1e-9],
+      ['maxZ', -1e-9],
+    ]) {
+      fish.bounds = { ...exact, [side]: exact[side] + by };
+      assert.equal(poseIsSafe(fish, [], false), false, side);
+    }
   });
 
   test('a decor cell crossed only by the sheet makes the pose unsafe', () => {

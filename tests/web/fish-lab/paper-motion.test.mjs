@@ -583,3 +583,25 @@ test('a zero, negative or broken time step changes nothing', () => {
     assert.equal(snapshot(fish.uniforms), uniforms);
   }
 });
+
+test('a sheet still easing back from the glass is judged where it is, not where its node is', () => {
+  const fish = makeFish({ at: [5.3, 4, 0] });
+  fitPaper(fish, [], 1 / 60);
+  const pose = fish.paper;
+  assert.ok(pose.nudge.x < -0.2, `pushed in from the glass (${pose.nudge.x})`);
+  // Back in open water the sheet eases towards node 4, so for a while it
+  // lies on the far side of it.
+  for (const n of fish.nodes) n.x -= 2.5;
+  const node = fish.nodes[4].x;
+  const eased = node + pose.nudge.x * Math.exp(-12 / 60);
+  let tail = Infinity;
+  for (let j = 0; j <= 48; j++) tail = Math.min(tail, paperPoint(fish, j, 0, new THREE.Vector3(), true).x - pose.shownCenter.x);
+  // A thin post through the eased sheet, beyond where the sheet at node 4 reaches.
+  const x = eased + 0.8 * tail;
+  assert.ok(x < node + tail, `${x} beyond the sheet at node 4 (${node + tail})`);
+  const post = makeBox([x - 0.01, 0, -1], [x + 0.01, 8, 1]);
+  const fits = pose.contactFits;
+  fitPaper(fish, [post], 1 / 60);
+  assert.equal(pose.contactFits, fits + 1, 'the post was met');
+  assert.equal(paperSafety(fish, [post], pose.center, pose.scale) & 1, 0, 'and is cleared');
+});

@@ -54,23 +54,31 @@ export function waveEnvelope(s) {
 // One row per vertex column of the drawn strip.
 export const RIBBON_ROWS = PAPER_COLUMNS;
 
-function makeRows() {
-  return Array.from({ length: RIBBON_ROWS }, () => ({
+// Rows for ribbonPose to fill.
+export function makeRows() {
+  const rows = Array.from({ length: RIBBON_ROWS }, () => ({
     center: new THREE.Vector3(),
     top: new THREE.Vector3(),
     bottom: new THREE.Vector3(),
   }));
+  // The wave's offsets per row (along up, then the top's and the bottom's
+  // flutter along the side), kept with the scalars they were taken from:
+  // a fish tested again in the same frame has the same beat, so its sines
+  // need not be taken again.
+  rows.wave = { offsets: new Float64Array(3 * RIBBON_ROWS), key: new Float64Array(7).fill(NaN) };
+  return rows;
 }
 
 // What every row needs that depends only on its place along the body: the
 // spine segment, the Catmull–Rom weights of the point and of its tangent,
-// the wave envelope and the fin flutter's ramp.
+// the wave envelope and the fin flutter's ramp; flat, ROW_STRIDE numbers a row.
+const ROW_STRIDE = 13;
 const rowTables = new Map();
 
 function rowTable(segments) {
   let table = rowTables.get(segments);
   if (table) return table;
-  table = [];
+  table = new Float64Array(ROW_STRIDE * RIBBON_ROWS);
   for (let r = 0; r < RIBBON_ROWS; r++) {
     const t = r / (RIBBON_ROWS - 1);
     const u = t * segments;
@@ -78,15 +86,24 @@ function rowTable(segments) {
     const f = u - i;
     const f2 = f * f;
     const f3 = f2 * f;
-    table.push({
-      t,
-      i,
-      f,
-      w: [0.5 * (-f + 2 * f2 - f3), 0.5 * (2 - 5 * f2 + 3 * f3), 0.5 * (f + 4 * f2 - 3 * f3), 0.5 * (-f2 + f3)],
-      d: [0.5 * (-1 + 4 * f - 3 * f2), 0.5 * (-10 * f + 9 * f2), 0.5 * (1 + 8 * f - 9 * f2), 0.5 * (-2 * f + 3 * f2)],
-      envelope: waveEnvelope(t),
-      ramp: smoothRange(0.5, 0.98, t),
-    });
+    table.set(
+      [
+        t,
+        i,
+        f,
+        0.5 * (-f + 2 * f2 - f3),
+        0.5 * (2 - 5 * f2 + 3 * f3),
+        0.5 * (f + 4 * f2 - 3 * f3),
+        0.5 * (-f2 + f3),
+        0.5 * (-1 + 4 * f - 3 * f2),
+        0.5 * (-10 * f + 9 * f2),
+        0.5 * (1 + 8 * f - 9 * f2),
+        0.5 * (-2 * f + 3 * f2),
+        waveEnvelope(t),
+        smoothRange(0.5, 0.98, t),
+      ],
+      ROW_STRIDE * r,
+    );
   }
   rowTables.set(segments, table);
   return table;
@@ -118,10 +135,39 @@ function extendedSpine(nodes) {
   return s;
 }
 
+// The wave's three offsets per row for these scalars, from `wave` when they
+// are the ones it was filled with.
+function waveOffsets(wave, table, basePhase, waveNumber, flutterGain, L, waveGain, finGain, relTop) {
+  const key = wave.key;
+  const offsets = wave.offsets;
+  if (key[0] === basePhase && key[1] === waveNumber && key[2] === flutterGain && key[3] === L && key[4] === waveGain && key[5] === finGain && key[6] === relTop)
+    return offsets;
+  // Relative y runs −0.5 (belly) .. 0.5 (back) of the body height.
+  const relBottom = -relTop;
+  for (let r = 0, o = 0; r < RIBBON_ROWS; r++, o += ROW_STRIDE) {
+    const phase = basePhase - waveNumber * table[o];
+    offsets[3 * r] = L * 0.07 * table[o + 11] * Math.sin(phase - 1.05) * waveGain;
+    // The front half has no flutter (its ramp is 0): no sines to take.
+    const fin = flutterGain * table[o + 12] * L * finGain;
+    offsets[3 * r + 1] = fin === 0 ? 0 : Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
+    offsets[3 * r + 2] = fin === 0 ? 0 : Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
+  }
+  key[0] = basePhase;
+  key[1] = waveNumber;
+  key[2] = flutterGain;
+  key[3] = L;
+  key[4] = waveGain;
+  key[5] = finGain;
+  key[6] = relTop;
+  return offsets;
+}
+
 // The 49 rows of the body as the spine vertex program draws it: the
 // Catmull–Rom spine, the sheet wave along up and the fin flutter along the
-// side normal. `out` may be a previous result to reuse.
-export function ribbonPose(fish, out = makeRows()) {
+// side normal. `out` may be a previous result to reuse. With `within` (swim
+// bounds) it stops at the first row with a point outside them (or NaN), and
+// gives null.
+export function ribbonPose(fish, out = makeRows(), within = null) {
   const nodes = fish.nodes;
   const L = fish.length;
   const halfHeight = 0.5 * fish.length * fish.aspect;
@@ -137,32 +183,40 @@ export function ribbonPose(fish, out = makeRows()) {
   const ups = fish.ups;
   const waveGain = 0.8 + 0.65 * thrust + 3.4 * impulse;
   const finGain = 0.65 + thrust;
-  // Relative y runs −0.5 (belly) .. 0.5 (back) of the body height.
   const relTop = halfHeight / bodyHeight;
-  const relBottom = -halfHeight / bodyHeight;
-  for (let r = 0; r < RIBBON_ROWS; r++) {
-    const row = table[r];
-    const { i, f, w, d } = row;
+  if (!out.wave) out.wave = makeRows().wave;
+  const wave = waveOffsets(out.wave, table, basePhase, waveNumber, flutterGain, L, waveGain, finGain, relTop);
+  for (let r = 0, o = 0; r < RIBBON_ROWS; r++, o += ROW_STRIDE) {
+    const i = table[o + 1];
+    const f = table[o + 2];
     // Points i − 1 .. i + 2 of the spine are entries i .. i + 3 of the extended one.
-    const o = 3 * i;
-    const p0x = sp[o];
-    const p0y = sp[o + 1];
-    const p0z = sp[o + 2];
-    const p1x = sp[o + 3];
-    const p1y = sp[o + 4];
-    const p1z = sp[o + 5];
-    const p2x = sp[o + 6];
-    const p2y = sp[o + 7];
-    const p2z = sp[o + 8];
-    const p3x = sp[o + 9];
-    const p3y = sp[o + 10];
-    const p3z = sp[o + 11];
-    let cx = 0 + p0x * w[0] + p1x * w[1] + p2x * w[2] + p3x * w[3];
-    let cy = 0 + p0y * w[0] + p1y * w[1] + p2y * w[2] + p3y * w[3];
-    let cz = 0 + p0z * w[0] + p1z * w[1] + p2z * w[2] + p3z * w[3];
-    let tx = 0 + p0x * d[0] + p1x * d[1] + p2x * d[2] + p3x * d[3];
-    let ty = 0 + p0y * d[0] + p1y * d[1] + p2y * d[2] + p3y * d[3];
-    let tz = 0 + p0z * d[0] + p1z * d[1] + p2z * d[2] + p3z * d[3];
+    const s = 3 * i;
+    const p0x = sp[s];
+    const p0y = sp[s + 1];
+    const p0z = sp[s + 2];
+    const p1x = sp[s + 3];
+    const p1y = sp[s + 4];
+    const p1z = sp[s + 5];
+    const p2x = sp[s + 6];
+    const p2y = sp[s + 7];
+    const p2z = sp[s + 8];
+    const p3x = sp[s + 9];
+    const p3y = sp[s + 10];
+    const p3z = sp[s + 11];
+    const w0 = table[o + 3];
+    const w1 = table[o + 4];
+    const w2 = table[o + 5];
+    const w3 = table[o + 6];
+    const d0 = table[o + 7];
+    const d1 = table[o + 8];
+    const d2 = table[o + 9];
+    const d3 = table[o + 10];
+    let cx = 0 + p0x * w0 + p1x * w1 + p2x * w2 + p3x * w3;
+    let cy = 0 + p0y * w0 + p1y * w1 + p2y * w2 + p3y * w3;
+    let cz = 0 + p0z * w0 + p1z * w1 + p2z * w2 + p3z * w3;
+    let tx = 0 + p0x * d0 + p1x * d1 + p2x * d2 + p3x * d3;
+    let ty = 0 + p0y * d0 + p1y * d1 + p2y * d2 + p3y * d3;
+    let tz = 0 + p0z * d0 + p1z * d1 + p2z * d2 + p3z * d3;
     if (tx * tx + ty * ty + tz * tz < EPS) {
       tx = p1x - p2x;
       ty = p1y - p2y;
@@ -204,34 +258,42 @@ export function ribbonPose(fish, out = makeRows()) {
     ux *= inv;
     uy *= inv;
     uz *= inv;
-    let sx = ty * uz - tz * uy;
-    let sy = tz * ux - tx * uz;
-    let sz = tx * uy - ty * ux;
-    if (sx * sx + sy * sy + sz * sz < EPS) {
-      sx = 0;
-      sy = 0;
-      sz = 1;
-    }
-    inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
-    sx *= inv;
-    sy *= inv;
-    sz *= inv;
-
-    const phase = basePhase - waveNumber * row.t;
-    const waveY = L * 0.07 * row.envelope * Math.sin(phase - 1.05) * waveGain;
+    const waveY = wave[3 * r];
     cx += ux * waveY;
     cy += uy * waveY;
     cz += uz * waveY;
-    const out_ = out[r];
-    out_.center.set(cx, cy, cz);
-    // The front half has no flutter (its ramp is 0): no sines to take.
-    const fin = flutterGain * row.ramp * L * finGain;
-    const top = fin === 0 ? 0 : Math.sin(phase + 2 * relTop) * fin * (0.35 + relTop);
-    out_.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
-    const bottom = fin === 0 ? 0 : Math.sin(phase + 2 * relBottom) * fin * (0.35 + relBottom);
-    out_.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
+    const row = out[r];
+    row.center.set(cx, cy, cz);
+    const top = wave[3 * r + 1];
+    const bottom = wave[3 * r + 2];
+    if (top === 0 && bottom === 0) {
+      // No flutter: the side normal adds nothing (0 · s, as s is finite).
+      row.top.set(cx + ux * halfHeight + 0, cy + uy * halfHeight + 0, cz + uz * halfHeight + 0);
+      row.bottom.set(cx + ux * -halfHeight + 0, cy + uy * -halfHeight + 0, cz + uz * -halfHeight + 0);
+    } else {
+      let sx = ty * uz - tz * uy;
+      let sy = tz * ux - tx * uz;
+      let sz = tx * uy - ty * ux;
+      if (sx * sx + sy * sy + sz * sz < EPS) {
+        sx = 0;
+        sy = 0;
+        sz = 1;
+      }
+      inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
+      sx *= inv;
+      sy *= inv;
+      sz *= inv;
+      row.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
+      row.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
+    }
+    if (within && !(inside(row.center, within) && inside(row.top, within) && inside(row.bottom, within))) return null;
   }
   return out;
+}
+
+// Within the bounds (a NaN is not).
+function inside(p, b) {
+  return p.x >= b.minX && p.x <= b.maxX && p.y >= b.minY && p.y <= b.maxY && p.z >= b.minZ && p.z <= b.maxZ;
 }
 
 function smoothRange(e0, e1, x) {

@@ -15,6 +15,24 @@
 const HAIR = 1e-7;
 
 const registered = new WeakMap();
+// The list asked about last and its entry: a fish's tests ask about the
+// same near list many times in a row. Forgotten whenever an entry is set.
+let lastList = null;
+let lastEntry = null;
+
+function registerEntry(list, entry) {
+  registered.set(list, entry);
+  lastList = null;
+  lastEntry = null;
+}
+
+function entryOf(list) {
+  if (list !== lastList) {
+    lastEntry = registered.get(list);
+    lastList = list;
+  }
+  return lastEntry;
+}
 
 function groupOf(boxes, start, end) {
   const order = [];
@@ -51,7 +69,7 @@ export function indexBoxes(boxes, groups = [[0, boxes.length]]) {
     member: new Uint32Array(boxes.length),
     serial: 1,
   };
-  registered.set(boxes, { index, serial: 0, ball: null });
+  registerEntry(boxes, { index, serial: 0, ball: null });
   return index;
 }
 
@@ -75,7 +93,7 @@ function register(index, list) {
   if (entry && entry.serial !== 0) {
     entry.index = index;
     entry.serial = serial;
-  } else registered.set(list, { index, serial, ball: null });
+  } else registerEntry(list, { index, serial, ball: null });
   return serial;
 }
 
@@ -129,7 +147,7 @@ export function nearBall(index, p, reach, list) {
     list.length = 0;
     for (let i = 0; i < index.boxes.length; i++) list.push(index.boxes[i]);
     entry = { index, serial: 0, ball: { x: 0, y: 0, z: 0, reach: 0, r2: 0 } };
-    registered.set(list, entry);
+    registerEntry(list, entry);
   }
   const ball = entry.ball;
   ball.x = p.x;
@@ -157,7 +175,7 @@ function hit(i) {
 // The boxes of `list` that may touch the region, in list order, in `out`;
 // or `list` itself when it is not a live list of an index.
 export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
-  const entry = list ? registered.get(list) : null;
+  const entry = list ? entryOf(list) : null;
   const index = entry?.index;
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
   if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
@@ -175,7 +193,8 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   }
   collect(index, entry.serial, ball, x0, y0, z0, x1, y1, z1);
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
-  out.length = hitCount;
+  // The length setter is a call of its own: only when the count changed.
+  if (out.length !== hitCount) out.length = hitCount;
   return out;
 }
 

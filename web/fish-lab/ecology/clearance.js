@@ -1,7 +1,7 @@
 // Clearance tests: how far a fish can swim along a direction, and the exact
 // test that keeps the visible body inside the bounds and clear of the decor.
 import * as THREE from 'three';
-import { fishHull, ribbonPose } from './body.js';
+import { fishHull, makeRows, ribbonPose } from './body.js';
 import { boxesInRegion } from './box-index.js';
 import { EPS, X_AXIS, finiteVec, normalizeOr } from './vectors.js';
 
@@ -203,9 +203,11 @@ export function poseIsSafe(fish, boxes, margin = true) {
   }
 
   // Exact test on the rows and the snout.
-  let rows = ribbonCache.get(fish);
-  rows = ribbonPose(fish, rows);
-  ribbonCache.set(fish, rows);
+  let kept = ribbonCache.get(fish);
+  if (!kept) ribbonCache.set(fish, (kept = makeRows()));
+  // A row out of the bounds settles it before the rest are worked out.
+  const rows = ribbonPose(fish, kept, b);
+  if (!rows) return false;
   nose.copy(fish.forward);
   if (!(nose.lengthSq() > EPS) || !finiteVec(nose)) nose.subVectors(fish.nodes[0], fish.nodes[1]);
   normalizeOr(nose, X_AXIS).multiplyScalar(0.08).add(fish.nodes[0]);

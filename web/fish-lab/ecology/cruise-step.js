@@ -29,9 +29,54 @@ function fishPhase(fish) {
 // One step record per fish, rewritten every frame: a frame makes no new one.
 const records = new WeakMap();
 
-// Every field of the step record, so the record keeps one shape.
+// What the steps hand on to the later ones, in their order, set to where
+// each frame starts.
+function handOnFresh(step) {
+  step.lane = 0;
+  step.rx = 0;
+  step.rz = 0;
+  step.key = '';
+  step.home = 0;
+  step.desired = null;
+  step.sep = null;
+  step.pass = null;
+  step.align = null;
+  step.emergency = null;
+  step.emergencyDist = Infinity;
+  step.emergencySpacing = 1;
+  step.neighbourCap = Infinity;
+  step.passWeight = 0;
+  step.neighbours = null;
+  step.ownVel = null;
+  step.slotPace = null;
+  step.pilotSpeed = 0;
+  step.formation = null;
+  step.serviceDist = Infinity;
+  step.sideways = null;
+  step.glassHeading = null;
+  step.broadSide = false;
+  step.skipPane = null;
+  step.wanted = null;
+  step.settledFront = false;
+  step.recoveringNow = false;
+  step.edgeOn = false;
+  step.yawError = 0;
+  step.glassFlinch = 0;
+  step.yawDelta = 0;
+  step.newYaw = 0;
+  step.newPitch = 0;
+  step.bursting = false;
+  step.pulse = 0;
+  step.escapeSpeed = 0;
+  step.targetSpeed = 0;
+  step.speed = 0;
+  return step;
+}
+
+// Every field of the step record, the hand-ons last, so the record keeps
+// one shape.
 function blankStep() {
-  return {
+  return handOnFresh({
     fish: null,
     dt: 0,
     t: 0,
@@ -80,45 +125,7 @@ function blankStep() {
     target: null,
     decorService: false,
     orbitService: false,
-    lane: 0,
-    rx: 0,
-    rz: 0,
-    key: '',
-    home: 0,
-    desired: null,
-    sep: null,
-    pass: null,
-    align: null,
-    emergency: null,
-    emergencyDist: Infinity,
-    emergencySpacing: 1,
-    neighbourCap: Infinity,
-    passWeight: 0,
-    neighbours: null,
-    ownVel: null,
-    slotPace: null,
-    pilotSpeed: 0,
-    formation: null,
-    serviceDist: Infinity,
-    sideways: null,
-    glassHeading: null,
-    broadSide: false,
-    skipPane: null,
-    wanted: null,
-    settledFront: false,
-    recoveringNow: false,
-    edgeOn: false,
-    yawError: 0,
-    glassFlinch: 0,
-    yawDelta: 0,
-    newYaw: 0,
-    newPitch: 0,
-    bursting: false,
-    pulse: 0,
-    escapeSpeed: 0,
-    targetSpeed: 0,
-    speed: 0,
-  };
+  });
 }
 
 // The step record of one fish's frame: everything the steps read, and what
@@ -233,43 +240,6 @@ export function beginCruise(fish, dt, time, group, boxes, metrics) {
   step.decorService = decorService;
   step.orbitService = orbitService;
   // Handed on by the steps, in their order.
-  step.lane = 0;
-  step.rx = 0;
-  step.rz = 0;
-  step.key = '';
-  step.home = 0;
-  step.desired = null;
-  step.sep = null;
-  step.pass = null;
-  step.align = null;
-  step.emergency = null;
-  step.emergencyDist = Infinity;
-  step.emergencySpacing = 1;
-  step.neighbourCap = Infinity;
-  step.passWeight = 0;
-  step.neighbours = null;
-  step.ownVel = null;
-  step.slotPace = null;
-  step.pilotSpeed = 0;
-  step.formation = null;
-  step.serviceDist = Infinity;
-  step.sideways = null;
-  step.glassHeading = null;
-  step.broadSide = false;
-  step.skipPane = null;
-  step.wanted = null;
-  step.settledFront = false;
-  step.recoveringNow = false;
-  step.edgeOn = false;
-  step.yawError = 0;
-  step.glassFlinch = 0;
-  step.yawDelta = 0;
-  step.newYaw = 0;
-  step.newPitch = 0;
-  step.bursting = false;
-  step.pulse = 0;
-  step.escapeSpeed = 0;
-  step.targetSpeed = 0;
-  step.speed = 0;
+  handOnFresh(step);
   return step;
 }

@@ -22,7 +22,36 @@ const FACES = Object.freeze([
 const nearest = [];
 const AXIS_NAMES = Object.freeze(['x', 'y', 'z']);
 // One number per axis direction (and one for a box the probe found no face of).
-const slotOf = (axis, sgn) => (axis === undefined ? -1 : 2 * AXIS_NAMES.indexOf(axis) + (sgn > 0 ? 1 : 0));
+const slotOf = (axis, sgn) => (axis === undefined ? -1 : 2 * (axis === 'x' ? 0 : axis === 'y' ? 1 : 2) + (sgn > 0 ? 1 : 0));
+
+// What one field push reads besides its surface; refilled per probe, so a
+// frame makes no closure.
+const field = { fish: null, wantedDir: null, forward: null, sideways: null, key: '', range: 0, force: null };
+
+// The push of one surface at distance d with inward normal n.
+function push(d, n, lift) {
+  const { fish, wantedDir, forward, sideways, key, range: fieldRange, force } = field;
+  const incoming = Math.max(0, -wantedDir.dot(n), -forward.dot(n));
+  if (incoming <= 0) return;
+  const w = (1 - smooth01(d / fieldRange)) * incoming;
+  if (w <= 0) return;
+  const tangent = tmp.tangent.copy(wantedDir).addScaledVector(n, -wantedDir.dot(n));
+  if (tangent.lengthSq() < 0.02) {
+    // Head-on: go round on a side kept for a while.
+    const around = n.y !== 0 ? tmp.c.set(forward.x, 0, forward.z) : tmp.c.set(-n.z, 0, n.x);
+    normalizeOr(around, tmp.b.set(1, 0, 0));
+    const wt = fish.wallTurn;
+    let sideSign = wt && wt.timer > 0 && wt.side ? wt.side : signOr(sideways.dot(around), String(key).length % 2 === 0 ? 1 : -1);
+    if (n.y !== 0) sideSign = 1;
+    if (wt) {
+      wt.side = sideSign;
+      wt.timer = Math.max(wt.timer, 0.42);
+    }
+    tangent.addScaledVector(around, 0.85 * sideSign);
+  }
+  force.addScaledVector(tangent, 2.7 * w).addScaledVector(n, 2.4 * w);
+  if (lift) force.y += 1.8 * w;
+}
 
 // A probe ahead of the head feels the walls and the nearest decor face on
 // each side; the capped sum of their fields is added to the course.
@@ -39,28 +68,13 @@ export function wallAndDecorFields(step) {
   const wantedDir = tmp.wanted.copy(desired);
   const force = tmp.force.set(0, 0, 0);
   if (fish.wallTurn && fish.wallTurn.timer > 0) fish.wallTurn.timer = Math.max(0, fish.wallTurn.timer - dt);
-  const push = (d, n, lift) => {
-    const incoming = Math.max(0, -wantedDir.dot(n), -forward.dot(n));
-    if (incoming <= 0) return;
-    const w = (1 - smooth01(d / fieldRange)) * incoming;
-    if (w <= 0) return;
-    const tangent = tmp.tangent.copy(wantedDir).addScaledVector(n, -wantedDir.dot(n));
-    if (tangent.lengthSq() < 0.02) {
-      // Head-on: go round on a side kept for a while.
-      const around = n.y !== 0 ? tmp.c.set(forward.x, 0, forward.z) : tmp.c.set(-n.z, 0, n.x);
-      normalizeOr(around, tmp.b.set(1, 0, 0));
-      const wt = fish.wallTurn;
-      let sideSign = wt && wt.timer > 0 && wt.side ? wt.side : signOr(sideways.dot(around), String(key).length % 2 === 0 ? 1 : -1);
-      if (n.y !== 0) sideSign = 1;
-      if (wt) {
-        wt.side = sideSign;
-        wt.timer = Math.max(wt.timer, 0.42);
-      }
-      tangent.addScaledVector(around, 0.85 * sideSign);
-    }
-    force.addScaledVector(tangent, 2.7 * w).addScaledVector(n, 2.4 * w);
-    if (lift) force.y += 1.8 * w;
-  };
+  field.fish = fish;
+  field.wantedDir = wantedDir;
+  field.forward = forward;
+  field.sideways = sideways;
+  field.key = key;
+  field.range = fieldRange;
+  field.force = force;
   for (let f = 0; f < FACES.length; f++) {
     const { face, axis, sign, nx, ny, nz } = FACES[f];
     if (face === skipPane) continue;

@@ -50,12 +50,16 @@ export function fitPaper(fish, solidBoxes, dt = 1 / 60, basis = null) {
   const nominal = clamp(1.03 - (depth - 10) * 0.012, 0.86, 1.07);
 
   const b = fish.bounds;
+  // Where fitBox was last measured (at nominal size, the sheet faced from there).
+  let measured = null;
   if (b) {
     boundsShift(sheetBox(fish, pose, base, nominal, 1, fitBox), b, 0.004, need);
+    measured = base;
     if (need.lengthSq() > 0) {
       // The shifted sheet faces the eye at a slightly different angle; settle that too.
       orient(pose, trial.copy(base).add(need), eye);
       need.add(boundsShift(sheetBox(fish, pose, trial, nominal, 1, fitBox), b, 0.004, residual));
+      measured = trial;
     }
     if (!pose.fitted) pose.nudge.copy(need);
     else pose.nudge.lerp(need, 1 - Math.exp(-12 * step));
@@ -64,7 +68,9 @@ export function fitPaper(fish, solidBoxes, dt = 1 / 60, basis = null) {
   orient(pose, center, eye);
   let scale = nominal;
 
-  if (paperSafety(fish, solidBoxes, center, scale) & 1) {
+  // Mostly the sheet stays where it was measured: its box is known.
+  const known = measured && measured.equals(center) ? fitBox : null;
+  if (paperSafety(fish, solidBoxes, center, scale, known) & 1) {
     pose.contactFits += 1;
     for (const f of SHRINK_LADDER) {
       scale = f * nominal;

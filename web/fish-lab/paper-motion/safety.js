@@ -14,9 +14,10 @@ const nearBoxes = [];
 const sheetScratch = [];
 
 // 2: the sheet leaves the bounds; 1: a sheet triangle meets a solid box.
-export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale) {
+// known: the sheet's box at c and scale (every column) when the caller has it.
+export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.paper.scale, known = null) {
   const pose = fish.paper;
-  const box = sheetBox(fish, pose, c, scale, 1, safetyBox);
+  const box = known ?? sheetBox(fish, pose, c, scale, 1, safetyBox);
   let bits = 0;
   const b = fish.bounds;
   if (
@@ -29,7 +30,7 @@ export function paperSafety(fish, boxes, c = fish.paper.center, scale = fish.pap
       box.max.z > b.maxZ + 0.004)
   )
     bits |= 2;
-  nearBoxes.length = 0;
+  if (nearBoxes.length) nearBoxes.length = 0;
   const candidates = boxesInRegion(boxes || [], box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z, sheetScratch);
   for (let i = 0; i < candidates.length; i++) {
     const solid = candidates[i];

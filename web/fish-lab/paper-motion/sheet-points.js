@@ -23,45 +23,48 @@ export function paperPoint(fish, j, y, out = new THREE.Vector3(), animated = tru
   return sheetPoint(fish, pose, pose.shownCenter, pose.shownScale, j, y, animated, out);
 }
 
-// Grows the bounds in `ext` (min x, y, z, max x, y, z) by the top and the
-// bottom of animated column k: sheetPoint's sums, term for term, without
-// the vector calls.
-function expandColumn(ext, pose, c, scale, k, half, sign) {
-  const sx = pose.columns[2 * k] * pose.width * sign * scale;
-  const dy = pose.columns[2 * k + 1];
-  const r = pose.right;
-  const u = pose.up;
-  const bx = c.x + r.x * sx;
-  const by = c.y + r.y * sx;
-  const bz = c.z + r.z * sx;
-  const top = (half + dy) * scale;
-  const bottom = (-half + dy) * scale;
-  const tx = bx + u.x * top;
-  const ty = by + u.y * top;
-  const tz = bz + u.z * top;
-  const ux = bx + u.x * bottom;
-  const uy = by + u.y * bottom;
-  const uz = bz + u.z * bottom;
-  ext[0] = Math.min(ext[0], tx, ux);
-  ext[1] = Math.min(ext[1], ty, uy);
-  ext[2] = Math.min(ext[2], tz, uz);
-  ext[3] = Math.max(ext[3], tx, ux);
-  ext[4] = Math.max(ext[4], ty, uy);
-  ext[5] = Math.max(ext[5], tz, uz);
-}
-
-const ext = new Float64Array(6);
-
 // The box of the animated sheet's column tops and bottoms, every
-// `stride`-th column and the last.
+// `stride`-th column and the last: sheetPoint's sums, term for term, without
+// the vector calls.
 export function sheetBox(fish, pose, c, scale, stride, box) {
   const half = 0.5 * fish.bodyHeight;
   const sign = pose.direction < 0 ? -1 : 1;
-  ext.fill(Infinity, 0, 3);
-  ext.fill(-Infinity, 3, 6);
-  for (let j = 0; j <= LAST; j += stride) expandColumn(ext, pose, c, scale, j, half, sign);
-  if (stride > 1 && LAST % stride) expandColumn(ext, pose, c, scale, LAST, half, sign);
-  box.min.set(ext[0], ext[1], ext[2]);
-  box.max.set(ext[3], ext[4], ext[5]);
+  const cols = pose.columns;
+  const width = pose.width;
+  const { x: cx, y: cy, z: cz } = c;
+  const { x: rx, y: ry, z: rz } = pose.right;
+  const { x: ux, y: uy, z: uz } = pose.up;
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let z0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  let z1 = -Infinity;
+  // Past the end, the last column once more when the stride stepped over it.
+  const closing = stride > 1 && LAST % stride !== 0;
+  for (let j = 0; j <= LAST || (closing && j - stride < LAST); j += stride) {
+    const k = Math.min(j, LAST);
+    const sx = cols[2 * k] * width * sign * scale;
+    const dy = cols[2 * k + 1];
+    const bx = cx + rx * sx;
+    const by = cy + ry * sx;
+    const bz = cz + rz * sx;
+    const top = (half + dy) * scale;
+    const bottom = (-half + dy) * scale;
+    const tx = bx + ux * top;
+    const ty = by + uy * top;
+    const tz = bz + uz * top;
+    const lx = bx + ux * bottom;
+    const ly = by + uy * bottom;
+    const lz = bz + uz * bottom;
+    x0 = Math.min(x0, tx, lx);
+    y0 = Math.min(y0, ty, ly);
+    z0 = Math.min(z0, tz, lz);
+    x1 = Math.max(x1, tx, lx);
+    y1 = Math.max(y1, ty, ly);
+    z1 = Math.max(z1, tz, lz);
+  }
+  box.min.set(x0, y0, z0);
+  box.max.set(x1, y1, z1);
   return box;
 }
