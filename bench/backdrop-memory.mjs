@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
 import { eventually, sleep, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
-import { processTree, treeMemory } from './support/process-tree.mjs';
+import { processName, processTree, treeMemory } from './support/process-tree.mjs';
 
 const OBSERVE_MS = Number(process.env.OBSERVE_MS ?? 20000);
 const SAMPLE_MS = 250;
@@ -88,18 +88,21 @@ function highWater(pid) {
 }
 
 // One start with `env`: the tree's peak summed resident and proportional
-// sizes (sampled), the sum of each process's own peak, and whether the
-// page laid the picture out.
+// sizes (sampled), each process's own peak summed by process name (the
+// host, the web process, …), and whether the page laid the picture out.
 async function measure(display, env) {
   const run = startProgram(['--shell=gtk', ATTACH], { DISPLAY: display.env.DISPLAY, ...env });
   const peak = { rss: 0, pss: 0 };
-  const hwm = new Map();
+  const hwm = new Map(); // pid -> { name, kib }
   const sample = () => {
     if (run.exit) return;
     const now = treeMemory(run.child.pid);
     peak.rss = Math.max(peak.rss, now.rss);
     peak.pss = Math.max(peak.pss, now.pss);
-    for (const { pid } of processTree(run.child.pid)) hwm.set(pid, Math.max(hwm.get(pid) ?? 0, highWater(pid)));
+    for (const { pid } of processTree(run.child.pid)) {
+      const seen = hwm.get(pid) ?? { name: processName(pid), kib: 0 };
+      hwm.set(pid, { ...seen, kib: Math.max(seen.kib, highWater(pid)) });
+    }
   };
   const sampler = setInterval(sample, SAMPLE_MS);
   try {
@@ -116,9 +119,9 @@ async function measure(display, env) {
     sample();
     if (run.exit) throw new Error(`marevo exited (${JSON.stringify(run.exit)}): ${run.stderr}`);
     const shown = run.lines.some((line) => /CONSOLE LOG marevo mini-backing \d+ \S+$/.test(line));
-    let highWaters = 0;
-    for (const kib of hwm.values()) highWaters += kib;
-    return { ...peak, highWaters, shown };
+    const byName = new Map();
+    for (const { name, kib } of hwm.values()) byName.set(name, (byName.get(name) ?? 0) + kib);
+    return { ...peak, byName, shown };
   } finally {
     clearInterval(sampler);
     await stopProgram(run);
@@ -144,7 +147,8 @@ try {
     const result = await measure(display, desktopBackground(caseFolder, picture));
     console.log(
       `backdrop ${name}: peak tree RSS ${mib(result.rss)}, PSS ${mib(result.pss)}; ` +
-        `sum of each process's peak ${mib(result.highWaters)}; picture ${result.shown ? 'shown' : 'not shown'}`,
+        `each process's own peak: ${[...result.byName].map(([name, kib]) => `${name} ${mib(kib)}`).join(', ')}; ` +
+        `picture ${result.shown ? 'shown' : 'not shown'}`,
     );
   }
 } finally {
