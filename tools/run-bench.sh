@@ -3,9 +3,10 @@
 # the decor scene, the tank's frame cost, the drawn fish's strokes, ink
 # analysis and ink effects, the drawing board's stroke commit, fill and
 # save, the 3D ink bottles' thumbnails and cabinet, the whole program's CPU
-# with the tank visible and covered, the studio page's time to ready with
-# the scripts it fetches by then and its CPU shown and hidden, and the
-# program's start-up beside a bare web-view window.
+# with the tank visible and covered, its peak memory with each kind of
+# desktop picture behind the attached tank, the studio page's time to
+# ready with the scripts it fetches by then and its CPU shown and hidden,
+# and the program's start-up beside a bare web-view window.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -20,8 +21,9 @@ node bench/aquarium-frame.mjs
 node bench/drawn-fish.mjs
 node bench/draw-board.mjs
 node bench/ink-bottles.mjs
-# A display of its own, with a window manager.
+# Each on a display of its own, with a window manager.
 node bench/render-budget-cpu.mjs
+node bench/backdrop-memory.mjs
 # Headless Chromium, then the gtk program on a display of its own with a
 # window manager.
 node bench/studio-page.mjs

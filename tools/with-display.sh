@@ -15,8 +15,9 @@ fi
 xvfb=""
 for n in $(seq 90 140); do
   [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-  # No screen saver: the tank stops drawing while one runs.
-  Xvfb ":${n}" -screen 0 1920x1080x24 -s 0 -nolisten tcp >/dev/null 2>&1 &
+  # No screen saver: the tank stops drawing while one runs. No reset when
+  # the last client leaves: a reset drops every client still connecting.
+  Xvfb ":${n}" -screen 0 1920x1080x24 -s 0 -noreset -nolisten tcp >/dev/null 2>&1 &
   candidate=$!
   for _ in $(seq 1 200); do
     kill -0 $candidate 2>/dev/null || continue 2

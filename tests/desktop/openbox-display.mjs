@@ -25,8 +25,9 @@ async function stopChild(child) {
 export async function startXvfb() {
   for (let n = 141; n < 200; n++) {
     if (existsSync(`/tmp/.X${n}-lock`) || existsSync(`/tmp/.X11-unix/X${n}`)) continue;
-    // No screen saver: the tank stops drawing while one runs.
-    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-s', '0', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    // No screen saver: the tank stops drawing while one runs. No reset when
+    // the last client leaves: a reset drops every client still connecting.
+    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-s', '0', '-noreset', '-nolisten', 'tcp'], { stdio: 'ignore' });
     const env = { ...process.env, DISPLAY: `:${n}` };
     let up = false;
     for (let i = 0; i < 200 && !exited(xvfb); i++) {

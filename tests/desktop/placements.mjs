@@ -30,7 +30,9 @@ function readEvent(block) {
 // Starts watching the display of `env`; answered once the watcher is known
 // to hear the root window.
 export async function watchPlacements(env = process.env) {
-  const child = spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure', '-event', 'property'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const child = spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure', '-event', 'property'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let complaint = '';
+  child.stderr.on('data', (chunk) => (complaint = (complaint + chunk).slice(-2000)));
   const events = [];
   let heard = false;
   let block = [];
@@ -47,7 +49,7 @@ export async function watchPlacements(env = process.env) {
   try {
     await eventually(
       () => {
-        if (child.exitCode !== null) throw new Error('xev ended at start');
+        if (child.exitCode !== null) throw new Error(`xev ended at start (${child.exitCode}): ${complaint.trim()}`);
         x11('xprop', ['-root', '-f', PROBE, '8s', '-set', PROBE, 'probe'], env);
         return heard;
       },

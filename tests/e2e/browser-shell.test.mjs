@@ -272,7 +272,11 @@ describe('wallpaper mode', () => {
       undefined,
       { polling: 250 },
     );
-    await tank.click('#mini-wallpaper');
+    // Without WebGL here the page gives up drawing and shows its error line
+    // for a few seconds over the button's corner: the button is pressed
+    // from the keyboard, which no overlay stops.
+    await tank.focus('#mini-wallpaper');
+    await tank.keyboard.press('Enter');
     await tank.waitForFunction(() => document.body.dataset.coverage === 'desktop', undefined, { polling: 250 });
     assert.deepEqual(await body(tank), { coverage: 'desktop', attached: true, hud: 'hidden' });
     assert.deepEqual(JSON.parse(readFileSync(prefFile(), 'utf8')), { enabled: true });

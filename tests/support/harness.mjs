@@ -136,8 +136,10 @@ export const PAGE_TIMEOUT_MS = 300000;
 
 // The two kinds of browser the suites use: "plain" has no GPU at all, so a
 // page that would draw a tank gives up at once; "webgl" has llvmpipe.
+// Without a GPU Chromium would still give WebGL through SwiftShader, and a
+// tank page would keep its main thread compiling for seconds.
 export function browserArgs(kind) {
-  return kind === 'webgl' ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS];
+  return kind === 'webgl' ? [...CHROMIUM_ARGS.filter((a) => a !== '--disable-gpu'), ...WEBGL_ARGS] : [...CHROMIUM_ARGS, '--disable-software-rasterizer'];
 }
 
 // Where a whole run's shared browser of each kind listens (tools/run-e2e.mjs
