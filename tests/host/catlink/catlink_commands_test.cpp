@@ -8,6 +8,7 @@
 #include "catlink/wallet.hpp"
 #include "commands/args.hpp"
 #include "platform/clock.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
@@ -31,11 +32,7 @@ class CatlinkCommands : public ::testing::Test {
   ~CatlinkCommands() override { app_.reset(); }
 
   test_support::ReplyCapture call(const std::string& command, Json args, const std::string& window) {
-    test_support::ReplyCapture reply;
-    shell::Invoke invoke = test_support::make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(commands::dispatch_command(registry_, *app_, invoke)) << command;
-    EXPECT_TRUE(reply.answered()) << command;
-    return reply;
+    return test_support::dispatch_call(registry_, *app_, command, std::move(args), window);
   }
   fs::path sync() const { return home_ / "roaming" / "Brambel" / "sync"; }
   void write_wallet(const std::string& text) {

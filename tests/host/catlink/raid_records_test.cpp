@@ -11,6 +11,7 @@
 #include "catlink/catlink_commands.hpp"
 #include "commands/args.hpp"
 #include "platform/clock.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
@@ -45,11 +46,7 @@ class RaidRecords : public ::testing::Test {
   ~RaidRecords() override { app_.reset(); }
 
   test_support::ReplyCapture call(const std::string& command, Json args, const std::string& window = "studio") {
-    test_support::ReplyCapture reply;
-    shell::Invoke invoke = test_support::make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(commands::dispatch_command(registry_, *app_, invoke)) << command;
-    EXPECT_TRUE(reply.answered()) << command;
-    return reply;
+    return test_support::dispatch_call(registry_, *app_, command, std::move(args), window);
   }
   fs::path sync() const { return home_ / "roaming" / "Brambel" / "sync"; }
   void write_profile(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dispatch_call.hpp"
 #include "support/test_app.hpp"
 
 namespace {
@@ -25,11 +26,7 @@ class StudioSync : public ::testing::Test {
   }
 
   test_support::ReplyCapture call(const std::string& command, Json args, const std::string& window) {
-    test_support::ReplyCapture reply;
-    shell::Invoke invoke = test_support::make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(commands::dispatch_command(registry, app, invoke));
-    EXPECT_TRUE(reply.answered());
-    return reply;
+    return test_support::dispatch_call(registry, app, command, std::move(args), window);
   }
 
   std::vector<test_support::TestApp::Delivered> delivered() {

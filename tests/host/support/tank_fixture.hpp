@@ -19,6 +19,7 @@
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_monitors.hpp"
 #include "platform/sim/sim_wallpaper_settings.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/environment_guard.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/silent_key_counting.hpp"
@@ -74,11 +75,7 @@ class TankHarness {
   // Runs a command's body as the dispatcher would, from `window`.
   ReplyCapture call(const std::string& command, base::Json args = base::Json::object(),
                     const std::string& window = "main") {
-    ReplyCapture reply;
-    shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;
-    EXPECT_TRUE(reply.answered()) << command;
-    return reply;
+    return dispatch_call(registry, *app, command, std::move(args), window);
   }
 
   // The tank states delivered to the pages since the last look.

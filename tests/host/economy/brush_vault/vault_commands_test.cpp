@@ -11,6 +11,7 @@
 #include "economy/brush_vault/brush_actions.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/utc_day.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/test_app.hpp"
 #include "support/vault_fixture.hpp"
@@ -32,11 +33,7 @@ class VaultCommands : public ::testing::Test {
 
   test_support::ReplyCapture call(const std::string& command, Json args = Json::object(),
                                   const std::string& window = "studio") {
-    test_support::ReplyCapture reply;
-    shell::Invoke invoke = test_support::make_invoke(command, std::move(args), window, reply.reply());
-    EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;
-    EXPECT_TRUE(reply.answered()) << command;
-    return reply;
+    return test_support::dispatch_call(registry, *app, command, std::move(args), window);
   }
   Json ok(const std::string& command, Json args = Json::object(), const std::string& window = "studio") {
     auto reply = call(command, std::move(args), window);
