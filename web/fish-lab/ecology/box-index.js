@@ -56,8 +56,12 @@ function groupOf(boxes, start, end) {
   }
   order.sort((a, c) => boxes[a].min.y - boxes[c].min.y || a - c);
   const bottoms = Float64Array.from(order, (i) => boxes[i].min.y);
+  // The cells' other five sides in layer order, read by the region scan
+  // without going through the boxes: min x, max x, max y, min z, max z.
+  const sides = new Float64Array(5 * order.length);
+  order.forEach((i, k) => sides.set([boxes[i].min.x, boxes[i].max.x, boxes[i].max.y, boxes[i].min.z, boxes[i].max.z], 5 * k));
   const ok = [x0, y0, z0, x1, y1, z1, tallest].every(Number.isFinite);
-  return { start, end, x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, ok };
+  return { start, end, x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, sides, ok };
 }
 
 // boxes: the Box3 list; groups: [start, end) ranges of it (one per piece).
@@ -243,11 +247,18 @@ function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
       else hi = mid;
     }
     const first = hitCount;
-    for (let k = lo; k < g.bottoms.length && g.bottoms[k] <= y1; k++) {
-      const i = g.order[k];
+    const { bottoms, order, sides } = g;
+    for (let k = lo; k < bottoms.length && bottoms[k] <= y1; k++) {
+      const i = order[k];
       if (want !== 0 && member[i] !== want) continue;
-      const b = boxes[i];
-      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0 && inBall(ball, b)) hit(i);
+      const o = 5 * k;
+      const minX = sides[o];
+      const maxX = sides[o + 1];
+      const maxY = sides[o + 2];
+      const minZ = sides[o + 3];
+      const maxZ = sides[o + 4];
+      if (!(minX <= x1 && maxX >= x0 && maxY >= y0 && minZ <= z1 && maxZ >= z0)) continue;
+      if (ball === null || gapSq(ball, minX, bottoms[k], minZ, maxX, maxY, maxZ) <= ball.r2) hit(i);
     }
     if (hitCount - first > 1) sortHits(first, hitCount);
   }
