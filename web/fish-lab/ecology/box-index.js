@@ -179,6 +179,11 @@ function hit(i) {
 // The boxes of `list` that may touch the region, in list order, in `out`;
 // or `list` itself when it is not a live list of an index.
 export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
+  return region(list, x0, y0, z0, x1, y1, z1, out, null, 0);
+}
+
+// cut: null, or a point a box's nearest point must lie within cutR2 of (not on).
+function region(list, x0, y0, z0, x1, y1, z1, out, cut, cutR2) {
   const entry = list ? entryOf(list) : null;
   const index = entry?.index;
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
@@ -195,11 +200,18 @@ export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
     y1 = Math.min(y1, ball.y + r);
     z1 = Math.min(z1, ball.z + r);
   }
-  collect(index, entry.serial, ball, x0, y0, z0, x1, y1, z1);
+  collect(index, entry.serial, ball, cut, cutR2, x0, y0, z0, x1, y1, z1);
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
   // The length setter is a call of its own: only when the count changed.
   if (out.length !== hitCount) out.length = hitCount;
   return out;
+}
+
+// boxesInRegion for the cube of half side `reach` round p, less the boxes
+// whose nearest point is reachSq or more away from p. A reader that drops
+// those itself gets the same boxes, in the same order, with fewer to look at.
+export function boxesNearPoint(list, p, reach, reachSq, out) {
+  return region(list, p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, out, p, reachSq);
 }
 
 // Sorts hits[from, to) ascending (a piece's hits come in layer order).
@@ -217,8 +229,8 @@ function sortHits(from, to) {
 
 // Fills `hits` with the indices, ascending; want: the near list's serial,
 // or 0 for every box; ball: null, or the centre and squared reach a box's
-// nearest point must lie within.
-function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
+// nearest point must lie within; cut, cutR2: as for region.
+function collect(index, want, ball, cut, cutR2, x0, y0, z0, x1, y1, z1) {
   x0 -= HAIR;
   y0 -= HAIR;
   z0 -= HAIR;
@@ -237,6 +249,8 @@ function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
     if (g.x0 > x1 || g.x1 < x0 || g.y0 > y1 || g.y1 < y0 || g.z0 > z1 || g.z1 < z0) continue;
     // A piece wholly out of the ball has no box in it.
     if (ball !== null && gapSq(ball, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > ball.r2) continue;
+    // No cell is nearer the cut's point than the piece's bounds are.
+    if (cut !== null && !(gapSq(cut, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) < cutR2)) continue;
     // First cell whose bottom may reach the region.
     const from = y0 - g.tallest;
     let lo = 0;
@@ -258,7 +272,8 @@ function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
       const minZ = sides[o + 3];
       const maxZ = sides[o + 4];
       if (!(minX <= x1 && maxX >= x0 && maxY >= y0 && minZ <= z1 && maxZ >= z0)) continue;
-      if (ball === null || gapSq(ball, minX, bottoms[k], minZ, maxX, maxY, maxZ) <= ball.r2) hit(i);
+      if (ball !== null && !(gapSq(ball, minX, bottoms[k], minZ, maxX, maxY, maxZ) <= ball.r2)) continue;
+      if (cut === null || gapSq(cut, minX, bottoms[k], minZ, maxX, maxY, maxZ) < cutR2) hit(i);
     }
     if (hitCount - first > 1) sortHits(first, hitCount);
   }
