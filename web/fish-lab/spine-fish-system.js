@@ -140,6 +140,8 @@ function snapshot(f) {
     speciesId: f.speciesId,
     rosterId: f.rosterId,
     id: f.id,
+    // The member list of the fish's squad this frame, or null (set by the update).
+    mates: null,
   };
 }
 
@@ -155,6 +157,7 @@ function refreshSnapshot(f, s) {
   s.speciesId = f.speciesId;
   s.rosterId = f.rosterId;
   s.id = f.id;
+  s.mates = null;
   return s;
 }
 
@@ -413,6 +416,7 @@ export class SpineFishSystem {
       advanceSquad(squad, members, step, this.obstacles, all);
       if (this.camera) advanceBeat(squad, step, this.rng);
       members.forEach((f, index) => {
+        this.snapshots.get(f).mates = members;
         const rec = groupOf(f);
         rec.key = key;
         rec.index = index;
