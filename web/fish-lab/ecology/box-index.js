@@ -179,28 +179,45 @@ function hit(i) {
 // The boxes of `list` that may touch the region, in list order, in `out`;
 // or `list` itself when it is not a live list of an index.
 export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
-  return region(list, x0, y0, z0, x1, y1, z1, out, null, 0);
+  setArea(x0, y0, z0, x1, y1, z1, 0);
+  return region(list, out, null);
 }
 
-// cut: null, or a point a box's nearest point must lie within cutR2 of (not on).
-function region(list, x0, y0, z0, x1, y1, z1, out, cut, cutR2) {
+// The region being asked about and the cut's squared reach, passed in a
+// typed array: numbers passed as arguments are boxed when the call is not
+// inlined, and these calls are made a few hundred times a frame.
+const area = new Float64Array(7);
+
+function setArea(x0, y0, z0, x1, y1, z1, cutR2) {
+  area[0] = x0;
+  area[1] = y0;
+  area[2] = z0;
+  area[3] = x1;
+  area[4] = y1;
+  area[5] = z1;
+  area[6] = cutR2;
+}
+
+// The query in `area`; cut: null, or a point a box's nearest point must
+// lie within area[6] of (not on).
+function region(list, out, cut) {
   const entry = list ? entryOf(list) : null;
   const index = entry?.index;
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
-  if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
+  if (Number.isNaN(area[0] + area[1] + area[2] + area[3] + area[4] + area[5])) return list;
   const ball = entry.ball;
   if (ball !== null) {
     // Only boxes within the ball's cube can be in it (with a hair to spare
     // for the rounding of the squared test).
     const r = ball.reach + HAIR;
-    x0 = Math.max(x0, ball.x - r);
-    y0 = Math.max(y0, ball.y - r);
-    z0 = Math.max(z0, ball.z - r);
-    x1 = Math.min(x1, ball.x + r);
-    y1 = Math.min(y1, ball.y + r);
-    z1 = Math.min(z1, ball.z + r);
+    area[0] = Math.max(area[0], ball.x - r);
+    area[1] = Math.max(area[1], ball.y - r);
+    area[2] = Math.max(area[2], ball.z - r);
+    area[3] = Math.min(area[3], ball.x + r);
+    area[4] = Math.min(area[4], ball.y + r);
+    area[5] = Math.min(area[5], ball.z + r);
   }
-  collect(index, entry.serial, ball, cut, cutR2, x0, y0, z0, x1, y1, z1);
+  collect(index, entry.serial, ball, cut);
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
   // The length setter is a call of its own: only when the count changed.
   if (out.length !== hitCount) out.length = hitCount;
@@ -211,7 +228,8 @@ function region(list, x0, y0, z0, x1, y1, z1, out, cut, cutR2) {
 // whose nearest point is reachSq or more away from p. A reader that drops
 // those itself gets the same boxes, in the same order, with fewer to look at.
 export function boxesNearPoint(list, p, reach, reachSq, out) {
-  return region(list, p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, out, p, reachSq);
+  setArea(p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, reachSq);
+  return region(list, out, p);
 }
 
 // Sorts hits[from, to) ascending (a piece's hits come in layer order).
@@ -229,14 +247,15 @@ function sortHits(from, to) {
 
 // Fills `hits` with the indices, ascending; want: the near list's serial,
 // or 0 for every box; ball: null, or the centre and squared reach a box's
-// nearest point must lie within; cut, cutR2: as for region.
-function collect(index, want, ball, cut, cutR2, x0, y0, z0, x1, y1, z1) {
-  x0 -= HAIR;
-  y0 -= HAIR;
-  z0 -= HAIR;
-  x1 += HAIR;
-  y1 += HAIR;
-  z1 += HAIR;
+// nearest point must lie within; cut: as for region. The region is `area`'s.
+function collect(index, want, ball, cut) {
+  const x0 = area[0] - HAIR;
+  const y0 = area[1] - HAIR;
+  const z0 = area[2] - HAIR;
+  const x1 = area[3] + HAIR;
+  const y1 = area[4] + HAIR;
+  const z1 = area[5] + HAIR;
+  const cutR2 = area[6];
   const { boxes, member } = index;
   hitCount = 0;
   for (let q = 0; q < index.groups.length; q++) {
@@ -272,8 +291,21 @@ function collect(index, want, ball, cut, cutR2, x0, y0, z0, x1, y1, z1) {
       const minZ = sides[o + 3];
       const maxZ = sides[o + 4];
       if (!(minX <= x1 && maxX >= x0 && maxY >= y0 && minZ <= z1 && maxZ >= z0)) continue;
-      if (ball !== null && !(gapSq(ball, minX, bottoms[k], minZ, maxX, maxY, maxZ) <= ball.r2)) continue;
-      if (cut === null || gapSq(cut, minX, bottoms[k], minZ, maxX, maxY, maxZ) < cutR2) hit(i);
+      // gapSq written out: a call with six numbers boxes them when not inlined.
+      const minY = bottoms[k];
+      if (ball !== null) {
+        const dx = Math.max(minX - ball.x, 0, ball.x - maxX);
+        const dy = Math.max(minY - ball.y, 0, ball.y - maxY);
+        const dz = Math.max(minZ - ball.z, 0, ball.z - maxZ);
+        if (!(dx * dx + dy * dy + dz * dz <= ball.r2)) continue;
+      }
+      if (cut !== null) {
+        const dx = Math.max(minX - cut.x, 0, cut.x - maxX);
+        const dy = Math.max(minY - cut.y, 0, cut.y - maxY);
+        const dz = Math.max(minZ - cut.z, 0, cut.z - maxZ);
+        if (!(dx * dx + dy * dy + dz * dz < cutR2)) continue;
+      }
+      hit(i);
     }
     if (hitCount - first > 1) sortHits(first, hitCount);
   }
