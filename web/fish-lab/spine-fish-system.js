@@ -140,6 +140,8 @@ function snapshot(f) {
     speciesId: f.speciesId,
     rosterId: f.rosterId,
     id: f.id,
+    // The member list of the fish's squad this frame, or null (set by the update).
+    mates: null,
   };
 }
 
@@ -155,6 +157,7 @@ function refreshSnapshot(f, s) {
   s.speciesId = f.speciesId;
   s.rosterId = f.rosterId;
   s.id = f.id;
+  s.mates = null;
   return s;
 }
 
@@ -169,6 +172,8 @@ function newGroup() {
     members: null,
     solo: true,
     neighbours: [],
+    // The school's snapshot serial the neighbours were copied at.
+    neighboursSerial: 0,
     school: null,
     frame: 0,
     soloOf: null,
@@ -208,6 +213,8 @@ export class SpineFishSystem {
     this.snapshots = new WeakMap();
     this.groups = new WeakMap();
     this.snaps = [];
+    // Changes whenever the snapshot list does (not their contents).
+    this.snapsSerial = 1;
     this.frame = 0;
     this.pointer = { active: false, x: 0, y: 0, moved: -Infinity, motionTime: -Infinity, observer: null };
     this.squads = new Map();
@@ -381,13 +388,19 @@ export class SpineFishSystem {
 
     // 3. Snapshots.
     const snaps = this.snaps;
-    if (snaps.length !== this.fish.length) snaps.length = this.fish.length;
+    let relisted = snaps.length !== this.fish.length;
+    if (relisted) snaps.length = this.fish.length;
     for (let i = 0; i < this.fish.length; i++) {
       const f = this.fish[i];
-      const kept = this.snapshots.get(f);
-      if (kept) snaps[i] = refreshSnapshot(f, kept);
-      else this.snapshots.set(f, (snaps[i] = snapshot(f)));
+      let s = this.snapshots.get(f);
+      if (s) refreshSnapshot(f, s);
+      else this.snapshots.set(f, (s = snapshot(f)));
+      if (snaps[i] !== s) {
+        snaps[i] = s;
+        relisted = true;
+      }
     }
+    if (relisted) this.snapsSerial = (this.snapsSerial + 1) >>> 0 || 1;
     const frame = (this.frame = (this.frame + 1) >>> 0 || 1);
     const groupOf = (f) => {
       let rec = this.groups.get(f);
@@ -413,6 +426,7 @@ export class SpineFishSystem {
       advanceSquad(squad, members, step, this.obstacles, all);
       if (this.camera) advanceBeat(squad, step, this.rng);
       members.forEach((f, index) => {
+        this.snapshots.get(f).mates = members;
         const rec = groupOf(f);
         rec.key = key;
         rec.index = index;
@@ -440,11 +454,15 @@ export class SpineFishSystem {
         group.frame = frame;
       }
       f.squadKey = group.squad ? group.key : null;
-      // Every snapshot but the fish's own, in school order.
-      const neighbours = group.neighbours;
-      let n = 0;
-      for (let i = 0; i < snaps.length; i++) if (snaps[i].fish !== f) neighbours[n++] = snaps[i];
-      if (neighbours.length !== n) neighbours.length = n;
+      // Every snapshot but the fish's own, in school order: copied again only
+      // when the snapshot list changed.
+      if (group.neighboursSerial !== this.snapsSerial) {
+        const neighbours = group.neighbours;
+        let n = 0;
+        for (let i = 0; i < snaps.length; i++) if (snaps[i].fish !== f) neighbours[n++] = snaps[i];
+        if (neighbours.length !== n) neighbours.length = n;
+        group.neighboursSerial = this.snapsSerial;
+      }
       group.school = this;
       if (f.paper && this.camera) updatePointer(f, this.pointer, this.camera, t, this.emitBubbles);
       const reach = 2.1 + f.length;

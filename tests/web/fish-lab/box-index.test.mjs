@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as THREE from 'three';
 import { random } from '../../../web/art.js';
-import { boxesInRegion, fillNear, indexBoxes, nearBall, nearList } from '../../../web/fish-lab/ecology/box-index.js';
+import { boxesInRegion, boxesNearPoint, fillNear, indexBoxes, nearBall, nearList } from '../../../web/fish-lab/ecology/box-index.js';
 
 const touches = (b, r) => b.min.x <= r[3] && b.max.x >= r[0] && b.min.y <= r[4] && b.max.y >= r[1] && b.min.z <= r[5] && b.max.z >= r[2];
 
@@ -151,4 +151,32 @@ test('a list asked about again after it was registered anew is answered as regis
     );
     assert.notDeepEqual(now, before, `${what}: not the answer of the first registration`);
   }
+});
+
+test('a point query gives the cube query less the boxes at the reach or beyond, in list order', () => {
+  const rng = random(93);
+  const { boxes, groups } = pieces(rng);
+  const index = indexBoxes(boxes, groups);
+  const gapSq = (b, p) => {
+    const dx = Math.max(b.min.x - p.x, 0, p.x - b.max.x);
+    const dy = Math.max(b.min.y - p.y, 0, p.y - b.max.y);
+    const dz = Math.max(b.min.z - p.z, 0, p.z - b.max.z);
+    return dx * dx + dy * dy + dz * dz;
+  };
+  const ball = nearBall(index, new THREE.Vector3(0, 1.5, 0), 2.2, []);
+  const within = (list, p, reach, reachSq) =>
+    boxesInRegion(list, p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, []).filter((b) => gapSq(b, p) < reachSq);
+  for (let q = 0; q < 300; q++) {
+    const p = new THREE.Vector3(rng() * 6 - 3, rng() * 4, rng() * 4 - 2);
+    const reach = rng() * 2;
+    for (const list of [boxes, ball]) assert.deepEqual(boxesNearPoint(list, p, reach, reach * reach, []), within(list, p, reach, reach * reach), `query ${q}`);
+  }
+  // A cell whose nearest point lies at the reach itself is left out, also
+  // inside a piece whose bounds are nearer.
+  const cell = boxes[0];
+  const beside = new THREE.Vector3(cell.max.x + 0.25, cell.min.y + 0.05, cell.min.z + 0.05);
+  const d = beside.x - cell.max.x;
+  assert.ok(boxesInRegion(boxes, beside.x - d - 0.01, beside.y, beside.z, beside.x, beside.y, beside.z, []).includes(cell));
+  assert.ok(!boxesNearPoint(boxes, beside, d + 0.01, d * d, []).includes(cell));
+  assert.ok(boxesNearPoint(boxes, beside, d + 0.01, d * d * 1.0001, []).includes(cell));
 });

@@ -170,6 +170,33 @@ describe('squads', () => {
     assert.equal(signs.at(-1), 1);
   });
 
+  test("each fish's neighbour records are the others' and mark its squad mates and no one else, as the school changes", () => {
+    const s = school(14);
+    for (let i = 0; i < 3; i++) s.addFish('betta', { texture: texture(), scale: 0.78, speciesId: 'drawn-medium', position: new THREE.Vector3(i - 1, 5, 0) });
+    let checked = 0;
+    for (let frame = 0; frame < 12; frame++) {
+      if (frame === 4) s.removeFish(s.fish[2]);
+      if (frame === 6) s.addFish('tetra', { texture: texture(), schooling: true, scale: 0.38, speciesId: 'drawn-small', position: new THREE.Vector3(0, 3, 0) });
+      if (frame === 8) s.fish[5].glassTarget = new THREE.Vector3(2, 4, 2);
+      s.update(1 / 60);
+      for (const f of s.fish) {
+        const group = s.groups.get(f);
+        assert.deepEqual(
+          group.neighbours.map((n) => n.fish),
+          s.fish.filter((o) => o !== f),
+          `frame ${frame}, fish ${f.id}`,
+        );
+        for (const n of group.neighbours) {
+          const mate = !!group.squad && group.members.includes(n.fish);
+          assert.equal(n.mates === group.members, mate, `frame ${frame}, fish ${f.id} and ${n.fish.id}`);
+          if (mate) checked++;
+        }
+      }
+    }
+    assert.ok(checked > 0);
+    s.dispose();
+  });
+
   test('non-schooling fish swim solo', () => {
     const s = school(3, { schooling: false });
     s.update(1 / 60);

@@ -186,6 +186,12 @@ export function ribbonPose(fish, out = makeRows(), within = null) {
   const relTop = halfHeight / bodyHeight;
   if (!out.wave) out.wave = makeRows().wave;
   const wave = waveOffsets(out.wave, table, basePhase, waveNumber, flutterGain, L, waveGain, finGain, relTop);
+  const x0 = within ? within.minX : 0;
+  const x1 = within ? within.maxX : 0;
+  const y0 = within ? within.minY : 0;
+  const y1 = within ? within.maxY : 0;
+  const z0 = within ? within.minZ : 0;
+  const z1 = within ? within.maxZ : 0;
   for (let r = 0, o = 0; r < RIBBON_ROWS; r++, o += ROW_STRIDE) {
     const i = table[o + 1];
     const f = table[o + 2];
@@ -266,10 +272,20 @@ export function ribbonPose(fish, out = makeRows(), within = null) {
     row.center.set(cx, cy, cz);
     const top = wave[3 * r + 1];
     const bottom = wave[3 * r + 2];
+    let topX;
+    let topY;
+    let topZ;
+    let bottomX;
+    let bottomY;
+    let bottomZ;
     if (top === 0 && bottom === 0) {
       // No flutter: the side normal adds nothing (0 · s, as s is finite).
-      row.top.set(cx + ux * halfHeight + 0, cy + uy * halfHeight + 0, cz + uz * halfHeight + 0);
-      row.bottom.set(cx + ux * -halfHeight + 0, cy + uy * -halfHeight + 0, cz + uz * -halfHeight + 0);
+      topX = cx + ux * halfHeight + 0;
+      topY = cy + uy * halfHeight + 0;
+      topZ = cz + uz * halfHeight + 0;
+      bottomX = cx + ux * -halfHeight + 0;
+      bottomY = cy + uy * -halfHeight + 0;
+      bottomZ = cz + uz * -halfHeight + 0;
     } else {
       let sx = ty * uz - tz * uy;
       let sy = tz * ux - tx * uz;
@@ -283,17 +299,42 @@ export function ribbonPose(fish, out = makeRows(), within = null) {
       sx *= inv;
       sy *= inv;
       sz *= inv;
-      row.top.set(cx + ux * halfHeight + sx * top, cy + uy * halfHeight + sy * top, cz + uz * halfHeight + sz * top);
-      row.bottom.set(cx + ux * -halfHeight + sx * bottom, cy + uy * -halfHeight + sy * bottom, cz + uz * -halfHeight + sz * bottom);
+      topX = cx + ux * halfHeight + sx * top;
+      topY = cy + uy * halfHeight + sy * top;
+      topZ = cz + uz * halfHeight + sz * top;
+      bottomX = cx + ux * -halfHeight + sx * bottom;
+      bottomY = cy + uy * -halfHeight + sy * bottom;
+      bottomZ = cz + uz * -halfHeight + sz * bottom;
     }
-    if (within && !(inside(row.center, within) && inside(row.top, within) && inside(row.bottom, within))) return null;
+    row.top.set(topX, topY, topZ);
+    row.bottom.set(bottomX, bottomY, bottomZ);
+    // Within the bounds (a NaN is not).
+    if (
+      within &&
+      !(
+        cx >= x0 &&
+        cx <= x1 &&
+        cy >= y0 &&
+        cy <= y1 &&
+        cz >= z0 &&
+        cz <= z1 &&
+        topX >= x0 &&
+        topX <= x1 &&
+        topY >= y0 &&
+        topY <= y1 &&
+        topZ >= z0 &&
+        topZ <= z1 &&
+        bottomX >= x0 &&
+        bottomX <= x1 &&
+        bottomY >= y0 &&
+        bottomY <= y1 &&
+        bottomZ >= z0 &&
+        bottomZ <= z1
+      )
+    )
+      return null;
   }
   return out;
-}
-
-// Within the bounds (a NaN is not).
-function inside(p, b) {
-  return p.x >= b.minX && p.x <= b.maxX && p.y >= b.minY && p.y <= b.maxY && p.z >= b.minZ && p.z <= b.maxZ;
 }
 
 function smoothRange(e0, e1, x) {

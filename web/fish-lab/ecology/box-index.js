@@ -56,8 +56,12 @@ function groupOf(boxes, start, end) {
   }
   order.sort((a, c) => boxes[a].min.y - boxes[c].min.y || a - c);
   const bottoms = Float64Array.from(order, (i) => boxes[i].min.y);
+  // The cells' other five sides in layer order, read by the region scan
+  // without going through the boxes: min x, max x, max y, min z, max z.
+  const sides = new Float64Array(5 * order.length);
+  order.forEach((i, k) => sides.set([boxes[i].min.x, boxes[i].max.x, boxes[i].max.y, boxes[i].min.z, boxes[i].max.z], 5 * k));
   const ok = [x0, y0, z0, x1, y1, z1, tallest].every(Number.isFinite);
-  return { start, end, x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, ok };
+  return { start, end, x0, y0, z0, x1, y1, z1, tallest, order: Int32Array.from(order), bottoms, sides, ok };
 }
 
 // boxes: the Box3 list; groups: [start, end) ranges of it (one per piece).
@@ -175,27 +179,57 @@ function hit(i) {
 // The boxes of `list` that may touch the region, in list order, in `out`;
 // or `list` itself when it is not a live list of an index.
 export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
+  setArea(x0, y0, z0, x1, y1, z1, 0);
+  return region(list, out, null);
+}
+
+// The region being asked about and the cut's squared reach, passed in a
+// typed array: numbers passed as arguments are boxed when the call is not
+// inlined, and these calls are made a few hundred times a frame.
+const area = new Float64Array(7);
+
+function setArea(x0, y0, z0, x1, y1, z1, cutR2) {
+  area[0] = x0;
+  area[1] = y0;
+  area[2] = z0;
+  area[3] = x1;
+  area[4] = y1;
+  area[5] = z1;
+  area[6] = cutR2;
+}
+
+// The query in `area`; cut: null, or a point a box's nearest point must
+// lie within area[6] of (not on).
+function region(list, out, cut) {
   const entry = list ? entryOf(list) : null;
   const index = entry?.index;
   if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
-  if (Number.isNaN(x0 + y0 + z0 + x1 + y1 + z1)) return list;
+  if (Number.isNaN(area[0] + area[1] + area[2] + area[3] + area[4] + area[5])) return list;
   const ball = entry.ball;
   if (ball !== null) {
     // Only boxes within the ball's cube can be in it (with a hair to spare
     // for the rounding of the squared test).
     const r = ball.reach + HAIR;
-    x0 = Math.max(x0, ball.x - r);
-    y0 = Math.max(y0, ball.y - r);
-    z0 = Math.max(z0, ball.z - r);
-    x1 = Math.min(x1, ball.x + r);
-    y1 = Math.min(y1, ball.y + r);
-    z1 = Math.min(z1, ball.z + r);
+    area[0] = Math.max(area[0], ball.x - r);
+    area[1] = Math.max(area[1], ball.y - r);
+    area[2] = Math.max(area[2], ball.z - r);
+    area[3] = Math.min(area[3], ball.x + r);
+    area[4] = Math.min(area[4], ball.y + r);
+    area[5] = Math.min(area[5], ball.z + r);
   }
-  collect(index, entry.serial, ball, x0, y0, z0, x1, y1, z1);
+  collect(index, entry.serial, ball, cut);
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
   // The length setter is a call of its own: only when the count changed.
   if (out.length !== hitCount) out.length = hitCount;
   return out;
+}
+
+// boxesInRegion for the cube of half side `reach` round p, less the boxes
+// whose nearest point is reachSq or more away from p. A reader that drops
+// those itself gets the same boxes, in the same order, with fewer to look at.
+export function boxesNearPoint(list, p, reach, reachSq, out) {
+  setArea(p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, reachSq);
+  return region(list, out, p);
 }
 
 // Sorts hits[from, to) ascending (a piece's hits come in layer order).
@@ -213,14 +247,15 @@ function sortHits(from, to) {
 
 // Fills `hits` with the indices, ascending; want: the near list's serial,
 // or 0 for every box; ball: null, or the centre and squared reach a box's
-// nearest point must lie within.
-function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
-  x0 -= HAIR;
-  y0 -= HAIR;
-  z0 -= HAIR;
-  x1 += HAIR;
-  y1 += HAIR;
-  z1 += HAIR;
+// nearest point must lie within; cut: as for region. The region is `area`'s.
+function collect(index, want, ball, cut) {
+  const x0 = area[0] - HAIR;
+  const y0 = area[1] - HAIR;
+  const z0 = area[2] - HAIR;
+  const x1 = area[3] + HAIR;
+  const y1 = area[4] + HAIR;
+  const z1 = area[5] + HAIR;
+  const cutR2 = area[6];
   const { boxes, member } = index;
   hitCount = 0;
   for (let q = 0; q < index.groups.length; q++) {
@@ -233,6 +268,8 @@ function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
     if (g.x0 > x1 || g.x1 < x0 || g.y0 > y1 || g.y1 < y0 || g.z0 > z1 || g.z1 < z0) continue;
     // A piece wholly out of the ball has no box in it.
     if (ball !== null && gapSq(ball, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) > ball.r2) continue;
+    // No cell is nearer the cut's point than the piece's bounds are.
+    if (cut !== null && !(gapSq(cut, g.x0, g.y0, g.z0, g.x1, g.y1, g.z1) < cutR2)) continue;
     // First cell whose bottom may reach the region.
     const from = y0 - g.tallest;
     let lo = 0;
@@ -243,11 +280,32 @@ function collect(index, want, ball, x0, y0, z0, x1, y1, z1) {
       else hi = mid;
     }
     const first = hitCount;
-    for (let k = lo; k < g.bottoms.length && g.bottoms[k] <= y1; k++) {
-      const i = g.order[k];
+    const { bottoms, order, sides } = g;
+    for (let k = lo; k < bottoms.length && bottoms[k] <= y1; k++) {
+      const i = order[k];
       if (want !== 0 && member[i] !== want) continue;
-      const b = boxes[i];
-      if (b.min.x <= x1 && b.max.x >= x0 && b.max.y >= y0 && b.min.z <= z1 && b.max.z >= z0 && inBall(ball, b)) hit(i);
+      const o = 5 * k;
+      const minX = sides[o];
+      const maxX = sides[o + 1];
+      const maxY = sides[o + 2];
+      const minZ = sides[o + 3];
+      const maxZ = sides[o + 4];
+      if (!(minX <= x1 && maxX >= x0 && maxY >= y0 && minZ <= z1 && maxZ >= z0)) continue;
+      // gapSq written out: a call with six numbers boxes them when not inlined.
+      const minY = bottoms[k];
+      if (ball !== null) {
+        const dx = Math.max(minX - ball.x, 0, ball.x - maxX);
+        const dy = Math.max(minY - ball.y, 0, ball.y - maxY);
+        const dz = Math.max(minZ - ball.z, 0, ball.z - maxZ);
+        if (!(dx * dx + dy * dy + dz * dz <= ball.r2)) continue;
+      }
+      if (cut !== null) {
+        const dx = Math.max(minX - cut.x, 0, cut.x - maxX);
+        const dy = Math.max(minY - cut.y, 0, cut.y - maxY);
+        const dz = Math.max(minZ - cut.z, 0, cut.z - maxZ);
+        if (!(dx * dx + dy * dy + dz * dz < cutR2)) continue;
+      }
+      hit(i);
     }
     if (hitCount - first > 1) sortHits(first, hitCount);
   }

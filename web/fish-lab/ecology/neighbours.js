@@ -7,8 +7,13 @@ import { fishCenter, spacing } from './body.js';
 import { tmp } from './cruise-scratch.js';
 import { dampVec, finiteVec } from './vectors.js';
 
-function isMate(squad, group, other) {
-  return !!squad && (group.members ?? []).includes(other);
+// n: the neighbour's record; the school's snapshots name their squad's
+// member list, which spares a search of the list.
+function isMate(squad, group, n, other) {
+  if (!squad) return false;
+  const members = group.members ?? [];
+  if (n !== other && n.mates !== undefined) return n.mates === members;
+  return members.includes(other);
 }
 
 // Ids compared as text: the roster id first, the fish id breaks ties.
@@ -46,7 +51,7 @@ export function neighbourForces(step) {
     // Exactly on top of each other: the ids pick opposite sides.
     if (dist > 1e-6) away.divideScalar(dist);
     else away.set(idOrder(fish, n) < 0 ? 1 : -1, 0, 0);
-    const mate = isMate(squad, group, other);
+    const mate = isMate(squad, group, n, other);
     if (mate && dist < 1.28 * sp && dist < emergencyDist) {
       emergencyDist = dist;
       emergencySpacing = sp;

@@ -2,7 +2,7 @@
 // bend the course round them into the wanted heading.
 import { clamp } from '../../lib/math.js';
 import { smooth01 } from '../kinematics.js';
-import { boxesInRegion } from './box-index.js';
+import { boxesNearPoint } from './box-index.js';
 import { tmp } from './cruise-scratch.js';
 import { clampLength, dampVec, EPS, normalizeOr, signOr } from './vectors.js';
 
@@ -86,7 +86,7 @@ export function wallAndDecorFields(step) {
   let slots = 0;
   const reach = fieldRange + Math.max(hull.vertical, hull.lateral);
   const reachSq = reach ** 2;
-  const near = boxesInRegion(list, probe.x - reach, probe.y - reach, probe.z - reach, probe.x + reach, probe.y + reach, probe.z + reach, nearScratch);
+  const near = boxesNearPoint(list, probe, reach, reachSq, nearScratch);
   for (let i = 0; i < near.length; i++) {
     const box = near[i];
     // Beyond the field range plus the larger margin on every axis: no push.

@@ -78,7 +78,9 @@ function writeColumns(pose, L, waveNumber, lag, sign) {
     const w = pose.phase - waveNumber * u;
     const tail = COLUMN_TAIL[j];
     const fin = COLUMN_FIN[j];
-    cols[2 * j] = L * (0.5 - u + 0.1 * tail * (0.5 + 0.5 * Math.cos(w)));
+    // The front columns have no tail swing (0 times a finite cosine): no cosine to take.
+    const swing = tail === 0 && w - w === 0 ? 0 : 0.1 * tail * (0.5 + 0.5 * Math.cos(w));
+    cols[2 * j] = L * (0.5 - u + swing);
     cols[2 * j + 1] =
       L *
       (pose.stroke * (0.02 + 0.98 * u * u) * Math.sin(w) + sign * (0.28 * pose.headBend * 4 * u * (1 - u) - 0.15 * pose.tailBend * u * u) + 0.44 * fin * lag);
