@@ -214,7 +214,10 @@ describe('wallpaper mode under openbox', () => {
         alive(run);
         return run.lines.some((line) => /CONSOLE LOG marevo mini-backing 1 fill$/.test(line));
       }, 'the wallpaper backdrop to be laid out');
-      // Beside the glass, right of it, the window shows the picture.
+      // Beside the glass, right of it, the window shows the picture. The
+      // command page's window goes to the screen's far corner first: the
+      // manager may have placed it over the tank.
+      x11('wmctrl', ['-r', 'Marevo · studio', '-e', '0,0,0,-1,-1'], display.env);
       const beside = () => meanColour(grab(tankRect(display.env), display.env).image, [0.92, 0.4, 1, 0.6]);
       let seenBeside = null;
       await eventually(
