@@ -9,50 +9,20 @@
 // It steers fish only through their glass service (glassTarget); the school
 // does the swimming. Tank space inside, page fractions only in the peer and
 // the report.
-import * as THREE from 'three';
-import { chooseBout, eligible } from './cat-glass/glass-points.js';
+import { createBoutHooks } from './cat-glass/bout-hooks.js';
+import { chooseBout } from './cat-glass/glass-points.js';
+import { createPaw } from './cat-glass/paw.js';
+import { createQaHooks } from './cat-glass/qa-hooks.js';
 import { buildReport } from './cat-glass/report.js';
-import {
-  LONG_REST_MS,
-  LONG_REST_SPREAD_MS,
-  MISSED_FOR_LONG_REST,
-  MOCK_RECTS,
-  SANDBOX_REST_MS,
-  SHORT_REST_MS,
-  catMoved,
-  contactTime,
-  finitePair,
-  isCatSide,
-  peerSide,
-  usableEvent,
-  validCatRect,
-} from './cat-glass/rules.js';
-import { newBoutState, startFlinch, stepBout } from './cat-glass/strokes.js';
+import { LONG_REST_MS, LONG_REST_SPREAD_MS, SANDBOX_REST_MS, catMoved, peerSide } from './cat-glass/rules.js';
+import { frontPoint, pageFractions } from './cat-glass/scene-view.js';
+import { newBoutState, stepBout } from './cat-glass/strokes.js';
 
 export { CAT_BODY_WIDTH, CAT_SIDES, RIGHT_PAW } from './cat-glass/rules.js';
 
-const FLEE_RADIUS = 1.65;
-const unit = (x, y, z) => new THREE.Vector3(x, y, z).normalize();
-
-function fleeDirection(side, heading) {
-  if (side === 'front-right') return unit(-0.48, 0.5, -1);
-  if (side === 'right') return unit(-heading.x, 0.52, -0.2);
-  return heading.clone().negate();
-}
-
 export function createCatGlass({ school, project, unprojectFront, geometry, qa = false, now = Date.now, random = Math.random }) {
-  const toPage = (p) => {
-    if (!p) return null;
-    try {
-      return finitePair(project(p));
-    } catch {
-      return null;
-    }
-  };
-  const fromPage = (f) => {
-    const p = unprojectFront(f);
-    return p && Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.z) ? p : null;
-  };
+  const toPage = pageFractions(project);
+  const fromPage = frontPoint(unprojectFront);
   const fishList = () => (Array.isArray(school?.fish) ? school.fish : []);
   const s = {
     attached: false,
@@ -138,105 +108,8 @@ export function createCatGlass({ school, project, unprojectFront, geometry, qa =
     return true;
   }
 
-  function flee() {
-    const bout = s.bout;
-    if (!s.side || !bout || !s.contact || s.state === 'fled') return;
-    const contact = s.contact.clone();
-    const direction = fleeDirection(s.side, bout.heading);
-    const active = bout.members[bout.index]?.fish;
-    const ids = [];
-    const emitter = school.school ?? school;
-    for (const f of fishList()) {
-      if (f.jelly) continue;
-      if (f !== active && f.head.distanceTo(contact) > FLEE_RADIUS) continue;
-      if (f === active && s.side === 'right') {
-        f.speed = 0;
-        f.velocity?.set(0, 0, 0);
-      }
-      if (typeof f.triggerCStart === 'function') f.triggerCStart(contact, emitter);
-      if (!(f.escapeTimer > 0)) continue;
-      f.escapeDir.copy(direction);
-      f.glassFlee = true;
-      f.pointerEscape = true;
-      ids.push(f.id);
-      s.fled.push(f);
-    }
-    endBout();
-    s.state = 'fled';
-    s.missed = 0;
-    s.cooldownUntil = now() + longRest();
-    s.escapes += 1;
-    s.lastEscape = Object.freeze({ seq: s.escapes, ids: Object.freeze(ids), time: now(), direction: direction.toArray() });
-    emit();
-  }
-
-  function tap() {
-    const bout = s.bout;
-    if (!bout || s.state !== 'pecking' || bout.tapped) return;
-    const fish = bout.pecker ?? bout.struck;
-    if (!fish || !inSchool(fish) || !eligible(fish)) return;
-    if (startFlinch(bout, fish)) bout.tapped = true;
-  }
-
-  function applyPending() {
-    const t = now();
-    while (s.pending.length && s.pending[0].at <= t) {
-      const e = s.pending.shift();
-      if (e.event === 'swat') flee();
-      else tap();
-    }
-  }
-
-  function takeEvent(event, mock) {
-    if (!usableEvent(event, s.lastEventSeq, mock, now())) return;
-    s.lastEventSeq = event.seq;
-    if (!s.bout) return;
-    const at = contactTime(event, mock);
-    const item = { at, seq: event.seq, event: event.event };
-    const i = s.pending.findIndex((p) => p.at > at || (p.at === at && p.seq > event.seq));
-    s.pending.splice(i < 0 ? s.pending.length : i, 0, item);
-    applyPending();
-  }
-
-  // The glass flee flags last only as long as the escape they steered.
-  function releaseFled() {
-    if (!s.fled.length) return;
-    s.fled = s.fled.filter((f) => {
-      if (f.escapeTimer > 0 && inSchool(f)) return true;
-      f.glassFlee = false;
-      f.pointerEscape = false;
-      return false;
-    });
-  }
-
-  function finishBout(sixPecks) {
-    if (sixPecks) s.missed += 1;
-    if (s.missed >= MISSED_FOR_LONG_REST) {
-      s.cooldownUntil = now() + longRest();
-      s.missed = 0;
-    } else {
-      s.cooldownUntil = now() + (sandbox() ? SANDBOX_REST_MS : SHORT_REST_MS);
-    }
-    reset(s.side);
-  }
-
-  const boutEnv = {
-    bounds: () => geometry()?.bounds ?? school.bounds,
-    boxes: () => (school.obstacles ?? []).map((o) => o?.box).filter(Boolean),
-    project: toPage,
-    onStroke(m) {
-      s.state = 'pecking';
-      if (!((s.side === 'right' || s.side === 'front-right') && s.count > 0)) s.contact = m.point.clone();
-      emit();
-    },
-    onPeck(m, hit) {
-      if (s.side === 'right' || s.side === 'front-right') s.contact = hit;
-      s.count += 1;
-      s.seq += 1;
-      emit();
-    },
-    onEnd: finishBout,
-  };
+  const { applyPending, takeEvent, releaseFled } = createPaw({ s, school, fishList, inSchool, now, endBout, longRest, emit });
+  const boutEnv = createBoutHooks({ s, school, geometry, toPage, now, sandbox, longRest, emit, reset });
 
   function step(dt) {
     if (!Number.isFinite(dt) || dt < 0) return;
@@ -295,57 +168,6 @@ export function createCatGlass({ school, project, unprojectFront, geometry, qa =
     onChange(callback) {
       listener = typeof callback === 'function' ? callback : null;
     },
-    qa: qa ? qaHooks() : null,
+    qa: qa ? createQaHooks({ s, now, report, gate, takeEvent }) : null,
   });
-
-  // ------------------------------------------------------------ QA hooks
-
-  function qaHooks() {
-    return Object.freeze({
-      catGlass: () => ({
-        attached: s.attached,
-        side: s.side,
-        state: s.state,
-        count: s.count,
-        seq: s.seq,
-        missed: s.missed,
-        cooldownUntil: s.cooldownUntil,
-        pending: s.pending.length,
-        bout: s.bout
-          ? {
-              ids: s.bout.members.map((m) => m.fish.id),
-              points: s.bout.members.map((m) => m.point.toArray()),
-              goals: s.bout.members.map((m) => m.goal.toArray()),
-              index: s.bout.index,
-              attempts: s.bout.attempts,
-            }
-          : null,
-        lastEscape: s.lastEscape,
-        report: report(),
-      }),
-      simulateCat({ side = 'right', cooldownMs, devSandbox = false, catRect } = {}) {
-        if (!isCatSide(side)) throw new TypeError('Unknown cat side');
-        if (cooldownMs !== undefined && !(Number.isFinite(cooldownMs) && cooldownMs >= 0)) throw new TypeError('Invalid cooldown');
-        if (catRect !== undefined && !validCatRect(catRect)) throw new TypeError('Invalid cat rectangle');
-        const rect = catRect ?? (side === 'front-right' ? MOCK_RECTS.front : MOCK_RECTS.side);
-        s.attached = true;
-        s.peer = { ts: now(), catSide: side, catRect: [...rect], devSandbox: !!devSandbox, catEvent: null };
-        s.mock = true;
-        if (cooldownMs !== undefined) s.cooldownUntil = now() + cooldownMs;
-        gate();
-      },
-      simulateTap: () => simulateEvent('tap'),
-      simulateSwat: () => simulateEvent('swat'),
-      simulateCatDetach() {
-        s.peer = null;
-        s.mock = false;
-        gate();
-      },
-    });
-  }
-
-  function simulateEvent(kind) {
-    const seq = Math.max(0, s.lastEventSeq + 1);
-    takeEvent({ v: 1, ts: now(), seq, event: kind, at: null, contactAt: null }, s.mock);
-  }
 }

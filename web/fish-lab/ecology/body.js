@@ -162,6 +162,29 @@ function waveOffsets(wave, table, basePhase, waveNumber, flutterGain, L, waveGai
   return offsets;
 }
 
+// The unit side normal t × u of a row (z where t and u are parallel), in
+// `side`: numbers, so the row's loop makes no garbage.
+const side = new Float64Array(3);
+function sideNormal(tx, ty, tz, ux, uy, uz) {
+  let sx = ty * uz - tz * uy;
+  let sy = tz * ux - tx * uz;
+  let sz = tx * uy - ty * ux;
+  if (sx * sx + sy * sy + sz * sz < EPS) {
+    sx = 0;
+    sy = 0;
+    sz = 1;
+  }
+  const inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
+  side[0] = sx * inv;
+  side[1] = sy * inv;
+  side[2] = sz * inv;
+}
+
+// Within the box of the bounds (a NaN is not).
+function inside(x, y, z, x0, x1, y0, y1, z0, z1) {
+  return x >= x0 && x <= x1 && y >= y0 && y <= y1 && z >= z0 && z <= z1;
+}
+
 // The 49 rows of the body as the spine vertex program draws it: the
 // Catmull–Rom spine, the sheet wave along up and the fin flutter along the
 // side normal. `out` may be a previous result to reuse. With `within` (swim
@@ -287,18 +310,10 @@ export function ribbonPose(fish, out = makeRows(), within = null) {
       bottomY = cy + uy * -halfHeight + 0;
       bottomZ = cz + uz * -halfHeight + 0;
     } else {
-      let sx = ty * uz - tz * uy;
-      let sy = tz * ux - tx * uz;
-      let sz = tx * uy - ty * ux;
-      if (sx * sx + sy * sy + sz * sz < EPS) {
-        sx = 0;
-        sy = 0;
-        sz = 1;
-      }
-      inv = 1 / (Math.sqrt(sx * sx + sy * sy + sz * sz) || 1);
-      sx *= inv;
-      sy *= inv;
-      sz *= inv;
+      sideNormal(tx, ty, tz, ux, uy, uz);
+      const sx = side[0];
+      const sy = side[1];
+      const sz = side[2];
       topX = cx + ux * halfHeight + sx * top;
       topY = cy + uy * halfHeight + sy * top;
       topZ = cz + uz * halfHeight + sz * top;
@@ -312,24 +327,9 @@ export function ribbonPose(fish, out = makeRows(), within = null) {
     if (
       within &&
       !(
-        cx >= x0 &&
-        cx <= x1 &&
-        cy >= y0 &&
-        cy <= y1 &&
-        cz >= z0 &&
-        cz <= z1 &&
-        topX >= x0 &&
-        topX <= x1 &&
-        topY >= y0 &&
-        topY <= y1 &&
-        topZ >= z0 &&
-        topZ <= z1 &&
-        bottomX >= x0 &&
-        bottomX <= x1 &&
-        bottomY >= y0 &&
-        bottomY <= y1 &&
-        bottomZ >= z0 &&
-        bottomZ <= z1
+        inside(cx, cy, cz, x0, x1, y0, y1, z0, z1) &&
+        inside(topX, topY, topZ, x0, x1, y0, y1, z0, z1) &&
+        inside(bottomX, bottomY, bottomZ, x0, x1, y0, y1, z0, z1)
       )
     )
       return null;
