@@ -44,7 +44,11 @@ describe('gtk shell', () => {
     assert.match(info, /Height: 1076\n/);
     // Transparency needs the 32-bit visual from creation on.
     assert.match(info, /Depth: 32\n/);
-    const props = x11('xprop', ['-name', 'Marevo', 'WM_NORMAL_HINTS', '_NET_WM_STATE', '_MOTIF_WM_HINTS']);
+    // By the id xwininfo found: xprop's own search by name walks the window
+    // tree and exits on a window that goes away under it, as the web views'
+    // helper windows do while the program starts.
+    const id = /Window id: (0x[0-9a-f]+)/.exec(info)[1];
+    const props = x11('xprop', ['-id', id, 'WM_NORMAL_HINTS', '_NET_WM_STATE', '_MOTIF_WM_HINTS']);
     assert.match(props, /minimum size: 634 by 1076/);
     assert.match(props, /maximum size: 634 by 1076/);
     for (const state of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER']) {
