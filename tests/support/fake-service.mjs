@@ -113,7 +113,7 @@ export async function startFakeService() {
     },
     // Answers the oldest held request to `path` (all of them when `all`).
     release(path, answer, { all = false } = {}) {
-      for (let at = 0; at < held.length; ) {
+      for (let at = 0; at < held.length;) {
         if (held[at].entry.path !== path) {
           at += 1;
           continue;
