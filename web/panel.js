@@ -22,6 +22,7 @@ import { postFishSaved } from './studio-page/parent-post.js';
 import { readSelection } from './studio-page/selection.js';
 import { createTabs, createViewPause } from './studio-page/tabs.js';
 import { createTankChange } from './studio-page/tank-change.js';
+import { createStudioToast } from './studio-page/toast.js';
 import { mountTankTab } from './studio-page/tank-tab.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
 import { mountTitleTank } from './studio-page/title-tank.js';
@@ -35,6 +36,8 @@ const doc = document;
 const win = globalThis.window;
 const toast = createErrorToast(doc.getElementById('studio-error'));
 const fail = (error) => toast.show(error);
+// Raid outcomes and pool likes pass through here.
+const studioToast = createStudioToast({ node: doc.getElementById('studio-toast') });
 const guarded = (work, ...args) => guardedBy(fail, work, ...args);
 const language = createLanguage({ host, initial: resolveLanguage(), fail, changed: relocalize });
 const t = (key, vars) => text(key, language.code, vars);

@@ -22,4 +22,13 @@ export const STORAGE_KEYS = Object.freeze({
   // of packs it has opened.
   installId: 'marevo:install-id',
   drawsOpened: 'marevo:draws-opened',
+  // The raid identity both windows share, and a raid service base that
+  // goes before the setting.
+  raidIdentity: 'marevo:raid-identity',
+  raidApi: 'marevo:raid-api',
+  // The world pool: this player's id, the drawn fish sent last, and the
+  // submissions whose likes are watched.
+  worldPlayerId: 'marevo_world_player_id',
+  worldFishId: 'marevo_world_fish_id',
+  poolSubmitted: 'marevo:pool-submitted',
 });
