@@ -12,6 +12,7 @@
 #include "catlink/sync_folder.hpp"
 #include "catlink/sync_temporaries.hpp"
 #include "cloud/cloud_bridge.hpp"
+#include "cloud/credentials_file.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/host_texts.hpp"
 #include "desktop/language.hpp"
@@ -69,7 +70,8 @@ base::Status migrate_earlier_identity(Setup& s) {
 // What saves killed mid-write left behind in the folders we write.
 base::Status remove_stale_temporaries(Setup& s) {
   const std::string_view targets[] = {desktop::kTankPrefsFileName, desktop::kLanguageFileName,
-                                      desktop::kAutostartFileName, desktop::kWallpaperPrefFileName};
+                                      desktop::kAutostartFileName, desktop::kWallpaperPrefFileName,
+                                      cloud::kCredentialsFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
   if (auto sync = catlink::sync_dir()) catlink::remove_stale_sync_temporaries(*sync);

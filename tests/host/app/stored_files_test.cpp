@@ -251,4 +251,24 @@ TEST(StoredFilesAtStart, StaleTemporariesInTheSyncFolderGo) {
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(sync / name))) << name;
 }
 
+// The cloud credentials file is never read at start, but what its save left
+// half-written goes there too; the file itself and young temporaries stay.
+TEST(StoredFilesAtStart, StaleTemporariesOfTheCloudCredentialsGo) {
+  test_support::TankHarness h;
+  const fs::path local = h.data_folder().parent_path();
+  h.app->manage(test_support::make_test_vault(local, local.parent_path() / "secret"));
+  fs::create_directories(h.data_folder());
+  const fs::path stale = h.data_folder() / ".cloud-credentials.00112233445566ff.tmp";
+  const fs::path young = h.data_folder() / ".cloud-credentials.fedcba9876543210.tmp";
+  const fs::path stored = h.data_folder() / "cloud-credentials";
+  for (const fs::path& file : {stale, young, stored}) test_support::write_bytes(file, "sealed");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(stored, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  start_and_change(h);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_EQ(test_support::read_bytes(stored), "sealed");
+}
+
 }  // namespace

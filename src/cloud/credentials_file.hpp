@@ -1,0 +1,47 @@
+#pragma once
+// The protected credentials file: the record sealed for this user on this
+// machine, at most 8 KiB, replaced whole. Every failure of the file, the
+// sealing, the reader or the generator answers the one text
+// "cloud_storage_unavailable"; a file that cannot be read is never
+// repaired or replaced: it stays as it is until it reads again.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#include "base/result.hpp"
+#include "cloud/credentials.hpp"
+
+namespace cloud {
+
+inline constexpr const char* kCloudStorageUnavailable = "cloud_storage_unavailable";
+// The file's name in the program's local data folder.
+inline constexpr const char* kCredentialsFileName = "cloud-credentials";
+inline constexpr std::size_t kMaxCredentialsFileBytes = 8192;
+
+// Fills the span from the system's cryptographic generator; false when it
+// failed.
+using CredentialsRandom = std::function<bool(std::span<std::uint8_t>)>;
+
+struct CredentialsFile {
+  std::filesystem::path path;
+  // The folder of the per-user key that seals the file, or the reason it
+  // could not be found.
+  base::Result<std::filesystem::path> secret_folder = base::Result<std::filesystem::path>::failure("unset");
+  // Binds the seal to this use.
+  std::array<std::uint8_t, 32> entropy{};
+  CredentialsRandom random;
+};
+
+// The stored record. A missing file gets a fresh one (a new device
+// identifier, signed out, no e-mail, re-authentication not required),
+// saved before it is answered; when that save fails, so does the load.
+base::Result<Credentials> load_credentials(const CredentialsFile& file);
+
+// Seals the record and puts it in place of the file. A sealed form over
+// 8192 bytes, which no load could read back, is refused; on any failure the
+// file is as it was.
+base::Status save_credentials(const CredentialsFile& file, const Credentials& credentials);
+
+}  // namespace cloud
