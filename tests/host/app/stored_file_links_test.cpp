@@ -15,6 +15,7 @@
 #include "catlink/fish_glass.hpp"
 #include "catlink/sync_folder.hpp"
 #include "catlink/wallet.hpp"
+#include "cloud/credentials_file.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/language.hpp"
 #include "desktop/tank_prefs.hpp"
@@ -23,6 +24,7 @@
 #include "economy/closed_vault/closed_vault.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
+#include "platform/random_bytes.hpp"
 #include "support/files.hpp"
 #include "support/other_user.hpp"
 #include "support/scratch_folder.hpp"
@@ -108,6 +110,18 @@ const Writer kWriters[] = {
        return credited ? std::string() : credited.error();
      },
      false, true},
+    // Its one failure text says nothing of the link: what it wrote, and
+    // where, shows what it did.
+    {"cloud-credentials", Kind::settings, [](Bench& b) { return b.data_folder() / cloud::kCredentialsFileName; },
+     [](Bench& b, int turn) -> std::optional<std::string> {
+       const cloud::CredentialsFile file{.path = b.data_folder() / cloud::kCredentialsFileName,
+                                         .secret_folder = b.local() / "secret",
+                                         .entropy = {},
+                                         .random = platform::fill_random_bytes};
+       (void)cloud::save_credentials(
+           file, cloud::Credentials{"00010203-0405-4607-8809-0a0b0c0d0e0f", std::nullopt, std::nullopt, turn == 1});
+       return std::nullopt;
+     }},
 };
 
 struct LinkCase {
