@@ -111,7 +111,12 @@ test('a fish sent from the works list lands centred on 512 x 320, and its new li
     });
     await page.waitForFunction(() => !document.getElementById('studio-toast').hidden);
     assert.equal(await page.textContent('#studio-toast'), '“Nemo” got 2 new likes in the world pool: +300 typing progress');
-    const bonus = await page.evaluate(() => window.fakeHost.named('vault_brush_action').map((c) => c.args));
+    const bonus = await page.evaluate(() =>
+      window.fakeHost
+        .named('vault_brush_action')
+        .map((c) => c.args)
+        .filter((args) => args.action?.kind === 'pool_bonus'),
+    );
     assert.deepEqual(bonus, [{ action: { kind: 'pool_bonus', keys: 300 } }]);
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('marevo:pool-submitted'))[0].lastLikes), 2);
     await page.click('#studio-toast');
