@@ -19,6 +19,7 @@ import { mountInfoLine } from './studio-page/info-line.js';
 import { createLanguage } from './studio-page/language.js';
 import { mountOnboarding } from './studio-page/onboarding.js';
 import { postFishSaved } from './studio-page/parent-post.js';
+import { createPoolLikes } from './studio-page/pool-likes.js';
 import { readSelection } from './studio-page/selection.js';
 import { createTabs, createViewPause } from './studio-page/tabs.js';
 import { createTankChange } from './studio-page/tank-change.js';
@@ -29,6 +30,7 @@ import { mountTitleTank } from './studio-page/title-tank.js';
 import { mountWaterTab } from './studio-page/water-tab.js';
 import { watchWindow } from './studio-page/window-watch.js';
 import { mountWorldPool } from './studio-page/world-pool.js';
+import { createPoolFeedbackMonitor } from './world-pool.js';
 
 const native = hostApi();
 const host = native ? { invoke } : null;
@@ -225,6 +227,14 @@ watchWindow({
   tank: () => tank,
   leaveFullscreen: () => change('set_giant_fullscreen', { enabled: false }),
 });
+
+// Likes on the fish sent to the world pool become typing progress, watched
+// from load until the page is left.
+const poolMonitor = createPoolFeedbackMonitor({
+  onFeedback: createPoolLikes({ host, syncVault: () => board.syncVault(), toast: studioToast, text: t, language: () => language.code }),
+});
+poolMonitor.start();
+win.addEventListener('pagehide', () => poolMonitor.stop());
 
 tabs.show('draw');
 relocalize(language.code, false);

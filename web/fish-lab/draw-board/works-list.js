@@ -12,7 +12,12 @@ function button(doc, action, label, id) {
   return b;
 }
 
-// actions: {toggle(id), edit(id), remove(id)}; setTimer/clearTimer stand in
+// The world pool button's text by its state: not sent, the fish sent last,
+// on its way (the button is off then).
+const POOL_LABELS = Object.freeze({ join: 'joinWorldTank', in: 'inWorldTank', sending: 'worldTankSending' });
+
+// actions: {toggle(id), edit(id), remove(id), pool(id), poolState(id)}, the
+// last answering "join", "in" or "sending"; setTimer/clearTimer stand in
 // for the window's timers.
 export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout } = {}) {
   let armed = null;
@@ -73,10 +78,9 @@ export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout
       buttons.className = 'draw-work-actions';
       buttons.append(button(doc, 'toggle', ctx.t(work.inTank ? 'removeTank' : 'saveFish'), work.id));
       if (mode === 'fish') {
-        // The world pool is not reachable from this build yet.
-        const pool = button(doc, 'pool', ctx.t('joinWorldTank'), work.id);
-        pool.hidden = true;
-        pool.disabled = true;
+        const state = actions.poolState?.(work.id) ?? 'join';
+        const pool = button(doc, 'pool', ctx.t(POOL_LABELS[state] ?? POOL_LABELS.join), work.id);
+        pool.disabled = state === 'sending';
         buttons.append(pool);
       }
       buttons.append(button(doc, 'edit', ctx.t('editArt'), work.id));
@@ -104,6 +108,14 @@ export function createWorksList(ctx, actions, { setTimer = globalThis.setTimeout
         armed = null;
         render();
       }, DELETE_ARM_MS);
+      render();
+      return;
+    }
+    if (action === 'pool') {
+      // A stroke in progress or a fish on its way leaves the button alone.
+      if (ctx.drawing || actions.poolState?.(id) === 'sending') return;
+      disarm();
+      actions.pool?.(id);
       render();
       return;
     }

@@ -7,6 +7,7 @@ import { createWorksList } from './works-list.js';
 import { createWorkChanges } from './works/changes.js';
 import { createWorkEditing } from './works/edit.js';
 import { noWorks, pageStorage } from './works/none.js';
+import { createWorkPool } from './works/pool.js';
 import { createWorkRecords } from './works/records.js';
 import { createWorkSaving } from './works/save.js';
 import { createWorkStores } from './works/stores.js';
@@ -27,12 +28,16 @@ export function createWorks(ctx) {
   // The list's buttons act through parts built after it.
   let changes = null;
   let editing = null;
+  let pool = null;
   const list = createWorksList(ctx, {
     toggle: (id) => changes.toggle(ctx.mode, id),
     edit: (id) => (ctx.mode === 'plant' ? editing.editPlant(id) : editing.editFish(id)),
     remove: (id) => changes.remove(ctx.mode, id),
+    pool: (id) => pool.send(id),
+    poolState: (id) => pool?.stateOf(id) ?? 'join',
   });
   const records = createWorkRecords(ctx, stores, list);
+  pool = createWorkPool(ctx, storage, records, list);
   changes = createWorkChanges(ctx, stores, topics, records);
   editing = createWorkEditing(ctx, stores, records);
   const { save } = createWorkSaving(ctx, win, stores, topics, records);

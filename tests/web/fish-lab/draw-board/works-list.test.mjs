@@ -43,3 +43,39 @@ test('a work that left the list and comes back gets its picture again', () => {
   assert.notEqual(again, first);
   assert.equal(again.src, 'data:a');
 });
+
+test('the world pool button reads its state, is off while the fish is on its way, and is pressed only when the board is free', () => {
+  const doc = boardDocument(['list', 'list-heading']);
+  const ctx = { el: (name) => doc.getElementById(`draw-${name}`), t: (key) => key, busy: false, drawing: false };
+  const states = { 'draw-a': 'join', 'draw-b': 'in', 'draw-c': 'sending' };
+  const sent = [];
+  const list = createWorksList(ctx, { toggle() {}, edit() {}, remove() {}, pool: (id) => sent.push(id), poolState: (id) => states[id] });
+  const works = [work('draw-a', 'data:a'), work('draw-b', 'data:b'), work('draw-c', 'data:c')];
+  const poolButtons = () => ctx.el('list').children.map((row) => row.children[2].children.find((b) => b.dataset.action === 'pool'));
+  list.render('fish', works);
+  assert.deepEqual(
+    poolButtons().map((b) => [b.textContent, b.disabled, b.hidden]),
+    [
+      ['joinWorldTank', false, false],
+      ['inWorldTank', false, false],
+      ['worldTankSending', true, false],
+    ],
+  );
+  list.render('plant', works);
+  assert.deepEqual(poolButtons(), [undefined, undefined, undefined], 'plants have no pool button');
+  list.render('fish', works);
+  const cases = [
+    // what, board state, id, sent
+    ['a free board', {}, 'draw-a', ['draw-a']],
+    ['a fish in the pool is sent again', {}, 'draw-b', ['draw-b']],
+    ['a fish on its way', {}, 'draw-c', []],
+    ['a busy board', { busy: true }, 'draw-a', []],
+    ['a stroke in progress', { drawing: true }, 'draw-a', []],
+  ];
+  for (const [what, board, id, expected] of cases) {
+    Object.assign(ctx, { busy: false, drawing: false }, board);
+    sent.length = 0;
+    list.press('pool', id);
+    assert.deepEqual(sent, expected, what);
+  }
+});
