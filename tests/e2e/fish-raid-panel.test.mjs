@@ -155,7 +155,7 @@ describe('what the service says', () => {
       assert.equal(await panelText(page, '.raid-friend-name'), EVIL);
       assert.equal(await panelText(page, '.raid-missing span'), `被 ${EVIL} 的小猫偷走了 — 快去现实里找他赎鱼吧！`);
       assert.equal(await panelText(page, '.raid-trophy strong'), `🐟 ${EVIL}`);
-      assert.match(await panelText(page, '[data-act="copy-code"]'), /^我的码：.+ 📋$/);
+      assert.equal(await panelText(page, '[data-act="copy-code"]'), '我的码：<u>K7</u> 📋');
       assert.deepEqual(page.pageErrors, []);
     } finally {
       await page.close();
