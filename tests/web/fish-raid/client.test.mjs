@@ -181,7 +181,7 @@ test('without fetch, without a base and without a server every call answers an e
   assert.equal(service.requests.length, 0);
 });
 
-test('a request that never answers times out, and the next heartbeat goes out', async () => {
+test('a request that never answers times out, and the next heartbeat goes out', { timeout: 10000 }, async () => {
   service.route(`POST ${HEARTBEAT}`, () => ({ hold: true }));
   const raid = client({ timeoutMs: 50 });
   assert.deepEqual(await raid.heartbeat(), { ok: false, error: 'network' });
