@@ -81,6 +81,9 @@ export function createFishRaidClient({
   async function heartbeat({ closing = false } = {}) {
     const identity = readIdentity(getIdentity);
     if (identity === null) return null;
+    // Without a service the cat and the fish need not be looked up.
+    if (typeof fetchImpl !== 'function') return { ok: false, error: 'no_fetch' };
+    if (base === '') return { ok: false, error: 'network' };
     if (inFlight && !closing) return lastState;
     if (!closing) inFlight = true;
     try {

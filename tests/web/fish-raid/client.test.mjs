@@ -178,10 +178,15 @@ test('without fetch, without a base and without a server every call answers an e
   for (const [what, options, error] of cases) {
     for (const [name, run] of calls) assert.deepEqual(await run(client(options)), { ok: false, error }, `${what}: ${name}`);
   }
+  let looked = 0;
+  const lookups = { getCatStatus: async () => (looked++, null), getTankFish: () => (looked++, []) };
+  await client({ ...lookups, apiBase: '' }).heartbeat();
+  await client({ ...lookups, fetchImpl: null }).heartbeat();
+  assert.equal(looked, 0, 'without a service the cat and the fish are not looked up');
   assert.equal(service.requests.length, 0);
 });
 
-test('a request that never answers times out, and the next heartbeat goes out', async () => {
+test('a request that never answers times out, and the next heartbeat goes out', { timeout: 10000 }, async () => {
   service.route(`POST ${HEARTBEAT}`, () => ({ hold: true }));
   const raid = client({ timeoutMs: 50 });
   assert.deepEqual(await raid.heartbeat(), { ok: false, error: 'network' });
