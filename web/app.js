@@ -14,8 +14,8 @@ import { startWithHost } from './tank-page/host-events.js';
 import { renderBody, renderHud, setHintCopy, showUpdateNotice } from './tank-page/hud.js';
 import { installMarevoTank, syncRoster } from './tank-page/marevo-tank.js';
 import { createPage, guarded } from './tank-page/page.js';
+import { mountRaid } from './tank-page/raid.js';
 import { loadRenderer } from './tank-page/renderer.js';
-import { mountRaidOverlay } from './tank-page/seams.js';
 import { onSignal } from './tank-page/signals.js';
 import { apply } from './tank-page/tank-state.js';
 
@@ -49,4 +49,4 @@ setHintCopy(page, page.lang);
 guarded(page, () => session.gameStore.subscribe?.(() => guarded(page, syncRoster, page, marevoTank)));
 Promise.resolve(session.ready).then(() => guarded(page, syncRoster, page, marevoTank), fail);
 
-mountRaidOverlay();
+guarded(page, mountRaid, page);

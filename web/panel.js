@@ -20,6 +20,7 @@ import { createLanguage } from './studio-page/language.js';
 import { mountOnboarding } from './studio-page/onboarding.js';
 import { postFishSaved } from './studio-page/parent-post.js';
 import { createPoolLikes } from './studio-page/pool-likes.js';
+import { mountRaidTab } from './studio-page/raid-tab.js';
 import { readSelection } from './studio-page/selection.js';
 import { createTabs, createViewPause } from './studio-page/tabs.js';
 import { createTankChange } from './studio-page/tank-change.js';
@@ -118,11 +119,15 @@ const views = createViewPause({
   starting: true,
 });
 
+// The raid tab runs its own client from load on; showing it refreshes it.
+const raid = mountRaidTab({ doc, win, invoke: native ? invoke : null, board, lang: () => language.code, toast: studioToast });
+
 const ENTER = Object.freeze({
   draw: () => board.reload(),
   decor: () => decor.open(),
   tank: () => fishList.render(),
   gallery: () => gallery.enter(),
+  raid: () => raid?.refresh(),
 });
 
 const tabs = createTabs({

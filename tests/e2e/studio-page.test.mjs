@@ -114,7 +114,7 @@ describe('start-up and events', () => {
     }
   });
 
-  test('the tabs come in order; each shows its section only, the raid tab stays hidden', async () => {
+  test('the tabs come in order, all shown; each shows its section only', async () => {
     const page = await openStudioPage();
     try {
       const tabs = await page.$$eval('#studio-tabs [data-tab]', (buttons) => buttons.map((b) => [b.dataset.tab, b.hidden, b.textContent]));
@@ -124,18 +124,20 @@ describe('start-up and events', () => {
       );
       assert.deepEqual(
         tabs.filter(([, hidden]) => hidden).map(([name]) => name),
-        ['raid'],
+        [],
       );
+      assert.equal(tabs[5][2], '🐾 好友偷鱼');
       assert.equal(tabs[4][2], 'Ink gallery');
       assert.equal(await selectedTab(page), 'draw');
       for (const [name, section] of [
         ['tank', 'tank-section'],
         ['water', 'water-section'],
         ['gallery', 'gallery-section'],
+        ['raid', 'raid-panel'],
         ['draw', 'draw-board'],
       ]) {
         await page.click(`#tab-${name}`);
-        const shown = await page.$$eval('#draw-board, #decor-section, #tank-section, #water-section, #gallery-section, #raid-section', (all) =>
+        const shown = await page.$$eval('#draw-board, #decor-section, #tank-section, #water-section, #gallery-section, #raid-panel', (all) =>
           all.filter((s) => !s.hidden).map((s) => s.id),
         );
         assert.deepEqual(shown, [section], name);

@@ -76,6 +76,11 @@ class FakeElement {
     this.listeners.get(type).push(listener);
   }
 
+  removeEventListener(type, listener) {
+    const list = this.listeners.get(type) ?? [];
+    if (list.includes(listener)) list.splice(list.indexOf(listener), 1);
+  }
+
   // Calls the element's own listeners with a plain event object.
   fire(type, props = {}) {
     const event = { type, target: this, button: 0, pointerId: 1, ...props };

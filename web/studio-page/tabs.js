@@ -10,7 +10,7 @@ export const TABS = Object.freeze([
   Object.freeze({ name: 'tank', section: 'tank-section', copy: 'tank' }),
   Object.freeze({ name: 'water', section: 'water-section', copy: 'water' }),
   Object.freeze({ name: 'gallery', section: 'gallery-section', copy: 'inkGallery' }),
-  Object.freeze({ name: 'raid', section: 'raid-section', copy: null }),
+  Object.freeze({ name: 'raid', section: 'raid-panel', copy: null }),
 ]);
 
 const TAB_NAMES = new Set(TABS.map((tab) => tab.name));

@@ -1,8 +1,4 @@
-// Parts of the tank window that arrive with later features. They are called
-// where the page needs them and do nothing yet.
+// What the tank window takes from the modules of other features.
 
 // The catalog fish store's roster rows.
 export { toTankRoster } from '../game/store.js';
-
-// The raid overlay comes with the raids.
-export function mountRaidOverlay() {}

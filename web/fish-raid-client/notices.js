@@ -1,0 +1,32 @@
+// The texts of the service's notices, in the page language. Only the types
+// below have a text; the first three tell the user's own cat's outcome and
+// end its absence from the desktop.
+import { readName } from './fields.js';
+import { MAX_NOTICES } from './sync-state.js';
+import { raidCopy } from './strings.js';
+
+const FRIEND = '好友';
+const FISH = '小鱼';
+
+const name = (value) => readName(value, FRIEND);
+const fish = (value) => readName(value, FISH);
+
+const NOTICE_TEXTS = Object.freeze({
+  raid_caught: { attackerOutcome: true, text: (copy, n) => copy.caughtAttacker(name(n.defenderName)) },
+  raid_failed_offline: { attackerOutcome: true, text: (copy, n) => copy.offlineAttacker(name(n.defenderName)) },
+  raid_succeeded: { attackerOutcome: true, text: (copy, n) => copy.succeededAttacker(name(n.defenderName), fish(n.fishName)) },
+  fish_stolen: { attackerOutcome: false, text: (copy, n) => copy.stolenDefender(name(n.attackerName), fish(n.fishName)) },
+  fish_returned: { attackerOutcome: false, text: (copy, n) => copy.returnedDefender(name(n.holderName), fish(n.fishName)) },
+});
+
+export function raidNoticeTexts(notices, lang) {
+  if (!Array.isArray(notices)) return [];
+  const copy = raidCopy(lang);
+  const texts = [];
+  for (const notice of notices.slice(0, MAX_NOTICES)) {
+    if (notice === null || typeof notice !== 'object' || !Object.hasOwn(NOTICE_TEXTS, notice.type)) continue;
+    const row = NOTICE_TEXTS[notice.type];
+    texts.push({ type: notice.type, text: row.text(copy, notice), attackerOutcome: row.attackerOutcome });
+  }
+  return texts;
+}

@@ -1,0 +1,104 @@
+// One request to the raid service. It never throws: a missing fetch, an
+// empty base, a network failure, a request that takes longer than its time
+// limit, and a reply that is not a JSON object each answer a plain
+// {ok: false, error}. A reply larger than MAX_REPLY_BYTES is not read on.
+import { isRecord, readError } from './fields.js';
+
+export const REQUEST_TIMEOUT_MS = 10000;
+export const MAX_REPLY_BYTES = 1024 * 1024;
+
+const failure = (error) => ({ ok: false, error });
+
+class TooLarge extends Error {}
+
+// The reply's text, read chunk by chunk so that an endless body stops at
+// the limit.
+async function readText(response) {
+  const reader = response.body?.getReader?.();
+  if (!reader) {
+    const text = await response.text();
+    if (text.length > MAX_REPLY_BYTES) throw new TooLarge();
+    return text;
+  }
+  const decoder = new TextDecoder();
+  let size = 0;
+  let text = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > MAX_REPLY_BYTES) {
+      reader.cancel().catch(() => {});
+      throw new TooLarge();
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+  return text + decoder.decode();
+}
+
+function parseReply(text, httpOk) {
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return failure('bad_json');
+  }
+  if (!isRecord(parsed)) return failure('bad_json');
+  // A refused request is never a success, whatever its body says.
+  const ok = parsed.ok === true && httpOk;
+  return ok ? { ...parsed, ok } : { ...parsed, ok, error: readError(parsed.error) };
+}
+
+// {fetchImpl, base, path, method = "GET", body, keepalive, timeoutMs,
+// setTimer, clearTimer} → Promise of the reply object.
+export async function requestJson({
+  fetchImpl,
+  base,
+  path,
+  method = 'GET',
+  body,
+  keepalive = false,
+  timeoutMs = REQUEST_TIMEOUT_MS,
+  setTimer = setTimeout,
+  clearTimer = clearTimeout,
+}) {
+  if (typeof fetchImpl !== 'function') return failure('no_fetch');
+  if (typeof base !== 'string' || base === '') return failure('network');
+  const init = { method, cache: 'no-store', keepalive };
+  if (body !== undefined) {
+    try {
+      init.body = JSON.stringify(body);
+    } catch {
+      return failure('network');
+    }
+    init.headers = { 'Content-Type': 'application/json' };
+  }
+  const controller = typeof AbortController === 'function' ? new AbortController() : null;
+  let timer = null;
+  const timedOut = new Promise((resolve) => {
+    timer = setTimer(() => {
+      timer = null;
+      controller?.abort();
+      resolve(failure('network'));
+    }, timeoutMs);
+  });
+  if (controller) init.signal = controller.signal;
+  const exchange = (async () => {
+    let response;
+    try {
+      response = await fetchImpl(`${base}${path}`, init);
+    } catch {
+      return failure('network');
+    }
+    try {
+      return parseReply(await readText(response), response.ok !== false);
+    } catch (error) {
+      return failure(error instanceof TooLarge ? 'bad_json' : 'network');
+    }
+  })();
+  try {
+    return await Promise.race([exchange, timedOut]);
+  } finally {
+    if (timer !== null) clearTimer(timer);
+  }
+}
