@@ -168,6 +168,19 @@ TEST_F(CurlHttps, ReadsTheReplyAndCapsItsBodyByItsStatus) {
   }
 }
 
+// A head is bounded too: one past 64 KiB is no reply of ours, whatever
+// its status.
+TEST_F(CurlHttps, AnOversizeHeadIsTooLarge) {
+  for (int status : {200, 404}) {
+    SCOPED_TRACE(status);
+    cloud_->route("GET /v2/state", {{"status", status}, {"headers", {{"X-Big", std::string(70 * 1024, 'h')}}}});
+    EXPECT_EQ(exchange(request(HttpsMethod::get, "/v2/state")),
+              platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::too_large, 0}));
+  }
+  cloud_->route("GET /v2/state", {{"status", 200}, {"headers", {{"X-Big", std::string(60 * 1024, 'h')}}}});
+  EXPECT_EQ(reply_of(exchange(request(HttpsMethod::get, "/v2/state"))).status, 200);
+}
+
 TEST_F(CurlHttps, ARedirectIsAReplyAndItsLocationIsNeverFetched) {
   const std::string elsewhere = "https://127.0.0.1:" + std::to_string(cloud_->port()) + "/v2/elsewhere";
   cloud_->route("GET /v2/state", {{"status", 302}, {"headers", {{"Location", elsewhere}}}, {"text", "moved"}});
