@@ -12,13 +12,13 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev
   libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev libxcb1-dev libxcb-xinput-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-screensaver0-dev
-  nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev ca-certificates
   gsettings-desktop-schemas xdg-utils fonts-noto-color-emoji fonts-noto-cjk
   xvfb xauth x11-utils xdotool imagemagick
 )
 for extra in "$@"; do
   case "$extra" in
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium libegl-mesa0 libgl1-mesa-dri glslang-tools openbox wmctrl trayer desktop-file-utils libxtst-dev) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium libegl-mesa0 libgl1-mesa-dri glslang-tools openbox wmctrl trayer desktop-file-utils libxtst-dev openssl) ;;
     format) packages+=(clang-format) ;;
     *) echo "ensure-deps.sh: unknown group '$extra' (test, format)" >&2; exit 2 ;;
   esac

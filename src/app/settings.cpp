@@ -46,6 +46,26 @@ OriginChoice choose_origin(std::string_view build_value, const char* test_variab
                   "\" is not http://127.0.0.1:<port> or https://127.0.0.1:<port>"};
 }
 
+CloudChoice choose_cloud(std::string_view build_origin, std::string_view build_key, std::string_view build_ca_file,
+                         const EnvironmentLookup& lookup) {
+  if (!build_origin.empty() || !build_key.empty())
+    return {std::string(build_origin), std::string(build_key), std::string(build_ca_file), ""};
+  const std::optional<std::string> origin = lookup(kTestCloudOrigin);
+  const std::optional<std::string> key = lookup(kTestCloudSnapshotKey);
+  const std::optional<std::string> ca_file = lookup(kTestCaFile);
+  auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+  const int count = given(origin) + given(key) + given(ca_file);
+  if (count == 0) return {};
+  const std::string names = std::string(kTestCloudOrigin) + ", " + kTestCloudSnapshotKey + " and " + kTestCaFile;
+  auto refused = [&](const std::string& why) { return CloudChoice{"", "", "", names + " ignored: " + why}; };
+  if (count < 3) return refused("the three are used only together");
+  if (!origin->starts_with("https://") || !loopback_origin(*origin))
+    return refused("\"" + printable(*origin) + "\" is not https://127.0.0.1:<port>");
+  if (!base::strict_base64_decode_exact<32>(*key)) return refused("the key is not 32 bytes in standard base64");
+  if (!ca_file->starts_with('/')) return refused("\"" + printable(*ca_file) + "\" is not an absolute path");
+  return {*origin, *key, *ca_file, ""};
+}
+
 SettingsChoice choose_settings(const EnvironmentLookup& lookup) {
   SettingsChoice choice;
   for (const SettingRow& row : kSettingRows) {
@@ -58,6 +78,11 @@ SettingsChoice choose_settings(const EnvironmentLookup& lookup) {
     field = std::move(origin.value);
     if (!origin.refusal.empty()) choice.refusals.push_back(std::move(origin.refusal));
   }
+  CloudChoice cloud = choose_cloud(kBuildCloudOrigin, kBuildCloudSnapshotKey, kBuildCaFile, lookup);
+  choice.settings.cloud_origin = std::move(cloud.origin);
+  choice.settings.cloud_snapshot_key = std::move(cloud.snapshot_key);
+  choice.settings.ca_file = std::move(cloud.ca_file);
+  if (!cloud.refusal.empty()) choice.refusals.push_back(std::move(cloud.refusal));
   return choice;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/base64_strict.hpp"
+#include "cloud/cloud_config.hpp"
 #include "shell/context.hpp"
 
 namespace app {
@@ -21,6 +23,10 @@ struct Settings {
   std::string version;
   std::string service_origin;  // "": no service; nothing is sent
   std::string site_origin;
+  // The cloud service: a client exists only with both of these.
+  std::string cloud_origin{};        // "" or https://host[:port]
+  std::string cloud_snapshot_key{};  // "" or 32 bytes in standard base64
+  std::string ca_file{};             // a PEM file trusted alone; "": the system's bundle
 };
 
 enum class SettingKind {
@@ -74,6 +80,24 @@ constexpr bool build_origins_valid() {
 static_assert(build_origins_valid(),
               "each MAREVO_*_ORIGIN CMake setting must be empty or an https:// origin without a path");
 
+// The cloud's three values are one group, kept out of the pages' settings
+// and their policy: the pages reach the cloud only through the host.
+inline constexpr std::string_view kBuildCloudOrigin = MAREVO_CLOUD_ORIGIN;
+inline constexpr std::string_view kBuildCloudSnapshotKey = MAREVO_CLOUD_SNAPSHOT_KEY;
+inline constexpr std::string_view kBuildCaFile = MAREVO_CA_FILE;
+static_assert(kBuildCloudOrigin.empty() || cloud::parse_cloud_origin(kBuildCloudOrigin),
+              "MAREVO_CLOUD_ORIGIN must be empty or https://host[:port] without a path");
+static_assert(kBuildCloudSnapshotKey.empty() || base::strict_base64_decode_exact<32>(kBuildCloudSnapshotKey),
+              "MAREVO_CLOUD_SNAPSHOT_KEY must be empty or 32 bytes in standard base64 (44 characters)");
+static_assert(kBuildCloudOrigin.empty() == kBuildCloudSnapshotKey.empty(),
+              "MAREVO_CLOUD_ORIGIN and MAREVO_CLOUD_SNAPSHOT_KEY are set together or not at all");
+static_assert(kBuildCaFile.empty() || kBuildCaFile.starts_with('/'),
+              "MAREVO_CA_FILE must be empty or an absolute path");
+
+inline constexpr const char* kTestCloudOrigin = "MAREVO_TEST_CLOUD_ORIGIN";
+inline constexpr const char* kTestCloudSnapshotKey = "MAREVO_TEST_CLOUD_SNAPSHOT_KEY";
+inline constexpr const char* kTestCaFile = "MAREVO_TEST_CA_FILE";
+
 // An environment variable's value; nullopt when it is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
@@ -91,12 +115,27 @@ struct OriginChoice {
 // otherwise empty.
 OriginChoice choose_origin(std::string_view build_value, const char* test_variable, const EnvironmentLookup& lookup);
 
+struct CloudChoice {
+  std::string origin;
+  std::string snapshot_key;
+  std::string ca_file;
+  std::string refusal;  // "" or the one line saying why the variables were ignored
+};
+
+// The build's three values when it set an origin or a key, and then no
+// variable is looked up. Otherwise the three test variables together: an
+// https://127.0.0.1:<port> origin, a key of the build's form and an
+// absolute CA file path; any of them set without the others, or one not
+// of its form, and all three are ignored with one refusal.
+CloudChoice choose_cloud(std::string_view build_origin, std::string_view build_key, std::string_view build_ca_file,
+                         const EnvironmentLookup& lookup);
+
 struct SettingsChoice {
   Settings settings;
   std::vector<std::string> refusals;  // one line per ignored variable
 };
 
-// Every row of kSettingRows by its kind's rule.
+// Every row of kSettingRows by its kind's rule, then the cloud's group.
 SettingsChoice choose_settings(const EnvironmentLookup& lookup);
 
 // The run's settings: made once, on first use, from the process

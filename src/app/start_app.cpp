@@ -30,6 +30,7 @@
 #include "economy/typing_counter/typing_commands.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "platform/desktop_layer.hpp"
+#include "platform/https.hpp"
 #include "platform/key_source.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/linux/gsettings_wallpaper.hpp"
@@ -162,6 +163,10 @@ base::Status open_dev_windows(shell::App& app) {
 
 int start_app(const std::vector<std::string>& args) {
   base::install_fatal_handler();
+  // Before any thread: the HTTPS stack's process-wide set-up, and the run's
+  // settings (made once, with their refusals on standard error).
+  platform::start_https();
+  (void)program_settings();
   brush_vault::provide_ink_catalog_module(embedded_text(brush_vault::kInkCatalogAsset));
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());

@@ -142,8 +142,114 @@ TEST(Settings, TheRecordTakesEachRowByItsRule) {
         "MAREVO_TEST_SITE_ORIGIN ignored: \"http://localhost:1\" is not http://127.0.0.1:<port> or "
         "https://127.0.0.1:<port>");
   }
+  if (std::string_view(MAREVO_CLOUD_ORIGIN).empty()) {
+    for (const char* name : {app::kTestCloudOrigin, app::kTestCloudSnapshotKey, app::kTestCaFile})
+      expected_asked.push_back(name);
+  }
   EXPECT_EQ(env.asked, expected_asked);
   EXPECT_EQ(choice.refusals, expected_refusals);
+}
+
+// A 32-byte key in standard base64.
+const std::string kKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+
+TEST(Settings, TheCloudsThreeValuesComeTogether) {
+  struct Case {
+    const char* what;
+    const char* build_origin;
+    const char* build_key;
+    const char* build_ca;
+    std::vector<std::pair<std::string, std::string>> given;
+    app::CloudChoice chosen;  // the refusal: only whether there is one
+  };
+  const std::string origin = "https://127.0.0.1:8443";
+  const std::vector<std::pair<std::string, std::string>> all = {
+      {app::kTestCloudOrigin, origin}, {app::kTestCloudSnapshotKey, kKey}, {app::kTestCaFile, "/tmp/ca.pem"}};
+  auto with = [&](const char* name, std::string value) {
+    auto given = all;
+    for (auto& [n, v] : given) {
+      if (n == name) v = std::move(value);
+    }
+    return given;
+  };
+  auto without = [&](const char* name) {
+    auto given = all;
+    std::erase_if(given, [&](const auto& entry) { return entry.first == name; });
+    return given;
+  };
+  const Case cases[] = {
+      {"the build's values, never the variables",
+       "https://cloud.example",
+       kKey.c_str(),
+       "",
+       all,
+       {"https://cloud.example", kKey, "", ""}},
+      {"the build's CA file with them",
+       "https://cloud.example:9443",
+       kKey.c_str(),
+       "/etc/marevo/ca.pem",
+       all,
+       {"https://cloud.example:9443", kKey, "/etc/marevo/ca.pem", ""}},
+      {"nothing given: no cloud, quietly", "", "", "", {}, {}},
+      {"empty values count as unset", "", "", "", with(app::kTestCloudOrigin, ""), {"", "", "", "x"}},
+      {"the three together", "", "", "", all, {origin, kKey, "/tmp/ca.pem", ""}},
+      {"no CA file", "", "", "", without(app::kTestCaFile), {"", "", "", "x"}},
+      {"no key", "", "", "", without(app::kTestCloudSnapshotKey), {"", "", "", "x"}},
+      {"only an origin", "", "", "", {{app::kTestCloudOrigin, origin}}, {"", "", "", "x"}},
+      {"a plain http origin", "", "", "", with(app::kTestCloudOrigin, "http://127.0.0.1:8443"), {"", "", "", "x"}},
+      {"another host", "", "", "", with(app::kTestCloudOrigin, "https://cloud.example:8443"), {"", "", "", "x"}},
+      {"no port", "", "", "", with(app::kTestCloudOrigin, "https://127.0.0.1"), {"", "", "", "x"}},
+      {"a path", "", "", "", with(app::kTestCloudOrigin, origin + "/v2"), {"", "", "", "x"}},
+      {"a key of 31 bytes",
+       "",
+       "",
+       "",
+       with(app::kTestCloudSnapshotKey, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg=="),
+       {"", "", "", "x"}},
+      {"an unpadded key", "", "", "", with(app::kTestCloudSnapshotKey, kKey.substr(0, 43)), {"", "", "", "x"}},
+      {"a URL-safe key",
+       "",
+       "",
+       "",
+       with(app::kTestCloudSnapshotKey, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh-="),
+       {"", "", "", "x"}},
+      {"a relative CA file", "", "", "", with(app::kTestCaFile, "ca.pem"), {"", "", "", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEnvironment env;
+    for (const auto& [name, value] : c.given) env.values[name] = value;
+    const app::CloudChoice choice = app::choose_cloud(c.build_origin, c.build_key, c.build_ca, env.lookup());
+    EXPECT_EQ(choice.origin, c.chosen.origin);
+    EXPECT_EQ(choice.snapshot_key, c.chosen.snapshot_key);
+    EXPECT_EQ(choice.ca_file, c.chosen.ca_file);
+    EXPECT_EQ(choice.refusal.empty(), c.chosen.refusal.empty()) << choice.refusal;
+    if (!choice.refusal.empty()) {
+      EXPECT_TRUE(choice.refusal.starts_with(
+          "MAREVO_TEST_CLOUD_ORIGIN, MAREVO_TEST_CLOUD_SNAPSHOT_KEY and MAREVO_TEST_CA_FILE ignored: "))
+          << choice.refusal;
+      EXPECT_EQ(choice.refusal.find('\n'), std::string::npos);
+      // The key is never quoted back.
+      EXPECT_EQ(choice.refusal.find("AAEC"), std::string::npos);
+    }
+    if (*c.build_origin) {
+      EXPECT_TRUE(env.asked.empty()) << "a build with a cloud never reads the variables";
+    }
+  }
+}
+
+// The pages never see the cloud: its origin is neither a page setting nor
+// a place they may connect to.
+TEST(Settings, TheCloudStaysOutOfThePages) {
+  app::Settings s{"1.2.3", "", ""};
+  s.cloud_origin = "https://127.0.0.1:8443";
+  s.cloud_snapshot_key = kKey;
+  s.ca_file = "/tmp/ca.pem";
+  for (const shell::PageSetting& shown : app::page_settings(s)) {
+    EXPECT_EQ(shown.value.find("8443"), std::string::npos) << shown.name;
+    EXPECT_EQ(shown.value.find("ca.pem"), std::string::npos) << shown.name;
+  }
+  EXPECT_TRUE(app::connect_origins(s).empty());
 }
 
 TEST(Settings, WhatThePagesAndThePolicyGet) {

@@ -1,0 +1,88 @@
+#pragma once
+// One HTTPS exchange: a request goes in, the status, the reply's headers
+// and its body, or the kind of failure, come out. The caller has already
+// checked every byte it hands over; this layer sends it as it is, verifies
+// the peer, never follows a redirect, keeps no cookies, uses no proxy and
+// caps what it reads. Shared by the cloud client and the updater.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/stop_flag.hpp"
+
+namespace platform {
+
+struct HttpsHeader {
+  std::string name;
+  std::string value;  // may be empty
+  bool operator==(const HttpsHeader&) const = default;
+};
+
+enum class HttpsMethod { get, post, put, del };
+
+struct HttpsRequest {
+  HttpsMethod method = HttpsMethod::get;
+  std::string host;  // a name or an IPv4 address
+  std::uint16_t port = 443;
+  std::string target;  // the path with its query, sent exactly as given
+  std::string user_agent;
+  // In this order, after Host and User-Agent. No other header is sent but
+  // Content-Length, which POST and PUT always carry (0 for an empty body).
+  std::vector<HttpsHeader> headers;
+  std::string body;     // POST and PUT only
+  std::string ca_file;  // a PEM file trusted alone; "": the system's bundle
+  // Bounds of the exchange: connecting (TLS included), a stall (less than
+  // a byte a second this long), the whole exchange.
+  long connect_timeout_ms = 10000;
+  long stall_seconds = 10;
+  long total_seconds = 120;
+  // The longest body read. Past it a 2xx reply is a failure (too large)
+  // and any other status comes back with an empty body.
+  std::size_t max_body_bytes = 4 * 1024 * 1024;
+  // Raised when the program stops: the exchange is abandoned within about
+  // a second. Null: never.
+  std::shared_ptr<StopFlag> stop;
+};
+
+struct HttpsReply {
+  long status = 0;
+  std::vector<HttpsHeader> headers;  // of the final reply, in order
+  std::string body;
+  bool operator==(const HttpsReply&) const = default;
+};
+
+enum class HttpsFailureKind {
+  offline,         // no name, no connection, the connection broke
+  timeout,         // a bound of the request ran out
+  secure_channel,  // the peer's certificate or the TLS handshake
+  other,           // anything else; `code` says what
+  too_large,       // a 2xx body or a head past the cap
+};
+
+struct HttpsFailure {
+  HttpsFailureKind kind = HttpsFailureKind::other;
+  int code = 0;  // the transport's own error number
+  bool operator==(const HttpsFailure&) const = default;
+};
+
+using HttpsOutcome = std::variant<HttpsReply, HttpsFailure>;
+
+class Https {
+ public:
+  virtual ~Https() = default;
+  // Blocks for the whole exchange. Safe to call from several threads.
+  virtual HttpsOutcome exchange(const HttpsRequest& request) = 0;
+};
+
+// The system's HTTPS stack's process-wide set-up: once, before any thread
+// is started (later calls do nothing).
+void start_https();
+
+// The real HTTPS client (libcurl on Linux).
+std::shared_ptr<Https> make_system_https();
+
+const char* https_method_text(HttpsMethod method);
+
+}  // namespace platform

@@ -1,0 +1,264 @@
+// HTTPS on libcurl: one easy handle per exchange, nothing shared between
+// them, nothing written to any log.
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string_view>
+
+#include "platform/https.hpp"
+
+namespace platform {
+namespace {
+
+// A reply head is the status line and its headers; more than this is not
+// a reply of ours.
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+
+std::once_flag global_once;
+CURLcode global_result = CURLE_FAILED_INIT;
+
+enum class Cut { none, too_large, body_dropped };
+
+struct Transfer {
+  CURL* easy = nullptr;
+  const HttpsRequest* request = nullptr;
+  std::string body;
+  std::vector<HttpsHeader> headers;
+  std::size_t head_bytes = 0;
+  Cut cut = Cut::none;
+};
+
+bool success_status(long status) { return status >= 200 && status <= 299; }
+
+long status_of(CURL* easy) {
+  long status = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return status;
+}
+
+// The status is known before the first byte of the body arrives, and it
+// decides what the cap means.
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (length > transfer.request->max_body_bytes - transfer.body.size()) {
+    transfer.cut = success_status(status_of(transfer.easy)) ? Cut::too_large : Cut::body_dropped;
+    transfer.body.clear();
+    return 0;  // ends the transfer
+  }
+  transfer.body.append(data, length);
+  return length;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// Each line of each head: a status line starts a new head (an interim 1xx
+// reply comes before the final one).
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    transfer.headers.clear();
+    transfer.head_bytes = 0;
+  }
+  transfer.head_bytes += length;
+  if (transfer.head_bytes > kMaxHeadBytes) {
+    transfer.cut = Cut::too_large;
+    return 0;
+  }
+  const auto colon = line.find(':');
+  if (!line.starts_with("HTTP/") && colon != std::string_view::npos && colon > 0) {
+    transfer.headers.push_back({std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+  }
+  return length;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transfer = *static_cast<Transfer*>(user);
+  return transfer.request->stop && transfer.request->stop->is_set() ? 1 : 0;
+}
+
+HttpsFailure classify(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:  // 6
+    case CURLE_COULDNT_CONNECT:       // 7
+    case CURLE_GOT_NOTHING:           // 52
+    case CURLE_SEND_ERROR:            // 55
+    case CURLE_RECV_ERROR:            // 56
+      return {HttpsFailureKind::offline, code};
+    case CURLE_OPERATION_TIMEDOUT:  // 28
+      return {HttpsFailureKind::timeout, code};
+    case CURLE_SSL_CONNECT_ERROR:         // 35
+    case CURLE_SSL_CERTPROBLEM:           // 58
+    case CURLE_SSL_CIPHER:                // 59
+    case CURLE_PEER_FAILED_VERIFICATION:  // 60
+    case CURLE_SSL_CACERT_BADFILE:        // 77
+    case CURLE_SSL_SHUTDOWN_FAILED:       // 80
+    case CURLE_SSL_CRL_BADFILE:           // 82
+    case CURLE_SSL_ISSUER_ERROR:          // 83
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:  // 90
+    case CURLE_SSL_INVALIDCERTSTATUS:     // 91
+      return {HttpsFailureKind::secure_channel, code};
+    default:
+      return {HttpsFailureKind::other, code};
+  }
+}
+
+std::string origin_url(const HttpsRequest& request) {
+  const bool bracket = request.host.find(':') != std::string::npos;
+  return std::string("https://") + (bracket ? "[" : "") + request.host + (bracket ? "]" : "") + ":" +
+         std::to_string(request.port) + "/";
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (!grown) return false;
+    list = grown;
+    return true;
+  }
+};
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The caller's lines in order, then the removal of what curl would add of
+// its own: "Accept", "Expect" and, without one of ours, "Content-Type". An
+// empty value takes curl's "Name;" form, as "Name:" would remove the header.
+bool build_header_list(const HttpsRequest& request, HeaderList& out) {
+  bool has_content_type = false;
+  for (const HttpsHeader& header : request.headers) {
+    if (equal_ignoring_case(header.name, "Content-Type")) has_content_type = true;
+    if (!out.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value)) return false;
+  }
+  if (!out.add("Accept:") || !out.add("Expect:")) return false;
+  return has_content_type || out.add("Content-Type:");
+}
+
+class CurlHttps final : public Https {
+ public:
+  HttpsOutcome exchange(const HttpsRequest& request) override {
+    start_https();
+    if (global_result != CURLE_OK) return classify(global_result);
+    CURL* easy = curl_easy_init();
+    if (!easy) return classify(CURLE_FAILED_INIT);
+    struct Cleanup {
+      CURL* easy;
+      ~Cleanup() { curl_easy_cleanup(easy); }
+    } cleanup{easy};
+
+    Transfer transfer;
+    transfer.easy = easy;
+    transfer.request = &request;
+    HeaderList headers;
+    if (!build_header_list(request, headers)) return classify(CURLE_OUT_OF_MEMORY);
+    const std::string url = origin_url(request);
+
+    CURLcode set = set_options(easy, request, url, headers, transfer);
+    if (set != CURLE_OK) return classify(set);
+
+    const CURLcode code = curl_easy_perform(easy);
+    const long status = status_of(easy);
+    if (transfer.cut == Cut::too_large) return HttpsFailure{HttpsFailureKind::too_large, 0};
+    if (code == CURLE_OK) return HttpsReply{status, std::move(transfer.headers), std::move(transfer.body)};
+    // A reply that is not a success is worth its status even when its body
+    // could not be read whole.
+    if (status > 0 && !success_status(status)) return HttpsReply{status, std::move(transfer.headers), ""};
+    return classify(code);
+  }
+
+ private:
+  static CURLcode set_options(CURL* easy, const HttpsRequest& request, const std::string& url,
+                              const HeaderList& headers, Transfer& transfer) {
+    CURLcode c = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+      if (c == CURLE_OK) c = curl_easy_setopt(easy, option, value);
+    };
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_VERBOSE, 0L);
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_REQUEST_TARGET, request.target.c_str());
+    set(CURLOPT_USERAGENT, request.user_agent.c_str());
+    set(CURLOPT_HTTPHEADER, headers.list);
+    switch (request.method) {
+      case HttpsMethod::get:
+        set(CURLOPT_HTTPGET, 1L);
+        break;
+      case HttpsMethod::del:
+        set(CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+      case HttpsMethod::post:
+      case HttpsMethod::put:
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        set(CURLOPT_POSTFIELDS, request.body.data());
+        if (request.method == HttpsMethod::put) set(CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    }
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (!request.ca_file.empty()) {
+      set(CURLOPT_CAINFO, request.ca_file.c_str());
+      // Debian's curl also trusts /etc/ssl/certs unless told otherwise.
+      set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    set(CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
+    set(CURLOPT_TIMEOUT, request.total_seconds);
+    set(CURLOPT_WRITEFUNCTION, on_body);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    set(CURLOPT_HEADERFUNCTION, on_header);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, on_progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    return c;
+  }
+};
+
+}  // namespace
+
+void start_https() {
+  std::call_once(global_once, [] { global_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::shared_ptr<Https> make_system_https() { return std::make_shared<CurlHttps>(); }
+
+const char* https_method_text(HttpsMethod method) {
+  switch (method) {
+    case HttpsMethod::get:
+      return "GET";
+    case HttpsMethod::post:
+      return "POST";
+    case HttpsMethod::put:
+      return "PUT";
+    case HttpsMethod::del:
+      return "DELETE";
+  }
+  return "GET";
+}
+
+}  // namespace platform

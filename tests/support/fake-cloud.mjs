@@ -1,0 +1,82 @@
+// The maker's cloud service as the tests play it: a real HTTPS server on
+// 127.0.0.1 with an ephemeral port and a certificate of the test's own CA
+// (test-ca.mjs). It keeps every request's head as it arrived (method,
+// target, header lines in order with their spelling) and its body, counts
+// the connections made to it, and answers each "METHOD target" by the rule
+// the test set:
+//   cloud.route('GET /v2/state', { status: 200, json: { ok: true } })
+// A rule answers {status = 200, headers, json} or {status, headers, text}
+// or {status, headers, bytes: n} (n filler bytes), or {hold: true} to send
+// nothing until release(); a target without a rule answers 404.
+import { createServer } from 'node:https';
+import { readFileSync } from 'node:fs';
+
+// Request bodies past this size end the connection.
+const MAX_BODY = 8 * 1024 * 1024;
+
+export async function startFakeCloud({ certFile, keyFile }) {
+  const requests = [];
+  const routes = new Map();
+  const held = [];
+  let connections = 0;
+
+  const reply = (response, answer) => {
+    const status = answer?.status ?? 200;
+    const headers = { ...(answer?.headers ?? {}) };
+    let body;
+    if (answer && 'text' in answer) body = Buffer.from(String(answer.text));
+    else if (answer && 'bytes' in answer) body = Buffer.alloc(answer.bytes, 0x78);
+    else body = Buffer.from(JSON.stringify(answer?.json ?? null));
+    headers['Content-Length'] = String(body.length);
+    response.writeHead(status, headers);
+    response.end(body);
+  };
+
+  const server = createServer({ cert: readFileSync(certFile), key: readFileSync(keyFile) }, (request, response) => {
+    response.on('error', () => {});
+    const chunks = [];
+    let size = 0;
+    request.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > MAX_BODY) request.destroy();
+      else chunks.push(chunk);
+    });
+    request.on('end', () => {
+      const lines = [];
+      for (let i = 0; i < request.rawHeaders.length; i += 2) lines.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
+      const body = Buffer.concat(chunks);
+      requests.push({
+        method: request.method,
+        target: request.url,
+        httpVersion: request.httpVersion,
+        headers: lines,
+        bodyBase64: body.toString('base64'),
+      });
+      const answer = routes.get(`${request.method} ${request.url}`) ?? { status: 404, json: { error: 'not_found' } };
+      if (answer.hold) held.push(() => reply(response, answer.then ?? { status: 200, json: null }));
+      else reply(response, answer);
+    });
+  });
+  server.on('connection', (socket) => {
+    connections += 1;
+    socket.on('error', () => {});
+  });
+  server.on('tlsClientError', () => {});
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+
+  return {
+    port: server.address().port,
+    requests,
+    route(key, answer) {
+      routes.set(key, answer);
+    },
+    connections: () => connections,
+    release() {
+      for (const send of held.splice(0)) send();
+    },
+    close() {
+      server.closeAllConnections?.();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
