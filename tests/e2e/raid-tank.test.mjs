@@ -160,6 +160,26 @@ describe('the intruder badge on the tank page', () => {
   });
 });
 
+describe('the service base within the page policy', () => {
+  test('a raidApi outside the policy is refused by the page and reaches no server', async () => {
+    const outsider = await startFakeService();
+    outsider.route(`POST ${HEARTBEAT}`, () => ({ json: { ok: true, incomingRaid: { raidId: 'r9', attackerName: 'Eve' } } }));
+    const page = await browser.newPage();
+    try {
+      const refused = page.waitForEvent('console', { predicate: (message) => /Refused to connect/.test(message.text()) });
+      const url = new URL(host.pageUrl('main', '/index.html'));
+      url.searchParams.set('raidApi', outsider.origin);
+      await page.goto(url.href, { waitUntil: 'domcontentloaded' });
+      await refused;
+      assert.deepEqual(outsider.requests, []);
+      assert.equal(await page.$$eval(BADGE, (els) => els.length), 0);
+    } finally {
+      await page.close();
+      await outsider.close();
+    }
+  });
+});
+
 describe('the drag catch in Chromium', () => {
   let page;
   before(async () => {
