@@ -323,6 +323,24 @@ test('the friend list asks by the URI-encoded user id and keeps at most 200 chec
   ]);
 });
 
+test('every request skips the cache; only the closing heartbeat is sent to outlive the page', async () => {
+  const sent = [];
+  const fetchImpl = (url, init) => {
+    sent.push([new URL(url).pathname, init.method, init.cache, init.keepalive, init.headers?.['Content-Type'] ?? null]);
+    return fetch(url, init);
+  };
+  service.route('GET /api/raid/friends', () => ({ json: { ok: true, friends: [] } }));
+  const raid = client({ fetchImpl });
+  await raid.heartbeat();
+  await raid.listFriends();
+  await raid.stop();
+  assert.deepEqual(sent, [
+    [HEARTBEAT, 'POST', 'no-store', false, 'application/json'],
+    ['/api/raid/friends', 'GET', 'no-store', false, null],
+    [HEARTBEAT, 'POST', 'no-store', true, 'application/json'],
+  ]);
+});
+
 test('a base with a trailing slash gives clean paths', async () => {
   await client({ apiBase: `${service.origin}//` }).heartbeat();
   assert.deepEqual(
