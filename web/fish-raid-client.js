@@ -5,7 +5,7 @@
 export { createFishRaidClient, HEARTBEAT_MS } from './fish-raid-client/client.js';
 export { RAID_STRINGS, raidCopy } from './fish-raid-client/strings.js';
 export { isFirstDayHighlight } from './fish-raid-client/first-day.js';
-export { loadRaidIdentity, CODE_ALPHABET } from './fish-raid-client/identity.js';
+export { loadRaidIdentity, sharedRaidIdentity, CODE_ALPHABET } from './fish-raid-client/identity.js';
 export { resolveRaidApiBase } from './fish-raid-client/api-base.js';
 export { readCatStatus } from './fish-raid-client/cat-status.js';
 export { createCatAwayMirror } from './fish-raid-client/cat-away.js';

@@ -8,6 +8,7 @@ import {
   createCatAwayMirror,
   createFishRaidClient,
   loadRaidIdentity,
+  sharedRaidIdentity,
   raidNoticeTexts,
   readCatStatus,
   readSyncState,
@@ -130,7 +131,12 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
 
   const client = createFishRaidClient({
     apiBase: resolveRaidApiBase({ apiBase }),
-    getIdentity: () => identity,
+    getIdentity: () => {
+      // The code shown follows the identity the requests go out with.
+      const current = sharedRaidIdentity(identity);
+      state.code = current.code;
+      return current;
+    },
     getCatStatus: catStatus,
     getTankFish: tankFish,
     onSync,

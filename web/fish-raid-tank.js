@@ -5,6 +5,7 @@ import {
   createCatAwayMirror,
   createFishRaidClient,
   loadRaidIdentity,
+  sharedRaidIdentity,
   raidCopy,
   raidNoticeTexts,
   readCatStatus,
@@ -82,7 +83,7 @@ export function mountMainTankRaid({
 
   client = createFishRaidClient({
     apiBase: resolveRaidApiBase({ apiBase, ...(storage !== undefined ? { storage } : {}) }),
-    getIdentity: () => identity,
+    getIdentity: () => sharedRaidIdentity(identity, storage),
     getCatStatus: () => readCatStatus(invoke),
     getTankFish,
     onSync,

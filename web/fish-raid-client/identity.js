@@ -66,3 +66,14 @@ export function loadRaidIdentity(storage = pageStorage()) {
   }
   return identity;
 }
+
+// The identity as stored now, else `fallback` (the page's own). Two windows
+// that start together may both find none and store their own; asking
+// storage again before each request lets the one stored last win in both.
+export function sharedRaidIdentity(fallback, storage = pageStorage()) {
+  try {
+    return (storage ? readStored(storage) : null) ?? fallback;
+  } catch {
+    return fallback;
+  }
+}

@@ -5,6 +5,7 @@ import {
   RAID_STRINGS,
   isFirstDayHighlight,
   loadRaidIdentity,
+  sharedRaidIdentity,
   raidCopy,
   raidNoticeTexts,
   readCatStatus,
@@ -42,6 +43,24 @@ test('a new identity is made and stored; a stored one with an id and a code is u
     if (kept) assert.deepEqual(identity, { userId: 'mr_a', code: 'ABCD2345', displayName: '鱼缸主人' }, what);
     else assert.match(identity.userId, USER_ID, what);
   }
+});
+
+test('two windows that both found no identity end up sending the one stored last', () => {
+  const storage = memoryStorage();
+  // The second window read before the first had stored its own.
+  const unseen = { getItem: () => null, setItem: (key, value) => storage.setItem(key, value) };
+  const first = loadRaidIdentity(storage);
+  const second = loadRaidIdentity(unseen);
+  assert.notEqual(first.userId, second.userId);
+  assert.deepEqual(sharedRaidIdentity(first, storage), second);
+  assert.deepEqual(sharedRaidIdentity(second, storage), second);
+  const broken = {
+    getItem: () => {
+      throw new Error('denied');
+    },
+  };
+  assert.equal(sharedRaidIdentity(first, broken), first, 'a storage out of use leaves the page its own');
+  assert.equal(sharedRaidIdentity(first, memoryStorage({ [STORAGE_KEYS.raidIdentity]: '{"userId":""}' })), first);
 });
 
 test('codes use every character of the alphabet and no other', () => {
