@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { installFakeHost } from '../support/fake-host.mjs';
-import { startFakeService } from '../support/fake-service.mjs';
-import { launchBrowser, startHost } from '../support/harness.mjs';
+
 import { studioHostRules } from '../support/studio-host-rules.mjs';
+import { startServiceHost } from '../support/service-host.mjs';
 
 const HEARTBEAT = '/api/raid/heartbeat';
 const EVIL = '<img src=x onerror="window.pwned=1">';
@@ -38,17 +38,14 @@ const syncReply = (patch = {}) => ({
   ...patch,
 });
 
+let stack;
+
 before(async () => {
-  service = await startFakeService();
-  host = await startHost({ env: { MAREVO_TEST_SERVICE_ORIGIN: service.origin } });
-  browser = await launchBrowser();
+  stack = await startServiceHost();
+  ({ service, host, browser } = stack);
 });
 
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  await service?.close();
-});
+after(() => stack?.stop());
 
 beforeEach(() => {
   sync = syncReply();

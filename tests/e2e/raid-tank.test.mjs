@@ -5,7 +5,8 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { startFakeService } from '../support/fake-service.mjs';
-import { launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
+import { openBridgePage } from '../support/harness.mjs';
+import { startServiceHost } from '../support/service-host.mjs';
 
 const HEARTBEAT = '/api/raid/heartbeat';
 const BADGE = '#main-tank-intruder-cat';
@@ -14,17 +15,14 @@ let service;
 let host;
 let browser;
 
+let stack;
+
 before(async () => {
-  service = await startFakeService();
-  host = await startHost({ env: { MAREVO_TEST_SERVICE_ORIGIN: service.origin } });
-  browser = await launchBrowser();
+  stack = await startServiceHost();
+  ({ service, host, browser } = stack);
 });
 
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  await service?.close();
-});
+after(() => stack?.stop());
 
 beforeEach(() => {
   service.requests.length = 0;

@@ -10,8 +10,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { raidCopy } from '../../web/fish-raid-client.js';
-import { startFakeService } from '../support/fake-service.mjs';
-import { launchBrowser, startHost } from '../support/harness.mjs';
+import { installVisibility } from '../support/page-visibility.mjs';
+import { startServiceHost } from '../support/service-host.mjs';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 const DRAWN = JSON.stringify({ fish: [{ id: 'draw-koi', name: 'Koi', png: PNG, size: 'small', inTank: true, fx: {} }] });
@@ -36,16 +36,6 @@ const awayRecord = (host) => {
   return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
 };
 
-// The page's visibility under the test's hand, as minimising would turn it.
-function installVisibility() {
-  let state = 'visible';
-  Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => state });
-  window.setVisibility = (next) => {
-    state = next;
-    document.dispatchEvent(new Event('visibilitychange'));
-  };
-}
-
 // Both windows' pages in one context, the drawn koi in the tank.
 async function openWindows(browser, host) {
   const context = await browser.newContext({ viewport: { width: 1160, height: 760 } });
@@ -67,27 +57,24 @@ async function openWindows(browser, host) {
 }
 
 describe('with the service', () => {
+  let stack;
   let service;
   let host;
-  let browser;
   let windows;
   let reply = () => ({ ok: true });
 
   before(async () => {
-    service = await startFakeService();
+    stack = await startServiceHost({ args: STUDIO_ARGS, windows: ['main', 'studio'] });
+    ({ service, host } = stack);
     service.route('POST /api/raid/heartbeat', () => ({ json: reply() }));
     service.route('GET /api/raid/friends', () => ({ json: { ok: true, friends: [] } }));
     service.route('POST /api/raid/catch', () => ({ json: { ok: true } }));
-    host = await startHost({ args: STUDIO_ARGS, windows: ['main', 'studio'], env: { MAREVO_TEST_SERVICE_ORIGIN: service.origin } });
-    browser = await launchBrowser();
-    windows = await openWindows(browser, host);
+    windows = await openWindows(stack.browser, host);
   });
 
   after(async () => {
     await windows?.context.close();
-    await browser?.close();
-    await host?.stop();
-    await service?.close();
+    await stack?.stop();
   });
 
   const heartbeats = () => service.to('/api/raid/heartbeat').filter((r) => r.body?.closing === false);
@@ -172,27 +159,22 @@ describe('with the service', () => {
 });
 
 describe('without a service, in Chinese', () => {
-  let service;
-  let host;
-  let browser;
+  let stack;
   let windows;
 
   before(async () => {
-    service = await startFakeService();
-    host = await startHost({
+    // The fake runs, but the program is not told of it.
+    stack = await startServiceHost({
       args: STUDIO_ARGS,
       windows: ['main', 'studio'],
       env: { MAREVO_TEST_SERVICE_ORIGIN: undefined, LANGUAGE: undefined, LC_ALL: undefined, LC_MESSAGES: undefined, LANG: 'zh_CN.UTF-8' },
     });
-    browser = await launchBrowser();
-    windows = await openWindows(browser, host);
+    windows = await openWindows(stack.browser, stack.host);
   });
 
   after(async () => {
     await windows?.context.close();
-    await browser?.close();
-    await host?.stop();
-    await service?.close();
+    await stack?.stop();
   });
 
   test('the trial raid sends the real cat away for five seconds and brings it back with a fish', async () => {
@@ -201,14 +183,14 @@ describe('without a service, in Chinese', () => {
     await studio.locator('[data-raid="trial"] summary').click();
     await studio.getByRole('button', { name: /5 秒速通派猫/ }).click();
     const away = await until(
-      () => awayRecord(host),
+      () => awayRecord(stack.host),
       (r) => r?.active === true,
       'the cat never left',
     );
     assert.equal(away.targetName, '小明');
     assert.equal(away.endsAt - away.startedAt, 5000);
     const back = await until(
-      () => awayRecord(host),
+      () => awayRecord(stack.host),
       (r) => r?.active === false,
       'the cat never came back',
       30000,
@@ -222,7 +204,7 @@ describe('without a service, in Chinese', () => {
     await studio.locator('[data-raid="code-field"]').fill('abcd2345');
     await studio.getByRole('button', { name: '绑定好友' }).click();
     await studio.getByText('暂时连不上偷鱼服务器，请稍后再试').waitFor();
-    assert.deepEqual(service.requests, []);
+    assert.deepEqual(stack.service.requests, []);
     assert.deepEqual(windows.problems, []);
   });
 });

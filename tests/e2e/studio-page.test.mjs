@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
+import { installVisibility } from '../support/page-visibility.mjs';
 import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 import { vaultView } from '../support/vault-view.mjs';
 
@@ -50,18 +51,6 @@ after(async () => {
   await browser?.close();
   await host?.stop();
 });
-
-// The page's visibility under the test's hand: window.setVisibility("hidden")
-// turns it and fires the event, as minimising the window would.
-function installVisibility() {
-  let state = 'visible';
-  Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => state });
-  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => state === 'hidden' });
-  window.setVisibility = (next) => {
-    state = next;
-    document.dispatchEvent(new Event('visibilitychange'));
-  };
-}
 
 // Opens panel.html; `bridge: false` serves it without any host.
 async function openStudioPage({ rules = {}, storage = {}, settings = null, bridge = true, viewport = { width: 1160, height: 760 } } = {}) {

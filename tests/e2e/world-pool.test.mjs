@@ -6,50 +6,24 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { installFakeHost } from '../support/fake-host.mjs';
-import { startFakeService } from '../support/fake-service.mjs';
-import { launchBrowser, startHost } from '../support/harness.mjs';
-import { decodePng, pixel } from '../support/png.mjs';
-import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
-import { vaultView } from '../support/vault-view.mjs';
 
-const VAULT_VIEW = Object.freeze(vaultView({ onboarding_done: true }));
-const RULES = Object.freeze({
-  get_language: { value: ['en', false] },
-  get_tank_state: { value: DEFAULT_TANK_STATE },
-  take_studio_selection: { value: null },
-  is_studio_maximized: { value: false },
-  studio_sync: { value: null },
-  vault_get_state: { value: VAULT_VIEW },
-  vault_brush_action: { value: { snapshot: VAULT_VIEW } },
-  get_cat_connection: { value: false },
-  cloud_available: { value: false },
-});
+import { decodePng, pixel } from '../support/png.mjs';
+import { installVisibility } from '../support/page-visibility.mjs';
+import { startServiceHost } from '../support/service-host.mjs';
+import { studioHostRules } from '../support/studio-host-rules.mjs';
 
 let service;
 let host;
 let browser;
 
+let stack;
+
 before(async () => {
-  service = await startFakeService();
-  host = await startHost({ env: { MAREVO_TEST_SERVICE_ORIGIN: service.origin } });
-  browser = await launchBrowser();
+  stack = await startServiceHost();
+  ({ service, host, browser } = stack);
 });
 
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  await service?.close();
-});
-
-// The page's visibility under the test's hand, as minimising would turn it.
-function installVisibility() {
-  let state = 'visible';
-  Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => state });
-  window.setVisibility = (next) => {
-    state = next;
-    document.dispatchEvent(new Event('visibilitychange'));
-  };
-}
+after(() => stack?.stop());
 
 // A drawn fish of 100 x 50 opaque pixels, made by the page's own canvas.
 function storeFish() {
@@ -68,7 +42,7 @@ test('a fish sent from the works list lands centred on 512 x 320, and its new li
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(installVisibility);
-  await page.addInitScript(installFakeHost, { rules: { ...RULES }, settings: { serviceOrigin: service.origin } });
+  await page.addInitScript(installFakeHost, { rules: studioHostRules(), settings: { serviceOrigin: service.origin } });
   try {
     await page.goto(host.pageUrl('main', '/panel.html'));
     await page.evaluate(storeFish);

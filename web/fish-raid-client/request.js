@@ -2,39 +2,13 @@
 // empty base, a network failure, a request that takes longer than its time
 // limit, and a reply that is not a JSON object each answer a plain
 // {ok: false, error}. A reply larger than MAX_REPLY_BYTES is not read on.
+import { readBoundedText } from '../lib/bounded-text.js';
 import { isRecord, readError } from './fields.js';
 
 export const REQUEST_TIMEOUT_MS = 10000;
 export const MAX_REPLY_BYTES = 1024 * 1024;
 
 const failure = (error) => ({ ok: false, error });
-
-class TooLarge extends Error {}
-
-// The reply's text, read chunk by chunk so that an endless body stops at
-// the limit.
-async function readText(response) {
-  const reader = response.body?.getReader?.();
-  if (!reader) {
-    const text = await response.text();
-    if (text.length > MAX_REPLY_BYTES) throw new TooLarge();
-    return text;
-  }
-  const decoder = new TextDecoder();
-  let size = 0;
-  let text = '';
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.byteLength;
-    if (size > MAX_REPLY_BYTES) {
-      reader.cancel().catch(() => {});
-      throw new TooLarge();
-    }
-    text += decoder.decode(value, { stream: true });
-  }
-  return text + decoder.decode();
-}
 
 function parseReply(text, httpOk) {
   let parsed;
@@ -90,11 +64,13 @@ export async function requestJson({
     } catch {
       return failure('network');
     }
+    let text;
     try {
-      return parseReply(await readText(response), response.ok !== false);
-    } catch (error) {
-      return failure(error instanceof TooLarge ? 'bad_json' : 'network');
+      text = await readBoundedText(response, MAX_REPLY_BYTES);
+    } catch {
+      return failure('network');
     }
+    return text === null ? failure('bad_json') : parseReply(text, response.ok !== false);
   })();
   try {
     return await Promise.race([exchange, timedOut]);

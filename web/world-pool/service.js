@@ -4,6 +4,8 @@
 // size and must be JSON. Failures reject with an Error whose message is a
 // short code: "no_service", "no_fetch", "network", "status", "too_large",
 // "bad_json".
+import { readBoundedText } from '../lib/bounded-text.js';
+
 export const POOL_LIST_PATH = '/api/pool/list';
 export const POOL_SUBMIT_PATH = '/api/pool/submit';
 
@@ -23,32 +25,6 @@ export function poolEndpoint(serviceOrigin, path) {
 }
 
 const failure = (code) => new Error(code);
-
-// The body as text, refused once it passes maxBytes (UTF-8 bytes).
-async function boundedText(response, maxBytes) {
-  const declared = Number(response.headers?.get?.('content-length'));
-  if (Number.isFinite(declared) && declared > maxBytes) throw failure('too_large');
-  const reader = response.body?.getReader?.();
-  if (!reader) {
-    const text = await response.text();
-    if (new TextEncoder().encode(text).length > maxBytes) throw failure('too_large');
-    return text;
-  }
-  const decoder = new TextDecoder();
-  let size = 0;
-  let text = '';
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.byteLength;
-    if (size > maxBytes) {
-      reader.cancel().catch(() => {});
-      throw failure('too_large');
-    }
-    text += decoder.decode(value, { stream: true });
-  }
-  return text + decoder.decode();
-}
 
 // One request and its JSON answer. `json` is the body to send (POST), or
 // undefined. The timer covers the whole exchange, reading included; the
@@ -76,7 +52,8 @@ export async function requestPoolJson(
     try {
       response = await fetch(url, init);
       if (!response.ok) throw failure('status');
-      text = await boundedText(response, maxBytes);
+      text = await readBoundedText(response, maxBytes);
+      if (text === null) throw failure('too_large');
     } catch (error) {
       if (error?.message === 'status' || error?.message === 'too_large') throw error;
       throw failure('network');
