@@ -18,6 +18,7 @@
 #include "cloud/cloud_worker.hpp"
 #include "platform/sim/scripted_https.hpp"
 #include "studio/studio_commands.hpp"
+#include "support/fake_cloud.hpp"
 #include "support/tank_fixture.hpp"
 
 namespace {
@@ -39,6 +40,20 @@ class SilentHttps final : public platform::Https {
   std::atomic<int> entered{0};
 };
 
+// The system's HTTPS, counting the exchanges begun.
+class CountedHttps final : public platform::Https {
+ public:
+  explicit CountedHttps(std::shared_ptr<platform::Https> real) : real_(std::move(real)) {}
+  platform::HttpsOutcome exchange(const platform::HttpsRequest& request) override {
+    ++entered;
+    return real_->exchange(request);
+  }
+  std::atomic<int> entered{0};
+
+ private:
+  std::shared_ptr<platform::Https> real_;
+};
+
 class CloudCommands : public test_support::TankFixture {
  protected:
   CloudCommands() {
@@ -50,10 +65,12 @@ class CloudCommands : public test_support::TankFixture {
   }
 
   // A client whose credentials are in the fixture's data folder, signed in.
-  void give_client(std::shared_ptr<platform::Https> https) {
+  void give_client(std::shared_ptr<platform::Https> https, std::uint16_t port = 443, std::string ca_file = "") {
     std::filesystem::create_directories(data_folder());
     cloud::CloudConfig config;
-    config.host = "cloud.example";
+    config.host = port == 443 ? "cloud.example" : "127.0.0.1";
+    config.port = port;
+    config.ca_file = std::move(ca_file);
     config.version = "0.1.2";
     config.credentials_path = data_folder() / "cloud-credentials";
     config.protection_entropy = cloud::credentials_entropy();
@@ -94,6 +111,8 @@ class CloudCommands : public test_support::TankFixture {
   static Json state_request() {
     return Json{{"request", {{"method", "GET"}, {"path", "/v2/state"}, {"session", "required"}}}};
   }
+
+  void toggle_and_exit(std::vector<test_support::ReplyCapture>& waiting);
 
   test_support::TestWindow* tank_window = nullptr;
 };
@@ -139,7 +158,26 @@ TEST_F(CloudCommands, WaitingRequestsLeaveTheStudioFreeAndTheExitEndsThem) {
   for (int i = 0; i < 4; ++i) waiting.push_back(send("cloud_request", state_request()));
   pump_until([&] { return https->entered.load() == 1; });
   ASSERT_EQ(https->entered.load(), 1);
+  toggle_and_exit(waiting);
+  EXPECT_EQ(https->entered.load(), 1);
+}
 
+TEST_F(CloudCommands, ASilentServiceOverTheWireIsLeftAtTheExit) {
+  platform::start_https();
+  test_support::FakeCloud fake;
+  auto https = std::make_shared<CountedHttps>(platform::make_system_https());
+  give_client(https, fake.silent_port(), fake.ca_file());
+  std::vector<test_support::ReplyCapture> waiting;
+  for (int i = 0; i < 4; ++i) waiting.push_back(send("cloud_request", state_request()));
+  pump_until([&] { return https->entered.load() == 1; });
+  ASSERT_EQ(https->entered.load(), 1);
+  toggle_and_exit(waiting);
+  EXPECT_EQ(https->entered.load(), 1);
+}
+
+// The studio opened while the requests wait, then the exit: the one on
+// the wire gives up at once, those behind it were never sent.
+void CloudCommands::toggle_and_exit(std::vector<test_support::ReplyCapture>& waiting) {
   // All four shared task workers could be held by now; the studio's task
   // still runs and answers.
   test_support::ReplyCapture toggled;
@@ -157,14 +195,12 @@ TEST_F(CloudCommands, WaitingRequestsLeaveTheStudioFreeAndTheExitEndsThem) {
   const auto started = std::chrono::steady_clock::now();
   app::on_run_event(*app, exit);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-  // The one on the wire gave up; the three behind it were never sent.
   ASSERT_TRUE(waiting[0].wait());
   EXPECT_EQ(waiting[0].error(), "cloud_transport_failed");
   for (int i = 1; i < 4; ++i) {
     ASSERT_TRUE(waiting[i].wait());
     EXPECT_EQ(waiting[i].error(), shell::kQuittingError);
   }
-  EXPECT_EQ(https->entered.load(), 1);
   // And nothing more is taken.
   auto late = send("cloud_request", state_request());
   ASSERT_TRUE(late.wait());
