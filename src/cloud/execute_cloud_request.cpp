@@ -365,9 +365,10 @@ Answer execute_cloud_request(CloudClient& client, const CloudRequest& request, b
   // 10: a work's image is handed back as its bytes.
   if (route == CloudRoute::work_image) {
     if (reply.body.size() > kMaxWorkBytes) return refuse(kInvalidCloudResponse);
-    base::Json bytes = base::Json::array();
-    for (char c : reply.body) bytes.push_back(static_cast<unsigned char>(c));
-    return CloudResponse{reply.status, std::move(bytes)};
+    // Built whole: one element at a time costs several times as much.
+    base::Json::array_t bytes(reply.body.size());
+    for (std::size_t i = 0; i < reply.body.size(); ++i) bytes[i] = static_cast<unsigned char>(reply.body[i]);
+    return CloudResponse{reply.status, base::Json(std::move(bytes))};
   }
 
   // 11: any other reply is JSON.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -195,12 +196,17 @@ void CloudCommands::toggle_and_exit(std::vector<test_support::ReplyCapture>& wai
   const auto started = std::chrono::steady_clock::now();
   app::on_run_event(*app, exit);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-  ASSERT_TRUE(waiting[0].wait());
-  EXPECT_EQ(waiting[0].error(), "cloud_transport_failed");
-  for (int i = 1; i < 4; ++i) {
-    ASSERT_TRUE(waiting[i].wait());
-    EXPECT_EQ(waiting[i].error(), shell::kQuittingError);
+  // The four reached the worker in whatever order the task workers took
+  // them: one was on the wire, three were behind it.
+  std::vector<std::string> answers;
+  for (auto& reply : waiting) {
+    ASSERT_TRUE(reply.wait());
+    answers.push_back(reply.error());
   }
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"cloud_transport_failed", std::string(shell::kQuittingError),
+                                      std::string(shell::kQuittingError), std::string(shell::kQuittingError)}));
   // And nothing more is taken.
   auto late = send("cloud_request", state_request());
   ASSERT_TRUE(late.wait());
