@@ -18,6 +18,7 @@
 #include "cloud/canonical_json.hpp"
 #include "cloud/cloud_errors.hpp"
 #include "platform/sim/scripted_https.hpp"
+#include "support/fake_cloud.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -527,6 +528,125 @@ TEST_F(ExecuteCloudRequest, AccountStateSignOutAndImages) {
   EXPECT_EQ(out.value().data, nullptr);
   EXPECT_EQ(https->requests().back().body, "");
   EXPECT_EQ(on_disk(), (Credentials{kDeviceId, std::nullopt, std::nullopt, true}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExecuteCloudRequest, UnreadableCredentialsStopEveryRequestAndStayAsTheyAre) {
+  const std::filesystem::path path = home / "local" / "cloud-credentials";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"8193 bytes", std::string(8193, 'x')},
+      {"not sealed at all", R"({"device_id":"00010203-0405-4607-8809-0a0b0c0d0e0f"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client->credentials.lock()->reset();
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+      std::fclose(f);
+    }
+    EXPECT_EQ(run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})").error(),
+              "cloud_storage_unavailable");
+    EXPECT_EQ(run(R"({"method":"GET","path":"/v2/state","session":"required"})").error(), "cloud_storage_unavailable");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string kept(9000, '\0');
+    kept.resize(std::fread(kept.data(), 1, kept.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(kept, c.bytes);
+  }
+  EXPECT_TRUE(https->requests().empty());
+}
+
+TEST_F(ExecuteCloudRequest, ASessionThatCannotBeSavedIsNotKept) {
+  ASSERT_TRUE(run(R"({"method":"GET","path":"/v2/state","session":"required"})").error() == "no_session");
+  // The folder gives way to a file: no save can land.
+  std::filesystem::remove_all(home / "local");
+  {
+    std::FILE* f = std::fopen((home / "local").c_str(), "wb");
+    std::fclose(f);
+  }
+  https->queue_reply(200, sign_in_reply("acc-9", "tok9", snapshot_by(kServer, payload_of("acc-9"))));
+  EXPECT_EQ(run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})").error(),
+            "cloud_storage_unavailable");
+  // Still signed out as cached: the next sign-in is sent again.
+  EXPECT_EQ(run(R"({"method":"GET","path":"/v2/state","session":"required"})").error(), "no_session");
+  https->queue_reply(200, sign_in_reply("acc-9", "tok9", snapshot_by(kServer, payload_of("acc-9"))));
+  EXPECT_EQ(run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})").error(),
+            "cloud_storage_unavailable");
+  EXPECT_EQ(https->requests().size(), 2u);
+}
+
+TEST_F(ExecuteCloudRequest, NothingOfARequestIsWrittenToTheErrorStream) {
+  testing::internal::CaptureStderr();
+  https->queue_reply(200, sign_in_reply("acc-9", "tok9", snapshot_by(kServer, payload_of("acc-9"))));
+  EXPECT_TRUE(run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})").ok());
+  https->queue_reply(401, R"({"error":"session_revoked"})");
+  EXPECT_TRUE(run(R"({"method":"GET","path":"/v2/state","session":"required"})").ok());
+  https->queue(HttpsFailure{HttpsFailureKind::secure_channel, 60});
+  EXPECT_EQ(run(R"({"method":"POST","path":"/v2/auth/email/send","session":"none","body":{"email":"a@b.c"}})").error(),
+            "cloud_transport_failed");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The same table over real HTTPS to the fake cloud: what reaches the wire.
+TEST(CloudRoutesOnTheWire, RefusalsOpenNoConnectionAndTheSignInBodyIsExact) {
+  platform::start_https();
+  test_support::FakeCloud fake;
+  test_support::ScratchFolder home{"marevo-cloud-wire-routes"};
+  std::filesystem::create_directories(home / "local");
+  cloud::CloudConfig config;
+  config.host = "127.0.0.1";
+  config.port = fake.port();
+  config.version = "0.1.2";
+  config.ca_file = fake.ca_file();
+  config.snapshot_key = kServer.public_key;
+  config.credentials_path = home / "local" / "cloud-credentials";
+  config.protection_entropy = cloud::credentials_entropy();
+  config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
+  config.random = [](std::span<std::uint8_t> out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
+    return true;
+  };
+  config.https = platform::make_system_https();
+  config.stop = std::make_shared<platform::StopFlag>();
+  cloud::CloudClient client(config, cloud::credentials_file_of(config, home / "secret"));
+  auto run = [&](const char* text) {
+    return cloud::execute_cloud_request(client, cloud::read_cloud_request(parse(text)).value(), false);
+  };
+
+  for (const char* refused : {
+           R"({"method":"POST","path":"/v2/typing/report","session":"required","expectedAccountId":"a",
+               "body":{"requestId":"r","keys":1,"rhythm":{}}})",
+           R"({"method":"GET","path":"/v2/works/w1","session":"required","expectedAccountId":"a"})",
+           R"({"method":"POST","path":"/v2/auth/anonymous","session":"none","body":{"deviceId":"mine"}})",
+       })
+    EXPECT_EQ(run(refused).error(), "invalid_cloud_request") << refused;
+  EXPECT_EQ(fake.connections(), 0);
+
+  Json reply = parse(sign_in_reply("acc-9", "tok9", snapshot_by(kServer, payload_of("acc-9"))));
+  fake.route("POST /v2/auth/anonymous", {{"status", 200}, {"json", reply}});
+  const auto signed_in = run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none","body":{}})");
+  ASSERT_TRUE(signed_in.ok()) << signed_in.error();
+  const auto seen = fake.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, R"({"deviceId":"00010203-0405-4607-8809-0a0b0c0d0e0f","deviceName":"Marevo for Linux",)"
+                          R"("appVersion":"0.1.2"})");
+  const std::string text = cloud::serialize_cloud_response(signed_in.value());
+  EXPECT_EQ(text.find("tok9"), std::string::npos);
+  EXPECT_EQ(text.find("fresh-secret"), std::string::npos);
 }
 
 }  // namespace
