@@ -72,8 +72,8 @@ TEST(CloudIdentifiers, LettersDigitsDashAndUnderscore) {
   EXPECT_TRUE(cloud::valid_identifier("a"));
   EXPECT_TRUE(cloud::valid_identifier("Work_01-b"));
   EXPECT_TRUE(cloud::valid_identifier(std::string(128, 'z')));
-  for (const std::string bad : {std::string(), std::string(129, 'z'), std::string("a.b"), std::string("a b"),
-                                std::string("a/b"), std::string("fisch\xc3\xa9"), std::string("a%2e")})
+  for (const std::string& bad : {std::string(), std::string(129, 'z'), std::string("a.b"), std::string("a b"),
+                                 std::string("a/b"), std::string("fisch\xc3\xa9"), std::string("a%2e")})
     EXPECT_FALSE(cloud::valid_identifier(bad)) << bad;
 }
 
