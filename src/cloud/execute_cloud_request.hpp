@@ -9,17 +9,10 @@
 
 namespace cloud {
 
-// What the device says of itself when it signs in.
-inline constexpr const char* kCloudDeviceName = "Marevo for Linux";
-
 // The reply, any status, or the error string. Holds the credentials lock
 // for the whole request, so requests run one at a time. `host_only` is set
 // only by the host's own typing report upload.
 base::Result<CloudResponse> execute_cloud_request(CloudClient& client, const CloudRequest& request, bool host_only);
-
-// The error data of a reply outside 2xx: {"code", "retryAfter",
-// "minVersion"} from its body.
-base::Json cloud_error_data(unsigned status, std::string_view body);
 
 // `value` without any "sessionToken" or "sessionSecret" member, at any
 // depth.
