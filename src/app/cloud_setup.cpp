@@ -1,6 +1,7 @@
 #include "app/cloud_setup.hpp"
 
 #include "app/app_context.hpp"
+#include "cloud/credentials_file.hpp"
 #include "platform/known_folders.hpp"
 
 namespace app {

@@ -2,6 +2,7 @@
 
 #include "app/error_reporter.hpp"
 #include "app/tray_actions.hpp"
+#include "cloud/cloud_bridge.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
 #include "desktop/wallpaper_reattach.hpp"
@@ -54,7 +55,10 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
     // Its tasks could no longer run; joined so nothing outlives the loop.
     desktop::stop_wallpaper_reattach(app.state<desktop::State>());
     render_budget::stop_render_budget(app.state<desktop::State>());
-    return typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
+    typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
+    // Only now: the key-count writer hands the cloud its typing reports.
+    cloud::stop_cloud_client(app.state<cloud::CloudBridge>());
+    return;
   }
   if (moves_the_tank(event)) {
     desktop::State& state = app.state<desktop::State>();

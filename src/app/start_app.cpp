@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_context.hpp"
+#include "app/cloud_setup.hpp"
 #include "app/embedded_text.hpp"
 #include "app/error_reporter.hpp"
 #include "app/run_events.hpp"
@@ -16,6 +17,8 @@
 #include "base/report.hpp"
 #include "catlink/catlink_commands.hpp"
 #include "cloud/cloud_bridge.hpp"
+#include "cloud/cloud_client_state.hpp"
+#include "cloud/cloud_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/fish_glass_report.hpp"
@@ -36,6 +39,7 @@
 #include "platform/linux/gsettings_wallpaper.hpp"
 #include "platform/linux/x11_desktop_layer.hpp"
 #include "platform/linux/x11_monitors.hpp"
+#include "platform/local_secret.hpp"
 #include "platform/monitors.hpp"
 #include "platform/session_state.hpp"
 #include "platform/threads.hpp"
@@ -91,7 +95,22 @@ commands::CommandRegistry build_command_registry() {
   brush_vault::register_vault_commands(registry);
   typing_counter::register_typing_commands(registry);
   catlink::register_catlink_commands(registry);
+  cloud::register_cloud_commands(registry);
   return registry;
+}
+
+// The client when the settings name a cloud service; none (and no file
+// ever touched) when they do not, or when its configuration cannot be made,
+// which is one line on standard error.
+std::shared_ptr<cloud::CloudClient> make_program_cloud_client() {
+  std::optional<base::Result<cloud::CloudConfig>> config = program_cloud_config(program_settings());
+  if (!config) return nullptr;
+  if (!config->ok()) {
+    base::report_error("no cloud client: " + config->error());
+    return nullptr;
+  }
+  cloud::CredentialsFile file = cloud::credentials_file_of(config->value(), platform::default_local_secret_folder());
+  return std::make_shared<cloud::CloudClient>(std::move(config->value()), std::move(file));
 }
 
 shell::ShellOptions shell_options(const std::vector<std::string>& args) {
@@ -174,7 +193,7 @@ int start_app(const std::vector<std::string>& args) {
   builder.manage(closed_vault::make_closed_vault(platform::vault_env_root(), brush_vault::catalog_ink_id));
   // Set-up's first step: registered with the others, as the key counter
   // and the commands look it up.
-  builder.manage(cloud::make_cloud_bridge());
+  builder.manage(cloud::make_cloud_bridge(make_program_cloud_client()));
 
   const shell::ShellOptions options = shell_options(args);
   builder.manage(make_monitors(options.kind));

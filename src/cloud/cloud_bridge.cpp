@@ -4,9 +4,20 @@
 #include <cmath>
 #include <utility>
 
+#include "cloud/cloud_client_state.hpp"
+
 namespace cloud {
 
-std::unique_ptr<CloudBridge> make_cloud_bridge() { return std::make_unique<CloudBridge>(); }
+std::unique_ptr<CloudBridge> make_cloud_bridge(std::shared_ptr<CloudClient> client) {
+  auto bridge = std::make_unique<CloudBridge>();
+  bridge->client = std::move(client);
+  return bridge;
+}
+
+void stop_cloud_client(CloudBridge& bridge) {
+  if (!bridge.client) return;
+  bridge.client->worker.stop(bridge.client->config.stop);
+}
 
 bool cloud_available(const CloudBridge& bridge) { return bridge.client != nullptr; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The host's managed state for the cloud: the typing rhythm gathered by the
-// key-count hook, and the client, which this build never has.
+// key-count hook, and the client when the program has a cloud service.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,7 +37,7 @@ struct RhythmBatch {
 
 using RhythmBlock = base::Guarded<RhythmStats>;
 
-// The connection to the maker's service; no build configures one yet.
+// The connection to the maker's service (cloud_client_state.hpp).
 struct CloudClient;
 
 struct CloudBridge {
@@ -45,8 +45,13 @@ struct CloudBridge {
   std::shared_ptr<CloudClient> client;
 };
 
-// An empty rhythm block and no client.
-std::unique_ptr<CloudBridge> make_cloud_bridge();
+// An empty rhythm block and `client`, or none.
+std::unique_ptr<CloudBridge> make_cloud_bridge(std::shared_ptr<CloudClient> client = nullptr);
+
+// At exit, once key counting has stopped: transfers still running give up,
+// requests still waiting are answered that the program is quitting, and
+// the client's worker is joined. Nothing without a client.
+void stop_cloud_client(CloudBridge& bridge);
 
 bool cloud_available(const CloudBridge& bridge);
 

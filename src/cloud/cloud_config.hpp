@@ -41,9 +41,6 @@ struct CloudConfig {
   std::shared_ptr<platform::StopFlag> stop;
 };
 
-// The credentials file's name in the application's local data folder.
-inline constexpr std::string_view kCredentialsFileName = "cloud-credentials";
-
 struct CloudOrigin {
   std::string_view host;
   std::uint16_t port = 443;

@@ -8,7 +8,13 @@
 namespace commands {
 namespace {
 
-void run(const CommandRegistry::Body& body, shell::App& app, const shell::Invoke& invoke) {
+void run(const CommandRegistry::Entry& entry, shell::App& app, const shell::Invoke& invoke) {
+  if (entry.deferred) {
+    CommandCall call{app, invoke.window, ArgReader(invoke)};
+    (*entry.deferred)(call, invoke.reply);
+    return;
+  }
+  const CommandRegistry::Body& body = *entry.body;
   CommandCall call{app, invoke.window, ArgReader(invoke)};
   base::Result<base::Json> result = body(call);
   if (result)
@@ -20,7 +26,7 @@ void run(const CommandRegistry::Body& body, shell::App& app, const shell::Invoke
 }  // namespace
 
 CommandRegistry::CommandRegistry() {
-  for (const CommandInfo& row : command_table()) rows_.push_back(Entry{&row, nullptr});
+  for (const CommandInfo& row : command_table()) rows_.push_back(Entry{&row, nullptr, nullptr});
 }
 
 void CommandRegistry::add(std::string_view name, Body body) {
@@ -28,13 +34,22 @@ void CommandRegistry::add(std::string_view name, Body body) {
   if (row < 0) base::fatal("no routed command is named " + std::string(name));
   if (!body) base::fatal("empty body registered for command " + std::string(name));
   Entry& entry = rows_[static_cast<std::size_t>(row)];
-  if (entry.body) base::fatal("command " + std::string(name) + " registered twice");
+  if (entry.body || entry.deferred) base::fatal("command " + std::string(name) + " registered twice");
   entry.body = std::make_shared<const Body>(std::move(body));
+}
+
+void CommandRegistry::add_deferred(std::string_view name, DeferredBody body) {
+  const int row = command_row(name);
+  if (row < 0) base::fatal("no routed command is named " + std::string(name));
+  if (!body) base::fatal("empty body registered for command " + std::string(name));
+  Entry& entry = rows_[static_cast<std::size_t>(row)];
+  if (entry.body || entry.deferred) base::fatal("command " + std::string(name) + " registered twice");
+  entry.deferred = std::make_shared<const DeferredBody>(std::move(body));
 }
 
 const CommandRegistry::Entry* CommandRegistry::find(std::string_view name) const {
   for (const Entry& entry : rows_)
-    if (entry.body && entry.row->name == name) return &entry;
+    if ((entry.body || entry.deferred) && entry.row->name == name) return &entry;
   return nullptr;
 }
 
@@ -42,12 +57,12 @@ bool dispatch_command(const CommandRegistry& registry, shell::App& app, shell::I
   const CommandRegistry::Entry* entry = registry.find(invoke.command);
   if (!entry) return false;
   if (!entry->row->async) {
-    run(*entry->body, app, invoke);
+    run(*entry, app, invoke);
     return true;
   }
   // The task does all of it, argument reading included, so even a refused
   // argument is answered only when the task runs.
-  app.spawn([&app, body = entry->body, invoke = std::move(invoke)] { run(*body, app, invoke); });
+  app.spawn([&app, entry = *entry, invoke = std::move(invoke)] { run(entry, app, invoke); });
   return true;
 }
 

@@ -30,9 +30,16 @@ class CommandRegistry {
  public:
   using Body = std::function<base::Result<base::Json>(CommandCall&)>;
 
+  // A body that answers the call later: it reads its arguments and hands
+  // the reply on, and the thread it ran on is free once it returns. The
+  // reply must be answered exactly once; one dropped unanswered answers
+  // that the program is quitting.
+  using DeferredBody = std::function<void(CommandCall&, const shell::Reply& reply)>;
+
   struct Entry {
     const CommandInfo* row = nullptr;
     std::shared_ptr<const Body> body;
+    std::shared_ptr<const DeferredBody> deferred;
   };
 
   CommandRegistry();
@@ -40,6 +47,8 @@ class CommandRegistry {
   // Registers the body of a routed command. A name outside the command
   // table, an empty body or a second body for one name is a fault.
   void add(std::string_view name, Body body);
+  // The same for a body that answers later.
+  void add_deferred(std::string_view name, DeferredBody body);
 
   // The registered command named exactly `name`, or nullptr.
   const Entry* find(std::string_view name) const;
