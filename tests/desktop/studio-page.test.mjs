@@ -28,9 +28,9 @@ import { x11 } from '../support/x11.mjs';
 
 const STUDIO_SIZE = { width: 1160, height: 760 };
 // Points of the page in the studio's own pixels. The tabs sit in the
-// middle of the title bar, so the Water tab moves with the labels before
-// it; the language's label heads the third box of the water tab's grid.
-const WATER_TAB = { en: { x: 680, y: 20 }, es: { x: 679, y: 20 } };
+// middle of the title bar, so the Water tab moves with every tab's label;
+// the language's label heads the third box of the water tab's grid.
+const WATER_TAB = { en: { x: 631, y: 20 }, es: { x: 630, y: 20 } };
 const LANGUAGE_LABEL = { x: 600, y: 63 };
 // Inside the draw tab's sheet, with or without the banner above it.
 const DRAWING_SHEET = { x: 440, y: 270, width: 240, height: 80 };
@@ -42,7 +42,7 @@ const RAW_DIALOG_TITLE = 'JavaScript - marevo://app/panel.html';
 const BAR_BRAND = { x: 60, y: 18 };
 // The title bar's brand: its localised title, left of the tabs (whose
 // marks move with the tab shown).
-const BAR_TITLE = { x: 0, y: 4, width: 400, height: 28 };
+const BAR_TITLE = { x: 0, y: 4, width: 340, height: 28 };
 // The water tab's first row of boxes: their headings and buttons.
 const WATER_ROW = { x: 8, y: 40, width: 1144, height: 70 };
 // The tank's quick actions at the top of the mini tank, without its close
