@@ -2,6 +2,7 @@
 
 #include "catlink/sync_folder.hpp"
 #include "catlink/wallet.hpp"
+#include "cloud/typing_report.hpp"
 #include "economy/brush_vault/typing_credit.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/utc_day.hpp"
@@ -9,7 +10,7 @@
 
 namespace app {
 
-void start_typing_report(shell::App&) {}
+void start_typing_report(shell::App& app) { (void)cloud::start_typing_report(app.state<cloud::CloudBridge>()); }
 
 bool cat_app_live_now(std::uint64_t now_ms) {
   auto folder = catlink::sync_dir();

@@ -8,8 +8,8 @@
 
 namespace app {
 
-// Where the cloud's typing report will start after each good cycle; there is
-// no cloud client yet, so nothing is sent.
+// After each good cycle: the cloud's typing report, when the program has a
+// cloud client and something to report.
 void start_typing_report(shell::App& app);
 
 // The cat application's part, through the sync folder (none: it does not

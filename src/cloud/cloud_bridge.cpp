@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cloud/cloud_client_state.hpp"
+#include "cloud/typing_report.hpp"
 
 namespace cloud {
 
@@ -17,6 +18,8 @@ std::unique_ptr<CloudBridge> make_cloud_bridge(std::shared_ptr<CloudClient> clie
 void stop_cloud_client(CloudBridge& bridge) {
   if (!bridge.client) return;
   bridge.client->worker.stop(bridge.client->config.stop);
+  // Its exchange gives up too, the stop being raised.
+  join_typing_report(*bridge.client);
 }
 
 bool cloud_available(const CloudBridge& bridge) { return bridge.client != nullptr; }

@@ -49,8 +49,9 @@ struct CloudBridge {
 std::unique_ptr<CloudBridge> make_cloud_bridge(std::shared_ptr<CloudClient> client = nullptr);
 
 // At exit, once key counting has stopped: transfers still running give up,
-// requests still waiting are answered that the program is quitting, and
-// the client's worker is joined. Nothing without a client.
+// requests still waiting are answered that the program is quitting, the
+// client's worker is joined, and then the typing report's thread. Nothing
+// without a client.
 void stop_cloud_client(CloudBridge& bridge);
 
 bool cloud_available(const CloudBridge& bridge);

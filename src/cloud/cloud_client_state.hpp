@@ -2,7 +2,7 @@
 // The bridge's client: the configuration every request is made with, the
 // credentials as last loaded or saved (under the one lock every request
 // holds from start to end), the typing report waiting to be sent again,
-// and the worker the pages' requests run on.
+// the worker the pages' requests run on, and the typing report's thread.
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "cloud/cloud_worker.hpp"
 #include "cloud/credentials.hpp"
 #include "cloud/credentials_file.hpp"
+#include "platform/stoppable_thread.hpp"
 
 namespace cloud {
 
@@ -21,6 +22,13 @@ namespace cloud {
 struct PendingTypingReport {
   std::string request_id;
   RhythmBatch batch;
+};
+
+// The typing report's thread last started: joined before the next one
+// starts, and at exit, after which none starts.
+struct TypingUploadThread {
+  bool stopped = false;
+  platform::StoppableThread thread;
 };
 
 struct CloudClient {
@@ -33,6 +41,8 @@ struct CloudClient {
   base::Guarded<std::optional<PendingTypingReport>> pending_report{"pending typing report"};
   std::atomic<bool> upload_in_flight{false};
   CloudWorker worker;
+  // Last, so it is joined before anything its thread uses goes away.
+  base::Guarded<TypingUploadThread> upload_thread{"typing report thread"};
 };
 
 // The credentials file of `config`: its path and entropy, its random
