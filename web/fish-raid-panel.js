@@ -11,46 +11,27 @@ import {
   sharedRaidIdentity,
   raidNoticeTexts,
   readCatStatus,
-  readSyncState,
   resolveRaidApiBase,
 } from './fish-raid-client.js';
 import { attachIntruderDragCatch } from './fish-raid-overlay.js';
 import { createRaidActions } from './fish-raid-panel/actions.js';
-import { remainingUntil } from './fish-raid-panel/countdown.js';
 import { keepDraft, restoreDraft } from './fish-raid-panel/draft.js';
-import { readFriends } from './fish-raid-panel/friends.js';
 import { panelMarkup } from './fish-raid-panel/markup.js';
-import { catPill, panelView, shownIntruder, shownTrophies } from './fish-raid-panel/view.js';
+import { createRefresh } from './fish-raid-panel/refresh.js';
+import { FIRST_SYNC, panelSync } from './fish-raid-panel/sync.js';
+import { createRaidTick } from './fish-raid-panel/tick.js';
+import { panelView, shownIntruder, shownTrophies } from './fish-raid-panel/view.js';
 
-export const RAID_TICK_MS = 1000;
-// With no raid out, the cat's status is read again in every third second.
-const CAT_CHECK_SECONDS = 3;
+export { RAID_TICK_MS } from './fish-raid-panel/tick.js';
+
 // Notices that come as an alert.
 const ALERT_NOTICES = new Set(['fish_stolen', 'raid_caught']);
 
-const list = (value) => (Array.isArray(value) ? value : []);
 // Host failures of the cat-away mirror are its own affair.
 const quietly = (work) =>
   Promise.resolve()
     .then(work)
     .catch(() => {});
-
-// Until the first reply: no cat, a dispatch left, nothing going on.
-const FIRST_SYNC = Object.freeze({ catOnline: false, canDispatchToday: true, incomingRaid: null, outgoingRaid: null, heldTrophies: [], missingFish: [] });
-
-// The tab's copy of a sync state: flags as booleans, lists never missing,
-// the outgoing raid its own record (the countdown rewrites it).
-function panelSync(reply) {
-  const sync = readSyncState(reply) ?? {};
-  return {
-    catOnline: sync.catOnline === true,
-    canDispatchToday: sync.canDispatchToday === true,
-    incomingRaid: sync.incomingRaid ?? null,
-    outgoingRaid: sync.outgoingRaid ? { ...sync.outgoingRaid } : null,
-    heldTrophies: list(sync.heldTrophies),
-    missingFish: list(sync.missingFish),
-  };
-}
 
 export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, onToast, apiBase, setTimer = setTimeout, clearTimer = clearTimeout } = {}) {
   if (!container) return null;
@@ -87,9 +68,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
   const trialMirror = createCatAwayMirror(invoke);
   let drawn = { friends: [], trophies: [] };
   let detachDrag = null;
-  let timer = null;
   let stopped = false;
-  let checkingCat = false;
 
   function redraw() {
     detachDrag?.();
@@ -143,27 +122,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
     onNotices,
   });
 
-  // The local cat status goes first, so a service out of reach does not
-  // hide a running cat; then a heartbeat and the friend list.
-  async function refresh() {
-    try {
-      state.sync.catOnline = (await catStatus()).catOnline === true;
-    } catch {
-      // The cat counts as away.
-    }
-    try {
-      await client.heartbeat();
-    } catch {
-      // The last state stays.
-    }
-    try {
-      const friends = readFriends(await client.listFriends());
-      if (friends) state.friends = friends;
-    } catch {
-      // The last list stays.
-    }
-    if (!stopped) redraw();
-  }
+  const refresh = createRefresh({ state, client, catStatus, redraw, stopped: () => stopped });
 
   const actions = createRaidActions({
     state,
@@ -181,32 +140,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
     drawn: () => drawn,
   });
 
-  // While the cat is out only its pill's countdown changes; otherwise the
-  // cat's status is looked at now and then, and a change redraws.
-  function tick() {
-    timer = null;
-    if (stopped) return;
-    const raid = state.sync.outgoingRaid;
-    if (raid) {
-      raid.remainingMs = remainingUntil(raid.endsAt, now());
-      const pill = container.querySelector('[data-raid="cat-pill"]');
-      if (pill) pill.textContent = catPill(state.sync).text;
-    } else if (Math.floor(now() / 1000) % CAT_CHECK_SECONDS === 0 && !checkingCat) {
-      checkingCat = true;
-      catStatus()
-        .then((cat) => {
-          const online = cat.catOnline === true;
-          if (stopped || online === state.sync.catOnline) return;
-          state.sync.catOnline = online;
-          redraw();
-        })
-        .catch(() => {})
-        .finally(() => {
-          checkingCat = false;
-        });
-    }
-    timer = setTimer(tick, RAID_TICK_MS);
-  }
+  const ticks = createRaidTick({ state, container, now, catStatus, redraw, stopped: () => stopped, setTimer, clearTimer });
 
   container.addEventListener('click', (event) => {
     const button = event.target?.closest?.('[data-act]');
@@ -221,13 +155,12 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
   redraw();
   client.start();
   refresh();
-  timer = setTimer(tick, RAID_TICK_MS);
+  ticks.start();
 
   function stop() {
     if (stopped) return;
     stopped = true;
-    if (timer !== null) clearTimer(timer);
-    timer = null;
+    ticks.stop();
     detachDrag?.();
     detachDrag = null;
     client.stop();
