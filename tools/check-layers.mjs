@@ -35,6 +35,7 @@ const SUBSYSTEM_ORDER = [
   ['wallpaper'],
   ['desktop'],
   ['render_budget', 'studio'],
+  ['updater'],
 ];
 const SUBSYSTEM_ROW = new Map(SUBSYSTEM_ORDER.flatMap((row, index) => row.map((module) => [module, index])));
 const ORDER_TEXT = SUBSYSTEM_ORDER.map((row) => row.join(', ')).join(' <- ');
