@@ -10,11 +10,11 @@
 namespace platform {
 
 // SHQueryUserNotificationState's answers.
-inline constexpr int kNotificationNotPresent = 1;       // screen saver, locked, switched user
-inline constexpr int kNotificationBusy = 2;             // a full-screen application
-inline constexpr int kNotificationD3dFullScreen = 3;    // a full-screen Direct3D application
-inline constexpr int kNotificationPresentation = 4;     // presentation mode
-inline constexpr int kNotificationAcceptsNotes = 5;     // nothing of the above
+inline constexpr int kNotificationNotPresent = 1;     // screen saver, locked, switched user
+inline constexpr int kNotificationBusy = 2;           // a full-screen application
+inline constexpr int kNotificationD3dFullScreen = 3;  // a full-screen Direct3D application
+inline constexpr int kNotificationPresentation = 4;   // presentation mode
+inline constexpr int kNotificationAcceptsNotes = 5;   // nothing of the above
 
 // GetSystemPowerStatus's AC line status.
 inline constexpr std::uint8_t kAcOffline = 0;
