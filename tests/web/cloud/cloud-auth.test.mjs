@@ -276,3 +276,218 @@ const ACCOUNT_CASES = [
 describe('account cases', () => {
   for (const [name, run] of ACCOUNT_CASES) test(name, run);
 });
+
+describe('account state', () => {
+  test('session-wide replies move the state: upgrade, challenge, banned', async () => {
+    const cases = [
+      [{ status: 426, data: { code: 'upgrade_required', retryAfter: null, minVersion: '0.3.0' } }, 'upgrade', '0.3.0'],
+      [{ status: 426, data: null }, 'upgrade', null],
+      [{ status: 403, data: { code: 'account_challenge' } }, 'challenge', null],
+      [{ status: 403, data: { error: 'banned' } }, 'banned', null],
+    ];
+    for (const [reply, status, minVersion] of cases) {
+      const ctx = await signedInAs('acct-a', {}, { 'GET /v2/works': reply });
+      await assert.rejects(ctx.auth.request('GET', '/v2/works'), { status: reply.status });
+      assert.deepEqual({ ...ctx.auth.getState() }, { accountId: 'acct-a', email: null, status, minVersion }, JSON.stringify(reply));
+    }
+  });
+
+  test('in upgrade a request fails with 426 unsent, and a newer snapshot does not leave it; a sign-out does', async () => {
+    const ctx = await signedInAs('acct-a', { revision: 1 }, { 'GET /v2/brush': { status: 426, data: { code: 'upgrade_required', minVersion: '0.3.0' } } });
+    await assert.rejects(ctx.auth.request('GET', '/v2/brush'));
+    ctx.bridge.route('POST /v2/auth/email/verify', signedIn('acct-a', { revision: 2 }));
+    const before = ctx.bridge.calls.length;
+    await assert.rejects(ctx.auth.request('GET', '/v2/works'), { status: 426, code: 'upgrade_required', minVersion: '0.3.0' });
+    await assert.rejects(ctx.auth.sendCode('a@example.com'), { status: 426 });
+    assert.equal(ctx.bridge.calls.length, before);
+    ctx.bridge.route('POST /v2/auth/logout', { status: 200, data: null });
+    await ctx.auth.logout();
+    assert.deepEqual({ ...ctx.auth.getState() }, { accountId: null, email: null, status: 'signed-out', minVersion: null });
+  });
+
+  test('a sign-out resets the revision, so the same account signed in again hands its snapshot on', async () => {
+    const ctx = await signedInAs('acct-a', { revision: 3 }, { 'POST /v2/auth/logout': { status: 200, data: null } });
+    await ctx.auth.logout();
+    ctx.bridge.route('POST /v2/auth/email/verify', signedIn('acct-a', { email: 'a@example.com', revision: 3 }));
+    await ctx.auth.verifyCode('a@example.com', '123456');
+    assert.deepEqual(ctx.snapshots, [3, 3]);
+    const [logout] = ctx.bridge.requests().filter((r) => r.path === '/v2/auth/logout');
+    assert.deepEqual(logout, { method: 'POST', path: '/v2/auth/logout', session: 'required', expectedAccountId: 'acct-a' });
+  });
+
+  test('a failed sign-out leaves the account as it was', async () => {
+    const ctx = await signedInAs('acct-a', {}, { 'POST /v2/auth/logout': () => Promise.reject('cloud_transport_failed') });
+    const before = ctx.auth.getState();
+    await assert.rejects(ctx.auth.logout(), { code: 'cloud_transport_failed' });
+    assert.equal(ctx.auth.getState(), before);
+  });
+
+  test('refusals without a request: offline, no account, bind with an e-mail, a bad sign-in reply', async () => {
+    const ctx = await signedInAs('acct-a', { email: 'a@example.com' });
+    const sent = ctx.bridge.calls.length;
+    await assert.rejects(ctx.auth.sendCode('b@example.com', 'bind'), { code: 'no_anonymous_session' });
+    ctx.net.online = false;
+    await assert.rejects(ctx.auth.request('GET', '/v2/works'), { code: 'cloud_offline' });
+    assert.equal(ctx.bridge.calls.length, sent);
+    assert.equal(ctx.auth.getState().status, 'active');
+    const fresh = setup();
+    await assert.rejects(fresh.auth.request('GET', '/v2/works'), { code: 'no_active_cloud_session' });
+    await assert.rejects(fresh.auth.sendCode('b@example.com', 'bind'), { code: 'no_anonymous_session' });
+    assert.equal(fresh.bridge.calls.length, 0);
+    // The account of the reply must be the snapshot's.
+    ctx.net.online = true;
+    ctx.bridge.route('POST /v2/auth/email/verify', { status: 200, data: { accountId: 'acct-b', email: 'b@example.com', snapshot: snapshot('acct-c', 1) } });
+    await assert.rejects(ctx.auth.verifyCode('b@example.com', '123456'), { code: 'invalid_cloud_response' });
+    assert.equal(ctx.auth.getState().accountId, 'acct-a');
+  });
+
+  test('a listener that throws is reported and the others are still told', async () => {
+    const ctx = setup({ 'GET /v2/state': signedIn('acct-a') });
+    const seen = [];
+    ctx.auth.subscribe(() => {
+      throw new Error('listener broke');
+    });
+    ctx.auth.subscribe((state) => seen.push(state.accountId));
+    await ctx.auth.start();
+    assert.deepEqual(seen, [null, 'acct-a']);
+    assert.equal(ctx.reported.length, 2);
+  });
+
+  test('request sends the caller’s fields with the session fields of the account', async () => {
+    const ctx = await signedInAs('acct-a', {}, { 'PUT /v2/works/draw-1': { status: 200, data: { ok: true } } });
+    const work = {
+      body: [137, 80],
+      contentType: 'image/png',
+      workMetadata: { kind: 'fish', name: 'A', meta: {} },
+      ifMatch: '"none"',
+      session: 'none',
+      expectedAccountId: 'acct-z',
+      extra: 1,
+    };
+    assert.deepEqual(await ctx.auth.request('PUT', '/v2/works/draw-1', work), { ok: true });
+    const [, put] = ctx.bridge.requests();
+    assert.deepEqual(put, {
+      method: 'PUT',
+      path: '/v2/works/draw-1',
+      body: [137, 80],
+      contentType: 'image/png',
+      workMetadata: { kind: 'fish', name: 'A', meta: {} },
+      ifMatch: '"none"',
+      session: 'required',
+      expectedAccountId: 'acct-a',
+    });
+  });
+});
+
+describe('panel', () => {
+  test('chip, notice and actions follow the account', async () => {
+    const cases = [
+      ['signed out', null, null, 'Not connected', 'signed-out', null, ['Sign in']],
+      ['anonymous', signedIn('acct-a'), null, 'Anonymous cloud account', 'active', null, ['Link email', 'Sign in', 'Devices', 'Sign out']],
+      ['with an e-mail', signedIn('acct-a', { email: '<i>a</i>@example.com' }), null, '<i>a</i>@example.com', 'active', null, ['Devices', 'Sign out']],
+      [
+        'challenge',
+        signedIn('acct-a', { status: 'challenge' }),
+        null,
+        'Anonymous cloud account',
+        'challenge',
+        'Account verification is required. Contact support if you cannot proceed.',
+        ['Link email', 'Sign in', 'Devices', 'Sign out'],
+      ],
+      [
+        'upgrade',
+        signedIn('acct-a'),
+        { status: 426, data: { minVersion: '0.3.0' } },
+        'Anonymous cloud account',
+        'upgrade_required',
+        'Update Marevo to version 0.3.0 or later to continue using cloud features.',
+        [],
+      ],
+      [
+        'expired',
+        signedIn('acct-a'),
+        { status: 401, data: { code: 'session_revoked' } },
+        'Not connected',
+        'expired',
+        'Your cloud session has ended. Sign in again.',
+        ['Sign in'],
+      ],
+    ];
+    for (const [name, state, failure, chip, chipState, notice, actions] of cases) {
+      const ctx = setup({ 'GET /v2/state': state ?? NO_SESSION, 'POST /v2/auth/anonymous': () => Promise.reject('cloud_signed_out'), 'GET /v2/fail': failure });
+      const view = mounted(ctx);
+      await ctx.auth.start().catch(() => {});
+      if (failure) await ctx.auth.request('GET', '/v2/fail').catch(() => {});
+      const shown = view.one('notice');
+      assert.deepEqual(
+        [view.one('status').textContent, view.one('status').dataset.state, shown.hidden ? null : shown.textContent, view.buttons()],
+        [chip, chipState, notice, actions],
+        name,
+      );
+    }
+  });
+
+  test('sign-out disables its button while it runs and shows the failure text', async () => {
+    const logout = held();
+    const ctx = await signedInAs('acct-a', {}, { 'POST /v2/auth/logout': logout.handler });
+    const view = mounted(ctx);
+    view.press('Sign out');
+    const button = () => view.one('actions').children.find((node) => node.textContent === 'Sign out');
+    assert.equal(button().disabled, true);
+    logout.release({ status: 503, data: { code: 'cloud_http_error' } });
+    await settle();
+    assert.equal(button().disabled, false);
+    assert.equal(view.one('hint').textContent, 'Cloud request failed. Please try again.');
+    assert.equal(ctx.auth.getState().accountId, 'acct-a');
+  });
+
+  test('a reply for a closed dialog does not write into the next one; upgrade closes the dialog', async () => {
+    const devices = held();
+    const ctx = await signedInAs('acct-a', {}, { 'GET /v2/auth/devices': devices.handler, 'GET /v2/old': { status: 426, data: null } });
+    const view = mounted(ctx);
+    view.press('Devices');
+    view.press('Sign in');
+    devices.release({ status: 200, data: [{ deviceName: 'Old PC' }] });
+    await settle();
+    assert.equal(view.one('modal-title').textContent, 'Sign in');
+    assert.equal(view.host.byClass('mr-cloud-device').length, 0);
+    assert.ok(view.one('form'));
+    await ctx.auth.request('GET', '/v2/old').catch(() => {});
+    assert.equal(view.one('modal').hidden, true);
+    assert.equal(ctx.timers.pending(), 0, 'the label timer stops with its dialog');
+  });
+
+  test('a verified code closes the dialog and shows the address', async () => {
+    const ctx = await signedInAs(
+      'acct-a',
+      {},
+      {
+        'POST /v2/auth/email/send': { status: 200, data: null },
+        'POST /v2/auth/email/verify': signedIn('acct-a', { email: 'a@example.com', revision: 2 }),
+      },
+    );
+    const view = mounted(ctx);
+    view.press('Link email');
+    type(view.one('input'), 'a@example.com');
+    submit(view);
+    await settle();
+    const code = view.one('otp');
+    assert.deepEqual(
+      [code.getAttribute('autocomplete'), code.getAttribute('inputmode'), code.getAttribute('pattern'), code.getAttribute('maxlength')],
+      ['one-time-code', 'numeric', '[0-9]{6}', '6'],
+    );
+    assert.equal(view.one('input').readOnly, true);
+    code.value = '12345a';
+    submit(view);
+    await settle();
+    assert.equal(view.one('modal-hint').textContent, 'Enter a valid 6-digit code.');
+    code.value = '123456';
+    submit(view);
+    await settle();
+    assert.equal(view.one('modal').hidden, true);
+    assert.equal(view.one('status').textContent, 'a@example.com');
+    const verify = ctx.bridge.requests().find((r) => r.path === '/v2/auth/email/verify');
+    assert.deepEqual(verify.body, { email: 'a@example.com', code: '123456' });
+    assert.equal(verify.session, 'required');
+  });
+});
