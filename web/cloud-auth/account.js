@@ -2,7 +2,7 @@
 // every change, the session epoch that throws away replies sent under an
 // earlier account, and the one-at-a-time guard of sign-ins and sign-outs.
 // Every request goes through `cloud_request`; the host holds the session.
-import { CLOUD_CODES, cloudError, failure, upgradeFailure } from './errors.js';
+import { CLOUD_CODES, cloudError, failure, thrown, upgradeFailure } from './errors.js';
 
 export const ACCOUNT_STATUSES = Object.freeze(['signed-out', 'active', 'challenge', 'banned', 'expired', 'upgrade']);
 const SNAPSHOT_STATUSES = new Set(['active', 'challenge', 'banned']);
@@ -13,6 +13,7 @@ const SESSION_CODES = new Set(['session_expired', 'session_revoked', 'invalid_se
 const REQUEST_OPTIONS = ['body', 'contentType', 'workMetadata', 'ifMatch'];
 const OTP = /^[0-9]{6}$/;
 
+const refuse = (code) => thrown(failure(code));
 const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 export const accountState = (accountId, email, status, minVersion = null) => Object.freeze({ accountId, email, status, minVersion });
@@ -81,20 +82,20 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
   async function send(method, path, options, sentEpoch) {
     let reply;
     try {
-      if (!online()) throw failure(CLOUD_CODES.offline);
+      if (!online()) throw refuse(CLOUD_CODES.offline);
       try {
         reply = await invoke('cloud_request', { request: { method, path, ...options } });
       } catch (error) {
         throw cloudError(error);
       }
-      if (!isRecord(reply) || !Number.isInteger(reply.status)) throw failure(CLOUD_CODES.invalidResponse);
+      if (!isRecord(reply) || !Number.isInteger(reply.status)) throw refuse(CLOUD_CODES.invalidResponse);
       if (reply.status < 200 || reply.status > 299) throw replyFailure(reply);
     } catch (error) {
       const normal = cloudError(error);
       if (!disposed && sentEpoch === epoch) observe(normal);
-      throw normal;
+      throw thrown(normal);
     }
-    if (disposed || sentEpoch !== epoch) throw failure(CLOUD_CODES.stale);
+    if (disposed || sentEpoch !== epoch) throw refuse(CLOUD_CODES.stale);
     return reply;
   }
 
@@ -135,7 +136,7 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
       payload.v === 2 &&
       Number.isSafeInteger(payload.revision) &&
       SNAPSHOT_STATUSES.has(payload.status);
-    if (!valid) throw failure(CLOUD_CODES.invalidResponse);
+    if (!valid) throw refuse(CLOUD_CODES.invalidResponse);
     if (account !== state.accountId) revision = -1;
     publish(accountState(account, typeof data.email === 'string' && data.email !== '' ? data.email : null, payload.status));
     acceptSnapshot(snapshot, data.riskStatus);
@@ -145,8 +146,8 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
   // At most one sign-in, sign-out or code request at a time; starting one
   // raises the epoch, so replies to anything sent before are discarded.
   function exclusive(work) {
-    if (disposed) return Promise.reject(failure(CLOUD_CODES.stale));
-    if (transition) return Promise.reject(failure(CLOUD_CODES.busy));
+    if (disposed) return Promise.reject(refuse(CLOUD_CODES.stale));
+    if (transition) return Promise.reject(refuse(CLOUD_CODES.busy));
     epoch += 1;
     const own = epoch;
     const run = Promise.resolve().then(() => work(own));
@@ -177,8 +178,8 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
   }
 
   async function request(method, path, options = {}) {
-    if (state.accountId === null || transition || disposed) throw failure(CLOUD_CODES.noActiveSession);
-    if (state.status === 'upgrade') throw upgradeFailure(state.minVersion);
+    if (state.accountId === null || transition || disposed) throw refuse(CLOUD_CODES.noActiveSession);
+    if (state.status === 'upgrade') throw thrown(upgradeFailure(state.minVersion));
     const sent = { ...pickOptions(options), session: 'required', expectedAccountId: state.accountId };
     const reply = await send(method, path, sent, epoch);
     offer(reply.data);
@@ -187,9 +188,9 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
 
   function emailStep(path, email, code, mode) {
     const bind = mode === 'bind';
-    if (state.status === 'upgrade') return Promise.reject(upgradeFailure(state.minVersion));
-    if (bind && (state.accountId === null || state.email !== null)) return Promise.reject(failure(CLOUD_CODES.noAnonymousSession));
-    if (code !== undefined && (typeof code !== 'string' || !OTP.test(code))) return Promise.reject(failure(CLOUD_CODES.invalidOtp));
+    if (state.status === 'upgrade') return Promise.reject(thrown(upgradeFailure(state.minVersion)));
+    if (bind && (state.accountId === null || state.email !== null)) return Promise.reject(refuse(CLOUD_CODES.noAnonymousSession));
+    if (code !== undefined && (typeof code !== 'string' || !OTP.test(code))) return Promise.reject(refuse(CLOUD_CODES.invalidOtp));
     const account = state.accountId;
     return exclusive(async (own) => {
       const body = { email: String(email ?? '').trim() };
@@ -219,7 +220,7 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
   async function listDevices() {
     const data = await request('GET', '/v2/auth/devices');
     const list = Array.isArray(data) ? data : Array.isArray(data?.devices) ? data.devices : null;
-    if (!list) throw failure(CLOUD_CODES.invalidResponse);
+    if (!list) throw refuse(CLOUD_CODES.invalidResponse);
     return list.filter(isRecord);
   }
 

@@ -57,6 +57,13 @@ export function cloudError(error) {
 
 export const failure = (code, extra = {}) => Object.freeze({ ...extra, code });
 
+// A failure as the account module throws it: the record, with its code as
+// the message too, for the page's readers that show or match messages.
+export function thrown(error) {
+  const normal = cloudError(error);
+  return Object.freeze({ ...normal, message: normal.code ?? 'cloud_request_failed' });
+}
+
 export const upgradeFailure = (minVersion) => failure(CLOUD_CODES.upgradeRequired, { status: 426, minVersion: minVersion ?? null });
 
 // The one text the panel shows for a failure.

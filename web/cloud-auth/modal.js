@@ -14,8 +14,12 @@ export function createModal(doc, text) {
   footer.append(close);
   card.append(title, body, hint, footer);
   root.append(card);
+  // Escape closes this dialog only, not the studio dialog around it.
   root.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') closeModal();
+    if (event.key !== 'Escape') return;
+    event.preventDefault?.();
+    event.stopPropagation?.();
+    closeModal();
   });
 
   let serial = 0;

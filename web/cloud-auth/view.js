@@ -55,7 +55,7 @@ export function mountPanel(host, { account, text, deadlines, clock }) {
         body.replaceChildren(empty);
         return;
       }
-      const rows = element(doc, 'ul', 'devices');
+      const rows = element(doc, 'ul', 'device-list');
       for (const device of list.slice(0, MAX_DEVICES)) {
         const row = element(doc, 'li', 'device');
         row.textContent = deviceLine(device, text, lang());

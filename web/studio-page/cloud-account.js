@@ -204,7 +204,9 @@ export function mountCloudAccount({
       const bound = auth?.getState().accountId ?? null;
       if (bound === null) return null;
       return (method, path, options) =>
-        auth.getState().accountId === bound ? auth.request(method, path, options) : Promise.reject(Object.freeze({ code: CLOUD_CODES.stale }));
+        auth.getState().accountId === bound
+          ? auth.request(method, path, options)
+          : Promise.reject(Object.freeze({ code: CLOUD_CODES.stale, message: CLOUD_CODES.stale }));
     },
   });
 }

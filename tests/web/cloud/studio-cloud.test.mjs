@@ -3,6 +3,7 @@
 // own command, and the board's request function.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { workErrorText } from '../../../web/fish-lab/draw-board/work-errors.js';
 import { mountCloudAccount, routeCloudInvoke } from '../../../web/studio-page/cloud-account.js';
 import { fakeDocument } from '../../support/fake-dom.mjs';
 import { settle } from '../../support/fake-timers.mjs';
@@ -156,6 +157,13 @@ describe('studio cloud', () => {
     const request = s.cloud.inkRequest();
     assert.deepEqual(await request('POST', '/v2/daily/claim', { body: { requestId: 'r-1' } }), { ok: true });
     assert.deepEqual(s.bridge.calls.at(-1), { name: 'cloud_claim_daily', args: { expectedAccountId: 'acct-a', requestId: 'r-1' } });
+    // The board reads a refusal's code from its message.
+    s.bridge.route('POST /v2/brush/spend', { status: 409, data: { code: 'not_enough_ink', retryAfter: null, minVersion: null } });
+    const short = await request('POST', '/v2/brush/spend', { body: { requestId: 'r-2', workId: 'draw-1', spent: {} } }).catch((error) => error);
+    assert.equal(
+      workErrorText(short, (key) => key),
+      'brushShort',
+    );
     await s.syncs[0].options.auth.logout();
     assert.equal(s.cloud.inkRequest(), null);
     const before = s.bridge.calls.length;
