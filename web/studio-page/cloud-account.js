@@ -124,7 +124,12 @@ export function mountCloudAccount({
     const changed = next.accountId !== account.accountId;
     account = next;
     render();
-    if (changed) guard(() => board?.syncVault());
+    if (!changed) return;
+    // A new account is published inside its sign-in, while requests are
+    // still refused: with an account set, start() hands back the running
+    // sign-in (or nothing), and the board re-reads its vault after it.
+    const signedIn = next.accountId !== null ? auth.start().catch(() => {}) : Promise.resolve();
+    signedIn.then(() => guard(() => board?.syncVault()));
   }
 
   function startCloud() {

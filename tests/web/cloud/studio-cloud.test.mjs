@@ -43,7 +43,18 @@ function studio(routes, { online = true } = {}) {
   const bridge = fakeBridge(routes);
   const net = { online };
   const syncs = [];
-  const board = { synced: 0, reloaded: 0, syncVault: () => board.synced++ };
+  // The board reads its vault through the cloud when it is given a
+  // request function, as the drawing board does.
+  const board = {
+    synced: 0,
+    reloaded: 0,
+    failures: [],
+    async syncVault() {
+      board.synced++;
+      const request = cloud.inkRequest();
+      if (request) await request('GET', '/v2/state', {}).catch((error) => board.failures.push(error.code));
+    },
+  };
   const cloud = mountCloudAccount({
     doc,
     win: doc.defaultView,
@@ -103,10 +114,11 @@ describe('studio cloud', () => {
     assert.equal(s.syncs[0].started, 1);
     assert.equal(s.syncs[0].options.auth.getState().accountId, 'acct-a');
     assert.equal(s.board.synced, 1, 'a new account re-reads the vault');
+    assert.deepEqual(s.board.failures, []);
     s.node('cloud-account').click();
     await settle();
     assert.equal(s.node('cloud-dialog').open, true);
-    assert.equal(s.bridge.sent('GET /v2/state'), 1, 'restored once');
+    assert.equal(s.bridge.sent('GET /v2/state'), 2, 'restored once, then read by the board');
   });
 
   test('restore outcomes: signed out counts as restored, busy is ignored, offline waits for the online event', async () => {
@@ -138,7 +150,7 @@ describe('studio cloud', () => {
     failing.node('cloud-account').click();
     await settle();
     assert.equal(failing.hint(), null);
-    assert.equal(failing.bridge.sent('GET /v2/state'), 2);
+    assert.equal(failing.bridge.sent('GET /v2/state'), 3, 'two restores, then the board reads its vault');
 
     const browserOffline = studio({ ...AVAILABLE, 'GET /v2/state': signedIn('acct-a') }, { online: false });
     await browserOffline.cloud.check();
