@@ -229,7 +229,16 @@ export async function startAccountCloud(folder) {
     return undefined;
   };
 
-  const cloud = await startFakeCloud(tls, { handle });
+  // Every answered request wakes the waiters, which look at the state again.
+  const waiters = new Set();
+  const handleAndWake = (request, body) => {
+    const answer = handle(request, body);
+    setImmediate(() => {
+      for (const wake of [...waiters]) wake();
+    });
+    return answer;
+  };
+  const cloud = await startFakeCloud(tls, { handle: handleAndWake });
   const origin = `https://127.0.0.1:${cloud.port}`;
   return {
     origin,
@@ -241,6 +250,23 @@ export async function startAccountCloud(folder) {
     // The works of the account an e-mail address belongs to, by id.
     worksOf(email) {
       return accounts.get(byEmail.get(email))?.works ?? new Map();
+    },
+    // Resolves once `check()` holds, looked at after every request.
+    waitFor(check, what, timeoutMs = 120000) {
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+          waiters.delete(look);
+          reject(new Error(`the cloud never saw ${what}`));
+        }, timeoutMs);
+        function look() {
+          if (!check()) return;
+          clearTimeout(timer);
+          waiters.delete(look);
+          resolve();
+        }
+        waiters.add(look);
+        look();
+      });
     },
     close: () => cloud.close(),
   };
