@@ -3,14 +3,20 @@
 // windows of one start, a second start on the same data folders for the
 // page database. The first start runs in a network namespace of its own,
 // so the test can take its default route away and give it back: WebKit
-// takes the online state from the system's network monitor.
+// takes the online state from the system's network monitor. The second
+// start also has the studio against the test cloud, for one sync cycle.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { eventually, requireDisplay, startProgram, stopProgram } from './program.mjs';
+import { startAccountCloud } from '../support/account-cloud.mjs';
 
 const RUN_ONE = `one-${process.pid}`;
 const RUN_TWO = `two-${process.pid}`;
+const WORK = 'draw-desktop-koi';
 const capabilityPage = (label, role, run, extra = '') => `--dev-window=${label}=dev/capabilities.html?role=${role}&run=${run}${extra}`;
 
 // The program in a network namespace with loopback up and a default route
@@ -39,6 +45,8 @@ const waitFor = (run, role, name, timeoutMs) => eventually(() => answerOf(run, r
 describe('WebKitGTK capabilities for the drawing sync', () => {
   let first = null;
   let second = null;
+  const folder = mkdtempSync(join(tmpdir(), 'marevo-desktop-cloud-'));
+  let cloud = null;
 
   before(async () => {
     requireDisplay();
@@ -54,6 +62,8 @@ describe('WebKitGTK capabilities for the drawing sync', () => {
   after(async () => {
     await stopProgram(first);
     await stopProgram(second);
+    await cloud?.close();
+    rmSync(folder, { recursive: true, force: true });
   });
 
   test('hashing, WebP decoding and PNG encoding answer as in a browser', () => {
@@ -98,7 +108,26 @@ describe('WebKitGTK capabilities for the drawing sync', () => {
     const home = first.home;
     await stopProgram(first, { keepHome: true });
     first = null;
-    second = startProgram(['--shell=gtk', capabilityPage('check', 'holder', RUN_TWO)], {}, { home });
+    cloud = await startAccountCloud(folder);
+    const args = [
+      '--shell=gtk',
+      '--dev-window=studio=panel.html',
+      capabilityPage('check', 'holder', RUN_TWO),
+      capabilityPage('sync', 'journal', RUN_TWO, `&journal=${WORK}`),
+    ];
+    second = startProgram(args, cloud.env, { home });
     assert.deepEqual(await waitFor(second, 'holder', 'database'), { found: RUN_ONE, wrote: RUN_TWO, back: RUN_TWO });
+  });
+
+  test('one sync cycle of the studio waits for the lock, uploads and writes its journal row', async () => {
+    assert.ok(second, 'the second start runs');
+    assert.deepEqual(await waitFor(second, 'journal', 'sync-waits', 120000), { lock: 'marevo.cloud-works.v1' });
+    const row = await waitFor(second, 'journal', 'sync-cycle', 120000);
+    const [account] = [...cloud.accounts.values()];
+    const work = account.works.get(WORK);
+    assert.equal(work?.name, 'Koi');
+    assert.deepEqual(row, { id: WORK, kind: 'fish', owned: true, etag: work.etag, pending: null, conflict: false });
+    const refused = second.lines.filter((line) => /SECURITY ERROR|Refused to/.test(line));
+    assert.deepEqual(refused, []);
   });
 });

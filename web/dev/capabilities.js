@@ -148,7 +148,56 @@ function network() {
   return { onLine: navigator.onLine, handlers: 'ononline' in window && 'onoffline' in window };
 }
 
+// With `journal=<fish id>`: holds the drawing sync's lock, saves a drawn fish
+// as the studio would, reports once the studio's sync waits for the lock,
+// lets it go and reports the journal row the sync then writes.
+const JOURNAL = 'marevo.cloud-works.v1';
+const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function journalRow(id) {
+  for (;;) {
+    const names = (await indexedDB.databases()).map((d) => d.name);
+    if (names.includes(JOURNAL)) {
+      const db = await request(indexedDB.open(JOURNAL, 1));
+      const row = db.objectStoreNames.contains('works') ? await request(db.transaction('works').objectStore('works').get(id)) : null;
+      db.close();
+      if (row?.remote) return row;
+    }
+    await pause(200);
+  }
+}
+
+async function syncCycle(id) {
+  await navigator.locks.request(JOURNAL, async () => {
+    localStorage.setItem(
+      'marevo.m22.draw-fish.v1',
+      JSON.stringify({ fish: [{ id, name: 'Koi', png: PNG, size: 'small', inTank: false, fx: {}, updatedAt: 1 }] }),
+    );
+    for (;;) {
+      const { pending } = await navigator.locks.query();
+      if (pending.some((lock) => lock.name === JOURNAL)) break;
+      await pause(100);
+    }
+    report('sync-waits', { lock: JOURNAL });
+  });
+  const row = await journalRow(id);
+  return {
+    id: row.id,
+    kind: row.kind,
+    owned: typeof row.owner === 'string' && row.owner !== '',
+    etag: row.remote?.etag ?? null,
+    pending: row.pending,
+    conflict: row.conflict,
+  };
+}
+
 async function main() {
+  const journal = params.get('journal');
+  if (journal) {
+    await probe('sync-cycle', () => syncCycle(journal));
+    return;
+  }
   report('start', { role, run, visibility: document.visibilityState });
   await probe('network', network);
   await probe('database', database);
