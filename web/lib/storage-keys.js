@@ -31,4 +31,6 @@ export const STORAGE_KEYS = Object.freeze({
   worldPlayerId: 'marevo_world_player_id',
   worldFishId: 'marevo_world_fish_id',
   poolSubmitted: 'marevo:pool-submitted',
+  // The drawing sync's journal (an IndexedDB database) and its Web Lock.
+  cloudWorks: 'marevo.cloud-works.v1',
 });
