@@ -129,7 +129,9 @@ export function createCloudSync({ invoke, auth, onStatus, t, seams } = {}) {
     if (debounce !== null) env.clock.clearTimeout(debounce);
     debounce = env.clock.setTimeout(() => {
       debounce = null;
-      if (started) syncNow();
+      if (!started) return;
+      if (running) notified = true;
+      else syncNow();
     }, NOTIFY_DELAY_MS);
   }
 

@@ -207,10 +207,11 @@ export async function runCycle(ctx) {
     if (kindIssues.has(kind) || idIssues.has(id)) return undefined;
     const scan = scans[kind];
     const captured = scan.entries.get(id) ?? null;
+    // A conflict waits for the user (or a new local edit): nothing of it is
+    // sent, fetched or removed.
+    if (row?.conflict) return undefined;
     if (row?.pending?.action === 'delete') return visitDelete(row, remote, captured);
     if (row?.pending?.action === 'put') return visitPut(row, remote, captured);
-    // A conflict waits for the user; nothing of it is fetched or removed.
-    if (row?.conflict) return undefined;
     if (isLive(remote) && (row === null || !sameRemote(remote, row.remote) || captured === null)) {
       if (row?.remote && remote.updatedAt < row.remote.updatedAt) {
         issues.push({ id, code: SYNC_CODES.staleRemoteWork });

@@ -279,6 +279,25 @@ test('conflicts', async (t) => {
     assert.equal(w.cloud.works.get('draw-a').name, 'Edited on one');
   });
 
+  await t.test('a removal here while the cloud copy changed is a conflict; nothing is deleted', async () => {
+    const w = world();
+    const d = await synced(w, [fish('draw-a'), fish('draw-b')]);
+    w.cloud.put('draw-a', 'fish', 'Changed elsewhere', pngBytes(4, 3, { seed: 5 }));
+    d.storage.putFish([fish('draw-b')]);
+    const status = await d.sync.syncNow();
+    assert.deepEqual([status.phase, status.conflicts], ['conflict', ['draw-a']]);
+    assert.deepEqual(w.cloud.requests('DELETE'), []);
+    // Keeping the cloud side brings the work back.
+    await d.sync.resolveConflict('draw-a', 'keep-remote');
+    assert.deepEqual(
+      d.storage.fish().map((f) => [f.id, f.name]),
+      [
+        ['draw-b', 'Fish draw-b'],
+        ['draw-a', 'Changed elsewhere'],
+      ],
+    );
+  });
+
   await t.test('a wrong call is refused with its code', async () => {
     const w = world();
     const d = w.device();
@@ -404,6 +423,27 @@ test('the works list', async (t) => {
     assert.deepEqual([status.phase, status.pending], ['offline', 1]);
     assert.deepEqual(w.cloud.log, []);
     assert.equal((await d.rows()).get('draw-a').pending.action, 'put');
+  });
+
+  await t.test('a list that arrives after the account changed is not acted on', async () => {
+    const w = world();
+    const d = w.device();
+    d.storage.putFish([fish('draw-a')]);
+    d.sync.start();
+    await d.sync.syncNow();
+    d.storage.putFish([fish('draw-a', { name: 'Edited' })]);
+    const handle = w.cloud.handle;
+    w.cloud.handle = async (...args) => {
+      w.cloud.handle = handle;
+      const reply = await handle(...args);
+      d.auth.set({ accountId: 'acct-2' });
+      return reply;
+    };
+    await d.sync.syncNow();
+    // The edit stays pending for its own account; nothing went up for it.
+    assert.equal(w.cloud.works.get('draw-a').name, 'Fish draw-a');
+    const row = (await d.rows()).get('draw-a');
+    assert.deepEqual([row.owner, row.pending.action], ['acct-1', 'put']);
   });
 
   await t.test('a row of another account is left alone', async () => {
