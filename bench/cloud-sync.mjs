@@ -4,8 +4,9 @@
 // with the journal in the page's IndexedDB and the Web Lock taken. In
 // headless Chromium on the browser shell's page origin, the page's module
 // swapped for one that runs the sync against a works service inside the
-// page. Also timed alone: packing and hashing the 40 works as a scan does,
-// to tell which share of the cycle it is.
+// page. Timed: a cycle of the running sync, a cycle of a sync just made
+// (as after a page load), and packing and hashing the 40 works alone, to
+// tell which share of that cycle it is.
 //   node bench/cloud-sync.mjs [cycles]
 import { routeBoardPage } from '../tests/support/board-page.mjs';
 import { launchBrowser, startHost } from '../tests/support/harness.mjs';
@@ -23,29 +24,26 @@ import { STORAGE_KEYS } from '/lib/storage-keys.js';
 let seed = 7;
 const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
 
-// A drawing: soft shapes, strokes and a little grain, like the board's art.
+// A drawing: soft shapes and strokes, like the board's art.
 function art(width, height) {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
   const g = canvas.getContext('2d');
-  for (let i = 0; i < 14; i++) {
-    g.fillStyle = 'hsla(' + Math.floor(random() * 360) + ',70%,55%,' + (0.4 + random() * 0.6) + ')';
+  for (let i = 0; i < 8; i++) {
+    g.fillStyle = 'hsl(' + Math.floor(random() * 360) + ',70%,55%)';
     g.beginPath();
     g.ellipse(random() * width, random() * height, 10 + random() * width / 4, 10 + random() * height / 4, random() * 3, 0, Math.PI * 2);
     g.fill();
   }
   g.lineWidth = 3;
-  for (let i = 0; i < 30; i++) {
-    g.strokeStyle = 'rgba(20,30,40,' + random() + ')';
+  for (let i = 0; i < 12; i++) {
+    g.strokeStyle = 'rgb(20,30,40)';
     g.beginPath();
     g.moveTo(random() * width, random() * height);
     g.quadraticCurveTo(random() * width, random() * height, random() * width, random() * height);
     g.stroke();
   }
-  const pixels = g.getImageData(0, 0, width, height);
-  for (let i = 3; i < pixels.data.length; i += 4) if (pixels.data[i] > 0) pixels.data[i - 1] ^= Math.floor(random() * 6);
-  g.putImageData(pixels, 0, 0);
   return canvas.toDataURL('image/png');
 }
 
@@ -107,23 +105,34 @@ window.bench = {
     const cycles = [];
     const scans = [];
     sent.length = 0;
+    // Cycles of the running sync (which knows the works it packed), cycles
+    // of a sync made afresh (every work packed and hashed, as after a page
+    // load) and the packing and hashing alone alternate, so all three meet
+    // the same state of the engine.
+    const fresh = [];
     for (let i = 0; i < warmup + runs; i++) {
       const t0 = performance.now();
       const status = await sync.syncNow();
-      const t = performance.now() - t0;
-      if (status.phase !== 'synced') throw new Error('cycle: ' + JSON.stringify(status));
-      if (i >= warmup) cycles.push(t);
-    }
-    if (sent.some((m) => m !== 'GET')) throw new Error('a quiet cycle sent ' + sent.join(','));
-    for (let i = 0; i < warmup + runs; i++) {
-      const t0 = performance.now();
+      const t1 = performance.now();
+      const other = createCloudSync({ invoke: async () => {}, auth, onStatus: () => {}, t: () => '' });
+      const t2 = performance.now();
+      const again = await other.start();
+      const t3 = performance.now();
+      other.dispose();
       for (const f of fish) await localVersion('fish', f);
       for (const p of plants) await localVersion('plant', p);
-      if (i >= warmup) scans.push(performance.now() - t0);
+      const t4 = performance.now();
+      if (status.phase !== 'synced' || again.phase !== 'synced') throw new Error('cycle: ' + JSON.stringify([status, again]));
+      if (i >= warmup) {
+        cycles.push(t1 - t0);
+        fresh.push(t3 - t2);
+        scans.push(t4 - t3);
+      }
     }
+    if (sent.some((m) => m !== 'GET')) throw new Error('a quiet cycle sent ' + sent.join(','));
     sync.dispose();
     const chars = localStorage.getItem(STORAGE_KEYS.drawFish).length + localStorage.getItem(STORAGE_KEYS.drawPlant).length;
-    return { cycles, scans, chars, locks: typeof navigator.locks?.request === 'function', idb: typeof indexedDB !== 'undefined' };
+    return { cycles, fresh, scans, chars, locks: typeof navigator.locks?.request === 'function', idb: typeof indexedDB !== 'undefined' };
   },
 };
 document.body.dataset.benchReady = 'true';
@@ -150,12 +159,14 @@ try {
 }
 
 const cycle = median(result.cycles);
+const fresh = median(result.fresh);
 const scan = median(result.scans);
 console.log(
   `drawing sync in headless Chromium: ${WORKS} fish and ${WORKS} plants agreed with the cloud, nothing to send; ` +
     `${(result.chars / 1e6).toFixed(2)} M characters of stored works; IndexedDB journal ${result.idb ? 'yes' : 'no'}, Web Lock ${result.locks ? 'yes' : 'no'}; ` +
-    `${runs} cycles after ${warmup} warm-up cycles`,
+    `${runs} cycles of each kind after ${warmup} warm-up cycles`,
 );
 console.log('median ms  what');
-console.log(`${cycle.toFixed(2).padStart(9)}  one cycle`);
-console.log(`${scan.toFixed(2).padStart(9)}  packing and hashing the ${2 * WORKS} works alone (${((100 * scan) / cycle).toFixed(0)}% of the cycle)`);
+console.log(`${cycle.toFixed(2).padStart(9)}  one cycle of the running sync (works unchanged since its last scan are not packed again)`);
+console.log(`${fresh.toFixed(2).padStart(9)}  one cycle of a sync just made (every work packed and hashed)`);
+console.log(`${scan.toFixed(2).padStart(9)}  packing and hashing the ${2 * WORKS} works alone: ${((100 * scan) / fresh).toFixed(0)}% of the fresh cycle`);
