@@ -6,8 +6,8 @@
 # with the tank visible and covered, its peak memory with each kind of
 # desktop picture behind the attached tank, the studio page's time to
 # ready with the scripts it fetches by then and its CPU shown and hidden,
-# a redraw of the raid tab with long lists, and the program's start-up
-# beside a bare web-view window.
+# a redraw of the raid tab with long lists, a quiet drawing-sync cycle with
+# 40 works, and the program's start-up beside a bare web-view window.
 set -euo pipefail
 build=${1:-build}
 export MAREVO_BUILD="$PWD/$build"
@@ -29,5 +29,6 @@ node bench/backdrop-memory.mjs
 # window manager.
 node bench/studio-page.mjs
 node bench/raid-panel.mjs
+node bench/cloud-sync.mjs
 # A display of its own without a window manager, like the desktop tests.
 MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node bench/startup.mjs

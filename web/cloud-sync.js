@@ -42,6 +42,8 @@ export function createCloudSync({ invoke, auth, onStatus, t, seams } = {}) {
   let lastStart = -Infinity;
   let unwatch = null;
   let unsubscribe = null;
+  // Local versions by work id, with the entry text they were made from.
+  const versions = new Map();
 
   const publish = (phase, details) => {
     status = makeStatus(phase, details, t);
@@ -81,6 +83,7 @@ export function createCloudSync({ invoke, auth, onStatus, t, seams } = {}) {
             online: env.online,
             check,
             decodeImage: env.decodeImage,
+            versions,
             markUnsettled: () => {
               unsettled = true;
             },
@@ -129,7 +132,9 @@ export function createCloudSync({ invoke, auth, onStatus, t, seams } = {}) {
     if (debounce !== null) env.clock.clearTimeout(debounce);
     debounce = env.clock.setTimeout(() => {
       debounce = null;
-      if (started) syncNow();
+      if (!started) return;
+      if (running) notified = true;
+      else syncNow();
     }, NOTIFY_DELAY_MS);
   }
 

@@ -47,8 +47,19 @@ function queuedUpload(row, version) {
   return put;
 }
 
+// The local version of an entry whose stored text a previous scan saw is
+// that scan's: packing and hashing are most of a quiet cycle.
+async function cachedVersion(cache, kind, id, text, raw) {
+  const known = cache.get(id);
+  if (known?.text === text) return known.version;
+  cache.delete(id);
+  const version = await localVersion(kind, raw);
+  cache.set(id, { text, version });
+  return version;
+}
+
 // ctx: {account, auth, invoke, storage, db, online, check, decodeImage,
-// markUnsettled}. Answers the report: {phase, pending, conflicts, issues}.
+// versions (the cache above), markUnsettled, rerunMarked, onSyncing}. Answers the report: {phase, pending, conflicts, issues}.
 export async function runCycle(ctx) {
   const { account, auth, storage, db, check } = ctx;
   const rows = new Map();
@@ -98,7 +109,7 @@ export async function runCycle(ctx) {
       if (row && row.owner !== account) continue;
       let version;
       try {
-        version = await localVersion(kind, raw);
+        version = await cachedVersion(ctx.versions, kind, id, scan.entries.get(id), raw);
       } catch (error) {
         issues.push({ id, ...failureOf(error, SYNC_CODES.localWorkUnreadable) });
         idIssues.add(id);
@@ -121,6 +132,10 @@ export async function runCycle(ctx) {
       await putRow({ ...row, pending: { action: 'delete' } });
       check();
     }
+  }
+
+  for (const id of ctx.versions.keys()) {
+    if (!KIND_NAMES.some((kind) => scans[kind]?.entries.has(id))) ctx.versions.delete(id);
   }
 
   if (!ctx.online()) return { ...report(), phase: 'offline' };
@@ -207,10 +222,11 @@ export async function runCycle(ctx) {
     if (kindIssues.has(kind) || idIssues.has(id)) return undefined;
     const scan = scans[kind];
     const captured = scan.entries.get(id) ?? null;
+    // A conflict waits for the user (or a new local edit): nothing of it is
+    // sent, fetched or removed.
+    if (row?.conflict) return undefined;
     if (row?.pending?.action === 'delete') return visitDelete(row, remote, captured);
     if (row?.pending?.action === 'put') return visitPut(row, remote, captured);
-    // A conflict waits for the user; nothing of it is fetched or removed.
-    if (row?.conflict) return undefined;
     if (isLive(remote) && (row === null || !sameRemote(remote, row.remote) || captured === null)) {
       if (row?.remote && remote.updatedAt < row.remote.updatedAt) {
         issues.push({ id, code: SYNC_CODES.staleRemoteWork });

@@ -1,24 +1,28 @@
 // What the sync takes from the page, gathered in one place so node tests can
 // give their own: storage, journal, lock, clock, network and visibility,
 // the window's events and the canvas that redraws a WebP picture.
+import { base64OfBytes } from './bytes.js';
 import { createIndexedDbJournal, createMemoryJournal, JOURNAL_NAME } from './journal.js';
 
 // A decoded picture {width, height, toPngDataUrl, close}; the size is known
-// before anything is drawn.
+// before anything is drawn. An image element reads a data URL in both
+// shells, where createImageBitmap is not everywhere.
 async function decodeInCanvas(bytes, type) {
-  const bitmap = await globalThis.createImageBitmap(new Blob([bytes], { type }));
+  const image = new globalThis.Image();
+  image.src = `data:${type};base64,${base64OfBytes(bytes)}`;
+  await image.decode();
   return {
-    width: bitmap.width,
-    height: bitmap.height,
+    width: image.naturalWidth,
+    height: image.naturalHeight,
     async toPngDataUrl() {
       const canvas = globalThis.document.createElement('canvas');
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.getContext('2d').drawImage(bitmap, 0, 0);
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      canvas.getContext('2d').drawImage(image, 0, 0);
       return canvas.toDataURL('image/png');
     },
     close() {
-      bitmap.close?.();
+      image.src = '';
     },
   };
 }
