@@ -31,4 +31,7 @@ export const STORAGE_KEYS = Object.freeze({
   worldPlayerId: 'marevo_world_player_id',
   worldFishId: 'marevo_world_fish_id',
   poolSubmitted: 'marevo:pool-submitted',
+  // In the studio's session storage, not the shared one: the release
+  // version whose update bar the user dismissed.
+  dismissedUpdate: 'marevo:dismissed-update',
 });
