@@ -51,12 +51,13 @@ export function dataFolders(home) {
   return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
 }
 
-// Starts the program; WebKit writes the pages' console to standard error,
-// so both streams are kept, in order, in `lines`.
-export function startProgram(args, extraEnv = {}) {
+// Starts the program (or a copy of it at `executable`); WebKit writes the
+// pages' console to standard error, so both streams are kept, in order, in
+// `lines`.
+export function startProgram(args, extraEnv = {}, executable = program) {
   const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
   const env = { ...process.env, ...dataFolders(home), MAREVO_WEBVIEW_CONSOLE: '1', ...extraEnv };
-  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(executable, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const run = { child, home, lines: [], stderr: '', exit: null };
   createInterface({ input: child.stdout }).on('line', (line) => run.lines.push(line));
   createInterface({ input: child.stderr }).on('line', (line) => {
