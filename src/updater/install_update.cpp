@@ -92,8 +92,8 @@ void apply_staged_update(std::atomic<bool>& in_progress, InstallTask task, const
 void remove_update_leftovers(const std::filesystem::path& program, const platform::ProgramFiles& files,
                              const std::function<bool(std::chrono::milliseconds)>& sleep) {
   for (const std::filesystem::path& leftover : {previous_path_of(program), staged_path_of(program)}) {
-    for (int attempt = 0; attempt < kLeftoverTries && files.exists(leftover); ++attempt) {
-      if (files.remove(leftover)) break;
+    for (int attempt = 1; files.exists(leftover); ++attempt) {
+      if (files.remove(leftover) || attempt == kLeftoverTries) break;
       if (sleep(kLeftoverPause)) return;
     }
   }
