@@ -3,6 +3,7 @@
 #include "base/report.hpp"
 #include "base/short_text.hpp"
 #include "platform/known_folders.hpp"
+#include "updater/update_settings.hpp"
 
 namespace app {
 namespace {
@@ -83,6 +84,12 @@ SettingsChoice choose_settings(const EnvironmentLookup& lookup) {
   choice.settings.cloud_snapshot_key = std::move(cloud.snapshot_key);
   choice.settings.ca_file = std::move(cloud.ca_file);
   if (!cloud.refusal.empty()) choice.refusals.push_back(std::move(cloud.refusal));
+  updater::UpdateSettingsChoice update =
+      updater::choose_update_settings(MAREVO_SERVICE_ORIGIN, updater::kBuildUpdateKey, kBuildCaFile, lookup);
+  choice.settings.update_origin = std::move(update.settings.origin);
+  choice.settings.update_key = std::move(update.settings.verifying_key);
+  choice.settings.update_ca_file = std::move(update.settings.ca_file);
+  if (!update.refusal.empty()) choice.refusals.push_back(std::move(update.refusal));
   return choice;
 }
 

@@ -27,6 +27,11 @@ struct Settings {
   std::string cloud_origin{};        // "" or https://host[:port]
   std::string cloud_snapshot_key{};  // "" or 32 bytes in standard base64
   std::string ca_file{};             // a PEM file trusted alone; "": the system's bundle
+  // The updater's group: it checks for updates only with an https origin
+  // and a key.
+  std::string update_origin{};
+  std::string update_key{};      // "" or 32 bytes in standard base64
+  std::string update_ca_file{};  // "": the system's bundle
 };
 
 enum class SettingKind {
@@ -135,7 +140,8 @@ struct SettingsChoice {
   std::vector<std::string> refusals;  // one line per ignored variable
 };
 
-// Every row of kSettingRows by its kind's rule, then the cloud's group.
+// Every row of kSettingRows by its kind's rule, then the cloud's group,
+// then the updater's.
 SettingsChoice choose_settings(const EnvironmentLookup& lookup);
 
 // The run's settings: made once, on first use, from the process

@@ -20,6 +20,11 @@ Bytes64 ed25519_sign(const Ed25519KeyPair& pair, std::span<const std::uint8_t> m
   return signature;
 }
 
+bool ed25519_public_key_usable(std::span<const std::uint8_t, 32> public_key) {
+  ensure_sodium();
+  return crypto_core_ed25519_is_valid_point(public_key.data()) == 1;
+}
+
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature,
                     std::span<const std::uint8_t> message) {
   ensure_sodium();

@@ -2,8 +2,9 @@
 // One HTTPS exchange: a request goes in, the status, the reply's headers
 // and its body, or the kind of failure, come out. The caller has already
 // checked every byte it hands over; this layer sends it as it is, verifies
-// the peer, never follows a redirect, keeps no cookies, uses no proxy and
-// caps what it reads. Shared by the cloud client and the updater.
+// the peer, never follows a redirect, keeps no cookies, uses no proxy but
+// the one a request names, and caps what it reads. Shared by the cloud
+// client and the updater.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,10 +35,14 @@ struct HttpsRequest {
   std::string body;     // POST and PUT only
   std::string ca_file;  // a PEM file trusted alone; "": the system's bundle
   // Bounds of the exchange: connecting (TLS included), a stall (less than
-  // a byte a second this long), the whole exchange.
+  // a byte a second this long), the whole exchange (0: no bound).
   long connect_timeout_ms = 10000;
   long stall_seconds = 10;
   long total_seconds = 120;
+  // "": straight to the host, whatever the environment says. Otherwise the
+  // host:port of an HTTP proxy, asked for a tunnel with CONNECT, for every
+  // host alike.
+  std::string proxy;
   // The longest body read. Past it a 2xx reply is a failure (too large)
   // and any other status comes back with an empty body.
   std::size_t max_body_bytes = 4 * 1024 * 1024;
@@ -61,9 +66,18 @@ enum class HttpsFailureKind {
   too_large,       // a 2xx body or a head past the cap
 };
 
+// How far the exchange had come when it failed (too_large: always
+// before_reply).
+enum class HttpsFailureStage {
+  before_reply,  // connecting, the handshake, the request, the reply's head
+  setup,         // the transport could not be readied for the request
+  after_head,    // the reply's status line and headers had all arrived
+};
+
 struct HttpsFailure {
   HttpsFailureKind kind = HttpsFailureKind::other;
   int code = 0;  // the transport's own error number
+  HttpsFailureStage stage = HttpsFailureStage::before_reply;
   bool operator==(const HttpsFailure&) const = default;
 };
 

@@ -25,6 +25,7 @@ struct Transfer {
   std::string body;
   std::vector<HttpsHeader> headers;
   std::size_t head_bytes = 0;
+  bool head_done = false;  // a final reply's head, up to its blank line
   Cut cut = Cut::none;
 };
 
@@ -45,6 +46,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     transfer.cut = success_status(status_of(transfer.easy)) ? Cut::too_large : Cut::body_dropped;
     transfer.body.clear();
     return 0;  // ends the transfer
+  }
+  // One allocation for a body of a declared length within the cap.
+  if (transfer.body.empty()) {
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK && declared > 0 &&
+        static_cast<std::uint64_t>(declared) <= transfer.request->max_body_bytes)
+      transfer.body.reserve(static_cast<std::size_t>(declared));
   }
   transfer.body.append(data, length);
   return length;
@@ -68,6 +76,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     transfer.head_bytes = 0;
   }
   transfer.head_bytes += length;
+  if (trimmed(line).empty() && status_of(transfer.easy) >= 200) transfer.head_done = true;
   if (transfer.head_bytes > kMaxHeadBytes) {
     transfer.cut = Cut::too_large;
     return 0;
@@ -153,9 +162,9 @@ class CurlHttps final : public Https {
  public:
   HttpsOutcome exchange(const HttpsRequest& request) override {
     start_https();
-    if (global_result != CURLE_OK) return classify(global_result);
+    if (global_result != CURLE_OK) return setup_failure(global_result);
     CURL* easy = curl_easy_init();
-    if (!easy) return classify(CURLE_FAILED_INIT);
+    if (!easy) return setup_failure(CURLE_FAILED_INIT);
     struct Cleanup {
       CURL* easy;
       ~Cleanup() { curl_easy_cleanup(easy); }
@@ -165,11 +174,12 @@ class CurlHttps final : public Https {
     transfer.easy = easy;
     transfer.request = &request;
     HeaderList headers;
-    if (!build_header_list(request, headers)) return classify(CURLE_OUT_OF_MEMORY);
+    if (!build_header_list(request, headers)) return setup_failure(CURLE_OUT_OF_MEMORY);
     const std::string url = origin_url(request);
+    const std::string proxy = request.proxy.empty() ? "" : "http://" + request.proxy;
 
-    CURLcode set = set_options(easy, request, url, headers, transfer);
-    if (set != CURLE_OK) return classify(set);
+    CURLcode set = set_options(easy, request, url, proxy, headers, transfer);
+    if (set != CURLE_OK) return setup_failure(set);
 
     const CURLcode code = curl_easy_perform(easy);
     const long status = status_of(easy);
@@ -178,11 +188,19 @@ class CurlHttps final : public Https {
     // A reply that is not a success is worth its status even when its body
     // could not be read whole.
     if (status > 0 && !success_status(status)) return HttpsReply{status, std::move(transfer.headers), ""};
-    return classify(code);
+    HttpsFailure failure = classify(code);
+    if (transfer.head_done) failure.stage = HttpsFailureStage::after_head;
+    return failure;
   }
 
  private:
-  static CURLcode set_options(CURL* easy, const HttpsRequest& request, const std::string& url,
+  static HttpsFailure setup_failure(CURLcode code) {
+    HttpsFailure failure = classify(code);
+    failure.stage = HttpsFailureStage::setup;
+    return failure;
+  }
+
+  static CURLcode set_options(CURL* easy, const HttpsRequest& request, const std::string& url, const std::string& proxy,
                               const HeaderList& headers, Transfer& transfer) {
     CURLcode c = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
@@ -193,7 +211,14 @@ class CurlHttps final : public Https {
     set(CURLOPT_PROTOCOLS_STR, "https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+    // No proxy but the request's, whatever the environment says.
+    set(CURLOPT_PROXY, proxy.c_str());
+    if (!proxy.empty()) {
+      set(CURLOPT_HTTPPROXYTUNNEL, 1L);
+      set(CURLOPT_NOPROXY, "");
+      // The proxy's own answer to CONNECT is no part of the reply.
+      set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    }
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_PATH_AS_IS, 1L);

@@ -146,6 +146,9 @@ TEST(Settings, TheRecordTakesEachRowByItsRule) {
     for (const char* name : {app::kTestCloudOrigin, app::kTestCloudSnapshotKey, app::kTestCaFile})
       expected_asked.push_back(name);
   }
+  // The updater's group is looked at only through its key.
+  if (service_build.empty() && std::string_view(MAREVO_UPDATE_KEY).empty())
+    expected_asked.push_back("MAREVO_TEST_UPDATE_KEY");
   EXPECT_EQ(env.asked, expected_asked);
   EXPECT_EQ(choice.refusals, expected_refusals);
 }

@@ -1,0 +1,85 @@
+#include "updater/update_download.hpp"
+
+#include "base/utf8.hpp"
+#include "updater/release.hpp"
+
+namespace updater {
+namespace {
+
+// The transport's number for a URL it could not make sense of.
+constexpr int kMalformedUrl = 3;
+
+// What the transport may be handed as a request target: visible ASCII.
+bool plain_target(std::string_view target) {
+  for (char c : target) {
+    if (c <= 0x20 || c >= 0x7f) return false;
+  }
+  return true;
+}
+
+std::string failure_text(const platform::HttpsFailure& failure) {
+  if (failure.kind == platform::HttpsFailureKind::too_large) return "update download exceeds limit";
+  if (failure.stage == platform::HttpsFailureStage::setup) return "update connection unavailable";
+  if (failure.code == kMalformedUrl) return "update connection failed";
+  if (failure.stage == platform::HttpsFailureStage::after_head) return "update download interrupted";
+  return "update request failed";
+}
+
+}  // namespace
+
+base::Result<std::string> update_https_get(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
+                                           const std::optional<std::string>& proxy) {
+  using Text = base::Result<std::string>;
+  const std::optional<UpdateService> service = update_service(context.settings);
+  if (!service) return Text::failure("no update service in this build");
+  const std::string prefix = "https://" + service->authority + "/";
+  if (!url.starts_with(prefix)) return Text::failure("invalid update host");
+  platform::HttpsRequest request;
+  request.method = platform::HttpsMethod::get;
+  request.host = service->host;
+  request.port = service->port;
+  request.target = "/" + std::string(url.substr(prefix.size()));
+  if (!plain_target(request.target)) return Text::failure("update connection failed");
+  request.user_agent = "Marevo/" + context.settings.version;
+  request.headers = {{"Cache-Control", "no-cache"}};
+  request.ca_file = context.settings.ca_file;
+  request.connect_timeout_ms = 30000;
+  request.stall_seconds = 60;
+  request.total_seconds = 0;  // a large file on a slow line; the stall bound ends a dead one
+  request.max_body_bytes = static_cast<std::size_t>(limit);
+  request.stop = context.stop;
+  request.proxy = proxy.value_or("");
+
+  platform::HttpsOutcome outcome = context.https->exchange(request);
+  if (auto* failure = std::get_if<platform::HttpsFailure>(&outcome)) return Text::failure(failure_text(*failure));
+  auto& reply = std::get<platform::HttpsReply>(outcome);
+  if (reply.status != 200) return Text::failure("update HTTP status " + std::to_string(reply.status));
+  if (reply.body.size() > limit) return Text::failure("update download exceeds limit");
+  return std::move(reply.body);
+}
+
+std::optional<std::string> usable_proxy(std::string_view value) {
+  std::string_view rest = trim_space(value);
+  if (rest.starts_with("http://")) rest.remove_prefix(7);
+  while (rest.ends_with('/')) rest.remove_suffix(1);
+  if (rest.empty() || rest.find("://") != std::string_view::npos) return std::nullopt;
+  if (rest.find(':') == std::string_view::npos) return std::nullopt;
+  return std::string(rest);
+}
+
+base::Result<std::string> update_get_with_env_proxy(const UpdateFeedContext& context, std::string_view url,
+                                                    std::uint64_t limit) {
+  base::Result<std::string> direct = update_https_get(context, url, limit, std::nullopt);
+  if (direct || !(direct.error().starts_with("update connection") || direct.error().starts_with("update request")))
+    return direct;
+  for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+    const std::optional<std::string> value = context.environment(name);
+    if (!value || !base::is_valid_utf8(*value)) continue;
+    // The value may hold credentials: it is used, never logged.
+    if (const std::optional<std::string> proxy = usable_proxy(*value))
+      return update_https_get(context, url, limit, proxy);
+  }
+  return direct;
+}
+
+}  // namespace updater

@@ -1,0 +1,26 @@
+#pragma once
+// The updater's one GET: only the service host, no redirect, fresh
+// content, status 200 only, a byte cap, and every failure one sentence.
+// When the direct attempt cannot connect, once more through the proxy the
+// usual environment variables name.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "updater/update_feed.hpp"
+
+namespace updater {
+
+// `proxy`: host:port of an HTTP proxy to tunnel through; none: direct.
+base::Result<std::string> update_https_get(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
+                                           const std::optional<std::string>& proxy);
+
+base::Result<std::string> update_get_with_env_proxy(const UpdateFeedContext& context, std::string_view url,
+                                                    std::uint64_t limit);
+
+// A proxy variable's value as host:port, or none when it is not one.
+std::optional<std::string> usable_proxy(std::string_view value);
+
+}  // namespace updater

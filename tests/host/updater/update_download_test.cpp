@@ -1,0 +1,189 @@
+// The updater's GET on the real HTTPS stack against the fake update
+// service on 127.0.0.1 and its CONNECT proxy.
+#include "updater/update_download.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/clock.hpp"
+#include "support/fake_update_feed.hpp"
+#include "updater/update_feed.hpp"
+
+namespace {
+
+using test_support::FakeUpdateFeed;
+
+class UpdateDownload : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { feed_ = new FakeUpdateFeed(); }
+  static void TearDownTestSuite() {
+    delete feed_;
+    feed_ = nullptr;
+  }
+  void SetUp() override { feed_->clear(); }
+
+  std::string origin(std::uint16_t port) const { return "https://127.0.0.1:" + std::to_string(port); }
+  std::string proxy() const { return "127.0.0.1:" + std::to_string(feed_->proxy_port()); }
+
+  // A check against the service at `port` with these proxy variables.
+  updater::UpdateFeedContext context(std::uint16_t port, std::map<std::string, std::string> environment = {}) {
+    updater::UpdateFeedContext c;
+    c.settings = {origin(port), feed_->public_key(), feed_->ca_file(), "app.marevo.aquarium", "0.1.2"};
+    c.https = platform::make_system_https();
+    c.clock = platform::system_now;
+    c.environment = [environment](const std::string& name) -> std::optional<std::string> {
+      auto it = environment.find(name);
+      return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    return c;
+  }
+
+  // Publishes 0.1.3 with a program file of `bytes` bytes, of which the
+  // fake serves `served`.
+  void publish(std::uint64_t bytes, std::uint64_t served) {
+    const test_support::ServedBody file = feed_->route("GET /Marevo-0.1.3-portable", {{"elf", served}});
+    const base::Json release = {
+        {"appId", "app.marevo.aquarium"},
+        {"platform", "linux"},
+        {"arch", "x64"},
+        {"version", "0.1.3"},
+        {"expiresAt", "2999-01-01T00:00:00Z"},
+        {"portable", {{"url", "Marevo-0.1.3-portable"}, {"bytes", bytes}, {"sha256", file.sha256}}}};
+    feed_->route("GET /latest.json", {{"text", feed_->envelope(release)}});
+  }
+
+  static std::string outcome_text(const updater::FeedOutcome& outcome) {
+    if (const auto* e = std::get_if<updater::FeedError>(&outcome)) return e->text;
+    if (const auto* s = std::get_if<updater::StagedUpdate>(&outcome))
+      return "staged " + s->version + " of " + std::to_string(s->bytes.size()) + " bytes";
+    return "up to date";
+  }
+
+  static FakeUpdateFeed* feed_;
+};
+
+FakeUpdateFeed* UpdateDownload::feed_ = nullptr;
+
+TEST_F(UpdateDownload, AReleaseIsFetchedWithTheUpdatersOwnHeadsOnly) {
+  publish(100'000, 100'000);
+  const updater::FeedOutcome outcome = updater::check_update_feed(context(feed_->port()));
+  EXPECT_EQ(outcome_text(outcome), "staged 0.1.3 of 100000 bytes");
+  const auto seen = feed_->requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/latest.json");
+  EXPECT_EQ(seen[1].target, "/Marevo-0.1.3-portable");
+  const std::vector<std::pair<std::string, std::string>> heads = {
+      {"Host", "127.0.0.1:" + std::to_string(feed_->port())},
+      {"User-Agent", "Marevo/0.1.2"},
+      {"Cache-Control", "no-cache"}};
+  for (const auto& request : seen) {
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.http_version, "1.1");
+    EXPECT_EQ(request.headers, heads);
+  }
+  EXPECT_TRUE(feed_->tunnels().empty());
+}
+
+TEST_F(UpdateDownload, RepliesAndLimits) {
+  struct Case {
+    const char* what;
+    std::uint64_t bytes;     // declared by the release
+    std::uint64_t served;    // sent by the service
+    base::Json feed_answer;  // null: the signed release
+    std::string expected;
+    std::vector<std::string> targets;
+  };
+  const std::string file = "/Marevo-0.1.3-portable";
+  const std::string location = origin(feed_->port()) + file;
+  const Case cases[] = {
+      {"the file as long as declared", 70'000, 70'000, nullptr, "staged 0.1.3 of 70000 bytes", {"/latest.json", file}},
+      {"one byte more", 70'000, 70'001, nullptr, "update download exceeds limit", {"/latest.json", file}},
+      {"one byte short", 70'000, 69'999, nullptr, "download size mismatch (69999 != 70000)", {"/latest.json", file}},
+      {"a redirect",
+       70'000,
+       70'000,
+       {{"status", 302}, {"headers", {{"Location", location}}}, {"text", "moved"}},
+       "update HTTP status 302",
+       {"/latest.json"}},
+      {"a feed past 64 KiB",
+       70'000,
+       70'000,
+       {{"text", std::string(65537, ' ')}},
+       "update download exceeds limit",
+       {"/latest.json"}},
+      {"a large error page",
+       70'000,
+       70'000,
+       {{"status", 503}, {"text", std::string(200'000, 'e')}},
+       "update HTTP status 503",
+       {"/latest.json"}},
+      {"a cut-off feed",
+       70'000,
+       70'000,
+       {{"text", std::string(30'000, ' ')}, {"cut", 1000}},
+       "update download interrupted",
+       {"/latest.json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    feed_->clear();
+    publish(c.bytes, c.served);
+    if (!c.feed_answer.is_null()) feed_->route("GET /latest.json", c.feed_answer);
+    // A proxy is named, but nothing here may reach for it.
+    const auto outcome = updater::check_update_feed(context(feed_->port(), {{"HTTPS_PROXY", proxy()}}));
+    EXPECT_EQ(outcome_text(outcome), c.expected);
+    std::vector<std::string> targets;
+    for (const auto& r : feed_->requests()) targets.push_back(r.target);
+    EXPECT_EQ(targets, c.targets);
+    EXPECT_TRUE(feed_->tunnels().empty());
+  }
+}
+
+TEST_F(UpdateDownload, AFeedOfExactlyTheCapPasses) {
+  feed_->route("GET /latest.json", {{"text", std::string(65536, ' ')}});
+  const auto c = context(feed_->port());
+  const std::string url = origin(feed_->port()) + "/latest.json";
+  const base::Result<std::string> whole = updater::update_https_get(c, url, 65536, std::nullopt);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->size(), 65536u);
+  EXPECT_EQ(updater::update_https_get(c, url, 65535, std::nullopt).error(), "update download exceeds limit");
+  EXPECT_EQ(updater::update_https_get(c, "https://127.0.0.2:1/latest.json", 65536, std::nullopt).error(),
+            "invalid update host");
+}
+
+TEST_F(UpdateDownload, ACONNECTProxyIsTriedWhenTheDirectWayIsClosed) {
+  const std::uint16_t closed = feed_->closed_port();
+  const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(closed);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::string expected;
+    std::vector<std::string> tunnels;
+  };
+  const Case cases[] = {
+      {"no proxy", {}, "update request failed", {}},
+      {"HTTPS_PROXY with its scheme and a slash",
+       {{"HTTPS_PROXY", "http://" + proxy() + "/"}},
+       "staged 0.1.3 of 5000 bytes",
+       {tunnel, tunnel}},
+      {"https:// and portless values skipped for ALL_PROXY",
+       {{"HTTPS_PROXY", "https://" + proxy()}, {"https_proxy", "127.0.0.1"}, {"ALL_PROXY", proxy()}},
+       "staged 0.1.3 of 5000 bytes",
+       {tunnel, tunnel}},
+      {"the first usable one is final",
+       {{"https_proxy", "127.0.0.1:" + std::to_string(closed)}, {"all_proxy", proxy()}},
+       "update request failed",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    feed_->clear();
+    publish(5000, 5000);
+    const auto outcome = updater::check_update_feed(context(closed, c.environment));
+    EXPECT_EQ(outcome_text(outcome), c.expected);
+    EXPECT_EQ(feed_->tunnels(), c.tunnels);
+  }
+}
+
+}  // namespace

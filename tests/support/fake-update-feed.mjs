@@ -1,0 +1,129 @@
+// The maker's update service as the tests play it: a real HTTPS server on
+// 127.0.0.1 with a certificate of the test's own CA (test-ca.mjs), an
+// Ed25519 signing key made per run, and a small HTTP proxy that tunnels
+// every CONNECT to that server, whatever host and port it names (so a
+// test can point the program at a closed port and still be served through
+// the proxy).
+//   const feed = await startFakeUpdateFeed({ certFile, keyFile });
+//   feed.envelope({ appId, version, ... })   -> the signed feed's text
+//   feed.route('GET /latest.json', { text })  -> answers that request
+// An answer is {status = 200, headers, text | base64 | elf: n} plus
+// optionally cut: n (send only n bytes of the body, then drop the
+// connection); a target without one answers 404. route() answers the
+// SHA-256 (hex) and length of the body it will serve.
+import { createHash, generateKeyPairSync, sign } from 'node:crypto';
+import { createServer as createHttpsServer } from 'node:https';
+import { connect, createServer } from 'node:net';
+import { readFileSync } from 'node:fs';
+
+// A body of n bytes that starts as an ELF file does: 7F 'E' 'L' 'F'.
+function elfBytes(n) {
+  const body = Buffer.alloc(n, 0x61);
+  Buffer.from([0x7f, 0x45, 0x4c, 0x46]).copy(body, 0, 0, Math.min(4, n));
+  return body;
+}
+
+function bodyOf(answer) {
+  if ('base64' in answer) return Buffer.from(answer.base64, 'base64');
+  if ('elf' in answer) return elfBytes(answer.elf);
+  return Buffer.from(String(answer.text ?? ''));
+}
+
+export async function startFakeUpdateFeed({ certFile, keyFile }) {
+  const { publicKey, privateKey } = generateKeyPairSync('ed25519');
+  // The raw 32 bytes are the last 32 of the DER form.
+  const rawPublicKey = publicKey.export({ format: 'der', type: 'spki' }).subarray(-32);
+  const routes = new Map();
+  const requests = [];
+  const tunnels = [];
+
+  const server = createHttpsServer({ cert: readFileSync(certFile), key: readFileSync(keyFile) }, (request, response) => {
+    response.on('error', () => {});
+    const headers = [];
+    for (let i = 0; i < request.rawHeaders.length; i += 2) headers.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
+    requests.push({ method: request.method, target: request.url, httpVersion: request.httpVersion, headers });
+    const route = routes.get(`${request.method} ${request.url}`);
+    if (!route) {
+      response.writeHead(404, { 'Content-Length': '9' });
+      response.end('not found');
+      return;
+    }
+    const { answer, body } = route;
+    response.writeHead(answer.status ?? 200, { ...(answer.headers ?? {}), 'Content-Length': String(body.length) });
+    if (answer.cut === undefined) {
+      response.end(body);
+      return;
+    }
+    response.write(body.subarray(0, answer.cut), () => setTimeout(() => request.socket.destroy(), 50));
+  });
+  server.on('tlsClientError', () => {});
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const port = server.address().port;
+
+  const proxy = createServer((client) => {
+    client.on('error', () => {});
+    let head = Buffer.alloc(0);
+    const onData = (chunk) => {
+      head = Buffer.concat([head, chunk]);
+      const end = head.indexOf('\r\n\r\n');
+      if (end < 0) {
+        if (head.length > 16384) client.destroy();
+        return;
+      }
+      client.off('data', onData);
+      client.pause();
+      const [method, target] = head.subarray(0, end).toString('latin1').split('\r\n')[0].split(' ');
+      tunnels.push({ method, target });
+      if (method !== 'CONNECT') {
+        client.end('HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n');
+        return;
+      }
+      const upstream = connect(port, '127.0.0.1', () => {
+        client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+        const rest = head.subarray(end + 4);
+        if (rest.length) upstream.write(rest);
+        client.pipe(upstream);
+        upstream.pipe(client);
+      });
+      upstream.on('error', () => client.destroy());
+      client.on('close', () => upstream.destroy());
+    };
+    client.on('data', onData);
+  });
+  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+
+  return {
+    port,
+    proxyPort: proxy.address().port,
+    publicKey: rawPublicKey.toString('base64'),
+    requests,
+    tunnels,
+    // The feed document of `release`, signed over the payload's bytes (or,
+    // with overBase64, over its base64 text, as a faulty release tool might).
+    envelope(release, { overBase64 = false } = {}) {
+      const payload = Buffer.from(JSON.stringify(release)).toString('base64');
+      const signed = overBase64 ? Buffer.from(payload) : Buffer.from(payload, 'base64');
+      const signature = sign(null, signed, privateKey).toString('base64');
+      return JSON.stringify({ format: 'quillmoss-release-v1', payload, signature });
+    },
+    route(key, answer) {
+      if (answer === undefined) {
+        routes.delete(key);
+        return null;
+      }
+      const body = bodyOf(answer);
+      routes.set(key, { answer, body });
+      return { sha256: createHash('sha256').update(body).digest('hex'), bytes: body.length };
+    },
+    clear() {
+      routes.clear();
+      requests.splice(0);
+      tunnels.splice(0);
+    },
+    close() {
+      server.closeAllConnections?.();
+      proxy.close();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
