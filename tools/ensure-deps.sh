@@ -18,7 +18,7 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium libegl-mesa0 libgl1-mesa-dri glslang-tools openbox wmctrl trayer desktop-file-utils libxtst-dev openssl) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium libegl-mesa0 libgl1-mesa-dri glslang-tools openbox wmctrl trayer desktop-file-utils libxtst-dev openssl iproute2 util-linux) ;;
     format) packages+=(clang-format) ;;
     *) echo "ensure-deps.sh: unknown group '$extra' (test, format)" >&2; exit 2 ;;
   esac

@@ -10,7 +10,7 @@ import { guarded as guardedBy, hostApi, invoke, listenThenAsk } from './lib/host
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { acceptTankState, createErrorToast, createSession, normalize, previewTankChange } from './studio-session.js';
 import { createCatPoll } from './studio-page/cat-poll.js';
-import { mountCloudCapsule } from './studio-page/cloud-capsule.js';
+import { mountCloudAccount } from './studio-page/cloud-account.js';
 import { mountFeed } from './studio-page/feed.js';
 import { mountFishList } from './studio-page/fish-list.js';
 import { mountGallery } from './studio-page/gallery.js';
@@ -59,10 +59,14 @@ const session = createSession({
   },
 });
 
+// Set once the board exists: the board asks it for the cloud's request
+// function on every vault action.
+let cloud = null;
+
 const board = mountDrawBoard(doc, {
   signal: session.signal,
   invoke: native ? invoke : null,
-  cloudRequest: () => null,
+  cloudRequest: () => cloud?.inkRequest() ?? null,
   language: () => language.code,
   onFishSaved(id) {
     postFishSaved(win, id);
@@ -97,7 +101,7 @@ const fishList = mountFishList({ doc, board, text: t, changed: () => info.render
 const water = mountWaterTab({ doc, text: t, change, relay, chooseLanguage: language.choose, state: () => tank });
 const tankTab = mountTankTab({ doc, text: t, change, apply: applyTank, fail, state: () => tank });
 const titleTank = mountTitleTank({ doc, text: t, change });
-const cloud = mountCloudCapsule({ doc, host, text: t });
+cloud = mountCloudAccount({ doc, win, invoke: native ? invoke : null, t, board, reloadBoard, fail });
 mountFeed({ doc, relay });
 mountWorldPool({ doc, host });
 checkForUpdate({ doc, host });
@@ -307,6 +311,7 @@ function startWithHost() {
 }
 
 function startInBrowser() {
+  cloud.check();
   applyTank(previewTankChange());
   pick(new URLSearchParams(globalThis.location?.search ?? '').get('select'));
 }

@@ -51,13 +51,15 @@ export function dataFolders(home) {
   return { LOCALAPPDATA: join(home, 'local'), APPDATA: join(home, 'roaming'), TEMP: join(home, 'tmp') };
 }
 
-// Starts the program (or a copy of it at `executable`); WebKit writes the
-// pages' console to standard error, so both streams are kept, in order, in
-// `lines`.
-export function startProgram(args, extraEnv = {}, executable = program) {
-  const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
+// Starts the program; WebKit writes the pages' console to standard error,
+// so both streams are kept, in order, in `lines`. `home` starts it again on
+// the data folders of an earlier run; `launcher` ([command, ...args]) runs
+// the program through another command, which must exec it; `executable`
+// runs a copy of the program in place of the build's.
+export function startProgram(args, extraEnv = {}, { home = mkdtempSync(join(tmpdir(), 'marevo-desktop-')), launcher = [], executable = program } = {}) {
   const env = { ...process.env, ...dataFolders(home), MAREVO_WEBVIEW_CONSOLE: '1', ...extraEnv };
-  const child = spawn(executable, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const [command, ...commandArgs] = [...launcher, executable, ...args];
+  const child = spawn(command, commandArgs, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const run = { child, home, lines: [], stderr: '', exit: null };
   createInterface({ input: child.stdout }).on('line', (line) => run.lines.push(line));
   createInterface({ input: child.stderr }).on('line', (line) => {
@@ -70,13 +72,14 @@ export function startProgram(args, extraEnv = {}, executable = program) {
   return run;
 }
 
-export async function stopProgram(run) {
+// `keepHome` leaves the data folders for another start.
+export async function stopProgram(run, { keepHome = false } = {}) {
   if (!run) return;
   if (run.exit === null) {
     run.child.kill('SIGTERM');
     await new Promise((done) => (run.exit !== null ? done() : run.child.once('exit', done)));
   }
-  removeScratch(run.home);
+  if (!keepHome) removeScratch(run.home);
 }
 
 // WebKit's helper processes may still write page storage for a while after

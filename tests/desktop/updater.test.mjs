@@ -82,7 +82,7 @@ describe('an update found by the automatic check', () => {
         MAREVO_UPDATE_IDLE_SECONDS: '0',
         LANGUAGE: 'en',
       },
-      exe,
+      { executable: exe },
     );
     startedAt = Date.now();
   });

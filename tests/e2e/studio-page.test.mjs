@@ -451,6 +451,61 @@ describe('update bar', () => {
   });
 });
 
+// The host's reply to any cloud request: one anonymous account whose
+// snapshot carries the vault.
+const CLOUD_ACCOUNT = Object.freeze({
+  status: 200,
+  data: {
+    accountId: 'acct-e2e',
+    email: null,
+    snapshot: { payload: { v: 2, accountId: 'acct-e2e', revision: 1, status: 'active', state: VAULT_VIEW }, signature: 'c2ln' },
+  },
+});
+
+describe('cloud capsule', () => {
+  test('without a cloud it reads "Local mode", its dialog explains, and no cloud request is made', async () => {
+    const page = await openStudioPage();
+    try {
+      await page.waitForSelector('#cloud-account:not([hidden])');
+      assert.equal(await page.textContent('#cloud-account'), 'Local mode');
+      await page.click('#cloud-account');
+      assert.equal(await page.isVisible('#cloud-dialog'), true);
+      assert.equal(await page.textContent('#cloud-hint'), 'Cloud features aren’t available. Everything is saved on this computer.');
+      assert.equal(await page.isHidden('#cloud-sync'), true);
+      assert.equal(await page.locator('#cloud-auth-host > *').count(), 0);
+      assert.deepEqual(await calls(page, 'cloud_request'), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('with a cloud the account is restored at load and its panel opens behind the capsule', async () => {
+    const page = await openStudioPage({ rules: { cloud_available: { value: true }, cloud_request: { value: CLOUD_ACCOUNT } } });
+    try {
+      await page.waitForSelector('#cloud-account[data-state="active"]');
+      assert.equal(await page.textContent('#cloud-account'), 'Cloud account');
+      const [first] = await calls(page, 'cloud_request');
+      assert.deepEqual(first.args, { request: { method: 'GET', path: '/v2/state', session: 'required' } });
+      await page.click('#cloud-account');
+      assert.equal(await page.textContent('.mr-cloud-status'), 'Anonymous cloud account');
+      // A hidden part stays hidden whatever the panel's display rules say.
+      assert.equal(await page.isHidden('.mr-cloud-notice'), true);
+      assert.equal(await page.isHidden('.mr-cloud-modal'), true);
+      assert.equal(await page.isHidden('#cloud-sync'), true);
+      await page.click('.mr-cloud-bind');
+      assert.equal(await page.isVisible('.mr-cloud-modal'), true);
+      assert.equal(await page.getAttribute('.mr-cloud-modal input[type="email"]', 'autocomplete'), 'email');
+      assert.equal(await page.isHidden('.mr-cloud-otp'), true);
+      await page.keyboard.press('Escape');
+      assert.equal(await page.isHidden('.mr-cloud-modal'), true);
+      assert.equal(await page.isVisible('#cloud-dialog'), true, 'the studio dialog stays open');
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 // A 1 x 1 PNG as drawn works store it.
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 

@@ -6,15 +6,18 @@
 // the test set:
 //   cloud.route('GET /v2/state', { status: 200, json: { ok: true } })
 // A rule answers {status = 200, headers, json} or {status, headers, text}
-// or {status, headers, bytes: n} (n filler bytes), or {hold: true} to send
-// nothing until release(); a target without a rule answers 404.
+// or {status, headers, bytes: n} (n filler bytes) or {status, headers, raw}
+// (a Buffer as it is), or {hold: true} to send
+// nothing until release(); a target without a rule goes to `handle`
+// (when given: a function of the kept request and its body Buffer that
+// answers a rule's answer, or undefined), else answers 404.
 import { createServer } from 'node:https';
 import { readFileSync } from 'node:fs';
 
 // Request bodies past this size end the connection.
 const MAX_BODY = 8 * 1024 * 1024;
 
-export async function startFakeCloud({ certFile, keyFile }) {
+export async function startFakeCloud({ certFile, keyFile }, { handle } = {}) {
   const requests = [];
   const routes = new Map();
   const held = [];
@@ -26,6 +29,7 @@ export async function startFakeCloud({ certFile, keyFile }) {
     let body;
     if (answer && 'text' in answer) body = Buffer.from(String(answer.text));
     else if (answer && 'bytes' in answer) body = Buffer.alloc(answer.bytes, 0x78);
+    else if (answer && 'raw' in answer) body = Buffer.from(answer.raw);
     else body = Buffer.from(JSON.stringify(answer?.json ?? null));
     headers['Content-Length'] = String(body.length);
     response.writeHead(status, headers);
@@ -45,14 +49,15 @@ export async function startFakeCloud({ certFile, keyFile }) {
       const lines = [];
       for (let i = 0; i < request.rawHeaders.length; i += 2) lines.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
       const body = Buffer.concat(chunks);
-      requests.push({
+      const kept = {
         method: request.method,
         target: request.url,
         httpVersion: request.httpVersion,
         headers: lines,
         bodyBase64: body.toString('base64'),
-      });
-      const answer = routes.get(`${request.method} ${request.url}`) ?? { status: 404, json: { error: 'not_found' } };
+      };
+      requests.push(kept);
+      const answer = routes.get(`${request.method} ${request.url}`) ?? handle?.(kept, body) ?? { status: 404, json: { error: 'not_found' } };
       if (answer.hold) held.push(() => reply(response, answer.then ?? { status: 200, json: null }));
       else reply(response, answer);
     });

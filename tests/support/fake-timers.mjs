@@ -1,10 +1,12 @@
 // Timers the test moves by hand: advance(ms) runs every timer due by then,
-// in order, including ones set while advancing.
+// in order, including ones set while advancing; now() is the clock they
+// keep.
 export function fakeTimers() {
   let now = 0;
   let next = 1;
   const timers = new Map();
   return {
+    now: () => now,
     setTimer(fn, ms) {
       timers.set(next, { fn, at: now + ms });
       return next++;

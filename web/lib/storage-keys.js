@@ -31,6 +31,8 @@ export const STORAGE_KEYS = Object.freeze({
   worldPlayerId: 'marevo_world_player_id',
   worldFishId: 'marevo_world_fish_id',
   poolSubmitted: 'marevo:pool-submitted',
+  // The drawing sync's journal (an IndexedDB database) and its Web Lock.
+  cloudWorks: 'marevo.cloud-works.v1',
   // In the studio's session storage, not the shared one: the release
   // version whose update bar the user dismissed.
   dismissedUpdate: 'marevo:dismissed-update',

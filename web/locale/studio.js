@@ -102,8 +102,6 @@ export const studioRows = deepFreeze([
   ['catInkBuffHint', ['Brambel connected: +30% typing ink progress', '已连接 Brambel：打字墨水进度 +30%', '已連接 Brambel：打字墨水進度 +30%', 'Brambel と接続中：タイピングのインク進行 +30%', 'Brambel 연결됨: 타자 잉크 진행도 +30%', 'Brambel conectado: +30% de progreso de tinta al teclear']],
   ['poolLikeToast', ['“{name}” got {likes} new likes in the world pool: +{keys} typing progress', '「{name}」在世界鱼池收到 {likes} 个新赞，打字进度 +{keys}', '「{name}」在世界魚池收到 {likes} 個新讚，打字進度 +{keys}', '「{name}」がワールドプールで新たに {likes} いいね獲得：タイピング進行 +{keys}', '‘{name}’이(가) 월드 풀에서 새 좋아요 {likes}개를 받았어요: 타자 진행도 +{keys}', '“{name}” recibió {likes} me gusta nuevos en el estanque mundial: +{keys} de progreso']],
   ['poolLikeToastMulti', ['Your fish got {likes} new likes in the world pool: +{keys} typing progress', '你的鱼在世界鱼池共收到 {likes} 个新赞，打字进度 +{keys}', '你的魚在世界魚池共收到 {likes} 個新讚，打字進度 +{keys}', 'あなたの魚がワールドプールで新たに {likes} いいね獲得：タイピング進行 +{keys}', '내 물고기들이 월드 풀에서 새 좋아요 {likes}개를 받았어요: 타자 진행도 +{keys}', 'Tus peces recibieron {likes} me gusta nuevos en el estanque mundial: +{keys} de progreso']],
-  ['cloudLocal', ['☁️ Local', '☁️ 本地', '☁️ 本機', '☁️ ローカル', '☁️ 로컬', '☁️ Local']],
-  ['cloudLocalHint', ['Your fish, inks and decor are kept on this computer only.', '你的鱼、墨水和造景只保存在这台电脑上。', '你的魚、墨水和造景只儲存在這台電腦上。', '魚・インク・デコはこのパソコンにだけ保存されます。', '물고기, 잉크, 장식은 이 컴퓨터에만 저장돼요.', 'Tus peces, tintas y decoración se guardan solo en este ordenador.']],
   ['worldPool', ['World pool', '世界鱼池', '世界魚池', 'ワールドプール', '월드 풀', 'Estanque mundial']],
   ['worldPoolTitle', ['Open the world pool in your browser', '在浏览器中打开世界鱼池', '在瀏覽器中開啟世界魚池', 'ブラウザーでワールドプールを開く', '브라우저에서 월드 풀 열기', 'Abrir el estanque mundial en el navegador']],
 ]);

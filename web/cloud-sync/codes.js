@@ -1,0 +1,39 @@
+// The failure codes of drawing sync and the ones that mean "offline".
+import { deepFreeze } from '../lib/freeze.js';
+
+export const SYNC_CODES = deepFreeze({
+  invalidLocalWorks: 'invalid_local_works',
+  localWorkChanged: 'local_work_changed',
+  localWorkLimit: 'local_work_limit',
+  invalidRemoteWorks: 'invalid_remote_works',
+  invalidCloudImage: 'invalid_cloud_image',
+  localImageLimit: 'local_image_limit',
+  cloudHashMismatch: 'cloud_hash_mismatch',
+  cloudWorkTooLarge: 'cloud_work_too_large',
+  ownedByOtherAccount: 'local_work_owned_by_other_account',
+  staleRemoteWork: 'stale_remote_work',
+  staleCloudSession: 'stale_cloud_session',
+  workSyncFailed: 'work_sync_failed',
+  localWorkUnreadable: 'local_work_unreadable',
+  syncFailed: 'sync_failed',
+  invalidWorkId: 'invalid_work_id',
+  invalidConflictStrategy: 'invalid_conflict_strategy',
+  notSignedIn: 'not_signed_in',
+});
+
+const OFFLINE_CODES = new Set(['cloud_offline', 'network_error', 'timeout']);
+
+export const isOfflineCode = (code) => OFFLINE_CODES.has(code);
+
+// A failure as the page passes it on: a plain record, never an exception type.
+export function syncFailure(code, status) {
+  return Object.freeze(Number.isInteger(status) ? { code, status } : { code });
+}
+
+// The code and status of whatever a failure carries: our records, the
+// account module's normalised errors, or a plain exception.
+export function failureOf(error, fallback) {
+  const code = typeof error?.code === 'string' && error.code !== '' ? error.code : fallback;
+  const status = Number.isInteger(error?.status) ? error.status : undefined;
+  return syncFailure(code, status);
+}
