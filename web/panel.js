@@ -28,6 +28,7 @@ import { createStudioToast } from './studio-page/toast.js';
 import { mountTankTab } from './studio-page/tank-tab.js';
 import { wireTitleBar } from './studio-page/title-bar.js';
 import { mountTitleTank } from './studio-page/title-tank.js';
+import { checkForUpdate } from './studio-page/update-check.js';
 import { mountWaterTab } from './studio-page/water-tab.js';
 import { watchWindow } from './studio-page/window-watch.js';
 import { mountWorldPool } from './studio-page/world-pool.js';
@@ -103,6 +104,7 @@ const titleTank = mountTitleTank({ doc, text: t, change });
 cloud = mountCloudAccount({ doc, win, invoke: native ? invoke : null, t, board, reloadBoard, fail });
 mountFeed({ doc, relay });
 mountWorldPool({ doc, host });
+checkForUpdate({ doc, host });
 
 const gallery = mountGallery({
   doc,

@@ -9,6 +9,7 @@
 #include "economy/typing_counter/typing_counter.hpp"
 #include "render_budget/budget_thread.hpp"
 #include "studio/studio_window.hpp"
+#include "updater/program_updater.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
 namespace app {
@@ -26,12 +27,14 @@ bool closes(const shell::RunEvent& event, std::string_view window) {
 }
 
 // The program may not end with the tank pressed into the desktop layer; a
-// restart goes ahead regardless, since the new process takes over.
+// restart, or the exit of an installed update, goes ahead regardless, since
+// the new process takes over.
 void leave_desktop_before_exit(shell::App& app, shell::RunEvent& event) {
   base::Status left = wallpaper::close_wallpaper_session(app, app.state<desktop::State>().wallpaper_session,
                                                          app.state<desktop::State>().cat_glass, /*keep_hidden=*/true);
   if (left) return;
-  if (event.exit_code != shell::kRestartExitCode) event.prevented = true;
+  const bool replaced = app.state<updater::UpdaterState>().exiting_for_update.load();
+  if (event.exit_code != shell::kRestartExitCode && !replaced) event.prevented = true;
   emit_wallpaper_error(app, left.error());
 }
 
@@ -56,6 +59,7 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
     desktop::stop_wallpaper_reattach(app.state<desktop::State>());
     render_budget::stop_render_budget(app.state<desktop::State>());
     typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
+    updater::stop_updater(app.state<updater::UpdaterState>());
     // Only now: the key-count writer hands the cloud its typing reports.
     cloud::stop_cloud_client(app.state<cloud::CloudBridge>());
     return;

@@ -29,6 +29,7 @@
 #include "platform/desktop_layer.hpp"
 #include "platform/files.hpp"
 #include "render_budget/budget_thread.hpp"
+#include "updater/program_updater.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
 namespace app {
@@ -160,6 +161,21 @@ base::Status start_render_budget_thread(Setup& s) {
   return render_budget::start_render_budget(s.app, handle.value());
 }
 
+// A program an update started removes what the update left beside it.
+base::Status clean_up_after_update(Setup& s) {
+  updater::start_after_update_cleanup(s.app);
+  return base::Status::success();
+}
+
+base::Status start_update_schedule(Setup& s) { return updater::start_update_schedule(s.app); }
+
+// The program this one replaced may still hold the hotkey and count the
+// same key presses for a moment.
+base::Status wait_for_replaced_program(Setup& s) {
+  updater::wait_for_replaced_program(s.app);
+  return base::Status::success();
+}
+
 // Created hidden, placed for the start tier, then shown.
 base::Status apply_tank_mode(Setup& s) {
   const desktop::TankState tank = desktop::tank_state_snapshot(s.app.state<desktop::State>());
@@ -218,7 +234,10 @@ constexpr Step kSteps[] = {
     get_tank_handle,
     detach_from_desktop_parent,
     start_render_budget_thread,
+    clean_up_after_update,
+    start_update_schedule,
     apply_tank_mode,
+    wait_for_replaced_program,
     install_hooks,
     emit_first_state,
     start_key_counting,

@@ -13,6 +13,7 @@
 #include "app/settings.hpp"
 #include "app/setup.hpp"
 #include "app/tray_actions.hpp"
+#include "app/update_setup.hpp"
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "catlink/catlink_commands.hpp"
@@ -33,6 +34,7 @@
 #include "economy/typing_counter/typing_commands.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "platform/desktop_layer.hpp"
+#include "platform/executable.hpp"
 #include "platform/https.hpp"
 #include "platform/key_source.hpp"
 #include "platform/known_folders.hpp"
@@ -40,8 +42,10 @@
 #include "platform/linux/x11_desktop_layer.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/local_secret.hpp"
+#include "platform/message_box.hpp"
 #include "platform/monitors.hpp"
 #include "platform/session_state.hpp"
+#include "platform/sim/scripted_message_boxes.hpp"
 #include "platform/threads.hpp"
 #include "platform/virtual_desktop/virtual_desktop.hpp"
 #include "render_budget/render_budget.hpp"
@@ -51,6 +55,9 @@
 #include "studio/studio_commands.hpp"
 #include "studio/studio_page_commands.hpp"
 #include "studio/studio_sync.hpp"
+#include "updater/update_feed.hpp"
+#include "updater/update_notice.hpp"
+#include "updater/updater_state.hpp"
 
 namespace app {
 namespace {
@@ -96,6 +103,7 @@ commands::CommandRegistry build_command_registry() {
   typing_counter::register_typing_commands(registry);
   catlink::register_catlink_commands(registry);
   cloud::register_cloud_commands(registry);
+  updater::register_update_commands(registry);
   return registry;
 }
 
@@ -152,6 +160,20 @@ std::unique_ptr<platform::WallpaperSettings> make_wallpaper_settings(shell::Shel
   return platform::linux_x11::make_gsettings_wallpaper();
 }
 
+// One look at the feed with the run's settings; a stop ends its transfers.
+updater::FeedCheck program_update_check() {
+  return [](const std::shared_ptr<platform::StopFlag>& stop) {
+    return updater::check_update_feed(updater::system_update_feed_context(program_update_settings(), stop));
+  };
+}
+
+// The browser shell's boxes are seen by nobody: each is answered at once,
+// a question with No.
+std::unique_ptr<platform::MessageBoxes> make_message_boxes(shell::ShellKind kind) {
+  if (kind == shell::ShellKind::Browser) return std::make_unique<platform::sim::ScriptedMessageBoxes>();
+  return platform::linux_x11::make_gtk_message_boxes();
+}
+
 // The browser shell has no desktop keyboard to listen to: its hook installs
 // and counts nothing.
 typing_counter::KeySourceChoice key_source_choice(shell::ShellKind kind) {
@@ -186,6 +208,8 @@ int start_app(const std::vector<std::string>& args) {
   // settings (made once, with their refusals on standard error).
   platform::start_https();
   (void)program_settings();
+  // Before an update can move the file aside and the system name it ".old".
+  base::Result<std::filesystem::path> program = platform::executable_path();
   brush_vault::provide_ink_catalog_module(embedded_text(brush_vault::kInkCatalogAsset));
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());
@@ -201,6 +225,8 @@ int start_app(const std::vector<std::string>& args) {
   builder.manage(make_session_state(options.kind));
   builder.manage(make_wallpaper_settings(options.kind));
   builder.manage(std::make_unique<typing_counter::KeySourceChoice>(key_source_choice(options.kind)));
+  builder.manage(make_message_boxes(options.kind));
+  builder.manage(updater::make_updater_state(args, std::move(program), program_update_check(), emit_wallpaper_error));
 
   shell::Context context = build_context();
 

@@ -10,6 +10,7 @@
 #include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_leave.hpp"
 #include "studio/studio_tray_tasks.hpp"
+#include "updater/program_updater.hpp"
 #include "wallpaper/leave_desktop.hpp"
 
 namespace app {
@@ -79,7 +80,7 @@ base::Status run_tray_action(shell::App& app, std::string_view id) {
   if (id == "studio") return start_studio_task(app, studio::open_studio_from_tray);
   if (id == "onboarding") return start_studio_task(app, studio::open_studio_for_onboarding);
   if (id == "check-update") {
-    emit_wallpaper_error(app, kUpdateCheckUnavailable);
+    updater::start_update_check(app, true);
     return base::Status::success();
   }
   if (id == "workerw") return status_of(desktop::set_wallpaper_attachment(app, !tank.attached));

@@ -10,9 +10,6 @@
 
 namespace app {
 
-// Until the updater exists, the update item says so through the reporter.
-inline constexpr const char* kUpdateCheckUnavailable = "Checking for updates is not available in this build";
-
 // Runs the action with this id; an unknown id does nothing and succeeds.
 // The replies of the operations it calls are dropped, their errors kept.
 base::Status run_tray_action(shell::App& app, std::string_view id);

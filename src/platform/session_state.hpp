@@ -1,7 +1,8 @@
 #pragma once
 // The state of the user's session that decides whether drawing is worth
 // it: whether anyone is at the screen (locked, screen saver, switched
-// user, a full-screen game) and whether the machine runs on battery.
+// user, a full-screen game), whether the machine runs on battery, and how
+// long the user has left keyboard and mouse alone.
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,8 @@ class SessionState {
   virtual ~SessionState() = default;
   virtual OsResult<int> user_notification_state() = 0;
   virtual OsResult<std::uint8_t> ac_line_status() = 0;
+  // Milliseconds since the last keyboard or mouse input of the session.
+  virtual OsResult<std::uint32_t> millis_since_input() = 0;
 };
 
 namespace linux_x11 {

@@ -202,9 +202,9 @@ base::Status App::run_on_ui_thread(std::function<void()> work) {
 
 void App::spawn(std::function<void()> task) { tasks_.spawn(std::move(task)); }
 
-void App::request_exit(int code) {
+bool App::request_exit(int code) {
   // Refused only when the loop is stopping already.
-  (void)post([this, code] {
+  return post([this, code] {
     RunEvent ev;
     ev.kind = RunEventKind::ExitRequested;
     ev.exit_code = code;

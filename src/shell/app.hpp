@@ -117,7 +117,8 @@ class App {
   void spawn(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   // Asks to exit: the run-event callback sees ExitRequested and may cancel it.
-  void request_exit(int code);
+  // False when the request could not be delivered: the loop is stopping.
+  bool request_exit(int code);
 
   // The local and roaming application-data folders of the identifier.
   base::Result<std::filesystem::path> local_data_dir() const;

@@ -54,10 +54,11 @@ export function dataFolders(home) {
 // Starts the program; WebKit writes the pages' console to standard error,
 // so both streams are kept, in order, in `lines`. `home` starts it again on
 // the data folders of an earlier run; `launcher` ([command, ...args]) runs
-// the program through another command, which must exec it.
-export function startProgram(args, extraEnv = {}, { home = mkdtempSync(join(tmpdir(), 'marevo-desktop-')), launcher = [] } = {}) {
+// the program through another command, which must exec it; `executable`
+// runs a copy of the program in place of the build's.
+export function startProgram(args, extraEnv = {}, { home = mkdtempSync(join(tmpdir(), 'marevo-desktop-')), launcher = [], executable = program } = {}) {
   const env = { ...process.env, ...dataFolders(home), MAREVO_WEBVIEW_CONSOLE: '1', ...extraEnv };
-  const [command, ...commandArgs] = [...launcher, program, ...args];
+  const [command, ...commandArgs] = [...launcher, executable, ...args];
   const child = spawn(command, commandArgs, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const run = { child, home, lines: [], stderr: '', exit: null };
   createInterface({ input: child.stdout }).on('line', (line) => run.lines.push(line));

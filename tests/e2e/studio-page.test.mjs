@@ -36,6 +36,9 @@ const DEFAULT_RULES = Object.freeze({
   get_cat_connection: { value: false },
   cloud_available: { value: false },
 });
+// The service origin the program lists in the pages' policy; no server
+// answers there: the update feed is answered by route interception.
+const SERVICE_ORIGIN = 'https://127.0.0.1:47443';
 // A decor record with one placed piece, number 12.
 const DECOR_TWELVE = JSON.stringify({ coins: 500, items: [{ id: 12, kind: 'seiryu_rock_s', pose: { x: 0.5, z: 0.2, yaw: 0, scale: 1 } }] });
 
@@ -43,7 +46,7 @@ let host;
 let browser;
 
 before(async () => {
-  host = await startHost();
+  host = await startHost({ env: { MAREVO_TEST_SERVICE_ORIGIN: SERVICE_ORIGIN } });
   browser = await launchBrowser();
 });
 
@@ -336,6 +339,114 @@ describe('cat and world pool', () => {
     } finally {
       await page.close();
       await plain.close();
+    }
+  });
+});
+
+describe('update bar', () => {
+  const FEED = `${SERVICE_ORIGIN}/latest.json`;
+  const checked = (page) => page.waitForFunction(() => document.getElementById('fish-update-bar').dataset.checked === 'true');
+  const barShown = (page) => page.$eval('#fish-update-bar', (bar) => !bar.hidden && getComputedStyle(bar).display === 'flex');
+  const barText = (remote) => `🎉 发现 Marevo 新版 v${remote}（当前 v0.1.2）· 含统一钱包、偷鱼与墨水优化`;
+
+  // The studio with the host's version and service origin, its update feed
+  // answered from the cross-origin service as `reply()` says (the body is
+  // made JSON), with the CORS header a browser needs for it.
+  async function openWithFeed(reply, { rules = {} } = {}) {
+    const page = await browser.newPage({ viewport: { width: 1160, height: 760 } });
+    const requests = [];
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.route(FEED, (route) => {
+      requests.push(route.request());
+      const { status = 200, body } = reply();
+      return route.fulfill({ status, contentType: 'application/json', headers: { 'access-control-allow-origin': host.origin }, body: JSON.stringify(body) });
+    });
+    await page.addInitScript(installFakeHost, {
+      rules: { ...DEFAULT_RULES, open_external_url: { value: null }, ...rules },
+      settings: { version: '0.1.2', serviceOrigin: SERVICE_ORIGIN },
+    });
+    await page.addInitScript(() => {
+      window.opened = [];
+      window.open = (...args) => window.opened.push(args);
+    });
+    await page.goto(host.pageUrl('main', '/panel.html'));
+    await checked(page);
+    page.requests = requests;
+    page.errors = errors;
+    return page;
+  }
+
+  test('a newer release shows the bar, read without a second "v"; the same or an older one shows nothing', async () => {
+    const cases = [
+      // what, feed, bar text or null
+      ['newer, with a "v"', { status: 200, body: { version: 'v0.2.0', url: `${SERVICE_ORIGIN}/get/0.2.0` } }, barText('0.2.0')],
+      ['newer by number, not by text', { status: 200, body: { version: '0.1.10' } }, barText('0.1.10')],
+      ['the running version', { status: 200, body: { version: '0.1.2' } }, null],
+      ['an older one', { status: 200, body: { version: '0.0.9' } }, null],
+      ['a reply that is not OK', { status: 503, body: { version: '0.2.0' } }, null],
+    ];
+    for (const [what, feed, shown] of cases) {
+      const page = await openWithFeed(() => feed);
+      try {
+        assert.equal(page.requests.length, 1, what);
+        const [request] = page.requests;
+        assert.equal(request.headers().origin, host.origin, `${what}: asked across origins`);
+        assert.equal(await barShown(page), shown !== null, what);
+        if (shown !== null) assert.equal(await page.textContent('#fish-update-text'), shown, what);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  test('the download button opens the release page on the service, and the service root for a url on another host', async () => {
+    const cases = [
+      // what, feed url, page opened
+      ['on the service', `${SERVICE_ORIGIN}/get/Marevo-0.2.0`, `${SERVICE_ORIGIN}/get/Marevo-0.2.0`],
+      ['on another host', 'https://elsewhere.example/Marevo-0.2.0', `${SERVICE_ORIGIN}/`],
+    ];
+    for (const [what, url, opened] of cases) {
+      const page = await openWithFeed(() => ({ body: { version: '0.2.0', url } }), { rules: { open_external_url: { error: 'disallowed_url' } } });
+      try {
+        await page.click('#fish-update-dl');
+        await page.waitForFunction(() => window.opened.length === 1);
+        assert.deepEqual(
+          (await calls(page, 'open_external_url')).map((c) => c.args),
+          [{ url: opened }],
+          what,
+        );
+        assert.deepEqual(
+          await page.evaluate(() => window.opened),
+          [[opened, '_blank', 'noopener,noreferrer']],
+          `${what}: the page opens it when the host refuses`,
+        );
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  test('a dismissed version stays dismissed across reloads of the session; a newer one shows the bar again', async () => {
+    let version = 'v0.2.0';
+    const page = await openWithFeed(() => ({ body: { version } }));
+    try {
+      assert.equal(await barShown(page), true);
+      await page.click('#fish-update-dismiss');
+      assert.equal(await barShown(page), false);
+      assert.equal(await page.evaluate(() => sessionStorage.getItem('marevo:dismissed-update')), 'v0.2.0');
+      await page.reload();
+      await checked(page);
+      assert.equal(page.requests.length, 2);
+      assert.equal(await barShown(page), false, 'still dismissed');
+      version = '0.2.1';
+      await page.reload();
+      await checked(page);
+      assert.equal(await barShown(page), true, 'a newer version');
+      assert.equal(await page.textContent('#fish-update-text'), barText('0.2.1'));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
     }
   });
 });

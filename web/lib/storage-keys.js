@@ -33,4 +33,7 @@ export const STORAGE_KEYS = Object.freeze({
   poolSubmitted: 'marevo:pool-submitted',
   // The drawing sync's journal (an IndexedDB database) and its Web Lock.
   cloudWorks: 'marevo.cloud-works.v1',
+  // In the studio's session storage, not the shared one: the release
+  // version whose update bar the user dismissed.
+  dismissedUpdate: 'marevo:dismissed-update',
 });

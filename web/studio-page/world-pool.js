@@ -2,6 +2,7 @@
 // user's browser through the host; when the host refuses, the page opens
 // it itself. Without a service origin there is nothing to open.
 import { readSettings } from '../lib/settings.js';
+import { openExternal } from './open-external.js';
 
 export function poolUrl(settings) {
   return settings.serviceOrigin === '' ? null : `${settings.serviceOrigin}/pool/`;
@@ -10,18 +11,9 @@ export function poolUrl(settings) {
 export function mountWorldPool({ doc, host, settings = readSettings() }) {
   const button = doc.getElementById('studio-pool');
   const url = poolUrl(settings);
-  const win = doc.defaultView;
-  const openHere = () => win?.open(url, '_blank', 'noopener,noreferrer');
   if (!button) return;
   button.disabled = url === null;
   button.addEventListener('click', () => {
-    if (url === null) return;
-    if (!host) {
-      openHere();
-      return;
-    }
-    Promise.resolve()
-      .then(() => host.invoke('open_external_url', { url }))
-      .then(undefined, openHere);
+    if (url !== null) openExternal({ host, win: doc.defaultView, url });
   });
 }

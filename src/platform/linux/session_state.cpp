@@ -76,6 +76,24 @@ class X11SessionState final : public SessionState {
     return on ? kNotificationNotPresent : kNotificationAcceptsNotes;
   }
 
+  // XScreenSaver's count of the server's own input: under XWayland only
+  // what X clients receive counts.
+  OsResult<std::uint32_t> millis_since_input() override {
+    ScreenSaverConnection* conn = connection();
+    if (!conn) return no_display();
+    if (!conn->extension) return not_supported();
+    xcb_generic_error_t* error = nullptr;
+    auto* info = xcb_screensaver_query_info_reply(conn->c, xcb_screensaver_query_info(conn->c, conn->root), &error);
+    if (!info) {
+      const int code = error ? error->error_code : no_display().code;
+      std::free(error);
+      return OsError{code, "The time since the last input cannot be read."};
+    }
+    const std::uint32_t idle = info->ms_since_user_input;
+    std::free(info);
+    return idle;
+  }
+
   OsResult<std::uint8_t> ac_line_status() override {
     return ac_line_status_of(read_power_supplies("/sys/class/power_supply"));
   }

@@ -27,6 +27,17 @@ OsResult<std::uint8_t> SimSessionState::ac_line_status() {
   return ac_line_status_;
 }
 
+OsResult<std::uint32_t> SimSessionState::millis_since_input() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (auto e = take_failure("GetLastInputInfo")) return *e;
+  return millis_since_input_;
+}
+
+void SimSessionState::set_millis_since_input(std::uint32_t millis) {
+  std::lock_guard<std::mutex> g(mutex_);
+  millis_since_input_ = millis;
+}
+
 void SimSessionState::set_notification_state(int state) {
   std::lock_guard<std::mutex> g(mutex_);
   notification_state_ = state;

@@ -15,6 +15,7 @@
 #include "platform/key_source.hpp"
 #include "platform/sim/sim_monitors.hpp"
 #include "support/environment_guard.hpp"
+#include "support/quiet_updater.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/test_app.hpp"
@@ -44,6 +45,7 @@ struct Program {
     states->manage(cloud::make_cloud_bridge());
     states->manage(std::make_unique<typing_counter::KeySourceChoice>(std::move(choice)));
     test_support::manage_sim_desktop(*states);
+    test_support::manage_quiet_updater(*states);
     app = std::make_unique<test_support::TestApp>(shell::CommandHandler{}, test_support::test_context(), states);
     test_support::bind_sim_desktop(*app);
   }

@@ -15,6 +15,7 @@
 #include "studio/studio_commands.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/tank_fixture.hpp"
+#include "updater/updater_state.hpp"
 
 namespace {
 
@@ -280,6 +281,15 @@ TEST_F(RunEventsAttached, AnExitLeavesTheDesktopLayerFirstAndOnlyARestartGoesOnW
   EXPECT_FALSE(fire(exit_request(0)));
   EXPECT_TRUE(sim_desktop().call_log().empty());
   EXPECT_EQ(reports().size(), reported);
+}
+
+TEST_F(RunEventsAttached, TheExitOfAnInstalledUpdateGoesOnWhenTheTankCannotLeave) {
+  // The new program already runs: cancelling would leave two of them.
+  app->state<updater::UpdaterState>().exiting_for_update = true;
+  fail_restores(true);
+  EXPECT_FALSE(fire(exit_request(0)));
+  fail_restores(false);
+  EXPECT_EQ(reports(), std::vector<std::string>{kRestoreFailure});
 }
 
 TEST_F(RunEvents, TheExitStopsAndJoinsTheReattachThread) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,9 +12,12 @@
 #include "app/tray_setup.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/tank_commands.hpp"
+#include "platform/sim/scripted_message_boxes.hpp"
 #include "studio/studio_commands.hpp"
+#include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/tray_fixture.hpp"
+#include "updater/updater_state.hpp"
 
 namespace {
 
@@ -110,10 +115,35 @@ TEST_F(TrayActions, AFailedMenuActionRefreshesFirstThenReports) {
   EXPECT_EQ(tray().tooltip, "Marevo · Mini tank");
 }
 
-TEST_F(TrayActions, TheUpdateItemSaysItIsMissingAndSucceeds) {
+TEST_F(TrayActions, TheUpdateItemAsksFirstAndChecksOnlyOnceAtATime) {
+  auto& boxes = static_cast<platform::sim::ScriptedMessageBoxes&>(app->state<platform::MessageBoxes>());
+  std::atomic<bool>& in_progress = app->state<updater::UpdaterState>().in_progress;
+  const std::filesystem::path log =
+      data_folder().parent_path().parent_path() / "roaming" / "test.marevo" / "update.log";
+
+  // No to the question: nothing else happens, nothing is logged. A second
+  // choice of the item while the first check waits shows nothing.
   EXPECT_TRUE(app::run_tray_action(*app, "check-update").ok());
-  EXPECT_EQ(errors_shown(), std::vector<Json>{Json(app::kUpdateCheckUnavailable)});
-  EXPECT_EQ(tray().tooltip, app::kUpdateCheckUnavailable);
+  EXPECT_TRUE(app::run_tray_action(*app, "check-update").ok());
+  pump_until([&] { return !in_progress.load(); });
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].title, "Marevo");
+  EXPECT_EQ(boxes.shown()[0].text, "Check for updates?");
+  EXPECT_TRUE(boxes.shown()[0].question);
+  EXPECT_FALSE(std::filesystem::exists(log));
+
+  // Yes: the check fails without a service, which the log and a box say;
+  // the error reporter is not used.
+  boxes.answer_next(true);
+  EXPECT_TRUE(app::run_tray_action(*app, "check-update").ok());
+  pump_until([&] { return !in_progress.load(); });
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_EQ(boxes.shown()[2].text, "The update could not be completed.");
+  EXPECT_FALSE(boxes.shown()[2].question);
+  const std::string lines = test_support::read_bytes(log);
+  EXPECT_NE(lines.find(" v0.0.0-test check (manual)\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" v0.0.0-test failed: no update service in this build\n"), std::string::npos) << lines;
+  EXPECT_TRUE(errors_shown().empty());
 }
 
 TEST_F(TrayActions, QuitLeavesTheDesktopLayerThenExitsAfterTheReply) {

@@ -21,6 +21,7 @@
 #include "platform/executable.hpp"
 #include "support/environment_guard.hpp"
 #include "support/files.hpp"
+#include "support/quiet_updater.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/tank_fixture.hpp"
 #include "support/tray_fixture.hpp"
@@ -185,6 +186,7 @@ TEST_F(Language, SetUpReadsTheStoredChoice) {
   states->manage<platform::Monitors>(platform::sim::make_default_monitors());
   states->manage(closed_vault::make_closed_vault(std::nullopt, brush_vault::catalog_ink_id));
   test_support::manage_silent_key_counting(*states);
+  test_support::manage_quiet_updater(*states);
   test_support::manage_sim_desktop(*states);
   test_support::TestApp started(shell::CommandHandler{}, test_support::test_context(), states);
   test_support::bind_sim_desktop(started);

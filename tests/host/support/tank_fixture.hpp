@@ -21,6 +21,7 @@
 #include "platform/sim/sim_wallpaper_settings.hpp"
 #include "support/dispatch_call.hpp"
 #include "support/environment_guard.hpp"
+#include "support/quiet_updater.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/silent_key_counting.hpp"
 #include "support/sim_desktop.hpp"
@@ -44,6 +45,7 @@ class TankHarness {
     auto states = std::make_shared<shell::ManagedStates>();
     states->manage(std::make_unique<desktop::State>());
     manage_silent_key_counting(*states);
+    manage_quiet_updater(*states);
     monitors = &static_cast<platform::sim::SimMonitors&>(
         states->manage<platform::Monitors>(platform::sim::make_default_monitors()));
     desktop_layer = &manage_sim_desktop(*states, std::move(desktop));

@@ -32,6 +32,7 @@
 #include "shell/record_tray.hpp"
 #include "shell/record_window.hpp"
 #include "shell/window.hpp"
+#include "updater/program_updater.hpp"
 
 namespace test_support {
 
@@ -124,6 +125,7 @@ class TestApp final : public shell::App {
     posted_.close();
     stop_tasks();
     if (states_->has<desktop::State>()) states_->get<desktop::State>().render_budget_thread.lock()->stop_and_join();
+    if (states_->has<updater::UpdaterState>()) updater::stop_updater(states_->get<updater::UpdaterState>());
   }
 
   // Opens the window of the context's record with this label.

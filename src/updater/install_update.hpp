@@ -1,0 +1,56 @@
+#pragma once
+// Installing a verified update in place of the running program: the new
+// bytes beside it under ".update", the old file moved aside to ".old", the
+// new one under the program's name, the new program started with
+// "--after-update", then this one exits. Every failed step is undone so the
+// old program stays in place. The restarted program removes the leftovers.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "platform/program_files.hpp"
+#include "updater/install_task.hpp"
+
+namespace updater {
+
+inline constexpr const char* kAfterUpdateArg = "--after-update";
+inline constexpr const char* kStagedSuffix = ".update";
+inline constexpr const char* kPreviousSuffix = ".old";
+
+std::filesystem::path staged_path_of(const std::filesystem::path& program);
+std::filesystem::path previous_path_of(const std::filesystem::path& program);
+
+// What an installation reaches outside itself; each a seam for the tests.
+struct InstallCalls {
+  // The running program's file, as it was read at start.
+  base::Result<std::filesystem::path> program = base::Result<std::filesystem::path>::failure("unknown");
+  platform::ProgramFiles files;
+  std::function<std::uint32_t()> idle_millis;
+  std::function<std::int64_t()> unix_now;
+  std::function<void(std::string_view message)> log;
+  std::function<void(std::string_view line)> error_line;
+  // The error reporter: the tank page and the tray's tooltip.
+  std::function<void(std::string message)> report;
+  // Takes the tank out of the desktop layer, keeping it hidden.
+  std::function<base::Status()> close_wallpaper;
+  // Asks the program to exit with code 0 for the restart; false when the
+  // request could not be delivered.
+  std::function<bool()> request_exit;
+};
+
+// The installation task, on the UI thread; clears `in_progress` when done.
+void apply_staged_update(std::atomic<bool>& in_progress, InstallTask task, const InstallCalls& calls);
+
+// The restarted program's clean-up: the ".old" file, then any ".update",
+// each tried up to 20 times 500 ms apart while it is there (the old
+// process may hold its file a moment longer). `sleep` answers true when
+// the program is stopping. Errors are dropped.
+void remove_update_leftovers(const std::filesystem::path& program, const platform::ProgramFiles& files,
+                             const std::function<bool(std::chrono::milliseconds)>& sleep);
+
+}  // namespace updater

@@ -1,0 +1,103 @@
+#include "platform/program_files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(ProgramFiles, ANewFileIsNeverWrittenOverAnythingOrThroughALink) {
+  test_support::ScratchFolder folder;
+  const platform::ProgramFiles files = platform::system_program_files();
+  const fs::path model = folder / "marevo";
+  test_support::write_bytes(model, "old");
+  fs::permissions(model, fs::perms(04755));
+
+  const fs::path fresh = folder / "marevo.update";
+  ASSERT_TRUE(files.write_new(fresh, bytes_of("new bytes"), model).ok());
+  EXPECT_EQ(test_support::read_bytes(fresh), "new bytes");
+  // The model's permission bits, without its set-id bit.
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0755));
+
+  EXPECT_FALSE(files.write_new(fresh, bytes_of("again"), model).ok());
+  EXPECT_EQ(test_support::read_bytes(fresh), "new bytes");
+
+  const fs::path target = folder / "target";
+  test_support::write_bytes(target, "kept");
+  const fs::path link = folder / "link";
+  fs::create_symlink(target, link);
+  EXPECT_FALSE(files.write_new(link, bytes_of("through"), model).ok());
+  EXPECT_EQ(test_support::read_bytes(target), "kept");
+  // Deleting the link leaves what it leads to.
+  EXPECT_TRUE(files.exists(link));
+  EXPECT_TRUE(files.remove(link).ok());
+  EXPECT_FALSE(files.exists(link));
+  EXPECT_TRUE(files.exists(target));
+}
+
+TEST(ProgramFiles, OnlyAFolderOfOursThatNobodyElseMayWriteIsPrivate) {
+  test_support::ScratchFolder folder;
+  const platform::ProgramFiles files = platform::system_program_files();
+  struct Case {
+    fs::perms perms;
+    bool owned_by_someone_else;
+    bool is_private;
+  };
+  const Case cases[] = {
+      {fs::perms(0700), false, true},  {fs::perms(0755), false, true},   {fs::perms(0775), false, false},
+      {fs::perms(0757), false, false}, {fs::perms(01777), false, false}, {fs::perms(0755), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.perms));
+    const fs::path sub = folder / "sub";
+    fs::create_directory(sub);
+    fs::permissions(sub, c.perms);
+    if (c.owned_by_someone_else) {
+      ASSERT_EQ(::chown(sub.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+    }
+    const base::Status s = files.check_private_folder(sub);
+    EXPECT_EQ(s.ok(), c.is_private);
+    if (!s) {
+      EXPECT_EQ(s.error(), platform::kFolderNotPrivate);
+    }
+    fs::remove(sub);
+  }
+  EXPECT_FALSE(files.check_private_folder(folder / "missing").ok());
+}
+
+TEST(ProgramFiles, AProgramThatCannotRunFailsItsStartAndAnotherStarts) {
+  test_support::ScratchFolder folder;
+  const platform::ProgramFiles files = platform::system_program_files();
+  const base::Status missing = files.spawn(folder / "missing", {"--after-update"});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
+
+  const fs::path not_a_program = folder / "not-a-program";
+  test_support::write_bytes(not_a_program, "plain text\n");
+  fs::permissions(not_a_program, fs::perms(0755));
+  EXPECT_FALSE(files.spawn(not_a_program, {}).ok());
+
+  // The child writes its arguments where the test can read them.
+  const fs::path marker = folder / "ran";
+  const fs::path script = folder / "program";
+  test_support::write_bytes(script, "#!/bin/sh\necho \"$@\" > '" + marker.string() + "'\n");
+  fs::permissions(script, fs::perms(0755));
+  ASSERT_TRUE(files.spawn(script, {"--after-update"}).ok());
+  for (int i = 0; i < 200 && test_support::read_bytes(marker).empty(); ++i) ::usleep(10000);
+  EXPECT_EQ(test_support::read_bytes(marker), "--after-update\n");
+}
+
+}  // namespace

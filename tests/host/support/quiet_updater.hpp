@@ -1,0 +1,31 @@
+#pragma once
+// What set-up and the tray's update item look up, for host tests: boxes
+// nobody sees (questions answered No unless scripted), and an updater whose
+// feed check the test gives (by default there is no service).
+#include <memory>
+#include <utility>
+
+#include "platform/message_box.hpp"
+#include "platform/program_files.hpp"
+#include "platform/sim/scripted_message_boxes.hpp"
+#include "shell/managed_state.hpp"
+#include "updater/updater_state.hpp"
+
+namespace test_support {
+
+inline updater::FeedOutcome no_update_service(const std::shared_ptr<platform::StopFlag>&) {
+  return updater::FeedError{"no update service in this build"};
+}
+
+inline void manage_quiet_updater(shell::ManagedStates& states, std::vector<std::string> args = {},
+                                 updater::FeedCheck check = no_update_service) {
+  states.manage<platform::MessageBoxes>(std::make_unique<platform::sim::ScriptedMessageBoxes>());
+  states.manage(updater::make_updater_state(args, base::Result<std::filesystem::path>::failure("no program file"),
+                                            std::move(check), {}));
+}
+
+inline platform::sim::ScriptedMessageBoxes& scripted_boxes(shell::ManagedStates& states) {
+  return static_cast<platform::sim::ScriptedMessageBoxes&>(states.get<platform::MessageBoxes>());
+}
+
+}  // namespace test_support

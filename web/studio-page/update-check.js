@@ -1,0 +1,117 @@
+// The studio's own light look at the update feed, once when the page loads:
+// a release newer than this build shows the update bar with a link to its
+// download page on the maker's service, until the user dismisses that
+// version for the session. Verifying and installing are the host's; this
+// only tells. Any failure shows nothing at all.
+import { readBoundedText } from '../lib/bounded-text.js';
+import { readSettings } from '../lib/settings.js';
+import { STORAGE_KEYS } from '../lib/storage-keys.js';
+import { openExternal } from './open-external.js';
+
+// The build's version when the host does not report one.
+export const FALLBACK_VERSION = '0.1.2';
+// The feed is one small document (the host reads it with the same cap).
+const MAX_FEED_BYTES = 65536;
+// A version is shown in the bar; a longer text is no version of ours.
+const MAX_VERSION_CHARS = 64;
+
+const withoutPrefix = (version) => version.replace(/^[vV]/, '');
+
+// The first three dot-separated parts as numbers: a leading "v" or "V" is
+// dropped, and a part that is missing or does not begin with digits counts
+// as 0.
+export function versionParts(version) {
+  const parts = withoutPrefix(version).split('.');
+  return [0, 1, 2].map((index) => {
+    const digits = /^\d+/.exec(parts[index] ?? '');
+    return digits ? Number(digits[0]) : 0;
+  });
+}
+
+export function isNewerVersion(remote, current) {
+  const a = versionParts(remote);
+  const b = versionParts(current);
+  for (let index = 0; index < 3; index++) if (a[index] !== b[index]) return a[index] > b[index];
+  return false;
+}
+
+// The service origin when it is an https origin of the form the host lists
+// in the pages' connect-src; anything else (unset, http, a path) means no
+// check.
+export function updateServiceBase(serviceOrigin) {
+  return typeof serviceOrigin === 'string' && /^https:\/\/[A-Za-z0-9.\-:[\]]+$/.test(serviceOrigin) ? serviceOrigin : null;
+}
+
+// The download page: the feed's `url` only when it is a page of the service
+// host, else the service's root page.
+export function updateTarget(url, base) {
+  return typeof url === 'string' && url.startsWith(`${base}/`) ? url : `${base}/`;
+}
+
+export const updateText = (remote, current) => `🎉 发现 Marevo 新版 v${withoutPrefix(remote)}（当前 v${withoutPrefix(current)}）· 含统一钱包、偷鱼与墨水优化`;
+
+function sessionStore() {
+  try {
+    return globalThis.sessionStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function readDismissed(storage) {
+  try {
+    return storage?.getItem(STORAGE_KEYS.dismissedUpdate) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function writeDismissed(storage, version) {
+  try {
+    storage?.setItem(STORAGE_KEYS.dismissedUpdate, version);
+  } catch {
+    // Dismissed for this page only.
+  }
+}
+
+// The newer release the feed offers, { version, url }, or null.
+async function newerRelease({ base, current, fetch }) {
+  const response = await fetch(`${base}/latest.json`, { cache: 'no-store', credentials: 'omit' });
+  if (!response.ok) return null;
+  const body = await readBoundedText(response, MAX_FEED_BYTES);
+  if (body === null) return null;
+  const feed = JSON.parse(body);
+  const version = feed?.version;
+  if (typeof version !== 'string' || version.length > MAX_VERSION_CHARS) return null;
+  return isNewerVersion(version, current) ? { version, url: feed.url } : null;
+}
+
+// Runs the check; resolves when it has ended, never rejects. The bar's
+// `data-checked` mark says it has ended, whatever the outcome.
+export async function checkForUpdate({ doc, host, settings = readSettings(), fetch = globalThis.fetch, storage = sessionStore() }) {
+  const bar = doc.getElementById('fish-update-bar');
+  const text = doc.getElementById('fish-update-text');
+  const download = doc.getElementById('fish-update-dl');
+  if (!bar || !text || !download) return;
+  try {
+    const base = updateServiceBase(settings.serviceOrigin);
+    if (base === null || typeof fetch !== 'function') return;
+    const current = settings.version || FALLBACK_VERSION;
+    const release = await newerRelease({ base, current, fetch });
+    if (release === null || readDismissed(storage) === release.version) return;
+    const target = updateTarget(release.url, base);
+    text.textContent = updateText(release.version, current);
+    download.addEventListener('click', () => openExternal({ host, win: doc.defaultView, url: target }));
+    doc.getElementById('fish-update-dismiss')?.addEventListener('click', () => {
+      writeDismissed(storage, release.version);
+      bar.hidden = true;
+      bar.style.display = 'none';
+    });
+    bar.hidden = false;
+    bar.style.display = 'flex';
+  } catch {
+    // The check shows nothing on any failure.
+  } finally {
+    bar.dataset.checked = 'true';
+  }
+}
