@@ -55,8 +55,10 @@ CloudChoice choose_cloud(std::string_view build_origin, std::string_view build_k
   const std::optional<std::string> key = lookup(kTestCloudSnapshotKey);
   const std::optional<std::string> ca_file = lookup(kTestCaFile);
   auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+  // The CA file is shared with the updater's test group: alone it says
+  // nothing about the cloud.
+  if (!given(origin) && !given(key)) return {};
   const int count = given(origin) + given(key) + given(ca_file);
-  if (count == 0) return {};
   const std::string names = std::string(kTestCloudOrigin) + ", " + kTestCloudSnapshotKey + " and " + kTestCaFile;
   auto refused = [&](const std::string& why) { return CloudChoice{"", "", "", names + " ignored: " + why}; };
   if (count < 3) return refused("the three are used only together");

@@ -491,7 +491,10 @@ describe('cloud capsule', () => {
       // A hidden part stays hidden whatever the panel's display rules say.
       assert.equal(await page.isHidden('.mr-cloud-notice'), true);
       assert.equal(await page.isHidden('.mr-cloud-modal'), true);
-      assert.equal(await page.isHidden('#cloud-sync'), true);
+      // Every cloud request gets the account back, so the works list is
+      // unreadable: the sync line says so and keeps the local copies.
+      await page.waitForSelector('#cloud-sync:not([hidden])');
+      assert.equal(await page.textContent('#cloud-sync'), 'Could not complete cloud sync. Local copies are kept.');
       await page.click('.mr-cloud-bind');
       assert.equal(await page.isVisible('.mr-cloud-modal'), true);
       assert.equal(await page.getAttribute('.mr-cloud-modal input[type="email"]', 'autocomplete'), 'email');
