@@ -3,12 +3,12 @@
 // The icon is embedded there; a left click opens the studio; a right click
 // opens the menu, whose last item quits the program.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startDisplayWith } from './openbox-display.mjs';
 import { eventually, program, startProgram, stopProgram } from './program.mjs';
-import { STUDIO_TITLE, windowsNamed, windowState } from './studio-screen.mjs';
+import { STUDIO_TITLE, windowProps, windowsNamed, windowState } from './studio-screen.mjs';
 import { lumaVariance } from '../support/png.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
@@ -112,6 +112,27 @@ describe('tray icon in a system tray (Xvfb with trayer)', () => {
     lights = await openLighting(menu);
     assert.ok(checkInk(lights, 0) > checkInk(lights, 1) + 10, 'Daylight is still checked');
     await closeMenus(menu, env());
+  });
+
+  test('the update item first asks in a box of its own, where Enter answers No', async () => {
+    assert.ok(icon, 'the icon is embedded');
+    const before = new Set(windowsNamed('Marevo', env()));
+    const menu = await openMenu();
+    const help = await openSubmenu(menu, ROW.help, env(), alive);
+    // The help submenu's second row: "Check for updates".
+    x11('xdotool', ['mousemove', '--sync', ...row(help, 2, 1), 'click', '1'], env());
+    const box = await eventually(() => {
+      alive();
+      return windowsNamed('Marevo', env()).find((id) => !before.has(id) && windowState(id, env())?.viewable);
+    }, 'the question to show');
+    const props = windowProps(box, ['_NET_WM_WINDOW_TYPE', '_NET_WM_STATE', 'WM_TRANSIENT_FOR'], env());
+    assert.match(props, /_NET_WM_WINDOW_TYPE_DIALOG/);
+    assert.match(props, /_NET_WM_STATE_ABOVE/);
+    assert.match(props, /WM_TRANSIENT_FOR:\s+not found/);
+    x11('xdotool', ['windowfocus', '--sync', box, 'key', 'Return'], env());
+    await eventually(() => !windowState(box, env())?.viewable, 'the question to close', 30000);
+    // No check ran: the log was never written.
+    assert.ok(!existsSync(join(run.home, 'roaming', 'app.marevo.aquarium', 'update.log')));
   });
 
   test("the menu's last item, Quit Marevo, ends the program with 0", async () => {

@@ -12,11 +12,13 @@
 #include "app/tray_setup.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/tank_commands.hpp"
+#include "platform/known_folders.hpp"
 #include "platform/sim/scripted_message_boxes.hpp"
 #include "studio/studio_commands.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/tray_fixture.hpp"
+#include "updater/update_log.hpp"
 #include "updater/updater_state.hpp"
 
 namespace {
@@ -118,8 +120,7 @@ TEST_F(TrayActions, AFailedMenuActionRefreshesFirstThenReports) {
 TEST_F(TrayActions, TheUpdateItemAsksFirstAndChecksOnlyOnceAtATime) {
   auto& boxes = static_cast<platform::sim::ScriptedMessageBoxes&>(app->state<platform::MessageBoxes>());
   std::atomic<bool>& in_progress = app->state<updater::UpdaterState>().in_progress;
-  const std::filesystem::path log =
-      data_folder().parent_path().parent_path() / "roaming" / "test.marevo" / "update.log";
+  const std::filesystem::path log = *updater::update_log_path(platform::roaming_env_root(), "test.marevo");
 
   // No to the question: nothing else happens, nothing is logged. A second
   // choice of the item while the first check waits shows nothing.

@@ -1,7 +1,7 @@
 #pragma once
 // What set-up and the tray's update item look up, for host tests: boxes
 // nobody sees (questions answered No unless scripted), and an updater whose
-// feed check the test gives (by default there is no service).
+// feed has no service.
 #include <memory>
 #include <utility>
 
@@ -17,15 +17,10 @@ inline updater::FeedOutcome no_update_service(const std::shared_ptr<platform::St
   return updater::FeedError{"no update service in this build"};
 }
 
-inline void manage_quiet_updater(shell::ManagedStates& states, std::vector<std::string> args = {},
-                                 updater::FeedCheck check = no_update_service) {
+inline void manage_quiet_updater(shell::ManagedStates& states) {
   states.manage<platform::MessageBoxes>(std::make_unique<platform::sim::ScriptedMessageBoxes>());
-  states.manage(updater::make_updater_state(args, base::Result<std::filesystem::path>::failure("no program file"),
-                                            std::move(check), {}));
-}
-
-inline platform::sim::ScriptedMessageBoxes& scripted_boxes(shell::ManagedStates& states) {
-  return static_cast<platform::sim::ScriptedMessageBoxes&>(states.get<platform::MessageBoxes>());
+  states.manage(updater::make_updater_state({}, base::Result<std::filesystem::path>::failure("no program file"),
+                                            no_update_service, {}));
 }
 
 }  // namespace test_support
