@@ -25,8 +25,9 @@ std::string with_rollback(const std::string& error, const base::Status& rollback
   return error + "; rollback: " + rollback.error();
 }
 
-// Steps 2 to 9 of the installation; the failure text, or success once the
-// new program runs.
+// Everything from the expiry check to the new program's start, each
+// failed step undone; the failure text, or success once the new program
+// runs.
 base::Status replace_program(const InstallTask& task, const InstallCalls& calls) {
   if (task.update.expires_at < calls.unix_now()) return base::Status::failure("staged update expired");
   if (!calls.program) return base::Status::failure(calls.program.error());
