@@ -21,7 +21,10 @@ const servers = await Promise.all(
 const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS ?? ''} --max-http-header-size=65536`.trim() };
 for (const [kind, server] of servers) env[BROWSER_ENDPOINT_VARS[kind]] = server.wsEndpoint();
 
-const child = spawn(process.execPath, ['--test', '--test-concurrency=1', ...given, ...paths], { env, stdio: 'inherit' });
+// Two files at a time: most of a file's time is spent waiting on a page, the
+// program or the shared GPU process, and the other file runs meanwhile. A
+// --test-concurrency given to the runner comes later and wins.
+const child = spawn(process.execPath, ['--test', '--test-concurrency=2', ...given, ...paths], { env, stdio: 'inherit' });
 // A stop asked of the runner reaches the suite; the browsers close after it.
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
 const status = await new Promise((done) => child.once('exit', (code, signal) => done(code ?? (signal ? 1 : 0))));

@@ -18,7 +18,9 @@ suite() {
 suite "host layers" node tools/check-layers.mjs
 # A build configured without the host tests has none: that fails too.
 suite "host (ctest)" ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2
-suite "front end (node --test)" node --test tests/web/
+# node runs one file at a time on two cores unless told: every file is a
+# process of its own, so one a core.
+suite "front end (node --test)" node --test --test-concurrency="$(nproc)" tests/web/
 suite "import cycles (web/)" node tools/check-imports.mjs web
 suite "end to end (Chromium)" node tools/run-e2e.mjs
 suite "desktop (Xvfb)" env MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node --test --test-concurrency=1 tests/desktop/

@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { buildDir } from '../support/build.mjs';
-import { eventually, requireDisplay, sleep, startProgram, stopProgram } from './program.mjs';
+import { eventually, requireDisplay, startProgram, stopProgram } from './program.mjs';
 
 const pressKeys = join(buildDir, 'marevo_press_keys');
 // The writer pays every 5 s.
@@ -74,18 +74,21 @@ describe('key counting (gtk shell)', () => {
 
   test('presses made up through XTEST pay nothing', async () => {
     execFileSync('xdotool', ['key', '--repeat', '10', '--delay', '20', 'Shift_L']);
-    // Two writer periods: any press counted would have been paid by now.
-    await sleep(2 * 5000 + 1000);
-    assert.equal(walletCopper(), 10);
-    assert.equal(lastProgress(), '10');
+    // The program reads the presses in the server's order, so the payment
+    // of one typed press after them pays every press counted before it.
+    typed(1);
+    await eventually(() => walletCopper() > 10, 'the typed press paid', PAID_WITHIN_MS);
+    assert.equal(walletCopper(), 11);
+    await eventually(() => lastProgress() !== '10', 'typing progress to change');
+    assert.equal(lastProgress(), '11');
   });
 
   test('while the cat application runs, ten presses give thirteen keys and no copper', async () => {
     writeCatWindow();
     catWriter = setInterval(writeCatWindow, 1000);
     typed(10);
-    await eventually(() => lastProgress() !== '10' && lastProgress(), 'typing progress to change', PAID_WITHIN_MS);
-    assert.equal(lastProgress(), '23');
-    assert.equal(walletCopper(), 10);
+    await eventually(() => lastProgress() !== '11' && lastProgress(), 'typing progress to change', PAID_WITHIN_MS);
+    assert.equal(lastProgress(), '24');
+    assert.equal(walletCopper(), 11);
   });
 });

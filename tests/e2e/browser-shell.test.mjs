@@ -322,7 +322,8 @@ describe('tray lines', () => {
       // Far more than a pipe holds, were every change printed whole.
       for (let i = 0; i < 200; i += 1) {
         const tier = i % 2 ? 'mini' : 'large';
-        const answered = await Promise.race([call(studio, 'set_tank_tier', { tier }), sleep(20000).then(() => 'stalled')]);
+        // Unreferenced: the 200 limits, long after their answers, must not keep the file's process alive.
+        const answered = await Promise.race([call(studio, 'set_tank_tier', { tier }), sleep(20000, 'stalled', { ref: false })]);
         assert.notEqual(answered, 'stalled', `switch ${i} was never answered`);
         assert.equal(answered.ok, true);
       }

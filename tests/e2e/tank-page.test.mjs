@@ -144,8 +144,10 @@ describe('start-up and tank state', () => {
       const languageAt = all.findIndex((c) => c.name === 'get_language');
       assert.ok(languageAt > lastHostListen, JSON.stringify(all.map((c) => c.name)));
       assert.ok(all.some((c) => c.name === 'take_update_notice'));
-      await page.waitForSelector('#updated-notice[role="status"]');
-      assert.equal(await page.textContent('#updated-notice'), 'Updated to 0.1.2');
+      // Read as it is found: the notice goes after 7 s, which a page busy
+      // compiling its programs in software GL can let pass before a second read.
+      const notice = await page.waitForFunction(() => document.querySelector('#updated-notice[role="status"]')?.textContent);
+      assert.equal(await notice.jsonValue(), 'Updated to 0.1.2');
       await page.waitForFunction(() => document.title === 'Marevo · Aquarium');
       const traces = page.consoleMessages.filter((m) => m.startsWith('log: marevo tank-state '));
       assert.deepEqual(traces, [`log: marevo tank-state ${JSON.stringify(MINI)}`]);

@@ -6,7 +6,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 const SCRIPT = path.join(import.meta.dirname, '..', '..', 'tools', 'check-layers.mjs');
-const ORDER = 'economy/closed_vault, cloud <- economy/brush_vault, economy/typing_counter <- catlink <- wallpaper <- desktop <- render_budget, studio <- updater';
+const ORDER =
+  'economy/closed_vault, cloud <- economy/brush_vault, economy/typing_counter <- catlink <- wallpaper <- desktop <- render_budget, studio <- updater';
 
 const includes = (...targets) => targets.map((target) => `#include "${target}"\n`).join('');
 

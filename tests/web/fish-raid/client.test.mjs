@@ -122,6 +122,8 @@ test('a heartbeat asked for while one is in flight answers the last state withou
   const second = await held;
   assert.equal(second.canDispatchToday, true);
   assert.equal(raid.getLastState(), second);
+  // Answered at once, so the check does not wait out the request's time limit.
+  service.route(`POST ${HEARTBEAT}`, () => ({ json: { ok: true, catOnline: true } }));
   await raid.heartbeat();
   assert.equal(service.to(HEARTBEAT).length, 4, 'free again once the held one answered');
 });
