@@ -2,7 +2,6 @@
 // table and the system's HTTPS, against the fake cloud on 127.0.0.1:
 // the median of 20 runs, and how far the process's peak memory grew.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,18 +9,13 @@
 
 #include "cloud/cloud_client_state.hpp"
 #include "cloud/execute_cloud_request.hpp"
+#include "peak_memory.hpp"
 #include "support/fake_cloud.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
 
 constexpr std::size_t kWorkBytes = 2 * 1024 * 1024;
-
-long peak_rss_kib() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 struct Bench {
   Bench() {
@@ -84,7 +78,7 @@ void run(benchmark::State& state, const cloud::CloudRequest& request) {
     state.SkipWithError("no credentials");
     return;
   }
-  const long before = peak_rss_kib();
+  const long before = bench_support::peak_rss_kib();
   for (auto _ : state) {
     auto result = cloud::execute_cloud_request(*bench.client, request, false);
     if (!result || result.value().status / 100 != 2) {
@@ -93,7 +87,7 @@ void run(benchmark::State& state, const cloud::CloudRequest& request) {
     }
     benchmark::DoNotOptimize(result);
   }
-  state.counters["peak_rss_growth_kib"] = static_cast<double>(peak_rss_kib() - before);
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(bench_support::peak_rss_kib() - before);
 }
 
 void BM_CloudUpload2MiB(benchmark::State& state) {

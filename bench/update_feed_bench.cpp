@@ -3,8 +3,8 @@
 // download, size, digest and header checks. Bytes per second over the
 // whole check, and how far the process's peak memory grew.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include "peak_memory.hpp"
 #include "platform/clock.hpp"
 #include "support/fake_update_feed.hpp"
 #include "updater/update_feed.hpp"
@@ -13,24 +13,10 @@ namespace {
 
 constexpr std::uint64_t kProgramBytes = 64 * 1024 * 1024;
 
-long peak_rss_kib() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 struct Bench {
   Bench() {
     platform::start_https();
-    const test_support::ServedBody file = fake.route("GET /Marevo-0.1.3-portable", {{"elf", kProgramBytes}});
-    const base::Json release = {
-        {"appId", "app.marevo.aquarium"},
-        {"platform", "linux"},
-        {"arch", "x64"},
-        {"version", "0.1.3"},
-        {"expiresAt", "2999-01-01T00:00:00Z"},
-        {"portable", {{"url", "Marevo-0.1.3-portable"}, {"bytes", kProgramBytes}, {"sha256", file.sha256}}}};
-    fake.route("GET /latest.json", {{"text", fake.envelope(release)}});
+    fake.publish_release(kProgramBytes, kProgramBytes);
     context.settings = {"https://127.0.0.1:" + std::to_string(fake.port()), fake.public_key(), fake.ca_file(),
                         "app.marevo.aquarium", "0.1.2"};
     context.https = platform::make_system_https();
@@ -43,7 +29,7 @@ struct Bench {
 
 void BM_UpdateFeed64MiB(benchmark::State& state) {
   static Bench bench;
-  const long before = peak_rss_kib();
+  const long before = bench_support::peak_rss_kib();
   for (auto _ : state) {
     updater::FeedOutcome outcome = updater::check_update_feed(bench.context);
     if (!std::holds_alternative<updater::StagedUpdate>(outcome)) {
@@ -54,7 +40,7 @@ void BM_UpdateFeed64MiB(benchmark::State& state) {
     benchmark::DoNotOptimize(outcome);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kProgramBytes));
-  state.counters["peak_rss_growth_kib"] = static_cast<double>(peak_rss_kib() - before);
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(bench_support::peak_rss_kib() - before);
 }
 BENCHMARK(BM_UpdateFeed64MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 

@@ -8,17 +8,6 @@
 namespace app {
 namespace {
 
-// How much of a refused value a refusal quotes.
-constexpr std::size_t kQuotedValueBytes = 48;
-
-// Bytes outside printable ASCII (and the quote) as '?', so a refusal stays
-// one line of plain text whatever the variable held.
-std::string printable(std::string_view text) {
-  std::string shown;
-  for (char c : text.substr(0, kQuotedValueBytes + 1)) shown += (c >= 0x20 && c < 0x7f && c != '"') ? c : '?';
-  return base::cut_text(shown, kQuotedValueBytes);
-}
-
 bool valid_port(std::string_view digits) {
   if (digits.empty() || digits.size() > 5 || digits[0] == '0') return false;
   unsigned port = 0;
@@ -43,7 +32,7 @@ OriginChoice choose_origin(std::string_view build_value, const char* test_variab
   const std::optional<std::string> given = lookup(test_variable);
   if (!given || given->empty()) return {};
   if (loopback_origin(*given)) return {*given, ""};
-  return {"", std::string(test_variable) + " ignored: \"" + printable(*given) +
+  return {"", std::string(test_variable) + " ignored: \"" + base::quoted_value(*given) +
                   "\" is not http://127.0.0.1:<port> or https://127.0.0.1:<port>"};
 }
 
@@ -63,9 +52,9 @@ CloudChoice choose_cloud(std::string_view build_origin, std::string_view build_k
   auto refused = [&](const std::string& why) { return CloudChoice{"", "", "", names + " ignored: " + why}; };
   if (count < 3) return refused("the three are used only together");
   if (!origin->starts_with("https://") || !loopback_origin(*origin))
-    return refused("\"" + printable(*origin) + "\" is not https://127.0.0.1:<port>");
+    return refused("\"" + base::quoted_value(*origin) + "\" is not https://127.0.0.1:<port>");
   if (!base::strict_base64_decode_exact<32>(*key)) return refused("the key is not 32 bytes in standard base64");
-  if (!ca_file->starts_with('/')) return refused("\"" + printable(*ca_file) + "\" is not an absolute path");
+  if (!ca_file->starts_with('/')) return refused("\"" + base::quoted_value(*ca_file) + "\" is not an absolute path");
   return {*origin, *key, *ca_file, ""};
 }
 

@@ -10,4 +10,10 @@ std::string cut_text(std::string_view text, std::size_t max_bytes) {
   return std::string(text.substr(0, cut)) + "…";
 }
 
+std::string quoted_value(std::string_view value) {
+  std::string shown;
+  for (char c : value.substr(0, kQuotedValueBytes + 1)) shown += (c >= 0x20 && c < 0x7f && c != '"') ? c : '?';
+  return cut_text(shown, kQuotedValueBytes);
+}
+
 }  // namespace base

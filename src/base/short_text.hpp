@@ -15,4 +15,10 @@ std::string cut_text(std::string_view text, std::size_t max_bytes);
 inline constexpr std::size_t kEchoedNameBytes = 64;
 inline std::string echoed_name(std::string_view name) { return cut_text(name, kEchoedNameBytes); }
 
+// A refused value (a variable, a setting) as a refusal quotes it: bytes
+// outside printable ASCII and the double quote become '?', so the refusal
+// stays one line of plain text whatever the value held.
+inline constexpr std::size_t kQuotedValueBytes = 48;
+std::string quoted_value(std::string_view value);
+
 }  // namespace base

@@ -8,16 +8,6 @@ namespace {
 
 constexpr std::string_view kLoopbackPrefix = "https://127.0.0.1:";
 
-// How much of a refused value a refusal quotes.
-constexpr std::size_t kQuotedValueBytes = 48;
-
-// Printable ASCII only, so a refusal stays one plain line.
-std::string printable(std::string_view text) {
-  std::string shown;
-  for (char c : text.substr(0, kQuotedValueBytes + 1)) shown += (c >= 0x20 && c < 0x7f && c != '"') ? c : '?';
-  return base::cut_text(shown, kQuotedValueBytes);
-}
-
 bool loopback_https_origin(std::string_view text) {
   if (!text.starts_with(kLoopbackPrefix)) return false;
   const std::optional<cloud::CloudOrigin> origin = cloud::parse_cloud_origin(text);
@@ -39,9 +29,10 @@ UpdateSettingsChoice choose_update_settings(std::string_view build_origin, std::
   const std::string names = std::string(kTestServiceOrigin) + ", " + kTestUpdateKey + " and " + kTestCaFile;
   auto refused = [&](const std::string& why) { return UpdateSettingsChoice{{}, names + " ignored: " + why}; };
   if (!origin || origin->empty() || !ca_file || ca_file->empty()) return refused("the three are used only together");
-  if (!loopback_https_origin(*origin)) return refused("\"" + printable(*origin) + "\" is not https://127.0.0.1:<port>");
+  if (!loopback_https_origin(*origin))
+    return refused("\"" + base::quoted_value(*origin) + "\" is not https://127.0.0.1:<port>");
   if (!base::strict_base64_decode_exact<32>(*key)) return refused("the key is not 32 bytes in standard base64");
-  if (!ca_file->starts_with('/')) return refused("\"" + printable(*ca_file) + "\" is not an absolute path");
+  if (!ca_file->starts_with('/')) return refused("\"" + base::quoted_value(*ca_file) + "\" is not an absolute path");
   return {{*origin, *key, *ca_file, "", ""}, ""};
 }
 

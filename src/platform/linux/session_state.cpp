@@ -56,42 +56,45 @@ ScreenSaverConnection* connection() {
   return &conn;
 }
 
+// What the screen saver extension says of this screen right now.
+struct ScreenSaverInfo {
+  bool on = false;
+  std::uint32_t millis_since_input = 0;
+};
+
+// `unreadable` is the refusal's text when the server gives no answer.
+OsResult<ScreenSaverInfo> query_screen_saver(const char* unreadable) {
+  ScreenSaverConnection* conn = connection();
+  if (!conn) return no_display();
+  if (!conn->extension) return not_supported();
+  xcb_generic_error_t* error = nullptr;
+  auto* info = xcb_screensaver_query_info_reply(conn->c, xcb_screensaver_query_info(conn->c, conn->root), &error);
+  if (!info) {
+    const int code = error ? error->error_code : no_display().code;
+    std::free(error);
+    return OsError{code, unreadable};
+  }
+  const ScreenSaverInfo answer{info->state == XCB_SCREENSAVER_STATE_ON, info->ms_since_user_input};
+  std::free(info);
+  return answer;
+}
+
 class X11SessionState final : public SessionState {
  public:
   // A running screen saver (which a screen locker also starts) means nobody
   // looks; a full-screen game is caught by the budget's own test.
   OsResult<int> user_notification_state() override {
-    ScreenSaverConnection* conn = connection();
-    if (!conn) return no_display();
-    if (!conn->extension) return not_supported();
-    xcb_generic_error_t* error = nullptr;
-    auto* info = xcb_screensaver_query_info_reply(conn->c, xcb_screensaver_query_info(conn->c, conn->root), &error);
-    if (!info) {
-      const int code = error ? error->error_code : no_display().code;
-      std::free(error);
-      return OsError{code, "The screen saver's state cannot be read."};
-    }
-    const bool on = info->state == XCB_SCREENSAVER_STATE_ON;
-    std::free(info);
-    return on ? kNotificationNotPresent : kNotificationAcceptsNotes;
+    const OsResult<ScreenSaverInfo> info = query_screen_saver("The screen saver's state cannot be read.");
+    if (!info) return info.error();
+    return info.value().on ? kNotificationNotPresent : kNotificationAcceptsNotes;
   }
 
   // XScreenSaver's count of the server's own input: under XWayland only
   // what X clients receive counts.
   OsResult<std::uint32_t> millis_since_input() override {
-    ScreenSaverConnection* conn = connection();
-    if (!conn) return no_display();
-    if (!conn->extension) return not_supported();
-    xcb_generic_error_t* error = nullptr;
-    auto* info = xcb_screensaver_query_info_reply(conn->c, xcb_screensaver_query_info(conn->c, conn->root), &error);
-    if (!info) {
-      const int code = error ? error->error_code : no_display().code;
-      std::free(error);
-      return OsError{code, "The time since the last input cannot be read."};
-    }
-    const std::uint32_t idle = info->ms_since_user_input;
-    std::free(info);
-    return idle;
+    const OsResult<ScreenSaverInfo> info = query_screen_saver("The time since the last input cannot be read.");
+    if (!info) return info.error();
+    return info.value().millis_since_input;
   }
 
   OsResult<std::uint8_t> ac_line_status() override {

@@ -34,4 +34,24 @@ TEST(CutText, AnEchoedNameKeepsItsFirstSixtyFourBytes) {
   EXPECT_EQ(base::echoed_name(name), std::string(64, 'n') + "…");
 }
 
+TEST(QuotedValue, ShowsPrintableAsciiOnlyAndCutsAfterFortyEightBytes) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"https://127.0.0.1:8443", "https://127.0.0.1:8443"},
+      {"", ""},
+      // A line break, an escape, a quote and a tab would end or bend the line.
+      {"a\nb\x1b[2Jc\"d\te", "a?b?[2Jc?d?e"},
+      {std::string("a\0b", 3), "a?b"},
+      // Each byte of a character outside ASCII, and DEL, shows as one '?'.
+      {"caf\xc3\xa9\x7f", "caf???"},
+      {std::string(48, 'v'), std::string(48, 'v')},
+      {std::string(49, 'v'), std::string(48, 'v') + "…"},
+      {std::string(60 << 20, '\n'), std::string(48, '?') + "…"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::quoted_value(c.value), c.shown) << c.value.substr(0, 60);
+}
+
 }  // namespace

@@ -13,9 +13,9 @@
 //   {"op":"clear"}    (forgets the requests and rules)  -> {"ok":true}
 // It ends when its input does.
 import { createServer } from 'node:net';
-import { createInterface } from 'node:readline';
 import { startFakeCloud } from '../../support/fake-cloud.mjs';
 import { makeTestCa } from '../../support/test-ca.mjs';
+import { closedPort, serveCommands, writeLine } from './node-process.mjs';
 
 const folder = process.argv[2];
 const ours = makeTestCa(folder, 'cloud');
@@ -30,13 +30,13 @@ const silent = createServer((socket) => {
 });
 await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
 
-const closed = createServer();
-await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
-const closedPort = closed.address().port;
-await new Promise((resolve) => closed.close(resolve));
-
-const write = (value) => process.stdout.write(`${JSON.stringify(value)}\n`);
-write({ port: cloud.port, silentPort: silent.address().port, closedPort, caFile: ours.caFile, otherCaFile: other.caFile });
+writeLine({
+  port: cloud.port,
+  silentPort: silent.address().port,
+  closedPort: await closedPort(),
+  caFile: ours.caFile,
+  otherCaFile: other.caFile,
+});
 
 const rules = [];
 const commands = {
@@ -58,21 +58,8 @@ const commands = {
   },
 };
 
-const input = createInterface({ input: process.stdin });
-input.on('line', (line) => {
-  let command;
-  try {
-    command = JSON.parse(line);
-  } catch {
-    write({ error: 'not JSON' });
-    return;
-  }
-  const run = commands[command?.op];
-  write(run ? run(command) : { error: `unknown op ${command?.op}` });
-});
-input.on('close', async () => {
+serveCommands(commands, async () => {
   for (const socket of silentSockets) socket.destroy();
   silent.close();
   await cloud.close();
-  process.exit(0);
 });

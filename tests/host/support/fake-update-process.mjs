@@ -12,22 +12,21 @@
 //   {"op":"tunnels"}   -> {"tunnels":[{"method","target"}]}
 //   {"op":"clear"}     -> {"ok":true}
 // It ends when its input does.
-import { createServer } from 'node:net';
-import { createInterface } from 'node:readline';
 import { startFakeUpdateFeed } from '../../support/fake-update-feed.mjs';
 import { makeTestCa } from '../../support/test-ca.mjs';
+import { closedPort, serveCommands, writeLine } from './node-process.mjs';
 
 const folder = process.argv[2];
 const ca = makeTestCa(folder, 'update');
 const feed = await startFakeUpdateFeed(ca);
 
-const closed = createServer();
-await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
-const closedPort = closed.address().port;
-await new Promise((resolve) => closed.close(resolve));
-
-const write = (value) => process.stdout.write(`${JSON.stringify(value)}\n`);
-write({ port: feed.port, proxyPort: feed.proxyPort, closedPort, caFile: ca.caFile, publicKey: feed.publicKey });
+writeLine({
+  port: feed.port,
+  proxyPort: feed.proxyPort,
+  closedPort: await closedPort(),
+  caFile: ca.caFile,
+  publicKey: feed.publicKey,
+});
 
 const commands = {
   envelope: ({ release, overBase64 }) => ({ text: feed.envelope(release, { overBase64 }) }),
@@ -40,19 +39,4 @@ const commands = {
   },
 };
 
-const input = createInterface({ input: process.stdin });
-input.on('line', (line) => {
-  let command;
-  try {
-    command = JSON.parse(line);
-  } catch {
-    write({ error: 'not JSON' });
-    return;
-  }
-  const run = commands[command?.op];
-  write(run ? run(command) : { error: `unknown op ${command?.op}` });
-});
-input.on('close', async () => {
-  await feed.close();
-  process.exit(0);
-});
+serveCommands(commands, () => feed.close());

@@ -39,20 +39,6 @@ class UpdateDownload : public ::testing::Test {
     return c;
   }
 
-  // Publishes 0.1.3 with a program file of `bytes` bytes, of which the
-  // fake serves `served`.
-  void publish(std::uint64_t bytes, std::uint64_t served) {
-    const test_support::ServedBody file = feed_->route("GET /Marevo-0.1.3-portable", {{"elf", served}});
-    const base::Json release = {
-        {"appId", "app.marevo.aquarium"},
-        {"platform", "linux"},
-        {"arch", "x64"},
-        {"version", "0.1.3"},
-        {"expiresAt", "2999-01-01T00:00:00Z"},
-        {"portable", {{"url", "Marevo-0.1.3-portable"}, {"bytes", bytes}, {"sha256", file.sha256}}}};
-    feed_->route("GET /latest.json", {{"text", feed_->envelope(release)}});
-  }
-
   static std::string outcome_text(const updater::FeedOutcome& outcome) {
     if (const auto* e = std::get_if<updater::FeedError>(&outcome)) return e->text;
     if (const auto* s = std::get_if<updater::StagedUpdate>(&outcome))
@@ -66,7 +52,7 @@ class UpdateDownload : public ::testing::Test {
 FakeUpdateFeed* UpdateDownload::feed_ = nullptr;
 
 TEST_F(UpdateDownload, AReleaseIsFetchedWithTheUpdatersOwnHeadsOnly) {
-  publish(100'000, 100'000);
+  feed_->publish_release(100'000, 100'000);
   const updater::FeedOutcome outcome = updater::check_update_feed(context(feed_->port()));
   EXPECT_EQ(outcome_text(outcome), "staged 0.1.3 of 100000 bytes");
   const auto seen = feed_->requests();
@@ -128,7 +114,7 @@ TEST_F(UpdateDownload, RepliesAndLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     feed_->clear();
-    publish(c.bytes, c.served);
+    feed_->publish_release(c.bytes, c.served);
     if (!c.feed_answer.is_null()) feed_->route("GET /latest.json", c.feed_answer);
     // A proxy is named, but nothing here may reach for it.
     const auto outcome = updater::check_update_feed(context(feed_->port(), {{"HTTPS_PROXY", proxy()}}));
@@ -179,7 +165,7 @@ TEST_F(UpdateDownload, ACONNECTProxyIsTriedWhenTheDirectWayIsClosed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     feed_->clear();
-    publish(5000, 5000);
+    feed_->publish_release(5000, 5000);
     const auto outcome = updater::check_update_feed(context(closed, c.environment));
     EXPECT_EQ(outcome_text(outcome), c.expected);
     EXPECT_EQ(feed_->tunnels(), c.tunnels);
