@@ -78,7 +78,7 @@ void run(benchmark::State& state, const cloud::CloudRequest& request) {
     state.SkipWithError("no credentials");
     return;
   }
-  const long before = bench_support::peak_rss_kib();
+  const long before = bench_support::reset_peak_rss_kib();
   for (auto _ : state) {
     auto result = cloud::execute_cloud_request(*bench.client, request, false);
     if (!result || result.value().status / 100 != 2) {

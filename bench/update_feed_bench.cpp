@@ -29,7 +29,7 @@ struct Bench {
 
 void BM_UpdateFeed64MiB(benchmark::State& state) {
   static Bench bench;
-  const long before = bench_support::peak_rss_kib();
+  const long before = bench_support::reset_peak_rss_kib();
   for (auto _ : state) {
     updater::FeedOutcome outcome = updater::check_update_feed(bench.context);
     if (!std::holds_alternative<updater::StagedUpdate>(outcome)) {
