@@ -158,6 +158,11 @@ describe('two programs on one cloud account', () => {
   });
 
   test('a program without a cloud is in local mode and never calls it', async () => {
+    // The other two would go on syncing on their timers: only the new
+    // program may be heard from here on.
+    await Promise.all([one, two].map((program) => program.context.close()));
+    await Promise.all(hosts.map((host) => host.stop()));
+    [one, two, hosts] = [null, null, []];
     const before = cloud.requests.length;
     const host = await startHost({
       args: STUDIO_ARGS,
