@@ -377,6 +377,15 @@ describe('update bar', () => {
     return page;
   }
 
+  // Loads `page` again with the feed that `change()` sets, counting its
+  // requests from there.
+  async function reloadWith(page, change) {
+    change();
+    page.requests.length = 0;
+    await page.reload();
+    await checked(page);
+  }
+
   test('a newer release shows the bar, read without a second "v"; the same or an older one shows nothing', async () => {
     const cases = [
       // what, feed, bar text or null
@@ -386,17 +395,21 @@ describe('update bar', () => {
       ['an older one', { status: 200, body: { version: '0.0.9' } }, null],
       ['a reply that is not OK', { status: 503, body: { version: '0.2.0' } }, null],
     ];
-    for (const [what, feed, shown] of cases) {
-      const page = await openWithFeed(() => feed);
-      try {
+    // One page for all the cases: each reloads it with the next reply, as
+    // the bar starts afresh on every load of the page.
+    let feed = cases[0][1];
+    const page = await openWithFeed(() => feed);
+    try {
+      for (const [index, [what, reply, shown]] of cases.entries()) {
+        if (index > 0) await reloadWith(page, () => (feed = reply));
         assert.equal(page.requests.length, 1, what);
         const [request] = page.requests;
         assert.equal(request.headers().origin, host.origin, `${what}: asked across origins`);
         assert.equal(await barShown(page), shown !== null, what);
         if (shown !== null) assert.equal(await page.textContent('#fish-update-text'), shown, what);
-      } finally {
-        await page.close();
       }
+    } finally {
+      await page.close();
     }
   });
 
@@ -406,9 +419,11 @@ describe('update bar', () => {
       ['on the service', `${SERVICE_ORIGIN}/get/Marevo-0.2.0`, `${SERVICE_ORIGIN}/get/Marevo-0.2.0`],
       ['on another host', 'https://elsewhere.example/Marevo-0.2.0', `${SERVICE_ORIGIN}/`],
     ];
-    for (const [what, url, opened] of cases) {
-      const page = await openWithFeed(() => ({ body: { version: '0.2.0', url } }), { rules: { open_external_url: { error: 'disallowed_url' } } });
-      try {
+    let feedUrl = cases[0][1];
+    const page = await openWithFeed(() => ({ body: { version: '0.2.0', url: feedUrl } }), { rules: { open_external_url: { error: 'disallowed_url' } } });
+    try {
+      for (const [index, [what, url, opened]] of cases.entries()) {
+        if (index > 0) await reloadWith(page, () => (feedUrl = url));
         await page.click('#fish-update-dl');
         await page.waitForFunction(() => window.opened.length === 1);
         assert.deepEqual(
@@ -421,9 +436,9 @@ describe('update bar', () => {
           [[opened, '_blank', 'noopener,noreferrer']],
           `${what}: the page opens it when the host refuses`,
         );
-      } finally {
-        await page.close();
       }
+    } finally {
+      await page.close();
     }
   });
 
