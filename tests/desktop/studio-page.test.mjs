@@ -24,7 +24,7 @@ import { STUDIO_TITLE, windowProps, windowState, windowsNamed } from './studio-s
 import { ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
 import { buildDir } from '../support/build.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
-import { clickAt, x11 } from '../support/x11.mjs';
+import { x11 } from '../support/x11.mjs';
 
 const STUDIO_SIZE = { width: 1160, height: 760 };
 // Points of the page in the studio's own pixels. The tabs sit in the
@@ -115,7 +115,7 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     const rect = studioRect();
     return { x: rect.x + point.x, y: rect.y + point.y };
   };
-  const click = ({ x, y }) => clickAt(x, y, 1, env());
+  const click = ({ x, y }) => x11('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'], env());
   const onScreen = (box, origin) => ({ x: origin.x + box.x, y: origin.y + box.y, width: box.width, height: box.height });
   const studioBox = (box) => onScreen(box, studioRect());
   const tankBox = () => onScreen(TANK_ACTIONS, tankRect(env()));
@@ -171,7 +171,7 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
 
   async function openStudioFromTray() {
     assert.equal(shownStudio(), undefined, 'the studio is not open yet');
-    clickAt(...centre(icon), 1, env());
+    x11('xdotool', ['mousemove', '--sync', ...centre(icon), 'click', '1'], env());
     await studioOnScreen();
   }
 
@@ -303,7 +303,7 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     await restart();
     const menu = await openTrayMenu(icon, env(), alive);
     const help = await openSubmenu(menu, ROW.help, env(), alive);
-    clickAt(...menuRow(help, 2, 0), 1, env());
+    x11('xdotool', ['mousemove', '--sync', ...menuRow(help, 2, 0), 'click', '1'], env());
     await eventually(() => !popups(env()).some((w) => w.id === menu.id), 'the menu to close', 30000);
     await studioOnScreen();
     // No fish in the tank: the guide starts from its first step.

@@ -1,6 +1,6 @@
 // The program's tray icon in trayer's panel and the menus it opens, as the
 // X window tree shows them, for the desktop tests.
-import { clickAt, movePointer, x11 } from '../support/x11.mjs';
+import { x11 } from '../support/x11.mjs';
 import { eventually } from './program.mjs';
 
 export const PANEL = { width: 64, height: 32 };
@@ -74,7 +74,7 @@ export const menuRow = (menu, rows, k) => [String(menu.x + Math.floor(menu.width
 // has ended.
 export async function openTrayMenu(icon, env, alive = () => {}) {
   const before = new Set(popups(env).map((w) => w.id));
-  clickAt(...centre(icon), 3, env);
+  x11('xdotool', ['mousemove', '--sync', ...centre(icon), 'click', '3'], env);
   return eventually(() => {
     alive();
     return popups(env).find((w) => !before.has(w.id) && w.height > 120 && w.width > 60);
@@ -84,7 +84,7 @@ export async function openTrayMenu(icon, env, alive = () => {}) {
 // Hovers row `k` of the menu and answers the submenu that opens beside it.
 export async function openSubmenu(menu, k, env, alive = () => {}) {
   const before = new Set(popups(env).map((w) => w.id));
-  movePointer(...menuRow(menu, MENU_ROWS, k), env);
+  x11('xdotool', ['mousemove', '--sync', ...menuRow(menu, MENU_ROWS, k)], env);
   return eventually(() => {
     alive();
     return popups(env).find((w) => !before.has(w.id) && w.x >= menu.x + menu.width - 10 && w.height > 40);

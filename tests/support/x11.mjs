@@ -11,21 +11,6 @@ export function x11(tool, args, env = process.env) {
   }
 }
 
-// Moves the pointer to (x, y) and returns once it is there. xdotool's own
-// wait (--sync) waits for a motion, which never comes when the pointer is
-// there already: it gives up only after about 15 s.
-export function movePointer(x, y, env = process.env) {
-  const at = /X=(-?\d+)\s+Y=(-?\d+)/.exec(x11('xdotool', ['getmouselocation', '--shell'], env));
-  if (at && Number(at[1]) === Number(x) && Number(at[2]) === Number(y)) return;
-  x11('xdotool', ['mousemove', '--sync', String(x), String(y)], env);
-}
-
-// Moves the pointer to (x, y) and clicks `button` there.
-export function clickAt(x, y, button = 1, env = process.env) {
-  movePointer(x, y, env);
-  x11('xdotool', ['click', String(button)], env);
-}
-
 // A window's rectangle on the screen and whether it is mapped, as xwininfo
 // tells it for `select` (['-id', id] or ['-name', title]); null when there
 // is no such window.
