@@ -1,20 +1,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { panelMarkup } from '../../../web/fish-raid-panel/markup.js';
+import { FIRST_SYNC } from '../../../web/fish-raid-panel/sync.js';
 import { catPill, panelView } from '../../../web/fish-raid-panel/view.js';
 
 const NOW = 1_772_352_000_000;
 const EVIL = `<img src=x onerror="alert('x')">&`;
 const ESCAPED = '&lt;img src=x onerror=&quot;alert(&#39;x&#39;)&quot;&gt;&amp;';
-const sync = (patch = {}) => ({
-  catOnline: false,
-  canDispatchToday: true,
-  incomingRaid: null,
-  outgoingRaid: null,
-  heldTrophies: [],
-  missingFish: [],
-  ...patch,
-});
+const sync = (patch = {}) => ({ ...FIRST_SYNC, ...patch });
 const state = (patch = {}) => ({ code: 'K7M2P9QX', friends: [], sync: sync(), banner: null, trial: { intruder: null, trophies: [] }, ...patch });
 const trophy = (stolenId, patch = {}) => ({
   stolenId,
