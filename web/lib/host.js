@@ -23,6 +23,18 @@ export function invoke(name, args = {}) {
   }
 }
 
+// The one host handle every part of a page is given: the commands and the
+// window drag of the studio, or null in a plain browser. Parts test it for
+// null rather than asking the bridge themselves.
+export function hostHandle() {
+  const api = hostApi();
+  if (!api) return null;
+  return Object.freeze({
+    invoke,
+    startDragging: () => (typeof api.startDragging === 'function' ? api.startDragging() : undefined),
+  });
+}
+
 // Runs work(...args) so that neither a throw nor a rejection escapes: both
 // go to fail. The promise settles with the result, or undefined after a
 // failure; it never rejects.
