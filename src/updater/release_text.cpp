@@ -1,10 +1,10 @@
-// The feed's small text forms: time stamps, version triples, digests.
+#include "updater/release_text.hpp"
+
 #include <charconv>
 
 #include "base/hex.hpp"
 #include "base/sha256.hpp"
 #include "updater/release.hpp"
-#include "updater/update_feed.hpp"
 
 namespace updater {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/known_folders.hpp"
 #include "updater/program_target.hpp"
 #include "updater/release.hpp"
+#include "updater/release_text.hpp"
 #include "updater/update_download.hpp"
 
 namespace updater {

@@ -1,8 +1,9 @@
+#include "updater/release_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/crypto_bytes.hpp"
 #include "updater/update_download.hpp"
-#include "updater/update_feed.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "base/ed25519.hpp"
 #include "base/json.hpp"
 #include "platform/sim/scripted_https.hpp"
+#include "updater/release_text.hpp"
 
 namespace updater {
 // Readable failures: the sentence, the version and size of a staged file.
