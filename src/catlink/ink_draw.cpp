@@ -1,14 +1,14 @@
 #include "catlink/ink_draw.hpp"
 
-#include <time.h>
-
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <optional>
 
 #include "base/report.hpp"
 #include "economy/brush_vault/brush_actions.hpp"
+#include "platform/clock.hpp"
 
 namespace catlink {
 namespace {
@@ -49,10 +49,10 @@ TierPick pick_tier(const std::array<TierRow, N>& rows, std::uint64_t value) {
 
 std::atomic<std::uint64_t> draw_counter{0};
 
+// The system clock in Unix nanoseconds; 0 before 1970.
 std::uint64_t unix_time_ns() {
-  timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(platform::system_now().time_since_epoch());
+  return since.count() < 0 ? 0 : static_cast<std::uint64_t>(since.count());
 }
 
 struct Pool {
