@@ -18,6 +18,7 @@
 #include "base/hex.hpp"
 #include "platform/line_output.hpp"
 #include "platform/random_bytes.hpp"
+#include "platform/threads.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/guarded_server.hpp"
 #include "shell/call_messages.hpp"
@@ -46,6 +47,7 @@ constexpr std::size_t kKeepAliveRequests = 10000;
 constexpr std::size_t kMaxInvokeBody = 64 * 1024 * 1024;
 constexpr const char* kInvokePath = "/__native/invoke";
 constexpr int kListenerStartWaitMs = 5000;
+constexpr const char* kListenerThreadName = "marevo-http-listen";
 
 // Reads the token from the window URL once and keeps it for the tab, so a
 // reload or an in-app navigation stays the same window.
@@ -248,7 +250,10 @@ class BrowserApp final : public App {
     if (port_ <= 0) return base::Status::failure("cannot listen on 127.0.0.1");
     origin_ = "http://127.0.0.1:" + std::to_string(port_);
     host_ = "127.0.0.1:" + std::to_string(port_);
-    listener_ = std::thread([this] { server_.listen_after_bind(); });
+    listener_ = std::thread([this] {
+      platform::set_thread_name(kListenerThreadName);
+      server_.listen_after_bind();
+    });
     return base::Status::success();
   }
 

@@ -15,6 +15,10 @@ namespace {
 using Clock = Connection::Clock;
 using std::chrono::milliseconds;
 
+// The threads carry the program's prefix, as every thread of the host.
+constexpr const char* kPollerThreadName = "marevo-http-waiting";
+constexpr const char* kWorkerThreadName = "marevo-http-worker";
+
 // After a refusal: how long the peer has to read the answer and close.
 constexpr milliseconds kLinger{1000};
 // The poller looks at the clock at least this often.
@@ -38,11 +42,11 @@ bool WaitingRoom::start() {
   event.events = EPOLLIN;
   event.data.ptr = nullptr;
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
-  auto poller = platform::start_stoppable_thread("http waiting", [this](const auto&) { poll_loop(); });
+  auto poller = platform::start_stoppable_thread(kPollerThreadName, [this](const auto&) { poll_loop(); });
   if (!poller) return false;
   poller_ = std::move(poller.value());
   for (std::size_t i = 0; i < std::max<std::size_t>(limits_.workers, 1); ++i) {
-    auto worker = platform::start_stoppable_thread("http worker", [this](const auto&) { work_loop(); });
+    auto worker = platform::start_stoppable_thread(kWorkerThreadName, [this](const auto&) { work_loop(); });
     if (!worker) break;  // fewer workers still serve
     workers_.push_back(std::move(worker.value()));
   }
