@@ -135,6 +135,14 @@ base::Status write_file_atomically(const std::filesystem::path& path, std::strin
 // atomic: for a file in a folder nobody reads until it is complete.
 base::Status write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
 
+// Appends `bytes` to the file at `path`, created readable by its owner
+// only when nothing is there (its folder must exist): for a log. Never
+// through a link (ELOOP's text) and never into anything but a regular file
+// (kNotRegularFile), nor waiting on what it finds: the file is opened
+// without following a link and without blocking, and looked at before a
+// byte is written.
+base::Status append_to_file(const std::filesystem::path& path, std::string_view bytes);
+
 // "." + name + "." + 16 random lower-case hex digits + ".tmp"; none when
 // the generator failed.
 std::optional<std::string> temporary_name(std::string_view target_name);

@@ -1,9 +1,5 @@
 #include "updater/update_log.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/files.hpp"
 
 namespace updater {
@@ -26,23 +22,12 @@ std::optional<std::filesystem::path> update_log_path(const std::optional<std::fi
 
 void append_update_log(const std::filesystem::path& path, std::string_view line) {
   (void)platform::create_directories(path.parent_path());
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return;
-    if (static_cast<std::uint64_t>(st.st_size) > kUpdateLogLimit) (void)::unlink(path.c_str());
-  }
-  // Never through a link, never waiting on a pipe someone put there.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::size_t written = 0;
-    while (written < line.size()) {
-      const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
+  // A log past its limit starts over. Looked at without following links,
+  // a link has a size of its own, so nothing is deleted through one; the
+  // append then refuses a link, a pipe or anything else not a file.
+  auto found = platform::file_identity(path, /*follow_links=*/false);
+  if (found && found->has_value() && (*found)->size > kUpdateLogLimit) (void)platform::remove_file(path);
+  (void)platform::append_to_file(path, line);
 }
 
 }  // namespace updater

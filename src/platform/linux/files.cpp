@@ -191,6 +191,25 @@ base::Status write_file_in_place(const fs::path& path, std::string_view bytes) {
   return base::Status::success();
 }
 
+base::Status append_to_file(const fs::path& path, std::string_view bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return base::Status::failure(system_error_text(ELOOP));
+    if (!S_ISREG(st.st_mode)) return base::Status::failure(kNotRegularFile);
+  }
+  // Looked at again once open: something else may have been put there
+  // meanwhile, and a pipe opened without waiting takes nothing from us.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+               kPrivateFilePermissions));
+  if (fd.get() < 0) return base::Status::failure(system_error_text(errno));
+  if (::fstat(fd.get(), &st) != 0) return base::Status::failure(system_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return base::Status::failure(kNotRegularFile);
+  int error = write_all(fd.get(), bytes);
+  if (fd.close() != 0 && error == 0) error = errno;
+  if (error != 0) return base::Status::failure(system_error_text(error));
+  return base::Status::success();
+}
+
 base::Result<std::optional<FileIdentity>> file_identity(const fs::path& path, bool follow_links) {
   using Answer = base::Result<std::optional<FileIdentity>>;
   struct stat st {};
