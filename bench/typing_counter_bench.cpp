@@ -49,7 +49,7 @@ std::uint64_t ticking_clock() { return ++g_clock_ms; }
 void BM_KeyHookEvent(benchmark::State& state) {
   auto channel = std::make_shared<typing_counter::WriterChannel>();
   typing_counter::WriterSender keep_open(channel);
-  cloud::RhythmBlock rhythm{"typing rhythm"};
+  typing_counter::RhythmBlock rhythm{"typing rhythm"};
   typing_counter::HookState hook;
   hook.wake_writer = typing_counter::WriterSender(channel);
   hook.pending = std::make_shared<typing_counter::PendingPresses>(0);
@@ -68,7 +68,7 @@ void BM_KeyHookEvent(benchmark::State& state) {
     // Keep the rhythm below its cap and the channel empty.
     if ((i & 4095) == 0) {
       state.PauseTiming();
-      (void)cloud::drain_rhythm_batch(rhythm);
+      (void)typing_counter::drain_rhythm_batch(rhythm);
       (void)channel->receive_for(std::chrono::milliseconds(0));
       state.ResumeTiming();
     }

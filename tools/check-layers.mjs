@@ -29,8 +29,9 @@ const ROOT_MODULE = '(entry)';
 
 // The subsystems, lowest row first.
 const SUBSYSTEM_ORDER = [
-  ['economy/closed_vault', 'cloud'],
-  ['economy/brush_vault', 'economy/typing_counter'],
+  ['economy/closed_vault', 'economy/typing_counter'],
+  ['cloud'],
+  ['economy/brush_vault'],
   ['catlink'],
   ['wallpaper'],
   ['desktop'],

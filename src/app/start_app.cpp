@@ -100,7 +100,8 @@ commands::CommandRegistry build_command_registry() {
   studio::register_studio_window_commands(registry);
   studio::register_studio_page_commands(registry, external_url_prefixes());
   brush_vault::register_vault_commands(registry);
-  typing_counter::register_typing_commands(registry);
+  typing_counter::register_typing_commands(
+      registry, [](shell::App& app) { return cloud::counted_rhythm(app.state<cloud::CloudBridge>()); });
   catlink::register_catlink_commands(registry);
   cloud::register_cloud_commands(registry);
   updater::register_update_commands(registry);

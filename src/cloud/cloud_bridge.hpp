@@ -1,41 +1,17 @@
 #pragma once
 // The host's managed state for the cloud: the typing rhythm gathered by the
 // key-count hook, and the client when the program has a cloud service.
-#include <array>
-#include <cstdint>
 #include <memory>
 
-#include "base/guarded.hpp"
-#include "base/json.hpp"
+#include "economy/typing_counter/typing_rhythm.hpp"
 
 namespace cloud {
 
-// Gaps between fresh presses, measured from the hook's start instant. All
-// zero (and `has_last` false) when reset.
-struct RhythmStats {
-  bool has_last = false;
-  std::uint64_t last_ms = 0;
-  std::array<std::uint64_t, 6> buckets{};
-  std::uint64_t count = 0;
-  std::uint64_t span_ms = 0;
-  std::uint64_t min_gap_ms = 0;
-  double mean_gap_ms = 0;
-  std::uint64_t injected_rejected = 0;
-  double m2 = 0;
-};
-
-// What a drain hands over; the JSON keeps the members in this order.
-struct RhythmBatch {
-  std::uint64_t count = 0;
-  std::uint64_t span_ms = 0;
-  std::uint64_t min_gap_ms = 0;
-  double mean_gap_ms = 0;
-  double stddev_gap_ms = 0;
-  std::array<std::uint64_t, 6> buckets{};
-  std::uint64_t injected_rejected = 0;
-};
-
-using RhythmBlock = base::Guarded<RhythmStats>;
+// The key counting's rhythm records, as the cloud's typing report uses them.
+using typing_counter::drain_rhythm_batch;
+using typing_counter::rhythm_batch_json;
+using typing_counter::RhythmBatch;
+using typing_counter::RhythmBlock;
 
 // The connection to the maker's service (cloud_client_state.hpp).
 struct CloudClient;
@@ -56,9 +32,8 @@ void stop_cloud_client(CloudBridge& bridge);
 
 bool cloud_available(const CloudBridge& bridge);
 
-// Takes the statistics and resets them, under their lock.
-RhythmBatch drain_rhythm_batch(RhythmBlock& block);
-
-base::Json rhythm_batch_json(const RhythmBatch& batch);
+// The rhythm block the key-count hook fills: the bridge's, only while it
+// has a client.
+RhythmBlock* counted_rhythm(CloudBridge& bridge);
 
 }  // namespace cloud

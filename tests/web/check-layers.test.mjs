@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 const SCRIPT = path.join(import.meta.dirname, '..', '..', 'tools', 'check-layers.mjs');
 const ORDER =
-  'economy/closed_vault, cloud <- economy/brush_vault, economy/typing_counter <- catlink <- wallpaper <- desktop <- render_budget, studio <- updater';
+  'economy/closed_vault, economy/typing_counter <- cloud <- economy/brush_vault <- catlink <- wallpaper <- desktop <- render_budget, studio <- updater';
 
 const includes = (...targets) => targets.map((target) => `#include "${target}"\n`).join('');
 
@@ -19,9 +19,9 @@ const orderedTree = () => ({
   'shell/app.hpp': includes('platform/files.hpp'),
   'commands/table.hpp': includes('shell/app.hpp'),
   'economy/closed_vault/vault.hpp': includes('commands/table.hpp'),
-  'cloud/bridge.hpp': includes('base/text.hpp'),
-  'economy/brush_vault/brush.cpp': includes('economy/closed_vault/vault.hpp'),
-  'economy/typing_counter/counter.cpp': includes('cloud/bridge.hpp'),
+  'economy/typing_counter/counter.cpp': includes('commands/table.hpp'),
+  'cloud/bridge.hpp': includes('economy/typing_counter/counter.cpp'),
+  'economy/brush_vault/brush.cpp': includes('economy/closed_vault/vault.hpp', 'cloud/bridge.hpp'),
   'catlink/wallet.cpp': includes('economy/brush_vault/brush.cpp', 'economy/closed_vault/vault.hpp'),
   'wallpaper/attach.cpp': includes('catlink/wallet.cpp'),
   'desktop/state.hpp': includes('wallpaper/attach.cpp', 'catlink/wallet.cpp'),
@@ -60,8 +60,18 @@ test('an include against the subsystem order fails with the file, the line, both
     ],
     [
       'the typing counter reaching the cat link',
-      { 'economy/typing_counter/counter.cpp': includes('cloud/bridge.hpp', 'catlink/wallet.cpp') },
+      { 'economy/typing_counter/counter.cpp': includes('commands/table.hpp', 'catlink/wallet.cpp') },
       `src/economy/typing_counter/counter.cpp:2: economy/typing_counter includes catlink/wallet.cpp of catlink, which the subsystem order puts above economy/typing_counter; the order, lowest first: ${ORDER}`,
+    ],
+    [
+      'the typing counter reaching the cloud',
+      { 'economy/typing_counter/counter.cpp': includes('commands/table.hpp', 'cloud/bridge.hpp') },
+      `src/economy/typing_counter/counter.cpp:2: economy/typing_counter includes cloud/bridge.hpp of cloud, which the subsystem order puts above economy/typing_counter; the order, lowest first: ${ORDER}`,
+    ],
+    [
+      'the cloud reaching the brush vault',
+      { 'cloud/bridge.hpp': includes('economy/typing_counter/counter.cpp', 'economy/brush_vault/brush.cpp') },
+      `src/cloud/bridge.hpp:2: cloud includes economy/brush_vault/brush.cpp of economy/brush_vault, which the subsystem order puts above cloud; the order, lowest first: ${ORDER}`,
     ],
     [
       'two subsystems of one row',
@@ -69,9 +79,9 @@ test('an include against the subsystem order fails with the file, the line, both
       `src/studio/window.cpp:2: studio includes render_budget/budget.cpp of render_budget, which the subsystem order puts beside studio; the order, lowest first: ${ORDER}`,
     ],
     [
-      'the vault reaching the cloud beside it',
-      { 'economy/closed_vault/vault.hpp': includes('cloud/bridge.hpp') },
-      `src/economy/closed_vault/vault.hpp:1: economy/closed_vault includes cloud/bridge.hpp of cloud, which the subsystem order puts beside economy/closed_vault; the order, lowest first: ${ORDER}`,
+      'the vault reaching the typing counter beside it',
+      { 'economy/closed_vault/vault.hpp': includes('commands/table.hpp', 'economy/typing_counter/counter.cpp') },
+      `src/economy/closed_vault/vault.hpp:2: economy/closed_vault includes economy/typing_counter/counter.cpp of economy/typing_counter, which the subsystem order puts beside economy/closed_vault; the order, lowest first: ${ORDER}`,
     ],
     [
       'a subsystem the order does not place',

@@ -38,7 +38,7 @@ std::uint64_t steady_clock_ms() {
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(platform::monotonic_now().time_since_epoch()).count());
 }
 
-void record_rhythm(cloud::RhythmStats& s, bool injected, std::uint64_t now_ms) {
+void record_rhythm(RhythmStats& s, bool injected, std::uint64_t now_ms) {
   if (injected) {
     if (s.injected_rejected != kMax) ++s.injected_rejected;
     return;

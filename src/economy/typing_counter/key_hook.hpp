@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "cloud/cloud_bridge.hpp"
+#include "economy/typing_counter/typing_rhythm.hpp"
 #include "economy/typing_counter/writer_channel.hpp"
 #include "platform/key_source.hpp"
 
@@ -27,7 +27,7 @@ struct HookState {
   std::shared_ptr<PendingPresses> pending;
   std::array<std::uint64_t, 4> held{};  // one bit per key code 0..255
   // Only with a cloud client.
-  cloud::RhythmBlock* rhythm = nullptr;
+  RhythmBlock* rhythm = nullptr;
   MonotonicMs monotonic_ms = nullptr;
   std::uint64_t start_ms = 0;
 };
@@ -39,6 +39,6 @@ std::uint64_t steady_clock_ms();
 void keyboard_hook_proc(HookState& state, const platform::KeyEvent& event);
 
 // Adds one press (or one rejected injected press) at `now_ms` to the rhythm.
-void record_rhythm(cloud::RhythmStats& stats, bool injected, std::uint64_t now_ms);
+void record_rhythm(RhythmStats& stats, bool injected, std::uint64_t now_ms);
 
 }  // namespace typing_counter

@@ -1,20 +1,15 @@
 #include "economy/typing_counter/typing_commands.hpp"
 
-#include "cloud/cloud_bridge.hpp"
+#include <utility>
 
 namespace typing_counter {
-namespace {
 
-base::Result<base::Json> take_rhythm_batch(commands::CommandCall& call) {
-  cloud::CloudBridge& bridge = call.app.state<cloud::CloudBridge>();
-  if (!cloud::cloud_available(bridge)) return base::Json(nullptr);
-  return cloud::rhythm_batch_json(cloud::drain_rhythm_batch(bridge.rhythm));
-}
-
-}  // namespace
-
-void register_typing_commands(commands::CommandRegistry& registry) {
-  registry.add("take_rhythm_batch", take_rhythm_batch);
+void register_typing_commands(commands::CommandRegistry& registry, RhythmLookup rhythm_of) {
+  registry.add("take_rhythm_batch", [rhythm_of = std::move(rhythm_of)](commands::CommandCall& call) {
+    RhythmBlock* rhythm = rhythm_of(call.app);
+    if (!rhythm) return base::Result<base::Json>(base::Json(nullptr));
+    return base::Result<base::Json>(rhythm_batch_json(drain_rhythm_batch(*rhythm)));
+  });
 }
 
 }  // namespace typing_counter
