@@ -6,19 +6,13 @@
 // Xlib names a type `Status` with a macro; ours is base::Status.
 #undef Status
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "base/fatal.hpp"
-#include "base/report.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/assets.hpp"
 #include "shell/call_messages.hpp"
