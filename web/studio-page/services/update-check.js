@@ -3,10 +3,10 @@
 // download page on the maker's service, until the user dismisses that
 // version for the session. Verifying and installing are the host's; this
 // only tells. Any failure shows nothing at all.
-import { readBoundedText } from '../lib/bounded-text.js';
-import { readSettings } from '../lib/settings.js';
-import { STORAGE_KEYS } from '../lib/storage-keys.js';
-import { openExternal } from './open-external.js';
+import { readBoundedText } from '../../lib/bounded-text.js';
+import { readSettings } from '../../lib/settings.js';
+import { STORAGE_KEYS } from '../../lib/storage-keys.js';
+import { openExternal } from '../open-external.js';
 
 // The build's version when the host does not report one.
 export const FALLBACK_VERSION = '0.1.2';

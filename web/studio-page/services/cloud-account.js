@@ -3,8 +3,8 @@
 // to the cloud unless the host says it has one; with one, the account is
 // restored at load, when the browser comes back online and on a click of
 // the capsule, and the drawing sync runs beside it.
-import { CLOUD_CODES, OFFLINE_CODES, cloudError, createCloudAuth, createCloudCopy } from '../cloud-auth.js';
-import { createCloudSync } from '../cloud-sync.js';
+import { CLOUD_CODES, OFFLINE_CODES, cloudError, createCloudAuth, createCloudCopy } from '../../cloud-auth.js';
+import { createCloudSync } from '../../cloud-sync.js';
 
 const DAILY_CLAIM = '/v2/daily/claim';
 const PHASE_TEXT = Object.freeze({

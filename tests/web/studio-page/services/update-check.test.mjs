@@ -3,9 +3,9 @@
 // its download button opens and how, and what dismissing keeps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { checkForUpdate } from '../../../web/studio-page/update-check.js';
-import { fakeDocument } from '../../support/fake-dom.mjs';
-import { memoryStorage } from '../../support/memory-storage.mjs';
+import { checkForUpdate } from '../../../../web/studio-page/services/update-check.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
+import { memoryStorage } from '../../../support/memory-storage.mjs';
 
 const ORIGIN = 'https://svc.example';
 const DISMISSED = 'marevo:dismissed-update';

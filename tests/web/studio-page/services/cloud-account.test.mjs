@@ -3,11 +3,11 @@
 // own command, and the board's request function.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { workErrorText } from '../../../web/fish-lab/draw-board/work-errors.js';
-import { mountCloudAccount, routeCloudInvoke } from '../../../web/studio-page/cloud-account.js';
-import { fakeDocument } from '../../support/fake-dom.mjs';
-import { settle } from '../../support/fake-timers.mjs';
-import { fakeBridge, held, signedIn } from './fake-bridge.mjs';
+import { workErrorText } from '../../../../web/fish-lab/draw-board/work-errors.js';
+import { mountCloudAccount, routeCloudInvoke } from '../../../../web/studio-page/services/cloud-account.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
+import { settle } from '../../../support/fake-timers.mjs';
+import { fakeBridge, held, signedIn } from '../../cloud/fake-bridge.mjs';
 
 function studioDocument() {
   const doc = fakeDocument();
