@@ -83,7 +83,14 @@ test('the feed decides whether the bar shows, what it reads and which page the d
     const storage = memoryStorage(dismissed === null ? {} : { [DISMISSED]: dismissed });
     const { nodes, opened } = await runCheck({ reply, settings, storage });
     const bar = nodes['fish-update-bar'];
-    assert.deepEqual(reply.fetches, [[`${ORIGIN}/latest.json`, { cache: 'no-store', credentials: 'omit' }]], what);
+    // One GET of the feed, stoppable by its time bound.
+    const [[url, { signal, ...init }]] = reply.fetches;
+    assert.deepEqual(
+      [reply.fetches.length, url, init],
+      [1, `${ORIGIN}/latest.json`, { method: 'GET', keepalive: false, cache: 'no-store', credentials: 'omit' }],
+      what,
+    );
+    assert.ok(signal instanceof AbortSignal, what);
     assert.equal(bar.dataset.checked, 'true', what);
     if (shown === null) {
       assert.equal(bar.hidden, true, what);
