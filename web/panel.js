@@ -101,7 +101,7 @@ const fishList = mountFishList({ doc, board, text: t, changed: () => info.render
 const water = mountWaterTab({ doc, text: t, change, relay, chooseLanguage: language.choose, state: () => tank });
 const tankTab = mountTankTab({ doc, text: t, change, apply: applyTank, fail, state: () => tank });
 const titleTank = mountTitleTank({ doc, text: t, change });
-cloud = mountCloudAccount({ doc, win, invoke: native ? invoke : null, t, board, reloadBoard, fail });
+cloud = mountCloudAccount({ doc, win, host, t, board, reloadBoard, fail });
 mountFeed({ doc, relay });
 mountWorldPool({ doc, host });
 checkForUpdate({ doc, host });

@@ -2,7 +2,9 @@
 // every change, the session epoch that throws away replies sent under an
 // earlier account, and the one-at-a-time guard of sign-ins and sign-outs.
 // Every request goes through `cloud_request`; the host holds the session.
+import { isRecord } from '../lib/record.js';
 import { CLOUD_CODES, cloudError, failure, thrown, upgradeFailure } from './errors.js';
+import { CLOUD_PATHS } from './paths.js';
 
 export const ACCOUNT_STATUSES = Object.freeze(['signed-out', 'active', 'challenge', 'banned', 'expired', 'upgrade']);
 const SNAPSHOT_STATUSES = new Set(['active', 'challenge', 'banned']);
@@ -14,7 +16,6 @@ const REQUEST_OPTIONS = ['body', 'contentType', 'workMetadata', 'ifMatch'];
 const OTP = /^[0-9]{6}$/;
 
 const refuse = (code) => thrown(failure(code));
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 export const accountState = (accountId, email, status, minVersion = null) => Object.freeze({ accountId, email, status, minVersion });
 const SIGNED_OUT = accountState(null, null, 'signed-out');
@@ -164,12 +165,12 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
     if (state.accountId !== null) return Promise.resolve(state);
     return exclusive(async (own) => {
       try {
-        return adopt(await send('GET', '/v2/state', { session: 'required' }, own));
+        return adopt(await send('GET', CLOUD_PATHS.state, { session: 'required' }, own));
       } catch (error) {
         // Only a device that never had a session gets a new anonymous
         // account; an ended session has to be signed in again by e-mail.
         if (error.code === 'no_session' && state.status !== 'expired') {
-          return adopt(await send('POST', '/v2/auth/anonymous', { session: 'none', body: {} }, own));
+          return adopt(await send('POST', CLOUD_PATHS.anonymous, { session: 'none', body: {} }, own));
         }
         if (error.code === 'unauthorized' && !disposed && own === epoch) publish(EXPIRED);
         throw error;
@@ -201,13 +202,13 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
     });
   }
 
-  const sendCode = (email, mode = 'login') => emailStep('/v2/auth/email/send', email, undefined, mode);
-  const verifyCode = (email, code, mode = 'login') => emailStep('/v2/auth/email/verify', email, code, mode);
+  const sendCode = (email, mode = 'login') => emailStep(CLOUD_PATHS.emailSend, email, undefined, mode);
+  const verifyCode = (email, code, mode = 'login') => emailStep(CLOUD_PATHS.emailVerify, email, code, mode);
 
   function logout() {
     return exclusive(async (own) => {
       if (state.accountId !== null) {
-        await send('POST', '/v2/auth/logout', { session: 'required', expectedAccountId: state.accountId }, own);
+        await send('POST', CLOUD_PATHS.logout, { session: 'required', expectedAccountId: state.accountId }, own);
       }
       if (!disposed) {
         revision = -1;
@@ -218,7 +219,7 @@ export function createAccount({ invoke, onSnapshot, online, report }) {
   }
 
   async function listDevices() {
-    const data = await request('GET', '/v2/auth/devices');
+    const data = await request('GET', CLOUD_PATHS.devices);
     const list = Array.isArray(data) ? data : Array.isArray(data?.devices) ? data.devices : null;
     if (!list) throw refuse(CLOUD_CODES.invalidResponse);
     return list.filter(isRecord);

@@ -3,13 +3,13 @@
 // await checks that the cycle still belongs to the running module and the
 // same account (ctx.check throws "stale_cloud_session" otherwise).
 import { failureOf, isOfflineCode, SYNC_CODES, syncFailure } from './codes.js';
-import { downloadWork, MAX_WORK_BYTES, workPath } from './download.js';
+import { CLOUD_PATHS, workPath } from '../cloud-auth/paths.js';
+import { downloadWork, MAX_WORK_BYTES } from './download.js';
 import { journalRow, readJournalRow } from './journal.js';
 import { KIND_NAMES, kindOf } from './kinds.js';
 import { compareAndWrite, scanStore } from './local-stores.js';
 import { isLive, localVersion, matchesUpload, packWorkPng, remoteVersion, sameRemote, workMetadata } from './work-version.js';
 
-const LIST_PATH = '/v2/works?includeDeleted=1';
 // What a first upload sends as If-Match: the word none in double quotes.
 const NO_ETAG = '"none"';
 
@@ -142,7 +142,7 @@ export async function runCycle(ctx) {
   if (auth.getState()?.status !== 'active') return { ...report(), phase: 'idle' };
 
   ctx.onSyncing(report());
-  const remotes = readWorksList(await auth.request('GET', LIST_PATH));
+  const remotes = readWorksList(await auth.request('GET', CLOUD_PATHS.works));
   check();
 
   const studioSync = async (kind) => {

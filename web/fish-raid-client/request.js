@@ -4,7 +4,8 @@
 // JSON object each answer a plain {ok: false, error}. A reply larger than
 // MAX_REPLY_BYTES is not read on.
 import { SERVICE_CODES, serviceRequest, serviceUrl } from '../lib/service-request.js';
-import { isRecord, readError } from './fields.js';
+import { isRecord } from '../lib/record.js';
+import { readError } from './fields.js';
 
 export const REQUEST_TIMEOUT_MS = 10000;
 export const MAX_REPLY_BYTES = 1024 * 1024;

@@ -3,10 +3,12 @@
 // to the cloud unless the host says it has one; with one, the account is
 // restored at load, when the browser comes back online and on a click of
 // the capsule, and the drawing sync runs beside it.
-import { CLOUD_CODES, OFFLINE_CODES, cloudError, createCloudAuth, createCloudCopy } from '../../cloud-auth.js';
+import { CLOUD_CODES, createCloudAuth, createCloudCopy } from '../../cloud-auth.js';
+import { CLOUD_PATHS } from '../../cloud-auth/paths.js';
 import { createCloudSync } from '../../cloud-sync.js';
+import { failureOf, isOfflineCode } from '../../lib/failure.js';
+import { guarded } from '../../lib/host.js';
 
-const DAILY_CLAIM = '/v2/daily/claim';
 const PHASE_TEXT = Object.freeze({
   syncing: 'syncSyncing',
   synced: 'syncSuccess',
@@ -21,7 +23,7 @@ const NO_ACCOUNT = Object.freeze({ accountId: null, email: null, status: 'signed
 export function routeCloudInvoke(invoke) {
   return (name, args) => {
     const request = args?.request;
-    if (name === 'cloud_request' && request?.method === 'POST' && request.path === DAILY_CLAIM && request.session === 'required') {
+    if (name === 'cloud_request' && request?.method === 'POST' && request.path === CLOUD_PATHS.dailyClaim && request.session === 'required') {
       return invoke('cloud_claim_daily', { expectedAccountId: request.expectedAccountId, requestId: request.body?.requestId });
     }
     return invoke(name, args);
@@ -30,14 +32,14 @@ export function routeCloudInvoke(invoke) {
 
 const browserOnline = () => globalThis.navigator?.onLine !== false;
 
-// deps: doc, win; invoke(name, args) of the host, or null in a plain
-// browser; t(key, vars) the page's translator; board {syncVault()};
+// deps: doc, win; host, the page's host handle {invoke}, or null in a
+// plain browser; t(key, vars) the page's translator; board {syncVault()};
 // reloadBoard() after the sync changed the drawn works; fail(error).
 // Tests may give online(), createAuth and createSync.
 export function mountCloudAccount({
   doc,
   win,
-  invoke,
+  host,
   t,
   board,
   reloadBoard = () => {},
@@ -52,14 +54,8 @@ export function mountCloudAccount({
   const hint = doc.getElementById('cloud-hint');
   const syncLine = doc.getElementById('cloud-sync');
   const { text } = createCloudCopy(t);
-  const guard = (work) => {
-    try {
-      return Promise.resolve(work()).catch(fail);
-    } catch (error) {
-      fail(error);
-      return Promise.resolve();
-    }
-  };
+  const invoke = host ? host.invoke : null;
+  const guard = (work) => guarded(fail, work);
 
   let checked = false;
   let available = false;
@@ -103,13 +99,13 @@ export function mountCloudAccount({
         connection = 'ok';
       },
       (error) => {
-        const { code } = cloudError(error);
+        const { code } = failureOf(error);
         // A signed-out device signs in by e-mail; there is nothing to restore.
         if (code === 'cloud_signed_out') {
           restored = true;
           connection = 'ok';
         } else if (code !== CLOUD_CODES.busy) {
-          connection = OFFLINE_CODES.has(code) ? 'offline' : 'error';
+          connection = isOfflineCode(code) ? 'offline' : 'error';
         }
       },
     );

@@ -58,7 +58,7 @@ function studio(routes, { online = true } = {}) {
   const cloud = mountCloudAccount({
     doc,
     win: doc.defaultView,
-    invoke: bridge.invoke,
+    host: { invoke: bridge.invoke },
     t: (key) => key,
     board,
     reloadBoard: () => board.reloaded++,
@@ -98,7 +98,7 @@ describe('studio cloud', () => {
     }
     // A plain browser has no host at all.
     const doc = studioDocument();
-    const cloud = mountCloudAccount({ doc, win: doc.defaultView, invoke: null, t: (key) => key, board: null });
+    const cloud = mountCloudAccount({ doc, win: doc.defaultView, host: null, t: (key) => key, board: null });
     await cloud.check();
     assert.equal(doc.getElementById('cloud-account').textContent, 'Local mode');
   });
