@@ -1,5 +1,5 @@
 // The failure codes of drawing sync and the ones that mean "offline".
-import { failureOf as readFailure } from '../lib/failure.js';
+import { failureOf } from '../lib/failure.js';
 import { deepFreeze } from '../lib/freeze.js';
 
 export const SYNC_CODES = deepFreeze({
@@ -29,9 +29,10 @@ export function syncFailure(code, status) {
   return Object.freeze(Number.isInteger(status) ? { code, status } : { code });
 }
 
-// The code and status of whatever a failure carries (the pages' one
-// reading of a failure), `fallback` when it carries no code.
-export function failureOf(error, fallback) {
-  const { code, status } = readFailure(error, fallback);
+// The code and status of whatever a failure carries, as the pages' one
+// failure layer reads it, `fallback` when it carries no code: the sync's
+// issues keep these two and nothing more.
+export function syncFailureOf(error, fallback) {
+  const { code, status } = failureOf(error, fallback);
   return syncFailure(code, status);
 }

@@ -5,7 +5,7 @@
 // parts live in ./cycle/: the journal's rows, the issues, the local scan
 // and the visit of each work.
 import { CLOUD_PATHS } from '../cloud-auth/paths.js';
-import { failureOf, isOfflineCode, SYNC_CODES, syncFailure } from './codes.js';
+import { syncFailureOf, isOfflineCode, SYNC_CODES, syncFailure } from './codes.js';
 import { createCycleIssues } from './cycle/issues.js';
 import { loadCycleRows } from './cycle/rows.js';
 import { scanLocalWorks } from './cycle/local-scan.js';
@@ -63,7 +63,7 @@ export async function runCycle(ctx) {
       check();
     } catch (error) {
       if (isStale(error)) throw error;
-      const failure = failureOf(error, SYNC_CODES.workSyncFailed);
+      const failure = syncFailureOf(error, SYNC_CODES.workSyncFailed);
       issues.add({ id, ...failure });
       if (stopsVisiting(failure)) break;
     }

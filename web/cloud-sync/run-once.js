@@ -1,7 +1,7 @@
 // One run of the sync: the cycle inside the pages' shared lock with the
 // journal open, its report published, and a failure published as offline
 // or error unless the run belongs to an account or a start that is gone.
-import { failureOf, isOfflineCode, SYNC_CODES, syncFailure } from './codes.js';
+import { syncFailureOf, isOfflineCode, SYNC_CODES, syncFailure } from './codes.js';
 import { runCycle } from './cycle.js';
 
 // deps: env (page-env.js), lock, auth, invoke; publish(phase, details),
@@ -52,7 +52,7 @@ export function createRunOnce({ env, lock, auth, invoke, publish, status, sessio
       const details = await cycle(account, check);
       publish(details.phase, details);
     } catch (error) {
-      const failure = failureOf(error, SYNC_CODES.syncFailed);
+      const failure = syncFailureOf(error, SYNC_CODES.syncFailed);
       // A cycle of an account or a run that is gone reports nothing; the
       // change that ended it schedules the next one.
       if (failure.code === SYNC_CODES.staleCloudSession) return;

@@ -1,6 +1,6 @@
 // A cycle's first step, before any network call: every local edit of this
 // account is captured in the journal as a pending upload or removal.
-import { failureOf, SYNC_CODES } from '../codes.js';
+import { syncFailureOf, SYNC_CODES } from '../codes.js';
 import { KIND_NAMES, kindOf } from '../kinds.js';
 import { scanStore } from '../local-stores.js';
 import { localVersion } from '../work-version.js';
@@ -37,7 +37,7 @@ async function scanKind({ ctx, rows, issues, versions }, kind, scan) {
     try {
       version = await cachedVersion(ctx.versions, kind, id, scan.entries.get(id), raw);
     } catch (error) {
-      issues.holdWork(id, failureOf(error, SYNC_CODES.localWorkUnreadable));
+      issues.holdWork(id, syncFailureOf(error, SYNC_CODES.localWorkUnreadable));
       continue;
     }
     check();
