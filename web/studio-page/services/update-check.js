@@ -72,14 +72,13 @@ function writeDismissed(storage, version) {
 }
 
 // The newer release the feed offers, { version, url }, or null.
-async function newerRelease({ base, current, fetch, signal }) {
+async function newerRelease({ base, current, fetch }) {
   const answer = await serviceRequest({
     url: `${base}/latest.json`,
     cache: 'no-store',
     credentials: 'omit',
     timeoutMs: FEED_TIMEOUT_MS,
     maxBytes: MAX_FEED_BYTES,
-    signal,
     fetch,
   });
   if (!answer.ok) return null;
