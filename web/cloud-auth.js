@@ -10,7 +10,7 @@ import { createResendDeadlines } from './cloud-auth/resend.js';
 import { mountPanel } from './cloud-auth/view.js';
 
 export { ACCOUNT_STATUSES } from './cloud-auth/account.js';
-export { CLOUD_CODES, OFFLINE_CODES, failureKey } from './cloud-auth/errors.js';
+export { CLOUD_CODES, failureKey } from './cloud-auth/errors.js';
 export { createCloudCopy, cloudError };
 
 const browserOnline = () => globalThis.navigator?.onLine !== false;

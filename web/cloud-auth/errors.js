@@ -1,6 +1,7 @@
-// Cloud failures as one plain record {status?, code?, retryAfter?,
-// minVersion?}, whatever carried them: the host's error strings, a
-// non-2xx reply's data, or a record of our own.
+// The cloud account's failures: its codes, the record it throws, and the
+// one text the panel shows for each. Reading a failure is the pages' one
+// failure layer (lib/failure.js).
+import { failureOf } from '../lib/failure.js';
 
 export const CLOUD_CODES = Object.freeze({
   noActiveSession: 'no_active_cloud_session',
@@ -13,47 +14,8 @@ export const CLOUD_CODES = Object.freeze({
   upgradeRequired: 'upgrade_required',
 });
 
-// The codes that mean "no network" rather than a refusal.
-export const OFFLINE_CODES = Object.freeze(new Set(['cloud_offline', 'network_error', 'timeout']));
-
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const finiteNumber = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
-
-function fromRecord(value) {
-  const inner = value.error;
-  const out = {};
-  const status = finiteNumber(value.status) ?? finiteNumber(value.statusCode);
-  if (status !== undefined) out.status = status;
-  let code;
-  if (typeof value.code === 'string') code = value.code;
-  else if (typeof inner === 'string') code = inner;
-  else if (isRecord(inner) && typeof inner.code === 'string') code = inner.code;
-  if (code !== undefined) out.code = code;
-  const retryAfter = finiteNumber(value.retryAfter) ?? (isRecord(inner) ? finiteNumber(inner.retryAfter) : undefined);
-  if (retryAfter !== undefined) out.retryAfter = retryAfter;
-  const minVersion =
-    typeof value.minVersion === 'string' ? value.minVersion : isRecord(inner) && typeof inner.minVersion === 'string' ? inner.minVersion : undefined;
-  if (minVersion !== undefined) out.minVersion = minVersion;
-  return Object.freeze(out);
-}
-
-function fromText(text) {
-  try {
-    const parsed = JSON.parse(text);
-    if (isRecord(parsed)) return fromRecord(parsed);
-  } catch {
-    // Not JSON: the host's error strings are bare codes.
-  }
-  return Object.freeze({ code: text });
-}
-
-export function cloudError(error) {
-  if (typeof error === 'string') return fromText(error);
-  // A thrown Error of the page carries its words in the message only.
-  if (error instanceof Error && !('code' in error) && !('status' in error)) return fromText(error.message);
-  if (isRecord(error)) return fromRecord(error);
-  return Object.freeze({});
-}
+// The one reading of a failure, as the account module and the panel use it.
+export const cloudError = (error) => failureOf(error);
 
 export const failure = (code, extra = {}) => Object.freeze({ ...extra, code });
 

@@ -1,4 +1,5 @@
 // The failure codes of drawing sync and the ones that mean "offline".
+import { failureOf } from '../lib/failure.js';
 import { deepFreeze } from '../lib/freeze.js';
 
 export const SYNC_CODES = deepFreeze({
@@ -21,19 +22,17 @@ export const SYNC_CODES = deepFreeze({
   notSignedIn: 'not_signed_in',
 });
 
-const OFFLINE_CODES = new Set(['cloud_offline', 'network_error', 'timeout']);
-
-export const isOfflineCode = (code) => OFFLINE_CODES.has(code);
+export { isOfflineCode } from '../lib/failure.js';
 
 // A failure as the page passes it on: a plain record, never an exception type.
 export function syncFailure(code, status) {
   return Object.freeze(Number.isInteger(status) ? { code, status } : { code });
 }
 
-// The code and status of whatever a failure carries: our records, the
-// account module's normalised errors, or a plain exception.
-export function failureOf(error, fallback) {
-  const code = typeof error?.code === 'string' && error.code !== '' ? error.code : fallback;
-  const status = Number.isInteger(error?.status) ? error.status : undefined;
+// The code and status of whatever a failure carries, as the pages' one
+// failure layer reads it, `fallback` when it carries no code: the sync's
+// issues keep these two and nothing more.
+export function syncFailureOf(error, fallback) {
+  const { code, status } = failureOf(error, fallback);
   return syncFailure(code, status);
 }

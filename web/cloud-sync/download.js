@@ -1,17 +1,17 @@
 // Bringing one remote work onto this device: fetch its picture, check it
 // against the listed hash, rebuild the entry and write it into its store.
+import { workBlobPath } from '../cloud-auth/paths.js';
 import { isPngBytes, extractPngChunk, MR_META_CHUNK } from './png-chunk.js';
 import { pngDataUrlOf, sha256Hex, textOfUtf8 } from './bytes.js';
 import { SYNC_CODES, syncFailure } from './codes.js';
-import { isRecord, kindOf } from './kinds.js';
+import { isRecord } from '../lib/record.js';
+import { kindOf } from './kinds.js';
 import { compareAndWrite } from './local-stores.js';
 import { localVersion, validInkStats } from './work-version.js';
 
 export const MAX_WORK_BYTES = 2 * 1024 * 1024;
 const MAX_DECODED_SIDE = 1024;
 const DEFAULT_POSE = Object.freeze({ x: 0, z: 0, yaw: 0, scale: 1 });
-
-export const workPath = (id) => `/v2/works/${encodeURIComponent(id)}`;
 
 const imageFailure = () => syncFailure(SYNC_CODES.invalidCloudImage);
 
@@ -90,7 +90,7 @@ function buildEntry(kind, remote, png, embedded, localRaw) {
 // Downloads remote over the local entry whose text the scan captured (null:
 // none). ctx: {auth, storage, check, decodeImage, ensureRow, settle, studioSync}.
 export async function downloadWork(ctx, kind, remote, captured, localRaw) {
-  const bytes = imageBytes(await ctx.auth.request('GET', `${workPath(remote.id)}/blob`));
+  const bytes = imageBytes(await ctx.auth.request('GET', workBlobPath(remote.id)));
   ctx.check();
   if ((await sha256Hex(bytes)) !== remote.hash) throw syncFailure(SYNC_CODES.cloudHashMismatch);
   ctx.check();

@@ -4,7 +4,8 @@
 // in memory. Every row is checked when read; a row that fails the checks is
 // left out, which at worst turns the work's next upload into a conflict.
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
-import { isRecord, kindOf } from './kinds.js';
+import { isRecord } from '../lib/record.js';
+import { kindOf } from './kinds.js';
 import { storedRemote } from './work-version.js';
 
 export const JOURNAL_NAME = STORAGE_KEYS.cloudWorks;

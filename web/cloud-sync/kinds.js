@@ -29,5 +29,3 @@ export const WORK_KINDS = Object.freeze({
 export const KIND_NAMES = Object.freeze(Object.keys(WORK_KINDS));
 
 export const kindOf = (name) => (Object.hasOwn(WORK_KINDS, name) ? WORK_KINDS[name] : null);
-
-export const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);

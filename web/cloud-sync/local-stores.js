@@ -4,7 +4,8 @@
 // one entry they change with the text the scan saw and write back the rest
 // of the record as read, with nothing awaited between compare and write.
 import { SYNC_CODES, syncFailure } from './codes.js';
-import { isRecord, kindOf } from './kinds.js';
+import { isRecord } from '../lib/record.js';
+import { kindOf } from './kinds.js';
 
 // {exists, text, record, entries: Map(id -> entry text)} or {unreadable: true}.
 export function scanStore(storage, kind) {

@@ -5,7 +5,8 @@ import { pngDataUrlSize } from '../fish-lab/draw-model.js';
 import { bytesOfBase64, PNG_DATA_URL_PREFIX, sha256Hex, utf8 } from './bytes.js';
 import { canonicalJson } from './canonical-json.js';
 import { SYNC_CODES, syncFailure } from './codes.js';
-import { isRecord, kindOf } from './kinds.js';
+import { isRecord } from '../lib/record.js';
+import { kindOf } from './kinds.js';
 import { extractPngChunk, insertPngChunk, MR_META_CHUNK } from './png-chunk.js';
 
 // The escaped metadata text the host still sends in one header (its limit

@@ -2,25 +2,11 @@
 // address's "raidApi", the stored base, then the setting. A candidate that
 // is not an absolute http(s) URL is passed over; the base comes without a
 // trailing "/" so that paths append cleanly. "" means no service at all.
+import { serviceBase } from '../lib/service-request.js';
 import { readSettings } from '../lib/settings.js';
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
 
-export function raidBase(candidate) {
-  if (typeof candidate !== 'string') return '';
-  const text = candidate.trim();
-  if (text === '') return '';
-  let url;
-  try {
-    url = new URL(text);
-  } catch {
-    return '';
-  }
-  if (url.protocol !== 'http:' && url.protocol !== 'https:') return '';
-  // A query, a fragment or credentials would break every path put after
-  // the base, and fetch refuses credentials in a URL.
-  if (url.search !== '' || url.hash !== '' || url.username !== '' || url.password !== '') return '';
-  return `${url.origin}${url.pathname}`.replace(/\/+$/, '');
-}
+export const raidBase = (candidate) => serviceBase(candidate, { withPath: true }) ?? '';
 
 function searchParameter(search) {
   try {

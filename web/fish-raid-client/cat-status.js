@@ -1,7 +1,8 @@
 // The sibling cat as the raid service is told of it: online with its
 // profile while the host reads a fresh profile, offline otherwise (no host,
 // no profile, a failed command).
-import { isRecord, readName } from './fields.js';
+import { isRecord } from '../lib/record.js';
+import { readName } from './fields.js';
 
 const OFFLINE = Object.freeze({ catOnline: false, catProfile: null });
 const MAX_ACCESSORIES = 32;

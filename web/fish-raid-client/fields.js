@@ -32,8 +32,6 @@ export function readCount(value, fallback = 0) {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? Math.floor(value) : fallback;
 }
 
-export const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-
 // The first `limit` rows of `list` that `readRow` accepts (it answers null
 // for a row it drops); anything but an array is an empty list.
 export function readRows(list, readRow, limit) {

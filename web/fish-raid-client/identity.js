@@ -2,7 +2,8 @@
 // friend types in, and the name shown to friends. Whichever window runs
 // first makes it; a stored one is used when it holds an id and a code.
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
-import { MAX_ID, isRecord, readName } from './fields.js';
+import { isRecord } from '../lib/record.js';
+import { MAX_ID, readName } from './fields.js';
 
 export const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
 export const CODE_LENGTH = 8;

@@ -1,22 +1,26 @@
-// One request to the raid service. It never throws: a missing fetch, an
-// empty base, a network failure, a request that takes longer than its time
-// limit, and a reply that is not a JSON object each answer a plain
-// {ok: false, error}. A reply larger than MAX_REPLY_BYTES is not read on.
-import { readBoundedText } from '../lib/bounded-text.js';
-import { isRecord, readError } from './fields.js';
+// One request to the raid service, over the pages' one service request. It
+// never throws: a missing fetch, an empty base, a network failure, a
+// request that takes longer than its time limit, and a reply that is not a
+// JSON object each answer a plain {ok: false, error}. A reply larger than
+// MAX_REPLY_BYTES is not read on.
+import { SERVICE_CODES, serviceRequest, serviceUrl } from '../lib/service-request.js';
+import { isRecord } from '../lib/record.js';
+import { readError } from './fields.js';
 
 export const REQUEST_TIMEOUT_MS = 10000;
 export const MAX_REPLY_BYTES = 1024 * 1024;
 
 const failure = (error) => ({ ok: false, error });
 
-function parseReply(text, httpOk) {
-  let parsed;
-  try {
-    parsed = JSON.parse(text);
-  } catch {
-    return failure('bad_json');
-  }
+// The raid's own words for the request's failures: only a missing fetch
+// has a name of its own; a reply that cannot be read whole is no JSON.
+const RAID_ERRORS = Object.freeze({
+  [SERVICE_CODES.noFetch]: 'no_fetch',
+  [SERVICE_CODES.tooLarge]: 'bad_json',
+  [SERVICE_CODES.badJson]: 'bad_json',
+});
+
+function replyOf(parsed, httpOk) {
   if (!isRecord(parsed)) return failure('bad_json');
   // A refused request is never a success, whatever its body says.
   const ok = parsed.ok === true && httpOk;
@@ -37,44 +41,21 @@ export async function requestJson({
   clearTimer = clearTimeout,
 }) {
   if (typeof fetchImpl !== 'function') return failure('no_fetch');
-  if (typeof base !== 'string' || base === '') return failure('network');
-  const init = { method, cache: 'no-store', keepalive };
-  if (body !== undefined) {
-    try {
-      init.body = JSON.stringify(body);
-    } catch {
-      return failure('network');
-    }
-    init.headers = { 'Content-Type': 'application/json' };
-  }
-  const controller = typeof AbortController === 'function' ? new AbortController() : null;
-  let timer = null;
-  const timedOut = new Promise((resolve) => {
-    timer = setTimer(() => {
-      timer = null;
-      controller?.abort();
-      resolve(failure('network'));
-    }, timeoutMs);
+  const url = serviceUrl(base, path, { withPath: true });
+  if (url === null) return failure('network');
+  const answer = await serviceRequest({
+    url,
+    method,
+    json: body,
+    keepalive,
+    cache: 'no-store',
+    refused: 'read',
+    timeoutMs,
+    maxBytes: MAX_REPLY_BYTES,
+    fetch: fetchImpl,
+    setTimer,
+    clearTimer,
   });
-  if (controller) init.signal = controller.signal;
-  const exchange = (async () => {
-    let response;
-    try {
-      response = await fetchImpl(`${base}${path}`, init);
-    } catch {
-      return failure('network');
-    }
-    let text;
-    try {
-      text = await readBoundedText(response, MAX_REPLY_BYTES);
-    } catch {
-      return failure('network');
-    }
-    return text === null ? failure('bad_json') : parseReply(text, response.ok !== false);
-  })();
-  try {
-    return await Promise.race([exchange, timedOut]);
-  } finally {
-    if (timer !== null) clearTimer(timer);
-  }
+  if (!answer.ok) return failure(RAID_ERRORS[answer.failure.code] ?? 'network');
+  return replyOf(answer.data, answer.httpOk);
 }

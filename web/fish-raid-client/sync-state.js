@@ -1,7 +1,8 @@
 // The sync state in a heartbeat reply, checked field by field: flags are
 // booleans, raids without an id are none, lists keep at most MAX_ROWS rows
 // and notices at most MAX_NOTICES.
-import { isRecord, readCount, readId, readName, readNumber, readRows } from './fields.js';
+import { isRecord } from '../lib/record.js';
+import { readCount, readId, readName, readNumber, readRows } from './fields.js';
 
 export const MAX_ROWS = 200;
 export const MAX_NOTICES = 10;

@@ -13,3 +13,10 @@ export function readSettings(host = globalThis.native) {
   }
   return Object.freeze(settings);
 }
+
+// The build's version, for the one case of a host that reports none: the
+// pages compare and show this then.
+export const FALLBACK_VERSION = '0.1.2';
+
+export const pageVersion = (settings = readSettings()) =>
+  typeof settings?.version === 'string' && settings.version !== '' ? settings.version : FALLBACK_VERSION;

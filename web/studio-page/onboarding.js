@@ -3,6 +3,9 @@
 // then finish, where the host may offer to launch at login. Finishing or
 // skipping tells the host once; a refusal keeps the step, except that a
 // vault bound to a cloud account has no guide to finish.
+import { element } from '../lib/element.js';
+import { codeOf } from '../lib/failure.js';
+
 export const STEP_COUNT = 3;
 export const CLOUD_REFUSAL = 'onboarding_unavailable_for_cloud';
 
@@ -17,15 +20,6 @@ const STEPS = Object.freeze({
 export function readAutostartOffer(answer) {
   if (!Array.isArray(answer) || answer.length < 2) return { offer: false, warn: false };
   return { offer: answer[0] === true, warn: answer[1] === true };
-}
-
-const errorCode = (error) => (typeof error === 'string' ? error : String(error?.message ?? error));
-
-function element(doc, tag, className, id) {
-  const node = doc.createElement(tag);
-  node.className = className;
-  if (id) node.id = id;
-  return node;
 }
 
 export function mountOnboarding({ doc, root, host, text, openTab, focusCanvas, fishInTank, fail }) {
@@ -121,7 +115,7 @@ export function mountOnboarding({ doc, root, host, text, openTab, focusCanvas, f
       close();
     } catch (error) {
       busy = false;
-      if (errorCode(error) === CLOUD_REFUSAL) close();
+      if (codeOf(error) === CLOUD_REFUSAL) close();
       else {
         render();
         fail(error);

@@ -190,8 +190,18 @@ test('without fetch, without a base and without a server every call answers an e
 
 test('a request that never answers times out, and the next heartbeat goes out', { timeout: 10000 }, async () => {
   service.route(`POST ${HEARTBEAT}`, () => ({ hold: true }));
-  const raid = client({ timeoutMs: 50 });
-  assert.deepEqual(await raid.heartbeat(), { ok: false, error: 'network' });
+  // The time bound runs on the test's clock, once the service holds the
+  // request: a slow machine cannot end it before it arrived.
+  const timers = fakeTimers();
+  const raid = client({ timeoutMs: 50, setTimer: timers.setTimer, clearTimer: timers.clearTimer });
+  let settled = false;
+  const first = raid.heartbeat().finally(() => (settled = true));
+  await service.waitFor((request) => request.path === HEARTBEAT);
+  timers.advance(49);
+  await settle();
+  assert.equal(settled, false, 'still waiting before its time');
+  timers.advance(1);
+  assert.deepEqual(await first, { ok: false, error: 'network' });
   service.route(`POST ${HEARTBEAT}`, () => ({ json: { ok: true, catOnline: true } }));
   const state = await raid.heartbeat();
   assert.equal(state.ok, true);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readSettings } from '../../../web/lib/settings.js';
+import { FALLBACK_VERSION, pageVersion, readSettings } from '../../../web/lib/settings.js';
 
 const EMPTY = { version: '', serviceOrigin: '', siteOrigin: '' };
 
@@ -52,4 +52,14 @@ test('the page global is read when no host is given', () => {
   } finally {
     delete globalThis.native;
   }
+});
+
+test('the pages’ version: the host’s, or the build’s when the host reports none', () => {
+  const cases = [
+    [{ version: '0.3.0' }, '0.3.0'],
+    [{ version: '' }, FALLBACK_VERSION],
+    [readSettings(null), FALLBACK_VERSION],
+    [null, FALLBACK_VERSION],
+  ];
+  for (const [settings, version] of cases) assert.equal(pageVersion(settings), version, JSON.stringify(settings));
 });

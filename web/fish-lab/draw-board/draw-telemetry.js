@@ -2,6 +2,7 @@
 // this install, the number of packs it has opened, the tier drawn and how
 // many inks are owned. Nothing is sent while the site's origin is unset,
 // and no failure ever reaches the user.
+import { serviceRequest, serviceUrl } from '../../lib/service-request.js';
 import { readSettings } from '../../lib/settings.js';
 import { STORAGE_KEYS } from '../../lib/storage-keys.js';
 
@@ -36,17 +37,7 @@ export function countDraw(storage) {
 
 // Where the count goes: the site's origin (http or https, nothing after
 // it) and the metrics path, or null when there is no usable origin.
-export function metricsUrl(siteOrigin) {
-  if (typeof siteOrigin !== 'string' || siteOrigin === '') return null;
-  try {
-    const origin = new URL(siteOrigin);
-    if (origin.protocol !== 'https:' && origin.protocol !== 'http:') return null;
-    if (origin.origin !== siteOrigin.replace(/\/$/, '')) return null;
-    return `${origin.origin}${METRICS_PATH}`;
-  } catch {
-    return null;
-  }
-}
+export const metricsUrl = (siteOrigin) => serviceUrl(siteOrigin, METRICS_PATH);
 
 const tierOf = (reply) => (Number.isInteger(reply?.tier) && reply.tier >= 1 && reply.tier <= 7 ? reply.tier : 1);
 
@@ -67,14 +58,17 @@ export function sendDrawTelemetry({ storage, reply, view, settings = readSetting
     };
     // A simple request: text/plain needs no preflight, and keepalive lets
     // it finish if the window closes.
-    const sent = fetch(url, {
+    serviceRequest({
+      url,
       method: 'POST',
       headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
       body: JSON.stringify(body),
       keepalive: true,
       credentials: 'omit',
+      reply: 'none',
+      refused: 'read',
+      fetch,
     });
-    if (sent && typeof sent.then === 'function') sent.then(undefined, () => {});
   } catch {
     /* the count is never worth a failure */
   }

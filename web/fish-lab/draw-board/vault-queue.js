@@ -3,12 +3,14 @@
 // order asked; a failed call does not stop the ones after it. A call goes
 // to the cloud while a cloud session is signed in, else to the host's
 // vault commands.
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { CLOUD_PATHS } from '../../cloud-auth/paths.js';
+import { codeOf } from '../../lib/failure.js';
+import { isRecord } from '../../lib/record.js';
 
 // The text key of the failure when the ink service gives no usable state.
 export const INK_BRIDGE = 'inkBridge';
 
-const CLOUD_ROUTES = Object.freeze({ open: '/v2/brush/open', spend: '/v2/brush/spend', claim_daily: '/v2/daily/claim' });
+const CLOUD_ROUTES = Object.freeze({ open: CLOUD_PATHS.brushOpen, spend: CLOUD_PATHS.brushSpend, claim_daily: CLOUD_PATHS.dailyClaim });
 const ALREADY_CLAIMED = 'daily_already_claimed';
 
 export const inkBridgeError = () => new Error(INK_BRIDGE);
@@ -29,11 +31,6 @@ export function roundedSpend(ink, bag = {}) {
     out[id] = Number.isFinite(held) && held >= amount && up > held ? held : up;
   }
   return out;
-}
-
-function codeOf(error) {
-  if (typeof error === 'string') return error;
-  return typeof error?.code === 'string' ? error.code : typeof error?.message === 'string' ? error.message : '';
 }
 
 // The state inside a cloud reply: its snapshot's (or its own) payload.state.
@@ -76,10 +73,10 @@ export function createVaultQueue(deps) {
     try {
       reply = action
         ? await request('POST', CLOUD_ROUTES[action.kind], { body: { ...cloudBody(action, view()?.brush_ink), requestId: randomId() } })
-        : await request('GET', '/v2/state', {});
+        : await request('GET', CLOUD_PATHS.state, {});
     } catch (error) {
       if (codeOf(error) !== ALREADY_CLAIMED) throw error;
-      reply = await request('GET', '/v2/state', {});
+      reply = await request('GET', CLOUD_PATHS.state, {});
     }
     const state = cloudState(reply);
     if (!state) throw inkBridgeError();

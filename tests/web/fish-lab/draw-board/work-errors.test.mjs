@@ -7,7 +7,9 @@ const quota = Object.assign(new Error('The quota has been exceeded.'), { name: '
 const legacyQuota = Object.assign(new Error('x'), { code: 22 });
 
 test('failures map to the notice line', () => {
-  const long = 'x'.repeat(60);
+  // A sentence of the page's own at the length limit and one short of it.
+  const long = 'Bad size '.padEnd(60, 'x');
+  const shortest = 'Bad size '.padEnd(59, 'x');
   const cases = [
     ['not_enough_ink', '<brushShort>', 'the vault’s refusal as a string'],
     [new Error('vault_brush_action: insufficient_ink'), '<brushShort>'],
@@ -18,8 +20,14 @@ test('failures map to the notice line', () => {
     [new Error('自画鱼资料无效。'), '<operationFailed> (自画鱼资料无效。)', 'only range and type errors speak for themselves'],
     [new RangeError('bad size'), '<operationFailed> (bad size)'],
     [new Error(long), '<operationFailed>', 'a message of 60 characters is left out'],
-    [new Error('x'.repeat(59)), `<operationFailed> (${'x'.repeat(59)})`],
+    [new Error(shortest), `<operationFailed> (${shortest})`],
     [undefined, '<operationFailed>'],
+    // A code of the host or the cloud is never shown as it is.
+    ['not_found', '<operationFailed>', 'the host’s bare code'],
+    [new Error('vault_delete_work: not_found'), '<operationFailed>', 'a code after the command’s name'],
+    [{ status: 404, code: 'not_found', message: 'not_found' }, '<operationFailed>', 'the cloud account’s failure record'],
+    ['{"error":{"code":"work_locked"}}', '<operationFailed>', 'a JSON text of a failure'],
+    ['cloud_offline', '<operationFailed>'],
   ];
   for (const [error, shown, why] of cases) assert.equal(workErrorText(error, t), shown, why ?? String(error));
 });

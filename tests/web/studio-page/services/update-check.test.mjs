@@ -3,9 +3,9 @@
 // its download button opens and how, and what dismissing keeps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { checkForUpdate } from '../../../web/studio-page/update-check.js';
-import { fakeDocument } from '../../support/fake-dom.mjs';
-import { memoryStorage } from '../../support/memory-storage.mjs';
+import { checkForUpdate } from '../../../../web/studio-page/services/update-check.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
+import { memoryStorage } from '../../../support/memory-storage.mjs';
 
 const ORIGIN = 'https://svc.example';
 const DISMISSED = 'marevo:dismissed-update';
@@ -83,7 +83,14 @@ test('the feed decides whether the bar shows, what it reads and which page the d
     const storage = memoryStorage(dismissed === null ? {} : { [DISMISSED]: dismissed });
     const { nodes, opened } = await runCheck({ reply, settings, storage });
     const bar = nodes['fish-update-bar'];
-    assert.deepEqual(reply.fetches, [[`${ORIGIN}/latest.json`, { cache: 'no-store', credentials: 'omit' }]], what);
+    // One GET of the feed, stoppable by its time bound.
+    const [[url, { signal, ...init }]] = reply.fetches;
+    assert.deepEqual(
+      [reply.fetches.length, url, init],
+      [1, `${ORIGIN}/latest.json`, { method: 'GET', keepalive: false, cache: 'no-store', credentials: 'omit' }],
+      what,
+    );
+    assert.ok(signal instanceof AbortSignal, what);
     assert.equal(bar.dataset.checked, 'true', what);
     if (shown === null) {
       assert.equal(bar.hidden, true, what);

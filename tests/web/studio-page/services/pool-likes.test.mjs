@@ -2,8 +2,8 @@
 // first, and the toast tells of it only once the vault took it.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { text } from '../../../web/locale.js';
-import { createPoolLikes } from '../../../web/studio-page/pool-likes.js';
+import { text } from '../../../../web/locale.js';
+import { createPoolLikes } from '../../../../web/studio-page/services/pool-likes.js';
 
 const one = { totalNewLikes: 2, bonusKeys: 300, items: [{ id: 'p1', name: 'Nemo', delta: 2, likes: 5 }] };
 

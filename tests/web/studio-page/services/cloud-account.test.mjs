@@ -3,11 +3,11 @@
 // own command, and the board's request function.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { workErrorText } from '../../../web/fish-lab/draw-board/work-errors.js';
-import { mountCloudAccount, routeCloudInvoke } from '../../../web/studio-page/cloud-account.js';
-import { fakeDocument } from '../../support/fake-dom.mjs';
-import { settle } from '../../support/fake-timers.mjs';
-import { fakeBridge, held, signedIn } from './fake-bridge.mjs';
+import { workErrorText } from '../../../../web/fish-lab/draw-board/work-errors.js';
+import { mountCloudAccount, routeCloudInvoke } from '../../../../web/studio-page/services/cloud-account.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
+import { settle } from '../../../support/fake-timers.mjs';
+import { fakeBridge, held, signedIn } from '../../cloud/fake-bridge.mjs';
 
 function studioDocument() {
   const doc = fakeDocument();
@@ -58,7 +58,7 @@ function studio(routes, { online = true } = {}) {
   const cloud = mountCloudAccount({
     doc,
     win: doc.defaultView,
-    invoke: bridge.invoke,
+    host: { invoke: bridge.invoke },
     t: (key) => key,
     board,
     reloadBoard: () => board.reloaded++,
@@ -98,7 +98,7 @@ describe('studio cloud', () => {
     }
     // A plain browser has no host at all.
     const doc = studioDocument();
-    const cloud = mountCloudAccount({ doc, win: doc.defaultView, invoke: null, t: (key) => key, board: null });
+    const cloud = mountCloudAccount({ doc, win: doc.defaultView, host: null, t: (key) => key, board: null });
     await cloud.check();
     assert.equal(doc.getElementById('cloud-account').textContent, 'Local mode');
   });

@@ -3,15 +3,15 @@
 // download page on the maker's service, until the user dismisses that
 // version for the session. Verifying and installing are the host's; this
 // only tells. Any failure shows nothing at all.
-import { readBoundedText } from '../lib/bounded-text.js';
-import { readSettings } from '../lib/settings.js';
-import { STORAGE_KEYS } from '../lib/storage-keys.js';
-import { openExternal } from './open-external.js';
+import { serviceBase, serviceRequest } from '../../lib/service-request.js';
+import { pageVersion, readSettings } from '../../lib/settings.js';
+import { STORAGE_KEYS } from '../../lib/storage-keys.js';
+import { openExternal } from '../open-external.js';
 
-// The build's version when the host does not report one.
-export const FALLBACK_VERSION = '0.1.2';
 // The feed is one small document (the host reads it with the same cap).
 const MAX_FEED_BYTES = 65536;
+// The feed is asked once; a service slower than this shows nothing.
+const FEED_TIMEOUT_MS = 10000;
 // A version is shown in the bar; a longer text is no version of ours.
 const MAX_VERSION_CHARS = 64;
 
@@ -35,12 +35,9 @@ export function isNewerVersion(remote, current) {
   return false;
 }
 
-// The service origin when it is an https origin of the form the host lists
-// in the pages' connect-src; anything else (unset, http, a path) means no
-// check.
-export function updateServiceBase(serviceOrigin) {
-  return typeof serviceOrigin === 'string' && /^https:\/\/[A-Za-z0-9.\-:[\]]+$/.test(serviceOrigin) ? serviceOrigin : null;
-}
+// The service origin when it is an https origin (anything else: unset,
+// http, a path, means no check).
+export const updateServiceBase = (serviceOrigin) => serviceBase(serviceOrigin, { secure: true });
 
 // The download page: the feed's `url` only when it is a page of the service
 // host, else the service's root page.
@@ -76,14 +73,18 @@ function writeDismissed(storage, version) {
 
 // The newer release the feed offers, { version, url }, or null.
 async function newerRelease({ base, current, fetch }) {
-  const response = await fetch(`${base}/latest.json`, { cache: 'no-store', credentials: 'omit' });
-  if (!response.ok) return null;
-  const body = await readBoundedText(response, MAX_FEED_BYTES);
-  if (body === null) return null;
-  const feed = JSON.parse(body);
-  const version = feed?.version;
+  const answer = await serviceRequest({
+    url: `${base}/latest.json`,
+    cache: 'no-store',
+    credentials: 'omit',
+    timeoutMs: FEED_TIMEOUT_MS,
+    maxBytes: MAX_FEED_BYTES,
+    fetch,
+  });
+  if (!answer.ok) return null;
+  const version = answer.data?.version;
   if (typeof version !== 'string' || version.length > MAX_VERSION_CHARS) return null;
-  return isNewerVersion(version, current) ? { version, url: feed.url } : null;
+  return isNewerVersion(version, current) ? { version, url: answer.data.url } : null;
 }
 
 // Runs the check; resolves when it has ended, never rejects. The bar's
@@ -96,7 +97,7 @@ export async function checkForUpdate({ doc, host, settings = readSettings(), fet
   try {
     const base = updateServiceBase(settings.serviceOrigin);
     if (base === null || typeof fetch !== 'function') return;
-    const current = settings.version || FALLBACK_VERSION;
+    const current = pageVersion(settings);
     const release = await newerRelease({ base, current, fetch });
     if (release === null || readDismissed(storage) === release.version) return;
     const target = updateTarget(release.url, base);
