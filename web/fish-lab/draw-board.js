@@ -38,20 +38,26 @@ export function boardPartsOf(handle) {
 }
 
 // The operations `names` of a part built after the parts that call them;
-// a call made before the part is there answers undefined.
+// a call made before the part is there answers undefined. The part must
+// answer every one of them.
 function later(names) {
   let part = null;
   const ops = Object.fromEntries(names.map((name) => [name, (...args) => part?.[name](...args)]));
   return {
     ops: Object.freeze(ops),
-    set: (built) => (part = built),
+    set(built) {
+      const missing = names.filter((name) => typeof built[name] !== 'function');
+      if (missing.length > 0) throw new TypeError(`The board part lacks ${missing.join(', ')}`);
+      part = built;
+      return built;
+    },
   };
 }
 
 export function mountDrawBoard(root, options = {}) {
   const lateComposite = later(['request']);
   const latePreview = later(['updateFromGrid']);
-  const lateImporter = later(['pending', 'cancel', 'drawOverlay']);
+  const lateImporter = later(['pending', 'cancel', 'drawOverlay', 'pointerDown', 'pointerMove', 'pointerUp', 'wheel']);
   const lateWorks = later(['reload', 'save', 'inkRows']);
   const latePackRow = later(['checkCat']);
   const ctx = createBoardContext(root, options, { composite: lateComposite.ops, preview: latePreview.ops, importer: lateImporter.ops });
