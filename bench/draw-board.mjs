@@ -30,7 +30,7 @@ for (const type of ['pointerdown', 'pointerup']) {
   window.addEventListener(type, () => { start = performance.now(); }, true);
   canvas.addEventListener(type, () => marks[type === 'pointerdown' ? 'down' : 'up'].push(performance.now() - start));
 }
-window.bench = { board, ctx, marks };
+window.bench = { board, ctx, parts, marks };
 `,
 });
 
@@ -58,10 +58,10 @@ try {
   // budget nor the save refuses a sample; the record is set back each time.
   const fillBag = () =>
     page.evaluate(async (ink) => {
-      const { board, ctx } = window.bench;
+      const { board, ctx, parts } = window.bench;
       localStorage.setItem('marevo.m22.draw-fish.v1', JSON.stringify({ fish: [], bag: { [ink]: 1e7 } }));
       await board.syncVault();
-      ctx.inkBar.selectInk(ink);
+      parts.inkBar.selectInk(ink);
       ctx.settings.stabilizer = 'off';
     }, INK);
   await fillBag();
@@ -108,13 +108,13 @@ try {
     });
     await stroke();
     const ms = await page.evaluate(async () => {
-      const { ctx } = window.bench;
+      const { ctx, parts } = window.bench;
       const name = ctx.el('name');
       name.value = 'Bench';
       name.dispatchEvent(new Event('input', { bubbles: true }));
       ctx.settings.name = 'Bench';
       const t0 = performance.now();
-      await ctx.works.save();
+      await parts.works.save();
       const t = performance.now() - t0;
       if (!localStorage.getItem('marevo.m22.draw-fish.v1')) throw new Error(`nothing saved: ${ctx.el('info').textContent}`);
       return t;

@@ -14,6 +14,7 @@ const layerData = (name) => ctx.layers[name].g.getImageData(0, 0, ctx.W, ctx.H).
 window.boardCheck = {
   board,
   ctx,
+  parts,
   painted(name = ctx.active) {
     const data = layerData(name);
     let n = 0;
@@ -162,7 +163,7 @@ describe('tools and textures', () => {
     await drag(STROKE);
     const full = await painted('line');
     const strong = await check(() => window.boardCheck.alphaAt('line', 200, 200));
-    await check(() => window.boardCheck.ctx.controls.setTool('eraser'));
+    await check(() => window.boardCheck.parts.controls.setTool('eraser'));
     await drag([
       [180, 200],
       [340, 260],
@@ -182,9 +183,9 @@ describe('tools and textures', () => {
       [300, 260],
     ]);
     await check(() => {
-      const { ctx } = window.boardCheck;
+      const { ctx, parts } = window.boardCheck;
       ctx.setActive('color');
-      ctx.controls.setTool('fill');
+      parts.controls.setTool('fill');
     });
     await click([200, 180]);
     const inside = await painted('color');
@@ -208,8 +209,8 @@ describe('tools and textures', () => {
   test('the picker takes a free colour and hands back the brush; empty paper says so', async () => {
     await setUp({ settings: { tool: 'brush', pigment: 'free_red' } });
     await drag(STROKE);
-    await check(() => window.boardCheck.ctx.controls.selectPigment('free_blue'));
-    await check(() => window.boardCheck.ctx.controls.setTool('picker'));
+    await check(() => window.boardCheck.parts.controls.selectPigment('free_blue'));
+    await check(() => window.boardCheck.parts.controls.setTool('picker'));
     await click([50, 600]);
     assert.equal(await notice(), await check(() => window.boardCheck.ctx.t('transparentPixel')));
     assert.equal(await check(() => window.boardCheck.ctx.settings.tool), 'picker');
@@ -222,7 +223,7 @@ describe('tools and textures', () => {
     await click([300, 300]);
     assert.ok((await painted('line')) > 100);
     assert.deepEqual(await check(() => window.boardCheck.ctx.eyes), []);
-    await check(() => window.boardCheck.ctx.controls.setTool('sparkle-eye'));
+    await check(() => window.boardCheck.parts.controls.setTool('sparkle-eye'));
     for (let i = 0; i < 17; i++) await click([60 + i * 40, 400]);
     const eyes = await check(() => window.boardCheck.ctx.eyes);
     assert.equal(eyes.length, 32);
@@ -266,9 +267,9 @@ describe('pointer rules', () => {
     assert.equal(await painted('line'), 0);
     await page.mouse.up();
     await check(() => {
-      const { ctx } = window.boardCheck;
+      const { ctx, parts } = window.boardCheck;
       ctx.settings.opacity = 100;
-      ctx.controls.setTool('eraser');
+      parts.controls.setTool('eraser');
     });
     await drag(
       [
@@ -461,7 +462,7 @@ describe('history and whole-board actions', () => {
     assert.equal(await painted('line'), 0);
     assert.equal(await page.isDisabled('#draw-undo'), true);
     assert.equal(await page.isHidden('#draw-dir-bar'), true);
-    await check(() => window.boardCheck.ctx.actions.switchMode('fish'));
+    await check(() => window.boardCheck.parts.actions.switchMode('fish'));
   });
 
   test('a reload keeps the drawing', async () => {
@@ -537,7 +538,7 @@ describe('ink and the budget', () => {
     assert.equal(await check(() => window.boardCheck.overlayPainted()), 0);
     await drag(STROKE);
     await page.waitForFunction(() => window.boardCheck.overlayPainted() > 0);
-    await check(() => window.boardCheck.ctx.actions.clearDrawing());
+    await check(() => window.boardCheck.parts.actions.clearDrawing());
     await page.waitForFunction(() => window.boardCheck.overlayPainted() === 0);
   });
 

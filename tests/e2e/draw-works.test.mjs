@@ -47,7 +47,7 @@ function paint(layerName, box, index = 0, colour = '#1e88e5') {
   paintInkGrid(layer.grid, cells, index, 1);
   ctx.changed();
 }
-window.boardCheck = { board, ctx, signals, saved, paint, text: (key) => text(key, 'en'), ready: true };
+window.boardCheck = { board, ctx, parts, signals, saved, paint, text: (key) => text(key, 'en'), ready: true };
 `,
 });
 
@@ -102,13 +102,13 @@ const localized = (key) => evaluate((k) => window.boardCheck.text(k), key);
 function drawAndSave({ name = 'Nemo', box = { x: 200, y: 200, w: 300, h: 160 }, index = 0, layer = 'line', head = 'right', eyes = null }) {
   return evaluate(
     async ({ name, box, index, layer, head, eyes }) => {
-      const { ctx, paint } = window.boardCheck;
+      const { ctx, parts, paint } = window.boardCheck;
       paint(layer, box, index);
       ctx.settings.name = name;
       ctx.settings.head = head;
       if (eyes) ctx.setEyes(eyes);
       ctx.refresh();
-      return ctx.works.save();
+      return parts.works.save();
     },
     { name, box, index, layer, head, eyes },
   );
@@ -141,15 +141,15 @@ describe('saving works', () => {
 
   test('right after a save, what the board answers holds the new work', async () => {
     const got = await evaluate(async (index) => {
-      const { board, ctx, paint } = window.boardCheck;
+      const { board, ctx, parts, paint } = window.boardCheck;
       paint('line', { x: 200, y: 200, w: 300, h: 160 }, index);
       ctx.settings.name = 'Reef';
       ctx.refresh();
-      const saved = await ctx.works.save();
+      const saved = await parts.works.save();
       return {
         saved: Boolean(saved),
         holders: board.galleryEntries().find((row) => row.inkId === 't1_pearl_aqua').works,
-        fish: ctx.works.fish.map((f) => f.name),
+        fish: parts.works.fish.map((f) => f.name),
       };
     }, PEARL.index);
     assert.deepEqual(got, { saved: true, holders: ['Reef'], fish: ['Reef'] }, await notice());
@@ -187,7 +187,7 @@ describe('saving works', () => {
     assert.deepEqual(editing.spent, {});
     assert.ok(Math.abs(editing.held[PEARL.id] - 150 * 80) < 150, 'the ink map gives the ink back to the cells');
 
-    assert.ok(await evaluate(() => window.boardCheck.ctx.works.save()));
+    assert.ok(await evaluate(() => window.boardCheck.parts.works.save()));
     assert.equal((await spends()).length, 1, 'no second spend');
     const again = await storedFish();
     assert.equal(again.length, 1);
@@ -208,14 +208,14 @@ describe('plants and other windows', () => {
   test('a plant in the tank offers the decor map and names itself in the signal', async () => {
     await openBoard();
     const saved = await evaluate(async () => {
-      const { ctx, paint } = window.boardCheck;
-      ctx.actions.switchMode('plant');
+      const { ctx, parts, paint } = window.boardCheck;
+      parts.actions.switchMode('plant');
       paint('color', { x: 400, y: 100, w: 120, h: 400 });
       ctx.settings.name = 'Fern';
       ctx.settings.sway = false;
       const focused = [];
       window.addEventListener('marevo:focus-decor', (event) => focused.push(event.detail));
-      const plant = await ctx.works.save();
+      const plant = await parts.works.save();
       document.querySelector('#draw-info button')?.click();
       return { plant, focused, signals: window.boardCheck.signals, stored: JSON.parse(localStorage.getItem('marevo.m24.draw-plant.v1')) };
     });
@@ -316,7 +316,7 @@ describe('importing pictures', () => {
 
   const importFile = (spec) =>
     evaluate(async ({ name, type, size, kind }) => {
-      const { ctx } = window.boardCheck;
+      const { ctx, parts } = window.boardCheck;
       let blob;
       if (kind === 'webp' || kind === 'png') {
         const canvas = document.createElement('canvas');
@@ -329,8 +329,8 @@ describe('importing pictures', () => {
         g.fillRect(size[0] / 4, size[1] / 4, size[0] / 2, size[1] / 2);
         blob = await new Promise((done) => canvas.toBlob(done, `image/${kind}`));
       } else blob = new Blob([new Uint8Array(size)]);
-      ctx.importer.cancel();
-      const taken = await ctx.importer.importFile(new File([blob], name, { type }));
+      parts.importer.cancel();
+      const taken = await parts.importer.importFile(new File([blob], name, { type }));
       return { taken, shown: !document.getElementById('draw-transform-bar').hidden, info: document.getElementById('draw-info').textContent };
     }, spec);
 
@@ -352,7 +352,7 @@ describe('importing pictures', () => {
 
   test('the frame follows a drag on the board, and Enter paints it where it was left', async () => {
     // 200 x 100 fits as 896 x 448 at (32, 96); dragged 40 px right and 20 down.
-    await evaluate(() => window.boardCheck.ctx.actions.cancelDrawing());
+    await evaluate(() => window.boardCheck.parts.actions.cancelDrawing());
     assert.equal((await importFile({ name: 'solid.png', type: 'image/png', size: [200, 100], kind: 'png' })).taken, true);
     const box = await page.locator('#draw-canvas').boundingBox();
     const at = (x, y) => [box.x + (x * box.width) / 960, box.y + (y * box.height) / 640];
@@ -363,10 +363,10 @@ describe('importing pictures', () => {
     await page.mouse.up();
     await page.keyboard.press('Enter');
     const alpha = await evaluate(() => {
-      const { ctx } = window.boardCheck;
+      const { ctx, parts } = window.boardCheck;
       const layer = ctx.layers[ctx.active];
       const a = (x, y) => layer.g.getImageData(x, y, 1, 1).data[3];
-      return { pending: ctx.importer.pending(), left: [a(50, 320), a(80, 320)], bottom: [a(480, 100), a(480, 130)], right: a(950, 320) };
+      return { pending: parts.importer.pending(), left: [a(50, 320), a(80, 320)], bottom: [a(480, 100), a(480, 130)], right: a(950, 320) };
     });
     assert.equal(alpha.pending, false);
     assert.deepEqual(alpha.left, [0, 255]);
@@ -387,18 +387,18 @@ describe('importing pictures', () => {
   });
 
   test('a picture wider than 2.5 boards is fitted, cutout clears its paper and apply paints free colour', async () => {
-    await evaluate(() => window.boardCheck.ctx.actions.cancelDrawing());
+    await evaluate(() => window.boardCheck.parts.actions.cancelDrawing());
     const result = await importFile({ name: 'wide.png', type: 'image/png', size: [4000, 500], kind: 'png' });
     assert.equal(result.taken, true);
     const applied = await evaluate(() => {
-      const { ctx } = window.boardCheck;
+      const { ctx, parts } = window.boardCheck;
       document.getElementById('draw-tf-cutout').click();
       document.getElementById('draw-tf-apply').click();
       const layer = ctx.layers[ctx.active];
       const px = (x, y) => [...layer.g.getImageData(x, y, 1, 1).data];
       const cells = layer.grid.coverage.filter((c) => c > 0).length;
       return {
-        pending: ctx.importer.pending(),
+        pending: parts.importer.pending(),
         bar: document.getElementById('draw-transform-bar').hidden,
         info: document.getElementById('draw-info').textContent,
         centre: px(480, 320),

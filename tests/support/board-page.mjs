@@ -1,14 +1,15 @@
 // The studio page with its own module swapped for one that mounts the
 // drawing board alone and leaves the board and its context in scope, so
-// tests and benchmarks reach the board's state without a hook in the page.
+// tests and benchmarks reach the board's state and parts without a hook in
+// the page.
 
 // The module's source. `head` runs before the mount (imports and the
 // arrays the options fill), `signal`, `invoke` and `onFishSaved` are the
-// options as source text, and `tail` runs after it with `board` and `ctx`.
+// options as source text, and `tail` runs after it with `board`, `ctx` and `parts`.
 // Confirmations answer yes.
 export function boardModule({ head = '', signal = '() => {}', invoke = 'null', onFishSaved = '() => {}', tail = '' } = {}) {
   return `
-import { boardContextOf, mountDrawBoard } from '/fish-lab/draw-board.js';
+import { boardContextOf, boardPartsOf, mountDrawBoard } from '/fish-lab/draw-board.js';
 ${head}
 const board = mountDrawBoard(document, {
   signal: ${signal},
@@ -20,6 +21,7 @@ const board = mountDrawBoard(document, {
   onInkChange() {},
 });
 const ctx = boardContextOf(board);
+const parts = boardPartsOf(board);
 ctx.confirm = () => true;
 ${tail}
 `;

@@ -12,6 +12,7 @@ import { cameraBasis, chooseObserver, fitPaper, prepareTurn, updatePaper, update
 import { SPECIES_PRESETS } from './fish-presets.js';
 import { SpineFish } from './spine-fish.js';
 import { stepFish } from './fish-step.js';
+import { joinSquad, listNeighbours, newGroup, refreshSnapshot, snapshot, swimAlone } from './spine-fish-system/frame-records.js';
 
 export { FEED_SPEED, HAPPY_SPEED };
 
@@ -126,75 +127,6 @@ const bubbleQuat = new THREE.Quaternion();
 const bubbleScale = new THREE.Vector3();
 
 // ------------------------------------------------------------------ the school
-
-function snapshot(f) {
-  return {
-    fish: f,
-    head: f.head.clone(),
-    center: f.nodes[4].clone(),
-    forward: f.forward.clone(),
-    velocity: f.velocity.clone(),
-    speed: f.speed,
-    length: f.length,
-    schooling: f.schooling,
-    speciesId: f.speciesId,
-    rosterId: f.rosterId,
-    id: f.id,
-    // The member list of the fish's squad this frame, or null (set by the update).
-    mates: null,
-  };
-}
-
-// The same record refreshed in place: the frame's snapshots make no garbage.
-function refreshSnapshot(f, s) {
-  s.head.copy(f.head);
-  s.center.copy(f.nodes[4]);
-  s.forward.copy(f.forward);
-  s.velocity.copy(f.velocity);
-  s.speed = f.speed;
-  s.length = f.length;
-  s.schooling = f.schooling;
-  s.speciesId = f.speciesId;
-  s.rosterId = f.rosterId;
-  s.id = f.id;
-  s.mates = null;
-  return s;
-}
-
-// The group record a fish steps with; one per fish, rewritten every frame.
-function newGroup() {
-  return {
-    key: '',
-    index: 0,
-    count: 1,
-    lane: 0,
-    squad: null,
-    members: null,
-    solo: true,
-    neighbours: [],
-    // The school's snapshot serial the neighbours were copied at.
-    neighboursSerial: 0,
-    school: null,
-    frame: 0,
-    soloOf: null,
-    soloRoster: null,
-    soloId: null,
-    soloKey: '',
-    alone: null,
-  };
-}
-
-function soloKey(rec, f) {
-  // Rebuilt only when the ids it is made of change.
-  if (rec.soloOf !== f || rec.soloRoster !== f.rosterId || rec.soloId !== f.id) {
-    rec.soloOf = f;
-    rec.soloRoster = f.rosterId;
-    rec.soloId = f.id;
-    rec.soloKey = 'solo:' + f.rosterId + ':' + f.id;
-    rec.alone = [f];
-  }
-  return rec.soloKey;
-}
 
 export class SpineFishSystem {
   // scene: where the school's group and the bubbles go; bounds: the swim
@@ -425,42 +357,20 @@ export class SpineFishSystem {
     for (const { key, squad, members } of live) {
       advanceSquad(squad, members, step, this.obstacles, all);
       if (this.camera) advanceBeat(squad, step, this.rng);
-      members.forEach((f, index) => {
-        this.snapshots.get(f).mates = members;
-        const rec = groupOf(f);
-        rec.key = key;
-        rec.index = index;
-        rec.count = members.length;
-        rec.lane = members[0].preferredDepth;
-        rec.squad = squad;
-        rec.members = members;
-        rec.solo = false;
-        rec.frame = frame;
-      });
+      const slice = { key, squad, members };
+      members.forEach((f, index) => joinSquad(groupOf(f), this.snapshots.get(f), slice, index, frame));
     }
     this.squads = kept;
 
     // 5. Every fish: pointer reaction, step, sheet.
     for (const f of this.fish) {
       const group = groupOf(f);
-      if (group.frame !== frame) {
-        group.key = soloKey(group, f);
-        group.index = 0;
-        group.count = 1;
-        group.lane = f.preferredDepth;
-        group.squad = null;
-        group.members = group.alone;
-        group.solo = true;
-        group.frame = frame;
-      }
+      if (group.frame !== frame) swimAlone(group, f, frame);
       f.squadKey = group.squad ? group.key : null;
       // Every snapshot but the fish's own, in school order: copied again only
       // when the snapshot list changed.
       if (group.neighboursSerial !== this.snapsSerial) {
-        const neighbours = group.neighbours;
-        let n = 0;
-        for (let i = 0; i < snaps.length; i++) if (snaps[i].fish !== f) neighbours[n++] = snaps[i];
-        if (neighbours.length !== n) neighbours.length = n;
+        listNeighbours(group, snaps, f);
         group.neighboursSerial = this.snapsSerial;
       }
       group.school = this;

@@ -3,7 +3,7 @@
 // carrying a name, a code or a count from outside, so nothing a service
 // says can become markup. Buttons name their action in data-act; the
 // tab listens once, on its container.
-import { escapeHtml as esc } from './escape.js';
+import { escapeHtml as esc } from '../lib/escape-html.js';
 import { PANEL_TEXT } from './texts.js';
 
 const button = (act, text, { className = 'raid-btn', attrs = '' } = {}) =>

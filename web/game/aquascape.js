@@ -3,12 +3,12 @@
 // turned one by one. Reading is lenient: what cannot be used is dropped,
 // and a record that cannot be read at all leaves the caller's data alone.
 import { isDecorKind, normalizePlacement } from './decor.js';
+import { isRecord } from '../lib/record.js';
 
 export const MAX_COINS = 1_000_000;
 export const MAX_ITEM_ID = 999_999_999;
 export const PACK_SIZE = 3;
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isItemId = (id) => Number.isInteger(id) && id >= 1 && id <= MAX_ITEM_ID;
 
 // The starting scape: [kind, x, z, yaw, scale].
@@ -38,15 +38,15 @@ function readItems(list) {
   const seen = new Set();
   const items = [];
   for (const entry of list) {
-    if (!isObject(entry) || !isItemId(entry.id) || !isDecorKind(entry.kind) || seen.has(entry.id)) continue;
+    if (!isRecord(entry) || !isItemId(entry.id) || !isDecorKind(entry.kind) || seen.has(entry.id)) continue;
     seen.add(entry.id);
-    items.push({ id: entry.id, kind: entry.kind, pose: isObject(entry.pose) ? normalizePlacement(entry.kind, entry.pose) : null });
+    items.push({ id: entry.id, kind: entry.kind, pose: isRecord(entry.pose) ? normalizePlacement(entry.kind, entry.pose) : null });
   }
   return items;
 }
 
 function readPending(value, items) {
-  if (!isObject(value) || !Array.isArray(value.ids) || value.ids.length !== PACK_SIZE) return null;
+  if (!isRecord(value) || !Array.isArray(value.ids) || value.ids.length !== PACK_SIZE) return null;
   const { ids, shown } = value;
   if (!Number.isInteger(shown) || shown < 0 || shown > PACK_SIZE) return null;
   if (new Set(ids).size !== PACK_SIZE || !ids.every((id) => items.some((item) => item.id === id))) return null;
@@ -55,7 +55,7 @@ function readPending(value, items) {
 
 // The parsed record → the store's data, or null when it is not a record.
 export function readAquascape(value) {
-  if (!isObject(value) || !Array.isArray(value.items)) return null;
+  if (!isRecord(value) || !Array.isArray(value.items)) return null;
   const items = readItems(value.items);
   return { coins: readCoins(value.coins), items, nextId: nextIdOf(items), pending: readPending(value.pending, items) };
 }

@@ -5,6 +5,7 @@
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
 import { drawnPlantAspect, drawnPlantEdge, drawnPlantRadius, normalizeDrawPlantPose } from './decor.js';
 import { findSpot, placedFootprints } from './decor-spot.js';
+import { isRecord } from '../lib/record.js';
 
 // Tells other modules of the same page that the drawn plants changed
 // (detail: the plant's id, or null).
@@ -14,7 +15,6 @@ const NAME_LIMIT = 40;
 const PLANT_ROOM = 0.02;
 const PLANT_PREFERRED_Z = 0.35;
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isImage = (value) => typeof value === 'string' && value.startsWith('data:image/');
 
 function storedText(source) {
@@ -32,13 +32,13 @@ function storedObject(source) {
   if (typeof text !== 'string') return null;
   try {
     const value = JSON.parse(text);
-    return isObject(value) ? value : null;
+    return isRecord(value) ? value : null;
   } catch {
     return null;
   }
 }
 
-const entryId = (entry) => (isObject(entry) && typeof entry.id === 'string' ? entry.id.trim() : '');
+const entryId = (entry) => (isRecord(entry) && typeof entry.id === 'string' ? entry.id.trim() : '');
 
 function readName(value) {
   return typeof value === 'string' ? Array.from(value.trim()).slice(0, NAME_LIMIT).join('') : '';
@@ -46,7 +46,7 @@ function readName(value) {
 
 function readEffects(value) {
   const out = {};
-  if (!isObject(value)) return out;
+  if (!isRecord(value)) return out;
   for (const [name, url] of Object.entries(value)) if (isImage(url)) out[name] = url;
   return out;
 }

@@ -1,6 +1,7 @@
 // The ink wallet the drawing board works with, read from whichever vault
 // view arrives: the host's snake_case view or a camelCase economy snapshot.
 import { INK_BY_ID, INK_CATALOG, normalizeInkId } from '../fish-lab/ink-catalog.js';
+import { isRecord } from '../lib/record.js';
 
 export const FX_BRUSHES = INK_BY_ID;
 export const PITY_KEYS = Object.freeze(['t3', 't5', 't6', 't7']);
@@ -16,8 +17,6 @@ function count(n) {
   const value = Math.trunc(Number(n));
   return Number.isFinite(value) ? Math.max(0, value) : 0;
 }
-
-const isRecord = (value) => value !== null && typeof value === 'object';
 
 // The first of the names that is present (neither undefined nor null).
 function first(raw, names) {

@@ -2,6 +2,7 @@
 // a 240 × 166 view box, from the silhouette table and the colour rules of
 // the variant. Every drawing numbers its own gradient and clip path so
 // several can share a page.
+import { escapeHtml } from '../lib/escape-html.js';
 import { speciesIndex } from './catalog.js';
 import {
   HIGHLIGHT,
@@ -33,9 +34,6 @@ const nextId = () => `mr-doodle-${++serial}`;
 const COLOUR = /^#[0-9a-f]{6}$/i;
 const colourOr = (value, fallback) => (typeof value === 'string' && COLOUR.test(value) ? value : fallback);
 
-const ESCAPES = Object.freeze({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' });
-export const escapeMarkup = (text) => String(text).replace(/[&<>"']/g, (c) => ESCAPES[c]);
-
 function silhouetteOf(type) {
   return typeof type === 'string' && Object.hasOwn(SILHOUETTES, type) ? SILHOUETTES[type] : SILHOUETTES.tetra;
 }
@@ -53,7 +51,7 @@ function gradient(id, stops) {
 }
 
 function svgOpen(species, turn, inner) {
-  const label = typeof species.name === 'string' ? ` aria-label="${escapeMarkup(species.name)}"` : '';
+  const label = typeof species.name === 'string' ? ` aria-label="${escapeHtml(species.name)}"` : '';
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 240 166" role="img"${label} stroke-linejoin="round" stroke-linecap="round">` +
     `<g transform="rotate(${turn} 120 83)">${inner}</g></svg>`

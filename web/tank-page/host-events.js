@@ -4,7 +4,7 @@ import { invoke, listenAll, listenThenAsk } from '../lib/host.js';
 import { highlightTank, relabel } from './hud.js';
 import { refreshMiniBacking } from './backdrop.js';
 import { apply, evaluateSleep, isMiniAttached, setBudget } from './tank-state.js';
-import { isObject } from './works.js';
+import { isRecord } from '../lib/record.js';
 
 function hostEvents(page) {
   return Object.freeze({
@@ -19,14 +19,14 @@ function hostEvents(page) {
       page.tank?.setSleeping(page.state.powerMode !== 'off' && page.sleeping);
     },
     'wallpaper-cursor'(payload) {
-      if (isObject(payload)) page.tank?.desktopPointer(payload);
+      if (isRecord(payload)) page.tank?.desktopPointer(payload);
     },
     'mini-wallpaper-cursor'(payload) {
-      if (isObject(payload) && isMiniAttached(page.state)) page.tank?.miniWallpaperPointer(payload);
+      if (isRecord(payload) && isMiniAttached(page.state)) page.tank?.miniWallpaperPointer(payload);
     },
     'mini-wallpaper-rect': () => refreshMiniBacking(page),
     'cat-glass-peer'(payload) {
-      page.catPeer = isObject(payload) ? payload : null;
+      page.catPeer = isRecord(payload) ? payload : null;
       if (isMiniAttached(page.state)) page.catGlass?.receive(page.catPeer);
     },
     'onboarding-highlight-tank': () => highlightTank(page),

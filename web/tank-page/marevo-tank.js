@@ -4,7 +4,7 @@
 import { UNKNOWN_TIER, changeTankLevel, readTier } from '../studio-session.js';
 import { toTankRoster } from './seams.js';
 import { apply } from './tank-state.js';
-import { isObject } from './works.js';
+import { isRecord } from '../lib/record.js';
 
 const CAPACITY = Object.freeze({ mini: 10, large: 25, wallpaper: 50 });
 const TIER_LEVEL = Object.freeze({ mini: 1, large: 2, wallpaper: 3 });
@@ -74,7 +74,7 @@ export function createMarevoTank(page) {
     },
     setFishRoster(list) {
       if (!Array.isArray(list)) throw new TypeError('setFishRoster 需要数组');
-      const copy = list.map((f) => (isObject(f) ? { ...f } : f));
+      const copy = list.map((f) => (isRecord(f) ? { ...f } : f));
       page.pendingRoster = copy;
       const handed = page.tank ? handRoster(page, copy) : page.rendererReady;
       return handed.then(() => capacityInfo(page));

@@ -4,7 +4,8 @@
 import { mountMainTankRaid } from '../fish-raid-tank.js';
 import { invoke } from '../lib/host.js';
 import { showStatus } from './hud.js';
-import { drawnFishInTank, isObject } from './works.js';
+import { drawnFishInTank } from './works.js';
+import { isRecord } from '../lib/record.js';
 
 const FISH_NAME = '小鱼';
 const BODY = 'small';
@@ -18,11 +19,11 @@ const tierOf = (value) => (typeof value === 'number' && Number.isFinite(value) ?
 // left out.
 export function raidTankFish(drawn, catalog) {
   const drawnRows = (Array.isArray(drawn) ? drawn : [])
-    .filter((fish) => isObject(fish) && idOf(fish.id) !== null)
+    .filter((fish) => isRecord(fish) && idOf(fish.id) !== null)
     .map((fish) => ({ fishId: fish.id, name: text(fish.name, FISH_NAME), inkTier: tierOf(fish.inkTier), payload: { body: text(fish.body, BODY) } }));
   if (drawnRows.length > 0) return drawnRows;
   return (Array.isArray(catalog) ? catalog : [])
-    .filter((fish) => isObject(fish) && idOf(fish.id) !== null)
+    .filter((fish) => isRecord(fish) && idOf(fish.id) !== null)
     .map((fish) => ({
       fishId: fish.id,
       name: text(fish.name, FISH_NAME),

@@ -9,8 +9,6 @@ import { STORAGE_KEYS } from '../lib/storage-keys.js';
 
 const MAX_WORKS = 20;
 
-export const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-
 // The drawn fish that swim in the tank (the legacy ink bag is not read).
 export function drawnFishInTank() {
   return readDrawState(readStorage(STORAGE_KEYS.drawFish), { legacyBag: false }).fish.filter((fish) => fish.inTank);

@@ -17,6 +17,7 @@ import {
 } from '../../../web/fish-lab/ecology.js';
 import { mergedPreset } from '../../../web/fish-lab/fish-presets.js';
 import { random } from '../../../web/art.js';
+import { joinSquad, listNeighbours, newGroup, snapshot, swimAlone } from '../../../web/fish-lab/spine-fish-system/frame-records.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} != ${b} (±${eps})`);
 const finiteVec = (v) => Number.isFinite(v.x) && Number.isFinite(v.y) && Number.isFinite(v.z);
@@ -107,31 +108,25 @@ function lay(fish, p) {
   for (let i = 1; i < 9; i++) fish.nodes[i].copy(fish.nodes[i - 1]).addScaledVector(fish.forward, -fish.segLength);
 }
 
-// The school's snapshot of a fish.
-const snapshot = (f) => ({
-  fish: f,
-  head: f.head.clone(),
-  center: f.nodes[4].clone(),
-  forward: f.forward.clone(),
-  velocity: f.velocity.clone(),
-  speed: f.speed,
-  length: f.length,
-  schooling: f.schooling,
-  speciesId: f.speciesId,
-  rosterId: f.rosterId,
-  id: f.id,
-});
+// The group a fish in no squad steps with, seeing the snapshots `snaps`
+// (its own left out), as the school makes it.
+function soloGroup(f, snaps = []) {
+  const group = newGroup();
+  swimAlone(group, f, 1);
+  listNeighbours(group, snaps, f);
+  return group;
+}
 
-const soloGroup = (f, neighbours = []) => ({
-  key: `solo:${f.rosterId}:${f.id}`,
-  index: 0,
-  count: 1,
-  lane: null,
-  squad: null,
-  members: [f],
-  solo: true,
-  neighbours,
-});
+// The groups of one squad's members for a frame, as the school makes them.
+function squadGroups(squad, members, snaps) {
+  const slice = { key: squad.key, squad, members };
+  return members.map((f, i) => {
+    const group = newGroup();
+    joinSquad(group, snaps[i], slice, i, 1);
+    listNeighbours(group, snaps, f);
+    return group;
+  });
+}
 
 // Moves the head along the velocity; the body follows it like a chain.
 function advance(fish, dt) {
@@ -149,17 +144,7 @@ function simulate(fishes, seconds, dt = 1 / 60, boxes = [], onFrame = null) {
   for (let k = 0; k < Math.round(seconds / dt); k++) {
     const snaps = fishes.map(snapshot);
     for (const f of fishes) {
-      updateCruise(
-        f,
-        dt,
-        time,
-        soloGroup(
-          f,
-          snaps.filter((s) => s.fish !== f),
-        ),
-        boxes,
-        {},
-      );
+      updateCruise(f, dt, time, soloGroup(f, snaps), boxes, {});
       advance(f, dt);
     }
     time += dt;
@@ -509,17 +494,7 @@ describe('updateCruise', () => {
       const dt = [1 / 60, 1 / 30, 0.05, 1e-6][k % 4] * (0.5 + rng());
       const snaps = fishes.map(snapshot);
       for (const f of fishes) {
-        updateCruise(
-          f,
-          dt,
-          time,
-          soloGroup(
-            f,
-            snaps.filter((s) => s.fish !== f),
-          ),
-          decor,
-          {},
-        );
+        updateCruise(f, dt, time, soloGroup(f, snaps), decor, {});
         assert.ok(finiteVec(f.forward) && finiteVec(f.velocity) && Number.isFinite(f.speed));
         close(f.forward.length(), 1, 1e-9);
         advance(f, dt);
@@ -659,24 +634,14 @@ describe('updateCruise', () => {
     }
     const error = (i, time) => slotOf(i, time).distanceTo(members[i].nodes[4]);
     const before = [error(1, 0), error(2, 0)];
-    const groupOf = (f, snaps) => ({
-      key: squad.key,
-      index: members.indexOf(f),
-      count: 3,
-      lane: members[0].preferredDepth,
-      squad,
-      members,
-      solo: false,
-      neighbours: snaps.filter((s) => s.fish !== f),
-    });
     const dt = 1 / 60;
     let time = 0;
     for (let k = 0; k < 3 * 60; k++) {
-      const snaps = members.map(snapshot);
-      for (const f of members) {
-        updateCruise(f, dt, time, groupOf(f, snaps), [], {});
+      const groups = squadGroups(squad, members, members.map(snapshot));
+      members.forEach((f, i) => {
+        updateCruise(f, dt, time, groups[i], [], {});
         advance(f, dt);
-      }
+      });
       time += dt;
     }
     for (const i of [1, 2]) {
@@ -716,18 +681,11 @@ describe('updateCruise', () => {
       const members = [1, 2].map((id) => makeFish({ id, rosterId: `q${id}`, schooling: true, hasCamera, at: new THREE.Vector3(-2 * id, 4, -0.5) }));
       const dt = 1 / 60;
       for (let k = 0; k < 300; k++) {
-        const snaps = members.map(snapshot);
-        for (const f of members) {
-          updateCruise(
-            f,
-            dt,
-            k * dt,
-            { key: squad.key, index: members.indexOf(f), count: 2, lane: 0, squad, members, solo: false, neighbours: snaps.filter((s) => s.fish !== f) },
-            [],
-            {},
-          );
+        const groups = squadGroups(squad, members, members.map(snapshot));
+        members.forEach((f, i) => {
+          updateCruise(f, dt, k * dt, groups[i], [], {});
           advance(f, dt);
-        }
+        });
       }
       return members[0];
     };

@@ -101,6 +101,8 @@ describe('ink wallet', () => {
       [{ bag: { prism: 1 }, brushInk: { t6_soulflame: 1 } }, ['t7_prism']],
       [{ bag: null, brush_ink: { pearl: 1 } }, ['t1_pearl_aqua']],
       [{ unlocked_inks: 't1_pearl_aqua', brush_ink: 'glow' }, []],
+      // A list in place of the bag holds no inks, not the list's indexes.
+      [{ bag: ['t1_pearl_aqua'], unlocked_inks: ['t2_neon_cyan'] }, ['t2_neon_cyan']],
     ];
     for (const [raw, ids] of rows) assert.deepEqual(inkWallet(raw).unlockedInks, ids, JSON.stringify(raw));
   });

@@ -15,23 +15,29 @@ function fleeDirection(side, heading) {
   return heading.clone().negate();
 }
 
-// c: the controller's parts {s, school, fishList, inSchool, now, endBout,
-// longRest, emit}.
-export function createPaw(c) {
-  const { s, school, fishList, inSchool, now, endBout, longRest, emit } = c;
+// school: the fish's school; fishList(), inSchool(fish): its fish now;
+// link, session, rest: the controller's parts; notify(): the report changed.
+export function createPaw({ school, fishList, inSchool, now, link, session, rest, notify }) {
+  let pending = [];
+  let lastEventSeq = -1;
+  let fled = [];
+  let escapes = 0;
+  let lastEscape = null;
 
   function flee() {
-    const bout = s.bout;
-    if (!s.side || !bout || !s.contact || s.state === 'fled') return;
-    const contact = s.contact.clone();
-    const direction = fleeDirection(s.side, bout.heading);
+    const bout = session.bout();
+    const side = link.side();
+    const start = session.contact();
+    if (!side || !bout || !start || session.state() === 'fled') return;
+    const contact = start.clone();
+    const direction = fleeDirection(side, bout.heading);
     const active = bout.members[bout.index]?.fish;
     const ids = [];
     const emitter = school.school ?? school;
     for (const f of fishList()) {
       if (f.jelly) continue;
       if (f !== active && f.head.distanceTo(contact) > FLEE_RADIUS) continue;
-      if (f === active && s.side === 'right') {
+      if (f === active && side === 'right') {
         f.speed = 0;
         f.velocity?.set(0, 0, 0);
       }
@@ -41,20 +47,20 @@ export function createPaw(c) {
       f.glassFlee = true;
       f.pointerEscape = true;
       ids.push(f.id);
-      s.fled.push(f);
+      fled.push(f);
     }
-    endBout();
-    s.state = 'fled';
-    s.missed = 0;
-    s.cooldownUntil = now() + longRest();
-    s.escapes += 1;
-    s.lastEscape = Object.freeze({ seq: s.escapes, ids: Object.freeze(ids), time: now(), direction: direction.toArray() });
-    emit();
+    session.end();
+    pending.length = 0;
+    session.fled();
+    rest.afterEscape();
+    escapes += 1;
+    lastEscape = Object.freeze({ seq: escapes, ids: Object.freeze(ids), time: now(), direction: direction.toArray() });
+    notify();
   }
 
   function tap() {
-    const bout = s.bout;
-    if (!bout || s.state !== 'pecking' || bout.tapped) return;
+    const bout = session.bout();
+    if (!bout || session.state() !== 'pecking' || bout.tapped) return;
     const fish = bout.pecker ?? bout.struck;
     if (!fish || !inSchool(fish) || !eligible(fish)) return;
     if (startFlinch(bout, fish)) bout.tapped = true;
@@ -62,28 +68,28 @@ export function createPaw(c) {
 
   function applyPending() {
     const t = now();
-    while (s.pending.length && s.pending[0].at <= t) {
-      const e = s.pending.shift();
+    while (pending.length && pending[0].at <= t) {
+      const e = pending.shift();
       if (e.event === 'swat') flee();
       else tap();
     }
   }
 
   function takeEvent(event, mock) {
-    if (!usableEvent(event, s.lastEventSeq, mock, now())) return;
-    s.lastEventSeq = event.seq;
-    if (!s.bout) return;
+    if (!usableEvent(event, lastEventSeq, mock, now())) return;
+    lastEventSeq = event.seq;
+    if (!session.bout()) return;
     const at = contactTime(event, mock);
     const item = { at, seq: event.seq, event: event.event };
-    const i = s.pending.findIndex((p) => p.at > at || (p.at === at && p.seq > event.seq));
-    s.pending.splice(i < 0 ? s.pending.length : i, 0, item);
+    const i = pending.findIndex((p) => p.at > at || (p.at === at && p.seq > event.seq));
+    pending.splice(i < 0 ? pending.length : i, 0, item);
     applyPending();
   }
 
   // The glass flee flags last only as long as the escape they steered.
   function releaseFled() {
-    if (!s.fled.length) return;
-    s.fled = s.fled.filter((f) => {
+    if (!fled.length) return;
+    fled = fled.filter((f) => {
       if (f.escapeTimer > 0 && inSchool(f)) return true;
       f.glassFlee = false;
       f.pointerEscape = false;
@@ -91,5 +97,16 @@ export function createPaw(c) {
     });
   }
 
-  return { flee, tap, applyPending, takeEvent, releaseFled };
+  return Object.freeze({
+    applyPending,
+    takeEvent,
+    releaseFled,
+    // A bout's paw events end with it.
+    clear() {
+      pending.length = 0;
+    },
+    pending: () => pending.length,
+    lastEventSeq: () => lastEventSeq,
+    lastEscape: () => lastEscape,
+  });
 }

@@ -37,12 +37,13 @@ function glance(fish, side, b, project) {
   return best ? finitePair(project(best.head)) : null;
 }
 
-// s: the controller's state; env: {fish, geometry, project}.
+// s: what the controller holds now {attached, side, catRect, state, count,
+// seq, contact, bout}; env: {fish, geometry, project}.
 export function buildReport(s, env) {
   const geo = env.geometry() ?? {};
   const aspect = Number.isFinite(geo.aspect) && geo.aspect > 0 ? geo.aspect : 1;
   const glass = s.contact ? finitePair(env.project(s.contact)) : null;
-  const near = s.contact && s.bout ? nearestB(env.fish(), glass, env.project, aspect, s.peer?.catRect) : null;
+  const near = s.contact && s.bout ? nearestB(env.fish(), glass, env.project, aspect, s.catRect) : null;
   const look = s.attached && s.side && s.state === 'idle' && !s.contact && geo.bounds ? glance(env.fish(), s.side, geo.bounds, env.project) : null;
   return {
     catSide: s.side,

@@ -25,6 +25,9 @@ export const CAT_MOVE_LIMIT = 0.12;
 
 export const isCatSide = (side) => CAT_SIDES.includes(side);
 
+// A cat on the right keeps the glass contact at the last peck.
+export const rightSide = (side) => side === 'right' || side === 'front-right';
+
 export function fresh(ts, ttl, now) {
   return Number.isFinite(ts) && ts <= now && now - ts <= ttl;
 }

@@ -2,14 +2,15 @@
 // plant, removing trial ink, and the budget state the save row shows.
 import { isOverBudget } from './budget.js';
 
-export function createActions(ctx) {
+// importer: {cancel()}; works: {reload()}.
+export function createActions(ctx, { importer, works }) {
   const overBudget = () => isOverBudget(ctx.measurement.exported.spent, ctx.inkView.bag, ctx.isTrialInk);
 
   const idle = () => !ctx.busy && !ctx.drawing;
 
   const clearDrawing = () => {
     if (!idle() || !ctx.hasContent() || !ctx.confirm('clearConfirm')) return false;
-    ctx.importer.cancel();
+    importer.cancel();
     ctx.remember();
     ctx.clearLayers();
     ctx.changed();
@@ -28,7 +29,7 @@ export function createActions(ctx) {
     if ((ctx.hasContent() || ctx.editing) && !ctx.confirm('switchModeConfirm')) return false;
     ctx.setMode(mode);
     ctx.reset();
-    ctx.works.reload();
+    works.reload();
     return true;
   };
 

@@ -2,8 +2,10 @@
 // their ink grids, the tool settings, the ink the user holds, the undo
 // history and the few calls that keep them consistent. One record a board;
 // each part of the board receives it, reads it and changes it through the
-// calls below. The parts themselves sit in the record's part slots, filled
-// by the assembly (draw-board.js) in the order they are built.
+// calls below. The parts themselves are not in it: each part gets the parts
+// it calls from the assembly (draw-board.js), and so does this record
+// (`parts`: the composite's request(), the preview's updateFromGrid() and
+// the importer's pending() and cancel()).
 //
 // Fields and calls:
 //   W, H                 board size in pixels (960 x 640; one ink cell is 2 x 2)
@@ -54,9 +56,6 @@
 //   hasContent()         anything to lose (paint, eyes, a pending import)
 //   confirm(key)         asks with a localized text (tests may replace it)
 //   bottleViewsPaused    no 3D bottle is drawn while set
-//   composite, actions, bottles, reveal, inkBar, controls, input, preview,
-//   importer, works, packRow
-//                        the parts, each the object its module returns
 //
 // allows(change): `change(grids)` receives copies {color, line} of the two
 // layers' grids and edits them as the candidate would. The answer is those
@@ -79,7 +78,7 @@ import { createBoardNotices, createBoardText } from './board-context/text.js';
 export { BOARD_H, BOARD_W, DEFAULT_SETTINGS, HISTORY_LIMIT, MAX_EYES } from './board-context/constants.js';
 export { cloneGrid } from './board-context/layers.js';
 
-export function createBoardContext(root, options = {}) {
+export function createBoardContext(root, options, parts) {
   const doc = root?.ownerDocument ?? globalThis.document;
   const { el, t, language, formatNumber } = createBoardText(doc, options);
   const state = createBoardState();
@@ -100,17 +99,6 @@ export function createBoardContext(root, options = {}) {
     measurement: emptyMeasurement(),
     inkView: emptyInkView(),
     bottleViewsPaused: false,
-    composite: null,
-    actions: null,
-    bottles: null,
-    reveal: null,
-    inkBar: null,
-    controls: null,
-    input: null,
-    preview: null,
-    importer: null,
-    works: null,
-    packRow: null,
   };
   defineReaders(ctx, { ...state.readers, busy: () => busy.held });
   ctx.setBusy = busy.set;
@@ -127,10 +115,10 @@ export function createBoardContext(root, options = {}) {
     createBoardNotices(ctx, el, t),
     createInkMeasure(ctx, state.readers.baseline),
     { commitGrids: layerCalls.commitGrids },
-    createBoardHistory(ctx, state, layerCalls, busy),
-    createRefresh(ctx),
+    createBoardHistory(ctx, state, layerCalls, busy, parts.importer),
+    createRefresh(ctx, parts),
     { clearLayers: layerCalls.clearLayers },
-    createLifecycle(ctx, state, layerCalls, t),
+    createLifecycle(ctx, state, layerCalls, t, parts.importer),
     { currentInk, inkByIndex },
   );
 }

@@ -9,17 +9,19 @@ import { createLists } from './board-controls/lists.js';
 import { createRefresher } from './board-controls/refresher.js';
 import { createSelection } from './board-controls/selection.js';
 
-export function createControls(ctx) {
+// parts: the inkBar {relocalize()}, the actions, the works {save()} and the
+// importer {pending()} the controls call.
+export function createControls(ctx, { inkBar, actions, works, importer }) {
   const lists = createLists(ctx);
   const { setTool, selectPigment } = createSelection(ctx);
-  const fields = wireFields(ctx, { setTool, selectPigment, templatesOf: lists.templatesOf });
-  const view = createRefresher(ctx, { templatesOf: lists.templatesOf, zoomOf: () => fields.zoom });
+  const fields = wireFields(ctx, { setTool, selectPigment, templatesOf: lists.templatesOf, actions, works });
+  const view = createRefresher(ctx, { templatesOf: lists.templatesOf, zoomOf: () => fields.zoom, actions, importer });
   ctx.onRefresh(() => view.refresh());
 
   const relocalize = () => {
     applyCopy(ctx.root, ctx.language());
     lists.buildAll();
-    ctx.inkBar.relocalize();
+    inkBar.relocalize();
     ctx.refresh();
   };
   ctx.onReset(() => lists.buildTemplates());

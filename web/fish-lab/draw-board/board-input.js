@@ -14,8 +14,12 @@ function inDialog(target) {
   return typeof target?.closest === 'function' && target.closest('dialog') !== null;
 }
 
-// Answers {cancelStroke()}: drops the stroke or shape in progress, if any.
-export function createInput(ctx) {
+// parts: the composite the tools draw on, the importer that sees the
+// pointer first, and the inkBar and controls the picker hands its colour
+// to. Answers {cancelStroke()}: drops the stroke or shape in progress, if
+// any.
+export function createInput(ctx, parts) {
+  const { composite, importer } = parts;
   const canvas = ctx.el('canvas');
   if (!canvas) return Object.freeze({ cancelStroke: () => false });
   let pointerId = null;
@@ -54,7 +58,7 @@ export function createInput(ctx) {
     if (ctx.busy || pointerId !== null || !startsAction(event)) return;
     rect = canvas.getBoundingClientRect();
     const point = at(event);
-    if (ctx.importer.pending() && ctx.importer.pointerDown(point, event)) {
+    if (importer.pending() && importer.pointerDown(point, event)) {
       pointerId = event.pointerId;
       importing = true;
       canvas.setPointerCapture?.(event.pointerId);
@@ -63,15 +67,15 @@ export function createInput(ctx) {
     }
     const tool = ctx.settings.tool;
     event.preventDefault();
-    if (tool === 'picker') return void pickAt(ctx, point);
+    if (tool === 'picker') return void pickAt(ctx, parts, point);
     if (!paintable()) return;
     if (tool === 'fill') return void fillAt(ctx, point);
-    if (isSticker(tool)) return void stampAt(ctx, tool, point);
+    if (isSticker(tool)) return void stampAt(ctx, composite, tool, point);
     if (tool !== 'brush' && tool !== 'eraser' && !SHAPE_TOOLS.includes(tool)) return;
     pointerId = event.pointerId;
     canvas.setPointerCapture?.(event.pointerId);
     ctx.setDrawing(true);
-    action = SHAPE_TOOLS.includes(tool) ? beginShape(ctx, point) : beginFreehand(ctx, point, event);
+    action = SHAPE_TOOLS.includes(tool) ? beginShape(ctx, composite, point) : beginFreehand(ctx, composite, point, event);
     ctx.refresh();
   });
 
@@ -82,7 +86,7 @@ export function createInput(ctx) {
     const coalesced = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
     const samples = coalesced.length > 0 ? coalesced : [event];
     for (const sample of samples) {
-      if (importing) ctx.importer.pointerMove(at(sample), sample);
+      if (importing) importer.pointerMove(at(sample), sample);
       else action?.move(at(sample), sample);
     }
   });
@@ -90,7 +94,7 @@ export function createInput(ctx) {
   canvas.addEventListener('pointerup', (event) => {
     if (event.pointerId !== pointerId) return;
     const point = at(event);
-    if (importing) ctx.importer.pointerUp(point, event);
+    if (importing) importer.pointerUp(point, event);
     else {
       const stroke = action;
       action = null;
@@ -104,7 +108,7 @@ export function createInput(ctx) {
   const lost = (event) => {
     if (event.pointerId !== pointerId) return;
     if (importing) {
-      ctx.importer.pointerUp(at(event), event);
+      importer.pointerUp(at(event), event);
       end();
       return;
     }
@@ -116,7 +120,7 @@ export function createInput(ctx) {
   canvas.addEventListener(
     'wheel',
     (event) => {
-      if (ctx.importer.pending()) ctx.importer.wheel(event);
+      if (importer.pending()) importer.wheel(event);
     },
     { passive: false },
   );

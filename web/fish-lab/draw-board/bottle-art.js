@@ -4,6 +4,7 @@
 // glints. The markup is made only from the catalog's own values and parsed
 // as SVG, never as HTML.
 import { INK_BY_ID, INK_CATALOG, TIER_META, normalizeInkId } from '../ink-catalog.js';
+import { escapeHtml } from '../../lib/escape-html.js';
 
 const CAPACITY = INK_CATALOG.bottleCapacity;
 const HEX = /^#[0-9a-f]{6}$/i;
@@ -36,7 +37,6 @@ const GLINTS = Object.freeze({
 let serial = 0;
 
 const colour = (value, fallback) => (typeof value === 'string' && HEX.test(value) ? value : fallback);
-const escapeText = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 
 const clampFill = (value) => {
   const n = Number(value);
@@ -63,7 +63,7 @@ export function inkBottleMarkup(ink) {
   const glass = GLASS[tier];
   const medallion =
     tier === 5
-      ? `<circle cx="32" cy="40" r="8" fill="#fff7fb" opacity="0.85" stroke="${cap}" stroke-width="1.5"/><text x="32" y="44" font-size="10" text-anchor="middle">${escapeText(entry.icon ?? '')}</text>`
+      ? `<circle cx="32" cy="40" r="8" fill="#fff7fb" opacity="0.85" stroke="${cap}" stroke-width="1.5"/><text x="32" y="44" font-size="10" text-anchor="middle">${escapeHtml(entry.icon)}</text>`
       : '';
   return (
     `<svg xmlns="${SVG_NS}" viewBox="0 0 64 66" width="64" height="66" class="ink-bottle ink-bottle-t${tier}" aria-hidden="true">` +

@@ -94,17 +94,17 @@ export function commitCandidate(ctx, region, ink, paint) {
 
 // Commits what the stroke canvas holds within `region` onto the active
 // layer at the ink's opacity (cutting it for an eraser), then empties the
-// stroke canvas. `after` runs with the commit, before the new state is
-// taken.
-export function commitStroke(ctx, region, ink, after = () => {}) {
+// stroke canvas of the composite. `after` runs with the commit, before the
+// new state is taken.
+export function commitStroke(ctx, composite, region, ink, after = () => {}) {
   const committed = commitCandidate(ctx, region, ink, (layer) => {
     layer.g.save();
     layer.g.globalAlpha = ink.opacity;
     layer.g.globalCompositeOperation = ink.erase ? 'destination-out' : 'source-over';
-    layer.g.drawImage(ctx.composite.stroke.canvas, 0, 0);
+    layer.g.drawImage(composite.stroke.canvas, 0, 0);
     layer.g.restore();
     after();
   });
-  ctx.composite.clearStroke();
+  composite.clearStroke();
   return committed;
 }

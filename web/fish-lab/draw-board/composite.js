@@ -2,9 +2,10 @@
 // progress over the active layer, and the import frame on top, redrawn on
 // the next animation frame after a change.
 //
-// createComposite(ctx) answers {stroke, request(), draw(), beginStroke(erase),
-// clearStroke(), shownPixel(x, y)}; stroke {canvas, g} is the canvas a
-// stroke or shape in progress is drawn on, shown once beginStroke is called.
+// createComposite(ctx, {importer}) answers {stroke, request(), draw(),
+// beginStroke(erase), clearStroke(), shownPixel(x, y)}; stroke {canvas, g}
+// is the canvas a stroke or shape in progress is drawn on, shown once
+// beginStroke is called. importer.drawOverlay(g) draws the import on top.
 function makeCanvas(doc, width, height) {
   const canvas = doc.createElement('canvas');
   canvas.width = width;
@@ -12,7 +13,7 @@ function makeCanvas(doc, width, height) {
   return { canvas, g: canvas.getContext('2d', { willReadFrequently: true }) };
 }
 
-export function createComposite(ctx) {
+export function createComposite(ctx, { importer }) {
   const board = ctx.el('canvas');
   const shown = board?.getContext('2d', { willReadFrequently: true }) ?? null;
   const stroke = makeCanvas(ctx.doc, ctx.W, ctx.H);
@@ -42,7 +43,7 @@ export function createComposite(ctx) {
       scratch.g.globalAlpha = 1;
       shown.drawImage(scratch.canvas, 0, 0);
     }
-    ctx.importer.drawOverlay(shown);
+    importer.drawOverlay(shown);
   };
 
   const request = () => {

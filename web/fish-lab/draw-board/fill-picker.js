@@ -50,10 +50,11 @@ export function fillAt(ctx, point) {
 }
 
 // Takes the colour under the point: the ink that owns the cell, else the
-// nearest free colour; then the brush is back in hand.
-export function pickAt(ctx, point) {
-  ctx.composite.draw();
-  const [r, g, b, a] = ctx.composite.shownPixel(point.x, point.y);
+// nearest free colour; then the brush is back in hand. parts: the composite
+// it reads, the inkBar and the controls it selects with.
+export function pickAt(ctx, { composite, inkBar, controls }, point) {
+  composite.draw();
+  const [r, g, b, a] = composite.shownPixel(point.x, point.y);
   if (a === 0) {
     ctx.notice('transparentPixel');
     return false;
@@ -61,7 +62,7 @@ export function pickAt(ctx, point) {
   const grid = ctx.combinedGrid(true);
   const cell = Math.floor(point.y / 2) * grid.width + Math.floor(point.x / 2);
   const ink = INK_BY_INDEX[grid.inkIdGrid[cell]];
-  if (!ink || !ctx.inkBar.selectInk(ink.id)) ctx.controls.selectPigment(nearestFreeColour(r, g, b).id);
-  ctx.controls.setTool('brush');
+  if (!ink || !inkBar.selectInk(ink.id)) controls.selectPigment(nearestFreeColour(r, g, b).id);
+  controls.setTool('brush');
   return true;
 }

@@ -37,7 +37,7 @@ export function paintDab(g, texture, point, radius, dabOpacity, hex, step) {
   g.globalAlpha = 1;
 }
 
-export function beginFreehand(ctx, start, event, now = () => performance.now()) {
+export function beginFreehand(ctx, composite, start, event, now = () => performance.now()) {
   const erase = ctx.settings.tool === 'eraser';
   const texture = erase ? 'round' : ctx.settings.texture;
   const base = ctx.settings.size * 2 * (erase ? 2 : 1);
@@ -45,7 +45,7 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
   const ink = { index, opacity: ctx.settings.opacity / 100, erase };
   const stabilizer = createStabilizer(ctx.settings.stabilizer);
   const walker = createCurveWalker();
-  const g = ctx.composite.stroke.g;
+  const g = composite.stroke.g;
   const layerName = ctx.active;
   let last = null;
   let carried = 0;
@@ -54,8 +54,8 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
   let pen = pressureProfile(event.pressure, event.pointerType);
   const box = createPaintBox();
 
-  ctx.composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
-  ctx.composite.beginStroke(erase);
+  composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
+  composite.beginStroke(erase);
 
   const paintTo = (point) => {
     const radius = (base * pen.width) / 2;
@@ -95,12 +95,12 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
     for (const step of walker.push(stabilizer.push(point))) paintTo(step);
   };
   take(start, event);
-  ctx.composite.request();
+  composite.request();
 
   return {
     move(point, sample) {
       take(point, sample);
-      ctx.composite.request();
+      composite.request();
       if (index > 0 && now() - lastCheck >= EARLY_CHECK_MS) {
         lastCheck = now();
         if (!ctx.allowsRegion(layerName, strokeCells(), ink, { quiet: true })) ctx.notice('brushShort');
@@ -110,10 +110,10 @@ export function beginFreehand(ctx, start, event, now = () => performance.now()) 
       const end = stabilizer.finish();
       if (end) for (const step of walker.push(end)) paintTo(step);
       for (const step of walker.finish()) paintTo(step);
-      return commitStroke(ctx, strokeCells(), ink);
+      return commitStroke(ctx, composite, strokeCells(), ink);
     },
     cancel() {
-      ctx.composite.clearStroke();
+      composite.clearStroke();
     },
   };
 }

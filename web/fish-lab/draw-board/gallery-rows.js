@@ -1,8 +1,7 @@
 // One row per catalog ink for the ink gallery: what is left, what was used,
 // how many bottles were emptied and which of the user's works hold it.
 import { INK_CATALOG, migrateInkBag, normalizeInkId } from '../ink-catalog.js';
-
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { isRecord } from '../../lib/record.js';
 
 function inksOfWork(work) {
   const ids = new Set();

@@ -3,7 +3,7 @@
 // that moves, turns, scales and mirrors until it is applied into the active
 // layer as free paint, or dropped.
 //
-// createImport(ctx) answers the importer (ctx.importer), asked by the
+// createImport(ctx, {composite}) answers the importer, asked by the
 // board's pointer handling first (pt in board pixels): pending();
 // pointerDown(pt, event), pointerMove(pt, event), pointerUp(pt, event) and
 // wheel(event) answer true when they took the event; apply(); cancel();
@@ -18,7 +18,7 @@ import { createImportView } from './import-ui/view.js';
 
 export { IMPORT_PADDING } from './import-ui/session.js';
 
-export function createImport(ctx) {
+export function createImport(ctx, { composite }) {
   const state = createImportState();
   const bar = ctx.el('transform-bar');
   const slider = ctx.el('tf-scale');
@@ -27,8 +27,8 @@ export function createImport(ctx) {
   const fileInput = ctx.el('import-file');
 
   const picture = createImportPicture(ctx);
-  const view = createImportView(ctx, state, { bar, slider, sliderValue });
-  const session = createImportSession(ctx, state, picture, view);
+  const view = createImportView(ctx, state, composite, { bar, slider, sliderValue });
+  const session = createImportSession(ctx, state, picture, view, composite);
   const pointer = createImportPointer(ctx, state, view);
   wireImportControls(ctx, state, view, session, { bar, slider, sheet, fileInput });
 

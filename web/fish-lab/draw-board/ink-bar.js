@@ -17,7 +17,9 @@ export function inkBalance(bag, reservedSpent, visibleSpent) {
   return { left, max: Math.max(CAPACITY, Math.ceil(held / CAPACITY) * CAPACITY), fish: (left / STANDARD_FISH_PX).toFixed(1), px: Math.floor(left) };
 }
 
-export function createInkBar(ctx) {
+// bottles: the bottle views {request(jobs)}; works: {inkRows()}, which may
+// answer nothing while the works are not built yet.
+export function createInkBar(ctx, { bottles, works }) {
   const { doc, el, t } = ctx;
   const inkName = (ink) => {
     const key = `ink_${ink.id}`;
@@ -125,7 +127,7 @@ export function createInkBar(ctx) {
   ctx.onRefresh(() => {
     const { reserved, exported } = ctx.measurement;
     const locked = ctx.busy || ctx.drawing;
-    const emptied = new Map((ctx.works?.inkRows?.() ?? []).map((row) => [row.inkId, row.emptiedCount]));
+    const emptied = new Map((works.inkRows() ?? []).map((row) => [row.inkId, row.emptiedCount]));
     const jobs = [];
     for (const [id, { node, lock, bar, line, ink, bottle, thumb }] of buttons) {
       const has = owned(id);
@@ -144,7 +146,7 @@ export function createInkBar(ctx) {
       node.classList.toggle('is-trial', !has);
       node.setAttribute('aria-pressed', String(ctx.settings.selectedInk === id));
     }
-    ctx.bottles?.request(jobs);
+    bottles.request(jobs);
     const banner = el('trial');
     const current = ctx.currentInk();
     const trial = Boolean(current) && ctx.isTrialInk(current.id);

@@ -50,18 +50,18 @@ function drawShape(g, shape, { hex, width, solid }) {
   g.restore();
 }
 
-export function beginShape(ctx, start) {
+export function beginShape(ctx, composite, start) {
   const tool = ctx.settings.tool;
   const { hex, index } = currentPaint(ctx);
   const look = { hex, width: ctx.settings.size * 2, solid: ctx.settings.solid };
   const ink = { index, opacity: ctx.settings.opacity / 100, erase: false };
   let end = start;
   const redraw = () => {
-    ctx.composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
-    drawShape(ctx.composite.stroke.g, shapeGeometry(tool, start, end), look);
-    ctx.composite.request();
+    composite.stroke.g.clearRect(0, 0, ctx.W, ctx.H);
+    drawShape(composite.stroke.g, shapeGeometry(tool, start, end), look);
+    composite.request();
   };
-  ctx.composite.beginStroke(false);
+  composite.beginStroke(false);
   redraw();
   return {
     move(point) {
@@ -70,10 +70,10 @@ export function beginShape(ctx, start) {
     },
     finish() {
       const rect = cellRect(shapeBox(shapeGeometry(tool, start, end), look.width), ctx.W, ctx.H);
-      return commitStroke(ctx, regionCells(ctx.composite.stroke.g, rect), ink);
+      return commitStroke(ctx, composite, regionCells(composite.stroke.g, rect), ink);
     },
     cancel() {
-      ctx.composite.clearStroke();
+      composite.clearStroke();
     },
   };
 }

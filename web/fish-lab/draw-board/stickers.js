@@ -162,11 +162,11 @@ export function isSticker(tool) {
   return Object.hasOwn(PICTURES, tool);
 }
 
-export function stampAt(ctx, id, point) {
+export function stampAt(ctx, composite, id, point) {
   const picture = PICTURES[id];
   if (!picture) return false;
   const s = stickerScale(ctx.settings.size);
-  const g = ctx.composite.stroke.g;
+  const g = composite.stroke.g;
   g.clearRect(0, 0, ctx.W, ctx.H);
   g.save();
   g.translate(point.x, point.y);
@@ -175,7 +175,7 @@ export function stampAt(ctx, id, point) {
   g.restore();
   const opacity = ctx.settings.opacity / 100;
   const cells = regionCells(g, wholeBoard(ctx.W, ctx.H));
-  return commitStroke(ctx, cells, { index: 0, opacity }, () => {
+  return commitStroke(ctx, composite, cells, { index: 0, opacity }, () => {
     if (id === 'sparkle-eye' && ctx.mode === 'fish') ctx.setEyes([...ctx.eyes, ...sparkleEyes(point.x, point.y, s)].slice(-MAX_EYES));
   });
 }

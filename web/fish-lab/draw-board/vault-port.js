@@ -9,8 +9,7 @@ import { STORAGE_KEYS } from '../../lib/storage-keys.js';
 import { sendDrawTelemetry } from './draw-telemetry.js';
 import { addToLedger } from './gallery-rows.js';
 import { createVaultQueue } from './vault-queue.js';
-
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { isRecord } from '../../lib/record.js';
 
 export const ledgerKey = (withHost) => STORAGE_KEYS.inkConsumed + (withHost ? 'vault' : 'preview');
 

@@ -17,7 +17,11 @@ import { watchWorks } from './works/watch.js';
 
 export { FOCUS_DECOR_EVENT } from './works/saved-notice.js';
 
-export function createWorks(ctx) {
+// parts: the inkBar {useInk(id)} an edit takes its ink with, the importer
+// {pending(), apply()} a save applies, the reveal {open()} an opened pack
+// shows and the packRow {checkCat()} a vault sync asks (it may answer
+// nothing while the row is not built yet).
+export function createWorks(ctx, { inkBar, importer, reveal, packRow }) {
   const storage = pageStorage();
   if (!storage) return noWorks(ctx);
   const stores = createWorkStores(ctx, storage);
@@ -39,9 +43,9 @@ export function createWorks(ctx) {
   const records = createWorkRecords(ctx, stores, list);
   pool = createWorkPool(ctx, storage, records, list);
   changes = createWorkChanges(ctx, stores, topics, records);
-  editing = createWorkEditing(ctx, stores, records);
-  const { save } = createWorkSaving(ctx, win, stores, topics, records);
-  const vault = createWorkVault(ctx, stores, topics, records);
+  editing = createWorkEditing(ctx, stores, records, inkBar);
+  const { save } = createWorkSaving(ctx, win, stores, topics, records, importer);
+  const vault = createWorkVault(ctx, stores, topics, records, { reveal, packRow });
 
   watchWorks(win, port, records.reload, vault.syncVault);
   records.reload();

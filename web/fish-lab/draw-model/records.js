@@ -7,6 +7,7 @@ import { INK_BY_ID, INK_CATALOG, migrateInkBag } from '../ink-catalog.js';
 import { isPngDataUrl } from './data-url.js';
 import { makeInkStats } from './ink-grid.js';
 import { FISH_IMAGE_LIMIT, MAX_FISH, MAX_PLANTS, PLANT_IMAGE_LIMIT } from './limits.js';
+import { isRecord } from '../../lib/record.js';
 
 export const INVALID_FISH = '自画鱼资料无效。';
 export const INVALID_PLANT = '自画水草资料无效。';
@@ -18,7 +19,6 @@ const MAX_EYES = 32;
 // width and height. An ink map must match its art there.
 const HEADER_CHARS = [22, 54];
 
-export const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isFraction = (n) => Number.isFinite(n) && n >= 0 && n <= 1;
 
 function readName(value) {

@@ -1,6 +1,7 @@
 // The checks of the catalog fish store: the vault's view as it arrives, the
 // page's display list, and the whole store state before it is kept.
 import { PACK_CONFIG, SPECIES_CATALOG, VARIANTS, getSpeciesById, getTankTier, getVariantById } from '../catalog.js';
+import { isRecord } from '../../lib/record.js';
 
 export const STORE_ERRORS = Object.freeze({
   nativeUnavailable: Object.freeze(['NATIVE_UNAVAILABLE', '无法连接封闭金库']),
@@ -19,7 +20,6 @@ export const MAX_FISH = 5000;
 export const MAX_ID_LENGTH = 256;
 const MAX_DISPLAY_TEXT = 256 * 1024;
 
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isSafeCount = (value) => Number.isSafeInteger(value) && value >= 0;
 const inRange = (value, lo, hi) => Number.isInteger(value) && value >= lo && value <= hi;
 

@@ -3,7 +3,7 @@
 // held; once it is free the next step runs.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { boardContextOf, mountDrawBoard } from '../../../../web/fish-lab/draw-board.js';
+import { boardContextOf, boardPartsOf, mountDrawBoard } from '../../../../web/fish-lab/draw-board.js';
 import { boardDocument } from '../../../support/board-document.mjs';
 import { memoryStorage } from '../../../support/memory-storage.mjs';
 
@@ -31,6 +31,7 @@ describe('the busy board', () => {
   const saved = {};
   let board;
   let ctx;
+  let parts;
   let doc;
   let calls;
   let decode;
@@ -48,6 +49,7 @@ describe('the busy board', () => {
     doc = boardDocument(['save', 'import', 'undo', 'tf-apply', 'fx', 'list']);
     board = mountDrawBoard(doc.body, { invoke, language: () => 'en' });
     ctx = boardContextOf(board);
+    parts = boardPartsOf(board);
     ctx.confirm = () => true;
     await settle();
   });
@@ -81,15 +83,15 @@ describe('the busy board', () => {
   test('a second step while one runs is refused, and every part sees the board held', async () => {
     decode = deferred();
     calls.length = 0;
-    const importing = ctx.importer.importFile(pngFile());
+    const importing = parts.importer.importFile(pngFile());
     assert.deepEqual(shown(), HELD);
 
     const second = [
-      ['another import', () => ctx.importer.importFile(pngFile()), false],
+      ['another import', () => parts.importer.importFile(pngFile()), false],
       ['opening a pack', () => board.openBrush(false), null],
-      ['saving', () => ctx.works.save(), null],
+      ['saving', () => parts.works.save(), null],
       ['loading a work', () => board.editFish('any'), false],
-      ['switching to plants', () => ctx.actions.switchMode('plant'), false],
+      ['switching to plants', () => parts.actions.switchMode('plant'), false],
       ['undoing', () => ctx.undo(), false],
     ];
     for (const [name, step, refused] of second) assert.equal(await step(), refused, name);
@@ -99,9 +101,9 @@ describe('the busy board', () => {
 
     decode.resolve({ width: 64, height: 32, close() {} });
     assert.equal(await importing, true);
-    assert.equal(ctx.importer.pending(), true);
+    assert.equal(parts.importer.pending(), true);
     assert.deepEqual(shown(), FREE);
-    ctx.importer.cancel();
+    parts.importer.cancel();
   });
 
   test('once free, the next step holds the board until it ends', async () => {

@@ -6,8 +6,8 @@ import { BOARD_H, BOARD_W, HISTORY_LIMIT } from './constants.js';
 import { cloneGrid } from './layers.js';
 
 // `state` is the board state (readers and setEyes), `layerCalls` the layer
-// calls, `busy` the busy flag.
-export function createBoardHistory(ctx, state, layerCalls, busy) {
+// calls, `busy` the busy flag, `importer` the importer's {pending()}.
+export function createBoardHistory(ctx, state, layerCalls, busy, importer) {
   // A snapshot holds plain copies of the grids at first; they are packed
   // for the long stay in the stack once the page is idle.
   const unpacked = [];
@@ -73,7 +73,7 @@ export function createBoardHistory(ctx, state, layerCalls, busy) {
       cancelAhead?.();
       cancelAhead = whenIdle(takeAhead);
     },
-    canStepHistory: () => !busy.held && !state.readers.drawing() && !ctx.importer.pending(),
+    canStepHistory: () => !busy.held && !state.readers.drawing() && !importer.pending(),
     undo: () => step(() => ctx.history.undo()),
     redo: () => step(() => ctx.history.redo()),
   };

@@ -6,7 +6,8 @@ import { whenIdle } from '../idle.js';
 import { DEFAULT_SETTINGS } from './constants.js';
 import { gridHasPaint } from './layers.js';
 
-export function createRefresh(ctx) {
+// composite: {request()}, preview: {updateFromGrid(ids, width, height)}.
+export function createRefresh(ctx, { composite, preview }) {
   const refreshers = [];
   // The ink preview only animates the inks over the board: it follows a
   // change once the page is idle, not in the frame that shows it.
@@ -14,7 +15,7 @@ export function createRefresh(ctx) {
   const updatePreview = () => {
     cancelPreview = null;
     const grid = ctx.combinedGrid(true);
-    ctx.preview.updateFromGrid(grid.inkIdGrid, grid.width, grid.height);
+    preview.updateFromGrid(grid.inkIdGrid, grid.width, grid.height);
   };
   // Inside together(), refreshes and changes are owed and run once at its
   // end: a step that changes several things (a save's busy flag, reset and
@@ -34,7 +35,7 @@ export function createRefresh(ctx) {
       return;
     }
     if (!measured) ctx.remeasure();
-    ctx.composite.request();
+    composite.request();
     ctx.aheadOfChange();
     cancelPreview ??= whenIdle(updatePreview);
     ctx.refresh();
@@ -62,12 +63,13 @@ export function createRefresh(ctx) {
   };
 }
 
-// `state` is the board state, `layerCalls` the layer calls, `t` the texts.
-export function createLifecycle(ctx, state, layerCalls, t) {
+// `state` is the board state, `layerCalls` the layer calls, `t` the texts,
+// `importer` the importer's {pending(), cancel()}.
+export function createLifecycle(ctx, state, layerCalls, t, importer) {
   const resetters = [];
   return {
     reset: () => {
-      ctx.importer.cancel();
+      importer.cancel();
       ctx.clearLayers();
       layerCalls.showAll();
       state.forgetEditing();
@@ -79,7 +81,7 @@ export function createLifecycle(ctx, state, layerCalls, t) {
       ctx.changed();
     },
     onReset: (resetter) => resetters.push(resetter),
-    hasContent: () => gridHasPaint(ctx.layers.color.grid) || gridHasPaint(ctx.layers.line.grid) || state.readers.eyes().length > 0 || ctx.importer.pending(),
+    hasContent: () => gridHasPaint(ctx.layers.color.grid) || gridHasPaint(ctx.layers.line.grid) || state.readers.eyes().length > 0 || importer.pending(),
     confirm: (key, params) => (typeof globalThis.confirm === 'function' ? globalThis.confirm(t(key, params)) : true),
   };
 }

@@ -8,7 +8,8 @@ const clampNumber = (value, lo, hi, fallback) => {
   return Number.isFinite(n) ? Math.min(hi, Math.max(lo, n)) : fallback;
 };
 
-export function wireFields(ctx, { setTool, selectPigment, templatesOf }) {
+// actions: the board's actions; works: {save()}.
+export function wireFields(ctx, { setTool, selectPigment, templatesOf, actions, works }) {
   const { el } = ctx;
   let zoom = 100;
 
@@ -40,7 +41,7 @@ export function wireFields(ctx, { setTool, selectPigment, templatesOf }) {
   });
   el('mode')?.addEventListener('click', (event) => {
     const mode = event.target.closest?.('[data-mode]')?.dataset.mode;
-    if (mode) ctx.actions.switchMode(mode);
+    if (mode) actions.switchMode(mode);
   });
   on('texture', 'change', (event) => {
     ctx.settings.texture = ['round', 'airbrush', 'crayon'].includes(event.target.value) ? event.target.value : 'round';
@@ -81,10 +82,10 @@ export function wireFields(ctx, { setTool, selectPigment, templatesOf }) {
   });
   on('undo', 'click', () => ctx.undo());
   on('redo', 'click', () => ctx.redo());
-  on('clear', 'click', () => ctx.actions.clearDrawing());
-  on('cancel', 'click', () => ctx.actions.cancelDrawing());
-  on('clear-trial', 'click', () => ctx.actions.clearTrialInk());
-  on('save', 'click', () => ctx.works.save());
+  on('clear', 'click', () => actions.clearDrawing());
+  on('cancel', 'click', () => actions.cancelDrawing());
+  on('clear-trial', 'click', () => actions.clearTrialInk());
+  on('save', 'click', () => works.save());
 
   return Object.freeze({
     get zoom() {

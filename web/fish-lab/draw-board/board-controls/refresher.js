@@ -15,8 +15,9 @@ const disable = (nodes, off) => {
   for (const node of nodes) if (node) node.disabled = off;
 };
 
-// zoomOf() reads the current zoom in percent.
-export function createRefresher(ctx, { templatesOf, zoomOf }) {
+// zoomOf() reads the current zoom in percent; actions: {overBudget()};
+// importer: {pending()}.
+export function createRefresher(ctx, { templatesOf, zoomOf, actions, importer }) {
   const { el, t } = ctx;
 
   // The sheet at the zoom, within its box; zooms the box cannot hold are off.
@@ -48,7 +49,7 @@ export function createRefresher(ctx, { templatesOf, zoomOf }) {
       locked,
     );
     disable([el('clear'), el('cancel'), el('save'), el('import'), el('clear-trial')], locked);
-    const stepsOff = locked || ctx.importer.pending();
+    const stepsOff = locked || importer.pending();
     if (el('undo')) el('undo').disabled = stepsOff || !ctx.history.canUndo();
     if (el('redo')) el('redo').disabled = stepsOff || !ctx.history.canRedo();
 
@@ -92,7 +93,7 @@ export function createRefresher(ctx, { templatesOf, zoomOf }) {
 
     const spent = ctx.measurement.exported.spent;
     const trial = hasTrialInk(spent, ctx.isTrialInk);
-    const short = ctx.actions.overBudget();
+    const short = actions.overBudget();
     const block = el('save-block');
     if (block) block.hidden = !trial && !short;
     if (el('save-block-text')) el('save-block-text').textContent = trial ? t('inkTrialBlock') : short ? t('brushShort') : '';

@@ -9,7 +9,7 @@ import { canvasOf } from './picture.js';
 
 export const IMPORT_PADDING = 32;
 
-export function createImportSession(ctx, state, picture, view) {
+export function createImportSession(ctx, state, picture, view, composite) {
   const { doc, W, H } = ctx;
 
   function finish() {
@@ -84,7 +84,7 @@ export function createImportSession(ctx, state, picture, view) {
     const image = g.getImageData(0, 0, pending.source.width, pending.source.height);
     cutoutBackground(image.data);
     g.putImageData(image, 0, 0);
-    ctx.composite.request();
+    composite.request();
     ctx.notice('cutoutDone');
   }
 

@@ -2,8 +2,9 @@
 // picture, its scale slider and label following the frame's size.
 import { framePercent } from '../import-frame.js';
 
-// els: { bar, slider, sliderValue }, any of them possibly missing.
-export function createImportView(ctx, state, { bar, slider, sliderValue }) {
+// composite: {request()}; els: { bar, slider, sliderValue }, any of them
+// possibly missing.
+export function createImportView(ctx, state, composite, { bar, slider, sliderValue }) {
   function showFrame() {
     const pending = state.pending();
     if (bar) bar.hidden = !pending;
@@ -12,7 +13,7 @@ export function createImportView(ctx, state, { bar, slider, sliderValue }) {
       if (slider) slider.value = String(percent);
       if (sliderValue) sliderValue.textContent = `${percent}%`;
     }
-    ctx.composite.request();
+    composite.request();
   }
 
   function setFrame(frame) {

@@ -2,7 +2,8 @@
 import { placeWorkArt, readWorkArt } from '../work-art.js';
 import { eyesOnBoard } from '../work-export.js';
 
-export function createWorkEditing(ctx, stores, records) {
+// inkBar: {useInk(id)}.
+export function createWorkEditing(ctx, stores, records, inkBar) {
   // Loading a saved work replaces the drawing, so it asks first.
   async function editWork(mode, id, ink = null) {
     if (ctx.busy || ctx.drawing) return false;
@@ -38,7 +39,7 @@ export function createWorkEditing(ctx, stores, records) {
     if (nameInput) nameInput.value = work.name;
     ctx.setActive('color');
     ctx.beginEditing(work.id);
-    if (ink) ctx.inkBar.useInk(ink);
+    if (ink) inkBar.useInk(ink);
     ctx.changed();
     records.renderList();
     ctx.notice(mode === 'plant' ? 'plantLoaded' : 'fishLoaded', { name: work.name });

@@ -26,7 +26,8 @@ function budgetRefusal(ctx, visible) {
   return null;
 }
 
-export function createWorkSaving(ctx, win, stores, topics, records) {
+// importer: {pending(), apply()}.
+export function createWorkSaving(ctx, win, stores, topics, records, importer) {
   const { port } = stores;
   const refuse = (key) => {
     ctx.notice(key);
@@ -36,7 +37,7 @@ export function createWorkSaving(ctx, win, stores, topics, records) {
   // Answers the stored work, or null after the notice line says why not.
   async function save() {
     if (ctx.busy || ctx.drawing) return null;
-    if (ctx.importer.pending()) ctx.importer.apply();
+    if (importer.pending()) importer.apply();
     const mode = ctx.mode;
     const name = String(ctx.settings.name ?? '').trim();
     const refused = refusal(ctx, mode, name);

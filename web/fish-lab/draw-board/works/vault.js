@@ -4,7 +4,8 @@ import { INK_BY_ID, normalizeInkId } from '../../ink-catalog.js';
 import { galleryRows } from '../gallery-rows.js';
 import { inkBridgeError } from '../vault-queue.js';
 
-export function createWorkVault(ctx, stores, topics, records) {
+// reveal: {open({ink, isNew})}; packRow: {checkCat()}.
+export function createWorkVault(ctx, stores, topics, records, { reveal, packRow }) {
   const { port, fishStore } = stores;
 
   async function syncVault() {
@@ -13,7 +14,7 @@ export function createWorkVault(ctx, stores, topics, records) {
     } catch (error) {
       topics.showError(error);
     }
-    await ctx.packRow?.checkCat();
+    await packRow.checkCat();
   }
 
   // Runs one vault step with the board busy; a failure shows in the
@@ -42,7 +43,7 @@ export function createWorkVault(ctx, stores, topics, records) {
       const flag = reply.isNew ?? reply.is_new;
       const isNew = typeof flag === 'boolean' ? flag : !ownedBefore.has(ink.id);
       ctx.notice('brushOpened');
-      ctx.reveal.open({ ink, isNew });
+      reveal.open({ ink, isNew });
       if (starter === true) ctx.options.onStarterOpened?.(ink.id);
       ctx.options.onInkChange?.();
       return { inkId: ink.id, tier: ink.tier, isNew };

@@ -1,6 +1,7 @@
+// The pages' one HTML escaper: every markup character becomes its entity.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { escapeHtml } from '../../../web/fish-raid-panel/escape.js';
+import { escapeHtml } from '../../../web/lib/escape-html.js';
 
 test('the five markup characters become entities, in any value, numbers included', () => {
   const cases = [

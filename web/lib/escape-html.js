@@ -1,6 +1,6 @@
-// Every value the tab puts into its markup goes through here: service
-// replies, the identity and the trophies are outside input, and numbers
-// are written out as text like everything else.
+// HTML escaping for every value a page writes into markup: service replies,
+// stored names and catalog texts are outside input, and numbers are written
+// out as text like everything else. Absent values write nothing.
 const ENTITIES = Object.freeze({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' });
 
 export function escapeHtml(value) {
