@@ -4,6 +4,7 @@
 //   ARITHMETIC_NOISE_2D  hash12, hash22 (sine-free), valueNoise, fbm: the fish
 //   SINE_NOISE_2D        noise (sine hash), smoothNoise: the fin ribbons
 //   SINE_NOISE_3D        hash3 (sine hash), noise3: the bottles' liquids
+//   RECEIVER_HASH        recvHash (sine hash): the grain of the caustics' receivers
 
 export const ARITHMETIC_NOISE_2D = /* glsl */ `float hash12(vec2 p) {
   vec3 p3 = fract(vec3(p.xyx) * 0.1031);
@@ -46,4 +47,8 @@ float noise3(vec3 p) {
   float a = mix(mix(hash3(i), hash3(i + vec3(1, 0, 0)), f.x), mix(hash3(i + vec3(0, 1, 0)), hash3(i + vec3(1, 1, 0)), f.x), f.y);
   float b = mix(mix(hash3(i + vec3(0, 0, 1)), hash3(i + vec3(1, 0, 1)), f.x), mix(hash3(i + vec3(0, 1, 1)), hash3(i + vec3(1, 1, 1)), f.x), f.y);
   return mix(a, b, f.z);
+}`;
+
+export const RECEIVER_HASH = /* glsl */ `float recvHash(vec2 c) {
+  return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453);
 }`;

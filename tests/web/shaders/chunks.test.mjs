@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { defineOnce, glslFloat, glslVec3 } from '../../../web/shaders/glsl.js';
-import { ARITHMETIC_NOISE_2D, SINE_NOISE_2D, SINE_NOISE_3D } from '../../../web/shaders/noise.js';
+import { ARITHMETIC_NOISE_2D, RECEIVER_HASH, SINE_NOISE_2D, SINE_NOISE_3D } from '../../../web/shaders/noise.js';
 
 describe('glslFloat', () => {
   test('whole numbers gain a point, others keep their own writing', () => {
@@ -42,6 +42,7 @@ describe('noise chunks', () => {
       ['arithmetic 2d', ARITHMETIC_NOISE_2D, 'fbm(p.xy) + hash22(p.xy).x'],
       ['sine 2d', SINE_NOISE_2D, 'smoothNoise(p.xy)'],
       ['sine 3d', SINE_NOISE_3D, 'noise3(p)'],
+      ['receiver hash', RECEIVER_HASH, 'recvHash(p.xy)'],
     ];
     const dir = mkdtempSync(join(tmpdir(), 'noise-glsl-'));
     try {
