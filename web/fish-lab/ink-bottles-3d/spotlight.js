@@ -29,11 +29,11 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
   const autoRotate = options.autoRotate !== false;
 
   function frame() {
-    const view = frameBottle(bottle.bounds, aspect, bottleKind(ink));
-    camera.fov = view.fov;
+    const shot = frameBottle(bottle.bounds, aspect, bottleKind(ink));
+    camera.fov = shot.fov;
     camera.aspect = aspect;
-    camera.position.set(...view.position);
-    camera.lookAt(...view.target);
+    camera.position.set(...shot.position);
+    camera.lookAt(...shot.target);
     camera.updateProjectionMatrix();
     view.invalidate();
   }
