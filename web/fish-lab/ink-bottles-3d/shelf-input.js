@@ -1,6 +1,6 @@
 // The shelf's pointer and keys. A click (a press that moved at most a few
 // pixels) picks a bottle; dragging turns the selected one; Enter selects,
-// arrows and Escape only move the shelf.
+// arrows and Escape only move the view.
 const DRAG_THRESHOLD = 2;
 const DRAG_TURN = 0.016;
 
