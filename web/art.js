@@ -1,7 +1,7 @@
 // The tank floor and the procedural art every other part leans on.
 //
 // Exports
-//   random(seed) -> () => number       repeatable 32-bit LCG, values in [0, 1)
+//   random(seed) -> () => number       lib/math.js's seededRandom, repeatable, values in [0, 1)
 //   hash(x, y) -> number               value-noise lattice hash in [0, 1)
 //   noise(x, y, period?) -> number     smooth value noise, optionally periodic
 //   fb(x, y, n = 4) -> number          fractal sum of n noise octaves
@@ -18,17 +18,11 @@
 // those two only create three objects (no WebGL until the renderer uses them).
 import * as THREE from 'three';
 
+import { seededRandom } from './lib/math.js';
 import { DEPTH, WIDTH, receiver } from './shaders.js';
 
-const TWO32 = 4294967296;
-
-export function random(seed) {
-  let state = seed | 0;
-  return function next() {
-    state = (Math.imul(1664525, state) + 1013904223) | 0;
-    return (state >>> 0) / TWO32;
-  };
-}
+// The generator lives in lib/math.js; the tank's parts keep drawing it from here.
+export { seededRandom as random };
 
 const fract = (v) => v - Math.floor(v);
 
@@ -147,7 +141,7 @@ export function texturePixels(kind) {
   const sand = kind === 'sand';
   const texel = sand ? sandTexel : walnutTexel;
   const strength = sand ? 2.25 : 1.45;
-  const nextGrit = random(32365);
+  const nextGrit = seededRandom(32365);
   const color = new Uint8Array(size * size * 4);
   const roughness = new Uint8Array(size * size * 4);
   const height = new Float32Array(size * size);

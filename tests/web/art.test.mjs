@@ -5,42 +5,14 @@ import { test } from 'node:test';
 import * as THREE from 'three';
 
 import { BED, fb, ground, groundPeak, hardscape, hash, lazyTextureSet, noise, random, texturePixels, textureSet } from '../../web/art.js';
+import { seededRandom } from '../../web/lib/math.js';
 import { sharedUniforms } from '../../web/shaders.js';
-
-// Reference LCG in exact integer arithmetic.
-function referenceSequence(seed, count) {
-  const m = 2n ** 32n;
-  let s = ((BigInt(seed) % m) + m) % m;
-  const out = [];
-  for (let i = 0; i < count; i += 1) {
-    s = (1664525n * s + 1013904223n) % m;
-    out.push(Number(s) / 2 ** 32);
-  }
-  return out;
-}
 
 const slope = (z) => 0.24 + 0.046 * (2.3 - z);
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-test('random: exact 32-bit LCG sequence for several seeds, wrapping like int32', () => {
-  assert.equal(random(0)(), 1013904223 / 2 ** 32);
-  for (const seed of [0, 1, 7001, 32365, 2147483647, -1, -123456789]) {
-    const next = random(seed);
-    const got = Array.from({ length: 64 }, next);
-    assert.deepEqual(got, referenceSequence(seed, 64), `seed ${seed}`);
-  }
-  // Seeds are read as 32-bit integers: 2^32 - 1 and -1 are the same seed.
-  assert.deepEqual(Array.from({ length: 8 }, random(2 ** 32 - 1)), Array.from({ length: 8 }, random(-1)));
-});
-
-test('random: values stay in [0, 1) and two generators with one seed agree', () => {
-  const a = random(7001);
-  const b = random(7001);
-  for (let i = 0; i < 20000; i += 1) {
-    const v = a();
-    assert.ok(v >= 0 && v < 1);
-    assert.equal(v, b());
-  }
+test('random is the one seeded generator of lib/math.js', () => {
+  assert.equal(random, seededRandom);
 });
 
 test('noise: corners are the lattice hash, periodic noise wraps, fb stays within its octave sum', () => {

@@ -19,8 +19,8 @@
 // Varyings read (written by fish-vertex.js): those of fish-varyings.js marked
 // `fragment`.
 import { photonGLSL } from '../shaders.js';
+import { defineOnce } from '../shaders/glsl.js';
 import { DOTS } from './fish-fragment/dots.js';
-import { defineOnce } from './fish-fragment/glsl.js';
 import { HELPERS } from './fish-fragment/helpers.js';
 import { INK_COMMON } from './fish-fragment/ink-common.js';
 import { INK_SHADE } from './fish-fragment/ink-shade.js';

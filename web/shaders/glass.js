@@ -1,7 +1,7 @@
 // The glass pane material.
 import * as THREE from 'three';
 import { cubeTexture, envFlip, optics } from './environment.js';
-import { f, OUTPUT_CHUNKS, WORLD_VERTEX } from './glsl.js';
+import { glslFloat, OUTPUT_CHUNKS, WORLD_VERTEX } from './glsl.js';
 import { declare, pick } from './uniforms.js';
 
 const GLASS_U = Object.freeze(['envPower', 'wetReflect', 'tankLevel', 'lightTint', 'waterHue']);
@@ -32,7 +32,7 @@ void main() {
 #ifdef MIRROR
   // Inner face: the camera is on the tank's side of the pane.
   if ((cameraPosition.x - vWorld.x) * (-vWorld.x) > 0.0) {
-    const float critical = ${f(Math.sqrt(1 - 1 / 1.333 ** 2))};
+    const float critical = ${glslFloat(Math.sqrt(1 - 1 / 1.333 ** 2))};
     float w = (1.0 - smoothstep(critical - 0.035, critical + 0.035, NV)) * submerged * (0.40 + 0.28 * wetReflect);
     w = min(w, 0.72);
     vec4 clip = mirrorMatrix * vec4(vWorld, 1.0);

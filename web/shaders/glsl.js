@@ -1,9 +1,17 @@
-// Small pieces every tank material shares: numbers as GLSL, three's
-// output chunks and the world-space vertex program.
-export const f = (v) => {
+// Small pieces every material of the pages shares: numbers as GLSL, a
+// define set once, three's output chunks and the world-space vertex program.
+
+// A JavaScript number as a GLSL float literal: a whole number gains ".0",
+// anything already written with a point or an exponent stays as it is.
+export const glslFloat = (v) => {
   const s = String(v);
   return s.includes('.') || s.includes('e') ? s : `${s}.0`;
 };
+
+// Three numbers as a vec3, each rounded to four decimals.
+export const glslVec3 = (a) => `vec3(${a.map((x) => glslFloat(Number(x.toFixed(4)))).join(', ')})`;
+
+export const defineOnce = (name) => `#ifndef ${name}\n#define ${name}\n#endif`;
 
 export const OUTPUT_CHUNKS = `
   #include <tonemapping_fragment>

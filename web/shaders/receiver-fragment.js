@@ -1,5 +1,6 @@
 // Tank chunks receiver() patches into the fragment program of three's lit
 // materials: the U members and the water light.
+import { RECEIVER_HASH } from './noise.js';
 import { photonGLSL } from './photon.js';
 import { declare } from './uniforms.js';
 
@@ -25,9 +26,7 @@ ${declare(RECEIVER_FRAGMENT_U.filter((n) => !['flow', 'clockTime'].includes(n)))
 ${declare(['flow', 'clockTime'])}
 varying vec3 vRecvWorld;
 ${photonGLSL}
-float recvHash(vec2 c) {
-  return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453);
-}
+${RECEIVER_HASH}
 `;
 
 export const RECEIVER_LIGHT = `

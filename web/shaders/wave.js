@@ -1,15 +1,15 @@
 // Tank chunk: the water field (waveGLSL) over the swell constants.
-import { f } from './glsl.js';
+import { glslFloat } from './glsl.js';
 import { WIDTH, DEPTH, HEIGHT, LEVEL, swellTable } from './tank.js';
 
 export const SWELL_CONSTANTS = (() => {
-  const rows = swellTable().map((s) => `vec4(${f(s.dirX)}, ${f(s.dirZ)}, ${f(s.k)}, ${f(s.amplitude)})`);
-  const speeds = swellTable().map((s) => f(s.speed));
+  const rows = swellTable().map((s) => `vec4(${glslFloat(s.dirX)}, ${glslFloat(s.dirZ)}, ${glslFloat(s.k)}, ${glslFloat(s.amplitude)})`);
+  const speeds = swellTable().map((s) => glslFloat(s.speed));
   return [
-    `const float TANK_W = ${f(WIDTH)};`,
-    `const float TANK_D = ${f(DEPTH)};`,
-    `const float TANK_H = ${f(HEIGHT)};`,
-    `const float TANK_LEVEL = ${f(LEVEL)};`,
+    `const float TANK_W = ${glslFloat(WIDTH)};`,
+    `const float TANK_D = ${glslFloat(DEPTH)};`,
+    `const float TANK_H = ${glslFloat(HEIGHT)};`,
+    `const float TANK_LEVEL = ${glslFloat(LEVEL)};`,
     `const vec4 SWELL[4] = vec4[4](${rows.join(', ')});`,
     `const float SWELL_SPEED[4] = float[4](${speeds.join(', ')});`,
   ].join('\n');

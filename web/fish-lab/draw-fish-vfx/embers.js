@@ -4,8 +4,8 @@
 // the same frames give the same embers.
 import * as THREE from 'three';
 import { BatchedRenderer, ConstantColor, ConstantValue, ParticleSystem, RenderMode } from 'three.quarks';
+import { seededRandom } from '../../lib/math.js';
 import { STILL_SHAPE, softDotTexture } from '../particle-parts.js';
-import { lcg } from './rates.js';
 import { sheetFrame, sheetPoint } from './sheet.js';
 
 export const EMBER_LIMIT = 144;
@@ -19,7 +19,7 @@ const at = new THREE.Vector3();
 const frame = { back: new THREE.Vector3(), normal: new THREE.Vector3() };
 
 export function createEmbers({ scene, inside, camera }) {
-  const random = lcg(EMBER_SEED);
+  const random = seededRandom(EMBER_SEED);
   const texture = softDotTexture(28);
   const material = new THREE.MeshBasicMaterial({ map: texture, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending });
   const batch = new BatchedRenderer();

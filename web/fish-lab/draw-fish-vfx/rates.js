@@ -30,13 +30,3 @@ export function dueEmissions(clock, dt, rate) {
 export function frameStep(dt, maxStep) {
   return Number.isFinite(dt) && dt > 0 ? Math.min(dt, maxStep) : 0;
 }
-
-// A fixed-seed linear congruential generator (numerical recipes' constants):
-// the embers draw from it so that frames repeat.
-export function lcg(seed = 0x2545f491) {
-  let s = seed >>> 0;
-  return () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
-    return s / 4294967296;
-  };
-}

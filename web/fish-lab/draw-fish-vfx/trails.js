@@ -3,11 +3,12 @@
 // embers and ribbons. Everything is keyed by the fish object, so a fish
 // that joins after another left never inherits its points.
 import * as THREE from 'three';
+import { seededRandom } from '../../lib/math.js';
 import { FX, INK_PARTICLE, fxBrightnessUniform } from '../fx-config.js';
 import { INK_BY_ID, normalizeInkId } from '../ink-catalog.js';
 import { createEmbers } from './embers.js';
 import { GLYPH, createPointField } from './points.js';
-import { dueEmissions, emitterRate, frameStep, lcg } from './rates.js';
+import { dueEmissions, emitterRate, frameStep } from './rates.js';
 import { createRibbons } from './ribbons.js';
 import { sheetCentre } from './sheet.js';
 
@@ -45,7 +46,7 @@ export function fishEmitters(stats, anchors) {
 // the sand's height in world units; camera: the tank camera.
 export function createDrawTrails(scene, inside, ground, camera) {
   const groundAt = typeof ground === 'function' ? ground : () => (Number.isFinite(ground) ? ground : 0);
-  const field = createPointField({ inside, ground: groundAt, random: lcg(POINT_SEED) });
+  const field = createPointField({ inside, ground: groundAt, random: seededRandom(POINT_SEED) });
   const ribbons = createRibbons({ inside, camera });
   scene.add(field.cloud, ribbons.mesh);
   let embers = null;

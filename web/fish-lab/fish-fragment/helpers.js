@@ -1,5 +1,6 @@
 // Fish fragment chunk: constants, noise, colour conversions and the shoulder.
-import { glslFloat } from './glsl.js';
+import { glslFloat } from '../../shaders/glsl.js';
+import { ARITHMETIC_NOISE_2D } from '../../shaders/noise.js';
 import { SHOULDER_KNEE } from './tables.js';
 
 export const HELPERS = /* glsl */ `
@@ -15,33 +16,7 @@ vec3 shoulder(vec3 c) {
   return min(c, vec3(${glslFloat(SHOULDER_KNEE)})) + 0.46 * (1.0 - exp(-over / 0.46));
 }
 
-float hash12(vec2 p) {
-  vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-  p3 += dot(p3, p3.yzx + 33.33);
-  return fract((p3.x + p3.y) * p3.z);
-}
-vec2 hash22(vec2 p) {
-  vec3 p3 = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
-  p3 += dot(p3, p3.yzx + 33.33);
-  return fract((p3.xx + p3.yz) * p3.zy);
-}
-float valueNoise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = fract(p);
-  vec2 w = f * f * (3.0 - 2.0 * f);
-  return mix(mix(hash12(i), hash12(i + vec2(1.0, 0.0)), w.x),
-             mix(hash12(i + vec2(0.0, 1.0)), hash12(i + vec2(1.0, 1.0)), w.x), w.y);
-}
-float fbm(vec2 p) {
-  float s = 0.0;
-  float a = 0.5;
-  for (int i = 0; i < 4; i++) {
-    s += a * valueNoise(p);
-    p = p * 2.03 + vec2(17.1, 9.2);
-    a *= 0.5;
-  }
-  return s;
-}
+${ARITHMETIC_NOISE_2D}
 
 vec3 rgb2hsv(vec3 c) {
   vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);

@@ -1,5 +1,5 @@
 // Fish fragment chunk: what every ink tier reads.
-import { glslFloat } from './glsl.js';
+import { glslFloat } from '../../shaders/glsl.js';
 import { INK_STYLE_CODES } from './tables.js';
 
 // Ink lookups, the local light frame and the shared paint frame of tiers 1..5.

@@ -1,5 +1,5 @@
 // Fish fragment chunk: the shading of one inked texel.
-import { glslFloat } from './glsl.js';
+import { glslFloat } from '../../shaders/glsl.js';
 import { INK_STYLE_CODES } from './tables.js';
 
 // The ink shading of one texel: lit colour in, shaded colour out.

@@ -1,5 +1,5 @@
 // Fish fragment chunk: the effect layers of old drawings.
-import { glslFloat, glslVec3 } from './glsl.js';
+import { glslFloat, glslVec3 } from '../../shaders/glsl.js';
 import { LEGACY_TIMING, LEGACY_CHANNELS } from './tables.js';
 
 // Old drawings: one mask per effect; channel c in texture c / 4.

@@ -2,7 +2,7 @@
 // colour, brighter at grazing angles, with a look per kind and a lighter
 // top surface.
 import * as THREE from 'three';
-import { NOISE } from './noise-glsl.js';
+import { SINE_NOISE_3D } from '../../shaders/noise.js';
 
 export const LIQUID_MODES = Object.freeze({ pearl: 0, glow: 1, lava: 2, veil: 3 });
 
@@ -34,7 +34,8 @@ uniform float uSurface;
 varying vec3 vNormal;
 varying vec3 vView;
 varying vec3 vLocal;
-${NOISE}
+
+${SINE_NOISE_3D}
 void main() {
   vec3 n = normalize(vNormal);
   float facing = abs(dot(n, normalize(vView)));

@@ -6,21 +6,18 @@ import { resolveInk, bottleKind } from './kinds.js';
 import { bottleState } from './fill.js';
 import { frameBottle } from './framing.js';
 import { createBottle } from './bottle.js';
-import { MAX_PIXEL_RATIO, createPresenter, createRenderer, releaseRenderer } from './renderer.js';
-import { createBottleLighting } from './studio-lights.js';
+import { createBottleView } from './bottle-view.js';
 import { createStageProps } from './stage-props.js';
-import { createViewLoop, prefersReducedMotion } from './view-loop.js';
+import { prefersReducedMotion } from './view-loop.js';
 
 export const SPIN = Object.freeze({ auto: 0.34, perPixel: 0.016, perKey: 0.19 });
 
 export function mountSpotlight(canvas, inkOrId, options = {}) {
   let ink = resolveInk(inkOrId);
   const win = canvas.ownerDocument.defaultView;
-  const renderer = createRenderer(canvas);
-  const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(32, 1, 0.05, 80);
-  const lighting = createBottleLighting(renderer, scene);
-  const presenter = createPresenter(renderer, scene, camera, options.bloom !== false);
+  const view = createBottleView(canvas, { camera, bloom: options.bloom });
+  const { scene } = view;
   const stage = createStageProps(235 + ink.index);
   scene.add(stage.group);
   const turntable = new THREE.Group();
@@ -32,13 +29,13 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
   const autoRotate = options.autoRotate !== false;
 
   function frame() {
-    const view = frameBottle(bottle.bounds, aspect, bottleKind(ink));
-    camera.fov = view.fov;
+    const shot = frameBottle(bottle.bounds, aspect, bottleKind(ink));
+    camera.fov = shot.fov;
     camera.aspect = aspect;
-    camera.position.set(...view.position);
-    camera.lookAt(...view.target);
+    camera.position.set(...shot.position);
+    camera.lookAt(...shot.target);
     camera.updateProjectionMatrix();
-    loop?.invalidate();
+    view.invalidate();
   }
   const onModelChanged = () => frame();
 
@@ -58,14 +55,10 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
   function resize() {
     const width = canvas.clientWidth || canvas.width || 1;
     const height = canvas.clientHeight || canvas.height || 1;
-    renderer.setPixelRatio(Math.min(win.devicePixelRatio || 1, MAX_PIXEL_RATIO));
-    renderer.setSize(width, height, false);
-    presenter.setSize(width, height);
-    aspect = width / height;
+    aspect = view.resize(width, height);
     if (bottle) frame();
   }
 
-  let loop = null;
   resize();
   stage.setCelebrate(options.celebrate === true);
   show(ink, bottleState(options));
@@ -80,7 +73,7 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
     if (dragging === null) return;
     turntable.rotation.y += (event.clientX - dragging) * SPIN.perPixel;
     dragging = event.clientX;
-    loop.invalidate();
+    view.invalidate();
   };
   const onPointerUp = () => {
     dragging = null;
@@ -88,7 +81,7 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
   const onKey = (event) => {
     if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
     turntable.rotation.y += event.key === 'ArrowLeft' ? -SPIN.perKey : SPIN.perKey;
-    loop.invalidate();
+    view.invalidate();
     event.preventDefault();
   };
   if (options.interactive === true) {
@@ -102,17 +95,15 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
 
   // A lost context is not waited back: the caller shows the 2D bottle.
   const onLost = (event) => {
-    loop.stop();
+    view.stop();
     for (const listener of [...lostListeners]) listener(event);
   };
   canvas.addEventListener('webglcontextlost', onLost);
 
-  loop = createViewLoop(canvas, (dt, moving) => {
+  view.start((dt, moving) => {
     if (moving && autoRotate && dragging === null && !prefersReducedMotion(win)) turntable.rotation.y += SPIN.auto * dt;
     if (moving) stage.update(dt);
     bottle.update(moving ? dt : 0);
-    lighting.prepare();
-    presenter.render();
   });
 
   return {
@@ -125,7 +116,7 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
     setFillLevel(level) {
       if (disposed) return;
       bottle.setFillLevel(level);
-      loop.invalidate();
+      view.invalidate();
     },
     resize() {
       if (!disposed) resize();
@@ -138,22 +129,20 @@ export function mountSpotlight(canvas, inkOrId, options = {}) {
     dispose() {
       if (disposed) return;
       disposed = true;
-      loop.stop();
-      canvas.removeEventListener('webglcontextlost', onLost);
-      for (const [type, fn] of [
-        ['pointerdown', onPointerDown],
-        ['pointermove', onPointerMove],
-        ['pointerup', onPointerUp],
-        ['pointercancel', onPointerUp],
-        ['keydown', onKey],
-      ])
-        canvas.removeEventListener(type, fn);
-      bottle.group.removeEventListener('model-changed', onModelChanged);
-      bottle.dispose();
-      stage.dispose();
-      presenter.dispose();
-      lighting.remove();
-      releaseRenderer(renderer);
+      view.dispose(() => {
+        canvas.removeEventListener('webglcontextlost', onLost);
+        for (const [type, fn] of [
+          ['pointerdown', onPointerDown],
+          ['pointermove', onPointerMove],
+          ['pointerup', onPointerUp],
+          ['pointercancel', onPointerUp],
+          ['keydown', onKey],
+        ])
+          canvas.removeEventListener(type, fn);
+        bottle.group.removeEventListener('model-changed', onModelChanged);
+        bottle.dispose();
+        stage.dispose();
+      });
       lostListeners.clear();
     },
   };

@@ -2,7 +2,8 @@
 // stars, a wooden stand, a ground glow in the ink's colour and, to
 // celebrate, rays and golden sparks behind the bottle.
 import * as THREE from 'three';
-import { noise, random } from '../../art.js';
+import { noise } from '../../art.js';
+import { seededRandom } from '../../lib/math.js';
 import { dotTexture } from './materials.js';
 
 const STARS = 90;
@@ -31,7 +32,7 @@ function woodTexture() {
 }
 
 export function createStageProps(seed = 1) {
-  const next = random(seed);
+  const next = seededRandom(seed);
   const group = new THREE.Group();
   group.name = 'SpotlightStage';
   const owned = [];

@@ -3,7 +3,7 @@
 // flame above the mouth. Both march in the bottle's own space.
 import * as THREE from 'three';
 import { MODEL_LIMITS } from './model-contract.js';
-import { NOISE } from './noise-glsl.js';
+import { SINE_NOISE_3D } from '../../shaders/noise.js';
 
 const VERTEX = /* glsl */ `
 uniform mat4 uToBottle;
@@ -23,7 +23,8 @@ uniform float uTime;
 uniform int uSteps;
 uniform vec3 uBase;
 varying vec3 vBottle;
-${NOISE}
+
+${SINE_NOISE_3D}
 void main() {
   vec3 dir = normalize(vBottle - uEye);
   float tNear = 0.0;
@@ -68,7 +69,8 @@ uniform vec3 uMouth;
 uniform vec2 uSize;
 uniform float uPower;
 varying vec3 vBottle;
-${NOISE}
+
+${SINE_NOISE_3D}
 void main() {
   vec3 dir = normalize(vBottle - uEye);
   vec3 lo = uMouth - vec3(uSize.x, 0.0, uSize.x);
