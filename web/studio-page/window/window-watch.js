@@ -1,7 +1,7 @@
 // What the page does as its window comes and goes: the 3D views stop while
 // it is hidden, blurred (with the host) or being minimised, the cat poll
 // follows the visibility, and Escape leaves the giant tank's full screen.
-import { escapeLeavesFullscreen } from './escape.js';
+import { escapeLeavesFullscreen } from './escape-key.js';
 
 function modalOpen(doc) {
   try {

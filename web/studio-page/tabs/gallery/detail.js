@@ -2,8 +2,8 @@
 // 3D spotlight in its place), tier and name, fill line, how often it was
 // emptied, the works that used it and the button that takes it to the
 // board.
-import { INK_BY_ID, TIER_META } from '../../fish-lab/ink-catalog.js';
-import { bottleVisual, inkBottle, updateBottleFallback } from '../../fish-lab/draw-board.js';
+import { INK_BY_ID, TIER_META } from '../../../fish-lab/ink-catalog.js';
+import { bottleVisual, inkBottle, updateBottleFallback } from '../../../fish-lab/draw-board.js';
 import { fillText, useButton } from './floors.js';
 
 function element(doc, tag, className, id) {

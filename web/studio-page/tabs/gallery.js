@@ -3,7 +3,7 @@
 // bottles), the detail of the selected bottle, the board's pack bar and
 // the shared-wallet bar. The 3D module is asked for only when the gallery
 // is first shown. The parts live in gallery/.
-import { localizedId } from '../locale.js';
+import { localizedId } from '../../locale.js';
 import { createBottleGrid } from './gallery/bottle-grid.js';
 import { createBottlePicker } from './gallery/bottle-picker.js';
 import { createDetail } from './gallery/detail.js';

@@ -1,7 +1,7 @@
 // The raid tab in the studio: mounted at load with the board's drawn fish
 // that swim in the tank, the studio's language and its toast; stopped
 // (with a closing heartbeat) when the page is hidden for good.
-import { mountFishRaidPanel } from '../fish-raid-panel.js';
+import { mountFishRaidPanel } from '../../fish-raid-panel.js';
 
 const DEFAULT_NAME = '小鱼';
 const textOr = (value, fallback) => (typeof value === 'string' && value !== '' ? value : fallback);
