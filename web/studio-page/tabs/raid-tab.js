@@ -20,11 +20,11 @@ export function raidTankFish(fish) {
     }));
 }
 
-// invoke: the host's command call, or null in a plain browser.
-export function mountRaidTab({ doc, win, invoke, board, lang, toast }) {
+// host: the page's host handle, or null in a plain browser.
+export function mountRaidTab({ doc, win, host, board, lang, toast }) {
   const panel = mountFishRaidPanel({
     container: doc.getElementById('raid-panel'),
-    invoke: invoke ?? undefined,
+    invoke: host === null ? undefined : host.invoke,
     getTankFish: () => raidTankFish(board.fish),
     getLang: lang,
     onToast: (text) => toast.show(text),

@@ -64,7 +64,7 @@ function element(doc, tag, className, id) {
   return node;
 }
 
-// host: {invoke}; board: {syncVault()}; visible(): the page is shown;
+// host: the page's host handle, or null; board: {syncVault()}; visible(): the page is shown;
 // drawn(): the gallery should read the vault again.
 export function createWalletBar({ doc, host, board, fail, visible, drawn = () => {}, timers = globalThis }) {
   const bar = element(doc, 'div', 'gallery-wallet', 'gallery-wallet');
@@ -78,7 +78,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   toast.hidden = true;
   toast.setAttribute('role', 'status');
   bar.append(line, note, silver, mystic, toast);
-  bar.hidden = !host;
+  bar.hidden = host === null;
 
   let wallet = null;
   let running = false;
@@ -108,7 +108,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   // A hidden page asks nothing; wake() asks again once it shows.
   function poll() {
     timer = null;
-    if (!running || asking || !host || !visible()) return;
+    if (!running || asking || host === null || !visible()) return;
     asking = true;
     Promise.resolve()
       .then(() => host.invoke('wallet_get_state', {}))
@@ -146,7 +146,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   }
 
   async function draw(pool) {
-    if (drawing || !host) return;
+    if (drawing || host === null) return;
     drawing = true;
     render();
     try {
@@ -173,7 +173,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   return Object.freeze({
     element: bar,
     start() {
-      if (running || !host) return;
+      if (running || host === null) return;
       running = true;
       poll();
     },
