@@ -3,6 +3,7 @@
 // bottles), the detail of the selected bottle, the board's pack bar and
 // the shared-wallet bar. The 3D module is asked for only when the gallery
 // is first shown. The parts live in gallery/.
+import { element } from '../../lib/element.js';
 import { localizedId } from '../../locale.js';
 import { createBottleGrid } from './gallery/bottle-grid.js';
 import { createBottlePicker } from './gallery/bottle-picker.js';
@@ -15,13 +16,6 @@ import { createWalletBar } from './gallery/wallet-bar.js';
 // Below this width the detail stands under the cabinet, so a selection
 // scrolls it into view.
 export const NARROW_PX = 880;
-
-function element(doc, tag, className, id) {
-  const node = doc.createElement(tag);
-  node.className = className;
-  if (id) node.id = id;
-  return node;
-}
 
 export function mountGallery({ doc, root, board, host, text, lang, openDraw, fail, loadBottle3D }) {
   const win = doc.defaultView ?? globalThis;

@@ -4,14 +4,8 @@
 // board.
 import { INK_BY_ID, TIER_META } from '../../../fish-lab/ink-catalog.js';
 import { bottleVisual, inkBottle, updateBottleFallback } from '../../../fish-lab/draw-board.js';
+import { element } from '../../../lib/element.js';
 import { fillText, useButton } from './floors.js';
-
-function element(doc, tag, className, id) {
-  const node = doc.createElement(tag);
-  node.className = className;
-  if (id) node.id = id;
-  return node;
-}
 
 // onUse(inkId) when the button is pressed.
 export function createDetail({ doc, text, inkName, tierName, onUse }) {

@@ -2,6 +2,8 @@
 // program shares with Brambel and the two ink draws paid from it. Asked
 // every 3 s while the gallery is shown and the page visible, one question
 // at a time; every value from the host is set as text.
+import { element } from '../../../lib/element.js';
+
 export const WALLET_POLL_MS = 3000;
 export const TOAST_MS = 4500;
 export const MYSTIC_PRICE_COPPER = 1000000;
@@ -55,13 +57,6 @@ export function drawToast(pool, drawn) {
   const raw = typeof drawn?.inkLabel === 'string' && drawn.inkLabel !== '' ? drawn.inkLabel : String(drawn?.inkId ?? '');
   const label = raw.slice(0, LABEL_LIMIT) + (drawn?.isNew === true ? ' (NEW!)' : '');
   return pool === 'mystic' ? `👑 秘境高阶出货！获得 ${label} · 已入库` : `🧪 抽中 ${label} · 已入库陈列柜与画板`;
-}
-
-function element(doc, tag, className, id) {
-  const node = doc.createElement(tag);
-  node.className = className;
-  if (id) node.id = id;
-  return node;
 }
 
 // host: the page's host handle, or null; board: {syncVault()}; visible(): the page is shown;
