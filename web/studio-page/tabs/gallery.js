@@ -2,15 +2,17 @@
 // counters, the 3D cabinet with its picker (or, without 3D, a grid of 2D
 // bottles), the detail of the selected bottle, the board's pack bar and
 // the shared-wallet bar. The 3D module is asked for only when the gallery
-// is first shown. The parts live in gallery/.
+// is first shown. The parts live in gallery/, each owning its state: the
+// shelf state (rows, floor, selection), the head, the stage (view mode and
+// 3D views), the detail, the pack mirror and the wallet bar; this module
+// builds them and answers the tab's calls.
 import { element } from '../../lib/element.js';
 import { localizedId } from '../../locale.js';
-import { createBottleGrid } from './gallery/bottle-grid.js';
-import { createBottlePicker } from './gallery/bottle-picker.js';
 import { createDetail } from './gallery/detail.js';
-import { FLOOR_LABELS, FLOOR_NAMES, counters, floorOf, floorRows, readRows } from './gallery/floors.js';
+import { createGalleryHead } from './gallery/head.js';
 import { createPackMirror } from './gallery/pack-mirror.js';
-import { createViews3D } from './gallery/views-3d.js';
+import { createShelfState } from './gallery/shelf-state.js';
+import { createGalleryStage } from './gallery/stage.js';
 import { createWalletBar } from './gallery/wallet-bar.js';
 
 // Below this width the detail stands under the cabinet, so a selection
@@ -21,28 +23,10 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
   const win = doc.defaultView ?? globalThis;
   const inkName = (id) => localizedId('ink', id, lang());
   const tierName = (tier) => text(`tier_${tier}`);
-
-  let floor = 'low';
-  let rows = readRows([]);
-  let selectedId = null;
-  let mode = 'idle'; // 'idle' until first shown, then 'loading', '3d' or '2d'
   let shown = false;
 
-  const head = element(doc, 'div', 'gallery-head');
-  const floors = element(doc, 'div', 'gallery-floors', 'gallery-floors');
-  floors.setAttribute('role', 'group');
-  const floorButtons = FLOOR_NAMES.map((name) => {
-    const button = element(doc, 'button', 'gallery-floor');
-    button.type = 'button';
-    button.dataset.floor = name;
-    button.addEventListener('click', () => setFloor(name));
-    floors.append(button);
-    return button;
-  });
-  const collected = element(doc, 'span', 'gallery-counter', 'gallery-collected');
-  const emptied = element(doc, 'span', 'gallery-counter', 'gallery-emptied');
-  head.append(floors, collected, emptied);
-
+  const state = createShelfState({ entries: () => board.galleryEntries?.() });
+  const head = createGalleryHead({ doc, text, onFloor: (name) => setFloor(name) });
   const mirror = createPackMirror(doc);
   const wallet = createWalletBar({
     doc,
@@ -52,12 +36,23 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
     visible: () => doc.visibilityState !== 'hidden',
     drawn: () => refresh(),
   });
-
-  const body = element(doc, 'div', 'gallery-body');
-  const stage = element(doc, 'div', 'gallery-stage');
-  const cabinet = element(doc, 'div', 'gallery-cabinet', 'gallery-cabinet');
-  const picker = createBottlePicker({ doc, text, inkName, onSelect: (id) => select(id, 'list') });
-  const grid = createBottleGrid({ doc, text, inkName, tierName, onSelect: (id) => select(id, 'list') });
+  const stage = createGalleryStage({
+    doc,
+    root,
+    text,
+    inkName,
+    tierName,
+    state,
+    language: lang,
+    loadBottle3D,
+    onSelect: (id, from) => select(id, from),
+    changed(mode) {
+      if (mode === '3d') {
+        render();
+        stage.resize();
+      } else if (shown) render();
+    },
+  });
   const detail = createDetail({
     doc,
     text,
@@ -68,76 +63,22 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
       board.useInk(inkId);
     },
   });
-  stage.append(cabinet, picker.element, grid.element);
-  body.append(stage, detail.element);
-  root.replaceChildren(head, mirror.element, wallet.element, body);
-
-  const views = createViews3D({
-    doc,
-    cabinet,
-    onSelect: (id) => select(id, 'shelf'),
-    onLost: () => use2D(),
-  });
-
-  const viewOptions = () => ({ floor, selectedId, language: lang() });
-  const rowOf = (id) => rows.find((row) => row.inkId === id) ?? null;
-  const onFloor = () => floorRows(rows, floor);
-
-  function renderHead() {
-    for (const button of floorButtons) {
-      const name = button.dataset.floor;
-      button.textContent = text(FLOOR_LABELS[name]);
-      button.setAttribute('aria-pressed', String(name === floor));
-      button.classList.toggle('is-active', name === floor);
-    }
-    const count = counters(rows);
-    collected.textContent = text('galleryCollected', { n: count.collected, total: count.total });
-    emptied.textContent = text('galleryEmptied', { total: count.emptied });
-    cabinet.setAttribute('aria-label', text('galleryCanvas'));
-  }
-
-  function renderStage() {
-    root.dataset.galleryView = mode;
-    const flat = mode === '2d';
-    cabinet.hidden = flat;
-    picker.element.hidden = flat;
-    grid.element.hidden = !flat;
-    if (flat) grid.render(onFloor(), floor, selectedId);
-    else picker.render(onFloor(), selectedId);
-  }
+  const body = element(doc, 'div', 'gallery-body');
+  body.append(stage.element, detail.element);
+  root.replaceChildren(head.element, mirror.element, wallet.element, body);
 
   function renderDetail() {
-    const row = selectedId ? rowOf(selectedId) : null;
+    const row = state.selectedRow();
     detail.show(row);
     if (!row) return;
-    if (mode === '3d' && views.spotlight(detail.bottleBox, row)) detail.forgetPicture();
+    if (stage.spotlight(detail.bottleBox, row)) detail.forgetPicture();
     else detail.show2D();
   }
 
   function render() {
-    renderHead();
-    renderStage();
+    head.render(state.rows, state.floor);
+    stage.render();
     renderDetail();
-  }
-
-  function use2D() {
-    mode = '2d';
-    if (shown) render();
-  }
-
-  async function start3D() {
-    mode = 'loading';
-    let bottles = null;
-    try {
-      bottles = await loadBottle3D();
-    } catch {
-      bottles = null;
-    }
-    if (mode !== 'loading') return;
-    if (!bottles || typeof bottles.mountBottleShelf3D !== 'function' || !views.attach(bottles, rows, viewOptions())) return use2D();
-    mode = '3d';
-    render();
-    views.resize();
   }
 
   function scrollToDetail() {
@@ -148,43 +89,35 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
 
   // from: 'list' (picker or grid) or 'shelf' (the cabinet told us).
   function select(id, from) {
-    if (!rowOf(id)) return;
-    selectedId = id;
-    picker.markSelected(id);
-    grid.markSelected(id);
-    if (from !== 'shelf') views.select(id);
+    if (!state.select(id)) return;
+    stage.markSelected(id, from);
     renderDetail();
     scrollToDetail();
   }
 
   function setFloor(name) {
-    const next = floorOf(name);
-    if (next === floor) return;
-    floor = next;
-    selectedId = null;
-    views.update(rows, viewOptions());
+    if (!state.setFloor(name)) return;
+    stage.update();
     render();
   }
 
   // The vault changes often (typing credits); the cabinet is rebuilt only
   // when a row did.
   function refresh() {
-    const next = readRows(board.galleryEntries?.());
-    const same = JSON.stringify(next) === JSON.stringify(rows);
-    rows = next;
+    const changed = state.read();
     if (!shown) return;
     mirror.sync();
-    if (same) return;
-    views.update(rows, viewOptions());
+    if (!changed) return;
+    stage.update();
     render();
   }
 
   // The cabinet follows its box (the window, or the layout below 880 px).
   const onResize = () => {
-    if (shown) views.resize();
+    if (shown) stage.resize();
   };
   const Resize = win.ResizeObserver;
-  if (typeof Resize === 'function') new Resize(onResize).observe(cabinet);
+  if (typeof Resize === 'function') new Resize(onResize).observe(stage.cabinet);
   else win.addEventListener?.('resize', onResize);
   doc.addEventListener?.('visibilitychange', () => {
     if (doc.visibilityState !== 'hidden') wallet.wake();
@@ -193,11 +126,10 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
   return Object.freeze({
     enter() {
       shown = true;
-      rows = readRows(board.galleryEntries?.());
-      if (mode === 'idle') start3D();
-      else views.update(rows, viewOptions());
+      state.read();
+      stage.enter();
       render();
-      views.resize();
+      stage.resize();
       mirror.follow();
       wallet.start();
     },
@@ -214,7 +146,7 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
     refresh,
     relocalize() {
       if (!shown) return;
-      views.update(rows, viewOptions());
+      stage.update();
       render();
     },
   });
