@@ -6,36 +6,36 @@
 import { loadBottle3D, mountDrawBoard } from './fish-lab/draw-board.js';
 import { mountDecorUI } from './game/decor-ui.js';
 import { applyCopy, resolveLanguage, text } from './locale.js';
-import { guarded as guardedBy, hostApi, invoke, listenThenAsk } from './lib/host.js';
+import { guarded as guardedBy, hostHandle, listenThenAsk } from './lib/host.js';
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { acceptTankState, createErrorToast, createSession, normalize, previewTankChange } from './studio-session.js';
 import { createCatPoll } from './studio-page/cat-poll.js';
 import { mountCloudAccount } from './studio-page/services/cloud-account.js';
 import { mountFeed } from './studio-page/feed.js';
-import { mountFishList } from './studio-page/fish-list.js';
-import { mountGallery } from './studio-page/gallery.js';
+import { mountFishList } from './studio-page/tabs/fish-list.js';
+import { mountGallery } from './studio-page/tabs/gallery.js';
 import { studioEventTable } from './studio-page/host-events.js';
 import { mountInfoLine } from './studio-page/info-line.js';
 import { createLanguage } from './studio-page/language.js';
 import { mountOnboarding } from './studio-page/onboarding.js';
 import { postFishSaved } from './studio-page/parent-post.js';
 import { createPoolLikes } from './studio-page/services/pool-likes.js';
-import { mountRaidTab } from './studio-page/raid-tab.js';
+import { mountRaidTab } from './studio-page/tabs/raid-tab.js';
 import { readSelection } from './studio-page/selection.js';
 import { createTabs, createViewPause } from './studio-page/tabs.js';
 import { createTankChange } from './studio-page/tank-change.js';
 import { createStudioToast } from './studio-page/toast.js';
-import { mountTankTab } from './studio-page/tank-tab.js';
-import { wireTitleBar } from './studio-page/title-bar.js';
-import { mountTitleTank } from './studio-page/title-tank.js';
+import { mountTankTab } from './studio-page/tabs/tank-tab.js';
+import { wireTitleBar } from './studio-page/window/title-bar.js';
+import { mountTitleTank } from './studio-page/window/title-tank.js';
 import { checkForUpdate } from './studio-page/services/update-check.js';
-import { mountWaterTab } from './studio-page/water-tab.js';
-import { watchWindow } from './studio-page/window-watch.js';
+import { mountWaterTab } from './studio-page/tabs/water-tab.js';
+import { watchWindow } from './studio-page/window/window-watch.js';
 import { mountWorldPool } from './studio-page/world-pool.js';
 import { createPoolFeedbackMonitor } from './world-pool.js';
 
-const native = hostApi();
-const host = native ? { invoke } : null;
+// Every part is handed this one handle; null in a plain browser.
+const host = hostHandle();
 const doc = document;
 const win = globalThis.window;
 const toast = createErrorToast(doc.getElementById('studio-error'));
@@ -48,14 +48,14 @@ const t = (key, vars) => text(key, language.code, vars);
 let tank = normalize({ revision: -1 });
 
 // The feed and brightness relays fail silently: page storage carries both too.
-const relay = (topic, place) => (host ? invoke('studio_sync', { topic, place, preview: null }).catch(() => {}) : session.signal(topic, place));
+const relay = (topic, place) => (host !== null ? host.invoke('studio_sync', { topic, place, preview: null }).catch(() => {}) : session.signal(topic, place));
 
 const session = createSession({
   fail,
   onSignal(topic, place) {
     if (topic === 'draw' || topic === 'draw-plant') guarded(reloadBoard);
-    else if (topic === 'tank' && !native) applyTank(previewTankChange());
-    else if (topic === 'select' && !native) guarded(pick, place);
+    else if (topic === 'tank' && host === null) applyTank(previewTankChange());
+    else if (topic === 'select' && host === null) guarded(pick, place);
   },
 });
 
@@ -65,7 +65,7 @@ let cloud = null;
 
 const board = mountDrawBoard(doc, {
   signal: session.signal,
-  invoke: native ? invoke : null,
+  invoke: host === null ? null : host.invoke,
   cloudRequest: () => cloud?.inkRequest() ?? null,
   language: () => language.code,
   onFishSaved(id) {
@@ -126,7 +126,7 @@ const views = createViewPause({
 });
 
 // The raid tab runs its own client from load on; showing it refreshes it.
-const raid = mountRaidTab({ doc, win, invoke: native ? invoke : null, board, lang: () => language.code, toast: studioToast });
+const raid = mountRaidTab({ doc, win, host, board, lang: () => language.code, toast: studioToast });
 
 const ENTER = Object.freeze({
   draw: () => board.reload(),
@@ -158,7 +158,7 @@ const onboarding = mountOnboarding({
 
 const titleBar = wireTitleBar({
   doc,
-  host: native ? { invoke, startDragging: () => native.startDragging() } : null,
+  host,
   fail,
   views: { pause: () => views.set({ leaving: true }), resume: () => views.set({ leaving: false }) },
   note: (message) => {
@@ -206,7 +206,7 @@ function pick(value) {
   tabs.show('decor');
 }
 
-const takeSelectionAnswer = () => invoke('take_studio_selection');
+const takeSelectionAnswer = () => host.invoke('take_studio_selection');
 const takeSelection = () => takeSelectionAnswer().then(pick);
 
 // A plant saved into the tank asks for its place on the decor map.
@@ -218,21 +218,22 @@ win.addEventListener('storage', (event) => {
 });
 guarded(() => session.gameStore.subscribe(() => info.render()));
 
-const catPoll = native
-  ? createCatPoll({
-      ask: () => invoke('get_cat_connection', {}),
-      visible: () => doc.visibilityState === 'visible',
-      changed(connected) {
-        info.setCat(connected);
-        board.setCatConnected(connected);
-      },
-    })
-  : null;
+const catPoll =
+  host !== null
+    ? createCatPoll({
+        ask: () => host.invoke('get_cat_connection', {}),
+        visible: () => doc.visibilityState === 'visible',
+        changed(connected) {
+          info.setCat(connected);
+          board.setCatConnected(connected);
+        },
+      })
+    : null;
 
 watchWindow({
   doc,
   win,
-  hasHost: Boolean(native),
+  host,
   views,
   catPoll,
   tank: () => tank,
@@ -289,8 +290,8 @@ function startWithHost() {
       // Asked together, applied in this order: the language, the tank
       // state, the selection, then the board's vault view.
       const answers = [
-        [settled(() => invoke('get_language')), language.apply],
-        [settled(() => invoke('get_tank_state')), applyTank],
+        [settled(() => host.invoke('get_language')), language.apply],
+        [settled(() => host.invoke('get_tank_state')), applyTank],
         [settled(takeSelectionAnswer), pick],
       ];
       const synced = guarded(() => board.syncVault());
@@ -317,7 +318,7 @@ function startInBrowser() {
 }
 
 // Tests and tools wait for this mark: the page has asked its first questions.
-const started = native ? guarded(startWithHost) : guarded(startInBrowser);
+const started = host !== null ? guarded(startWithHost) : guarded(startInBrowser);
 started.then(() => {
   doc.body.dataset.studioReady = 'true';
   views.set({ starting: false });

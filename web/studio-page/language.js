@@ -12,7 +12,8 @@ export function readLanguageAnswer(payload) {
   return { code, overridden: overridden === true };
 }
 
-// host: {invoke} or null; changed(code, overridden) re-localises.
+// host: the page's host handle, or null in a plain browser;
+// changed(code, overridden) re-localises.
 export function createLanguage({ host, initial, fail, changed }) {
   let code = initial;
 
@@ -26,7 +27,7 @@ export function createLanguage({ host, initial, fail, changed }) {
 
   // null asks the host to follow the system language again.
   function choose(wanted) {
-    if (host)
+    if (host !== null)
       return Promise.resolve()
         .then(() => host.invoke('set_language', { code: wanted }))
         .then(apply, fail);

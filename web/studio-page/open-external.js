@@ -9,7 +9,7 @@ export function openExternal({ host, win, url }) {
       // Nothing more can be done for this click.
     }
   };
-  if (!host) {
+  if (host === null) {
     openHere();
     return;
   }

@@ -6,7 +6,7 @@ import { previewTankChange } from '../studio-session.js';
 
 export function createTankChange({ host, apply, fail }) {
   return function change(command, args, patch = args) {
-    const answer = host ? Promise.resolve().then(() => host.invoke(command, args)) : new Promise((resolve) => resolve(previewTankChange(patch)));
+    const answer = host !== null ? Promise.resolve().then(() => host.invoke(command, args)) : new Promise((resolve) => resolve(previewTankChange(patch)));
     return answer.then(apply, fail);
   };
 }

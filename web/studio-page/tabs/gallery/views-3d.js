@@ -2,7 +2,7 @@
 // spotlight, both of the lazily loaded bottle module. Any throw, or a lost
 // graphics context in either, disposes both and tells the gallery, which
 // shows its 2D bottles from then on (a lost context is not waited back).
-import { bottleVisual } from '../../fish-lab/draw-board.js';
+import { bottleVisual } from '../../../fish-lab/draw-board.js';
 
 const SPOTLIGHT = Object.freeze({ interactive: true, autoRotate: true, celebrate: false, bloom: true });
 

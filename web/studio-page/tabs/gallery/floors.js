@@ -1,7 +1,7 @@
 // What the ink gallery shows for the board's rows: its two floors, the
 // counters, and a bottle's fill text and use button. Pure, runs in node.
-import { INK_BY_ID, INK_CATALOG, isTierComingSoon } from '../../fish-lab/ink-catalog.js';
-import { bottleVisual } from '../../fish-lab/draw-board/bottle-art.js';
+import { INK_BY_ID, INK_CATALOG, isTierComingSoon } from '../../../fish-lab/ink-catalog.js';
+import { bottleVisual } from '../../../fish-lab/draw-board/bottle-art.js';
 
 export const FLOORS = Object.freeze({
   low: Object.freeze({ tiers: Object.freeze([1, 2, 3, 4]) }),

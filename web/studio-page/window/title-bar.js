@@ -31,7 +31,7 @@ export function dragTracker(startDragging) {
   });
 }
 
-// `host` is {invoke, startDragging} or null in a plain browser; `views`
+// `host` is the page's host handle, or null in a plain browser; `views`
 // pauses the board's bottle views while the window goes away; `note`
 // shows a status text; `text(key)` localises.
 export function wireTitleBar({ doc, host, fail, views, note, text }) {
@@ -50,20 +50,21 @@ export function wireTitleBar({ doc, host, fail, views, note, text }) {
     maximize.setAttribute('aria-pressed', String(maximized));
   }
 
-  const control = host
-    ? createMaximizeControl({
-        ask: (name) => host.invoke(name, {}),
-        show(state) {
-          maximized = state;
-          render();
-        },
-        fail,
-      })
-    : null;
+  const control =
+    host !== null
+      ? createMaximizeControl({
+          ask: (name) => host.invoke(name, {}),
+          show(state) {
+            maximized = state;
+            render();
+          },
+          fail,
+        })
+      : null;
 
   // Minimise and hide pause the views first; a refusal brings them back.
   function leave(command, previewKey) {
-    if (!host) {
+    if (host === null) {
       note(text(previewKey));
       return Promise.resolve();
     }
@@ -80,7 +81,7 @@ export function wireTitleBar({ doc, host, fail, views, note, text }) {
   close?.addEventListener('click', () => leave('hide_studio', 'browserClose'));
   maximize?.addEventListener('click', () => control?.toggle());
 
-  if (bar && host) {
+  if (bar && host !== null) {
     const drag = dragTracker(() =>
       Promise.resolve()
         .then(() => host.startDragging())

@@ -1,7 +1,7 @@
 // The raid tab in the studio: mounted at load with the board's drawn fish
 // that swim in the tank, the studio's language and its toast; stopped
 // (with a closing heartbeat) when the page is hidden for good.
-import { mountFishRaidPanel } from '../fish-raid-panel.js';
+import { mountFishRaidPanel } from '../../fish-raid-panel.js';
 
 const DEFAULT_NAME = '小鱼';
 const textOr = (value, fallback) => (typeof value === 'string' && value !== '' ? value : fallback);
@@ -20,11 +20,11 @@ export function raidTankFish(fish) {
     }));
 }
 
-// invoke: the host's command call, or null in a plain browser.
-export function mountRaidTab({ doc, win, invoke, board, lang, toast }) {
+// host: the page's host handle, or null in a plain browser.
+export function mountRaidTab({ doc, win, host, board, lang, toast }) {
   const panel = mountFishRaidPanel({
     container: doc.getElementById('raid-panel'),
-    invoke: invoke ?? undefined,
+    invoke: host === null ? undefined : host.invoke,
     getTankFish: () => raidTankFish(board.fish),
     getLang: lang,
     onToast: (text) => toast.show(text),

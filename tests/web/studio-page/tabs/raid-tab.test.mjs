@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { raidTankFish } from '../../../web/studio-page/raid-tab.js';
+import { raidTankFish } from '../../../../web/studio-page/tabs/raid-tab.js';
 
 test('the raid service hears of the drawn fish in the tank only, each with its id, a name and the default body and head', () => {
   const cases = [

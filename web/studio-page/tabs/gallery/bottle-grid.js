@@ -1,9 +1,9 @@
 // The gallery without 3D: the floor's bottles as 2D pictures, one block per
 // tier, each bottle with its brass plaque and its fill line. A click on a
 // bottle selects it.
-import { INK_BY_ID, TIER_META, isTierComingSoon } from '../../fish-lab/ink-catalog.js';
-import { bottleVisual, inkBottle, updateBottleFallback } from '../../fish-lab/draw-board.js';
-import { plateCode } from '../../fish-lab/ink-plates.js';
+import { INK_BY_ID, TIER_META, isTierComingSoon } from '../../../fish-lab/ink-catalog.js';
+import { bottleVisual, inkBottle, updateBottleFallback } from '../../../fish-lab/draw-board.js';
+import { plateCode } from '../../../fish-lab/ink-plates.js';
 import { FLOORS, fillText } from './floors.js';
 
 // inkName(id) and tierName(tier) are localised.

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dragTracker } from '../../../web/studio-page/title-bar.js';
+import { dragTracker } from '../../../../web/studio-page/window/title-bar.js';
 
 const bar = { closest: () => null };
 const button = { closest: () => ({}) };

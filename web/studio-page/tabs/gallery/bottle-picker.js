@@ -1,8 +1,8 @@
 // The picker beside the 3D cabinet: one small button per bottle of the
 // floor, in the cabinet's order, for choosing a bottle without aiming at
 // it (and for reading which are still silhouettes).
-import { INK_BY_ID } from '../../fish-lab/ink-catalog.js';
-import { bottleVisual } from '../../fish-lab/draw-board.js';
+import { INK_BY_ID } from '../../../fish-lab/ink-catalog.js';
+import { bottleVisual } from '../../../fish-lab/draw-board.js';
 
 export function createBottlePicker({ doc, text, inkName, onSelect }) {
   const picker = doc.createElement('div');

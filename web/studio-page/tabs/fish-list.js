@@ -2,7 +2,7 @@
 // size and place, a button that moves it into or out of the tank and a
 // delete that takes a second click within the board's arming time; "clear
 // all" follows the same rule. Names are set as text.
-import { DELETE_ARM_MS } from '../fish-lab/draw-board/works-list.js';
+import { DELETE_ARM_MS } from '../../fish-lab/draw-board/works-list.js';
 
 const ALL = '\u0000all';
 

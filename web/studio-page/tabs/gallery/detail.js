@@ -2,16 +2,10 @@
 // 3D spotlight in its place), tier and name, fill line, how often it was
 // emptied, the works that used it and the button that takes it to the
 // board.
-import { INK_BY_ID, TIER_META } from '../../fish-lab/ink-catalog.js';
-import { bottleVisual, inkBottle, updateBottleFallback } from '../../fish-lab/draw-board.js';
+import { INK_BY_ID, TIER_META } from '../../../fish-lab/ink-catalog.js';
+import { bottleVisual, inkBottle, updateBottleFallback } from '../../../fish-lab/draw-board.js';
+import { element } from '../../../lib/element.js';
 import { fillText, useButton } from './floors.js';
-
-function element(doc, tag, className, id) {
-  const node = doc.createElement(tag);
-  node.className = className;
-  if (id) node.id = id;
-  return node;
-}
 
 // onUse(inkId) when the button is pressed.
 export function createDetail({ doc, text, inkName, tierName, onUse }) {

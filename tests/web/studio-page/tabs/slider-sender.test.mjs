@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { SLIDER_SETTLE_MS, createSliderSender } from '../../../web/studio-page/slider-sender.js';
-import { fakeTimers } from '../../support/fake-timers.mjs';
+import { SLIDER_SETTLE_MS, createSliderSender } from '../../../../web/studio-page/tabs/slider-sender.js';
+import { fakeTimers } from '../../../support/fake-timers.mjs';
 
 function setUp() {
   const timers = fakeTimers();

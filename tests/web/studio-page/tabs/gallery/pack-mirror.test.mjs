@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fakeDocument } from '../../support/fake-dom.mjs';
-import { createPackMirror } from '../../../web/studio-page/gallery/pack-mirror.js';
+import { fakeDocument } from '../../../../support/fake-dom.mjs';
+import { createPackMirror } from '../../../../../web/studio-page/tabs/gallery/pack-mirror.js';
 
 // The board's pack row in a fake document, and the gallery's copy of it.
 function mirrored() {

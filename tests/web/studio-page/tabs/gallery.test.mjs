@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { fakeDocument } from '../../support/fake-dom.mjs';
-import { INK_BY_ID, INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
-import { galleryRows } from '../../../web/fish-lab/draw-board/gallery-rows.js';
-import { counters, fillText, floorRows, readRows, useButton } from '../../../web/studio-page/gallery/floors.js';
-import { mountGallery } from '../../../web/studio-page/gallery.js';
+import { fakeDocument } from '../../../support/fake-dom.mjs';
+import { INK_BY_ID, INK_CATALOG } from '../../../../web/fish-lab/ink-catalog.js';
+import { galleryRows } from '../../../../web/fish-lab/draw-board/gallery-rows.js';
+import { counters, fillText, floorRows, readRows, useButton } from '../../../../web/studio-page/tabs/gallery/floors.js';
+import { mountGallery } from '../../../../web/studio-page/tabs/gallery.js';
 
 const settle = () => new Promise((done) => setImmediate(done));
 const FULL = INK_CATALOG.bottleCapacity;

@@ -1,6 +1,6 @@
 // Escape leaves the giant tank's full screen, unless the key belongs to
 // something else: a modal dialog, a text field, the canvas or a list box.
-import { isTextEntry } from '../lib/text-entry.js';
+import { isTextEntry } from '../../lib/text-entry.js';
 
 function ownsKeys(target) {
   for (let node = target; node && typeof node === 'object'; node = node.parentElement) {

@@ -1,7 +1,7 @@
 // The tank tab: where the tank stands, click-through, how it is shown
 // (full screen, on the desktop), the giant tank's view mode and a hint
 // for the current mode. Every control follows the accepted tank state.
-import { changeViewMode, renderViewModeControls } from '../studio-session.js';
+import { changeViewMode, renderViewModeControls } from '../../studio-session.js';
 
 // The hint for a state's mode.
 export function modeHint(state) {

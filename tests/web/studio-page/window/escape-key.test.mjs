@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { escapeLeavesFullscreen } from '../../../web/studio-page/escape.js';
+import { escapeLeavesFullscreen } from '../../../../web/studio-page/window/escape-key.js';
 
 const element = (tagName, { role = null, parent = null, editable = false } = {}) => ({
   tagName,

@@ -2,6 +2,8 @@
 // program shares with Brambel and the two ink draws paid from it. Asked
 // every 3 s while the gallery is shown and the page visible, one question
 // at a time; every value from the host is set as text.
+import { element } from '../../../lib/element.js';
+
 export const WALLET_POLL_MS = 3000;
 export const TOAST_MS = 4500;
 export const MYSTIC_PRICE_COPPER = 1000000;
@@ -57,14 +59,7 @@ export function drawToast(pool, drawn) {
   return pool === 'mystic' ? `👑 秘境高阶出货！获得 ${label} · 已入库` : `🧪 抽中 ${label} · 已入库陈列柜与画板`;
 }
 
-function element(doc, tag, className, id) {
-  const node = doc.createElement(tag);
-  node.className = className;
-  if (id) node.id = id;
-  return node;
-}
-
-// host: {invoke}; board: {syncVault()}; visible(): the page is shown;
+// host: the page's host handle, or null; board: {syncVault()}; visible(): the page is shown;
 // drawn(): the gallery should read the vault again.
 export function createWalletBar({ doc, host, board, fail, visible, drawn = () => {}, timers = globalThis }) {
   const bar = element(doc, 'div', 'gallery-wallet', 'gallery-wallet');
@@ -78,7 +73,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   toast.hidden = true;
   toast.setAttribute('role', 'status');
   bar.append(line, note, silver, mystic, toast);
-  bar.hidden = !host;
+  bar.hidden = host === null;
 
   let wallet = null;
   let running = false;
@@ -108,7 +103,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   // A hidden page asks nothing; wake() asks again once it shows.
   function poll() {
     timer = null;
-    if (!running || asking || !host || !visible()) return;
+    if (!running || asking || host === null || !visible()) return;
     asking = true;
     Promise.resolve()
       .then(() => host.invoke('wallet_get_state', {}))
@@ -146,7 +141,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   }
 
   async function draw(pool) {
-    if (drawing || !host) return;
+    if (drawing || host === null) return;
     drawing = true;
     render();
     try {
@@ -173,7 +168,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   return Object.freeze({
     element: bar,
     start() {
-      if (running || !host) return;
+      if (running || host === null) return;
       running = true;
       poll();
     },

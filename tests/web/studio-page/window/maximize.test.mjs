@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { RESIZE_SETTLE_MS, createMaximizeControl } from '../../../web/studio-page/maximize.js';
+import { RESIZE_SETTLE_MS, createMaximizeControl } from '../../../../web/studio-page/window/maximize.js';
 
 // A host whose answers the test releases one by one, in any order.
 function heldHost() {

@@ -2,9 +2,9 @@
 // water sliders. The pressed buttons and the sliders follow the tank state;
 // the brightness buttons follow the stored mode, which the other window
 // may change too.
-import { readStorage, writeStorage } from '../lib/page-storage.js';
-import { STORAGE_KEYS } from '../lib/storage-keys.js';
-import { sliders } from '../studio-session.js';
+import { readStorage, writeStorage } from '../../lib/page-storage.js';
+import { STORAGE_KEYS } from '../../lib/storage-keys.js';
+import { sliders } from '../../studio-session.js';
 import { createSliderSender } from './slider-sender.js';
 
 export const FX_MODES = Object.freeze(['soft', 'standard', 'vivid']);

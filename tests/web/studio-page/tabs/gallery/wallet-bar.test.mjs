@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { fakeDocument } from '../../support/fake-dom.mjs';
+import { fakeDocument } from '../../../../support/fake-dom.mjs';
 import {
   WALLET_NOTE,
   WALLET_POLL_MS,
@@ -11,7 +11,7 @@ import {
   mysticButton,
   readWalletView,
   silverButton,
-} from '../../../web/studio-page/gallery/wallet-bar.js';
+} from '../../../../../web/studio-page/tabs/gallery/wallet-bar.js';
 
 const settle = () => new Promise((done) => setImmediate(done));
 
