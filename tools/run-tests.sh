@@ -22,6 +22,7 @@ suite "host (ctest)" ctest --test-dir "$build" --output-on-failure --no-tests=er
 # process of its own, so one a core.
 suite "front end (node --test)" node --test --test-concurrency="$(nproc)" tests/web/
 suite "import cycles (web/)" node tools/check-imports.mjs web
+suite "build tools (node --test)" node --test tests/tools/
 suite "end to end (Chromium)" node tools/run-e2e.mjs
 suite "desktop (Xvfb)" env MAREVO_FRESH_DISPLAY=1 tools/with-display.sh node --test --test-concurrency=1 tests/desktop/
 [ $status -eq 0 ] && echo "== all suites passed ($SECONDS s)"

@@ -1,6 +1,7 @@
 // The maker's cloud service as the tests play it: a real HTTPS server on
 // 127.0.0.1 with an ephemeral port and a certificate of the test's own CA
-// (test-ca.mjs). It keeps every request's head as it arrived (method,
+// (test-ca.mjs), over the core shared by the fakes (fake-server-core.mjs).
+// It keeps every request's head as it arrived (method,
 // target, header lines in order with their spelling) and its body, counts
 // the connections made to it, and answers each "METHOD target" by the rule
 // the test set:
@@ -13,53 +14,42 @@
 // answers a rule's answer, or undefined), else answers 404.
 import { createServer } from 'node:https';
 import { readFileSync } from 'node:fs';
+import { createFakeServerCore, headerLines, readBoundedBody } from './fake-server-core.mjs';
 
 // Request bodies past this size end the connection.
 const MAX_BODY = 8 * 1024 * 1024;
 
-export async function startFakeCloud({ certFile, keyFile }, { handle } = {}) {
-  const requests = [];
-  const routes = new Map();
-  const held = [];
-  let connections = 0;
+function reply(response, answer) {
+  const status = answer?.status ?? 200;
+  const headers = { ...(answer?.headers ?? {}) };
+  let body;
+  if (answer && 'text' in answer) body = Buffer.from(String(answer.text));
+  else if (answer && 'bytes' in answer) body = Buffer.alloc(answer.bytes, 0x78);
+  else if (answer && 'raw' in answer) body = Buffer.from(answer.raw);
+  else body = Buffer.from(JSON.stringify(answer?.json ?? null));
+  headers['Content-Length'] = String(body.length);
+  response.writeHead(status, headers);
+  response.end(body);
+}
 
-  const reply = (response, answer) => {
-    const status = answer?.status ?? 200;
-    const headers = { ...(answer?.headers ?? {}) };
-    let body;
-    if (answer && 'text' in answer) body = Buffer.from(String(answer.text));
-    else if (answer && 'bytes' in answer) body = Buffer.alloc(answer.bytes, 0x78);
-    else if (answer && 'raw' in answer) body = Buffer.from(answer.raw);
-    else body = Buffer.from(JSON.stringify(answer?.json ?? null));
-    headers['Content-Length'] = String(body.length);
-    response.writeHead(status, headers);
-    response.end(body);
-  };
+export async function startFakeCloud({ certFile, keyFile }, { handle } = {}) {
+  const core = createFakeServerCore();
+  let connections = 0;
 
   const server = createServer({ cert: readFileSync(certFile), key: readFileSync(keyFile) }, (request, response) => {
     response.on('error', () => {});
-    const chunks = [];
-    let size = 0;
-    request.on('data', (chunk) => {
-      size += chunk.length;
-      if (size > MAX_BODY) request.destroy();
-      else chunks.push(chunk);
-    });
-    request.on('end', () => {
-      const lines = [];
-      for (let i = 0; i < request.rawHeaders.length; i += 2) lines.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
-      const body = Buffer.concat(chunks);
+    readBoundedBody(request, MAX_BODY, (body) => {
       const kept = {
         method: request.method,
         target: request.url,
         httpVersion: request.httpVersion,
-        headers: lines,
+        headers: headerLines(request),
         bodyBase64: body.toString('base64'),
       };
-      requests.push(kept);
-      const answer = routes.get(`${request.method} ${request.url}`) ?? handle?.(kept, body) ?? { status: 404, json: { error: 'not_found' } };
-      if (answer.hold) held.push(() => reply(response, answer.then ?? { status: 200, json: null }));
-      else reply(response, answer);
+      core.note(kept);
+      const answer = core.ruleFor(`${request.method} ${request.url}`) ?? handle?.(kept, body) ?? { status: 404, json: { error: 'not_found' } };
+      if (!answer.hold) reply(response, answer);
+      else core.hold(kept, () => reply(response, answer.then ?? { status: 200, json: null }));
     });
   });
   server.on('connection', (socket) => {
@@ -67,21 +57,20 @@ export async function startFakeCloud({ certFile, keyFile }, { handle } = {}) {
     socket.on('error', () => {});
   });
   server.on('tlsClientError', () => {});
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const port = await core.listen(server);
 
   return {
-    port: server.address().port,
-    requests,
+    port,
+    requests: core.requests,
     route(key, answer) {
-      routes.set(key, answer);
+      core.route(key, answer);
     },
     connections: () => connections,
     release() {
-      for (const send of held.splice(0)) send();
+      core.release(() => true, undefined, { all: true });
     },
     close() {
-      server.closeAllConnections?.();
-      return new Promise((resolve) => server.close(resolve));
+      return core.close(server);
     },
   };
 }

@@ -1,5 +1,6 @@
 // The maker's update service as the tests play it: a real HTTPS server on
-// 127.0.0.1 with a certificate of the test's own CA (test-ca.mjs), an
+// 127.0.0.1 (over the core shared by the fakes, fake-server-core.mjs)
+// with a certificate of the test's own CA (test-ca.mjs), an
 // Ed25519 signing key made per run, and a small HTTP proxy that tunnels
 // every CONNECT to that server, whatever host and port it names (so a
 // test can point the program at a closed port and still be served through
@@ -15,6 +16,7 @@ import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import { createServer as createHttpsServer } from 'node:https';
 import { connect, createServer } from 'node:net';
 import { readFileSync } from 'node:fs';
+import { createFakeServerCore, headerLines } from './fake-server-core.mjs';
 
 // A body of n bytes that starts as an ELF file does: 7F 'E' 'L' 'F'.
 function elfBytes(n) {
@@ -33,16 +35,13 @@ export async function startFakeUpdateFeed({ certFile, keyFile }) {
   const { publicKey, privateKey } = generateKeyPairSync('ed25519');
   // The raw 32 bytes are the last 32 of the DER form.
   const rawPublicKey = publicKey.export({ format: 'der', type: 'spki' }).subarray(-32);
-  const routes = new Map();
-  const requests = [];
+  const core = createFakeServerCore();
   const tunnels = [];
 
   const server = createHttpsServer({ cert: readFileSync(certFile), key: readFileSync(keyFile) }, (request, response) => {
     response.on('error', () => {});
-    const headers = [];
-    for (let i = 0; i < request.rawHeaders.length; i += 2) headers.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
-    requests.push({ method: request.method, target: request.url, httpVersion: request.httpVersion, headers });
-    const route = routes.get(`${request.method} ${request.url}`);
+    core.note({ method: request.method, target: request.url, httpVersion: request.httpVersion, headers: headerLines(request) });
+    const route = core.ruleFor(`${request.method} ${request.url}`);
     if (!route) {
       response.writeHead(404, { 'Content-Length': '9' });
       response.end('not found');
@@ -57,8 +56,7 @@ export async function startFakeUpdateFeed({ certFile, keyFile }) {
     response.write(body.subarray(0, answer.cut), () => setTimeout(() => request.socket.destroy(), 50));
   });
   server.on('tlsClientError', () => {});
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const port = server.address().port;
+  const port = await core.listen(server);
 
   const proxy = createServer((client) => {
     client.on('error', () => {});
@@ -96,7 +94,7 @@ export async function startFakeUpdateFeed({ certFile, keyFile }) {
     port,
     proxyPort: proxy.address().port,
     publicKey: rawPublicKey.toString('base64'),
-    requests,
+    requests: core.requests,
     tunnels,
     // The feed document of `release`, signed over the payload's bytes (or,
     // with overBase64, over its base64 text, as a faulty release tool might).
@@ -108,22 +106,20 @@ export async function startFakeUpdateFeed({ certFile, keyFile }) {
     },
     route(key, answer) {
       if (answer === undefined) {
-        routes.delete(key);
+        core.route(key, undefined);
         return null;
       }
       const body = bodyOf(answer);
-      routes.set(key, { answer, body });
+      core.route(key, { answer, body });
       return { sha256: createHash('sha256').update(body).digest('hex'), bytes: body.length };
     },
     clear() {
-      routes.clear();
-      requests.splice(0);
+      core.clear();
       tunnels.splice(0);
     },
     close() {
-      server.closeAllConnections?.();
       proxy.close();
-      return new Promise((resolve) => server.close(resolve));
+      return core.close(server);
     },
   };
 }

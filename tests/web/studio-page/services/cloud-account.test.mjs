@@ -7,7 +7,7 @@ import { workErrorText } from '../../../../web/fish-lab/draw-board/work-errors.j
 import { mountCloudAccount, routeCloudInvoke } from '../../../../web/studio-page/services/cloud-account.js';
 import { fakeDocument } from '../../../support/fake-dom.mjs';
 import { settle } from '../../../support/fake-timers.mjs';
-import { fakeBridge, held, signedIn } from '../../cloud/fake-bridge.mjs';
+import { fakeBridge, held, signedIn } from '../../../support/fake-cloud-bridge.mjs';
 
 function studioDocument() {
   const doc = fakeDocument();

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { attachIntruderDragCatch, buildTrophyPresentation } from '../../../web/fish-raid-overlay.js';
-import { fakeDocument } from '../../support/fake-dom.mjs';
+import { attachIntruderDragCatch, buildTrophyPresentation } from '../../web/fish-raid-overlay.js';
+import { fakeDocument } from '../support/fake-dom.mjs';
 
 // A tank 300 × 200 px at (100, 100) and a cat on it; the drag starts at
 // (380, 120), near the tank's right edge at x = 400.

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import { cloudError, createCloudAuth, createCloudCopy } from '../../../web/cloud-auth.js';
 import { fakeDocument } from '../../support/fake-dom.mjs';
 import { fakeTimers, settle } from '../../support/fake-timers.mjs';
-import { fakeBridge, held, rejected, signedIn, snapshot } from './fake-bridge.mjs';
+import { fakeBridge, held, rejected, signedIn, snapshot } from '../../support/fake-cloud-bridge.mjs';
 
 // A module over a fake bridge; `online` is switchable and every snapshot
 // handed on is kept.
