@@ -1,10 +1,6 @@
 #include "base/base64.hpp"
 
-#include <sodium.h>
-
 #include <cstdint>
-
-#include "base/sodium_ready.hpp"
 
 namespace base {
 
@@ -36,19 +32,10 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
-  ensure_sodium();
-  std::string out(text.size() / 4 * 3, '\0');
-  std::size_t decoded = 0;
-  const char* end = nullptr;
-  // The decoder stops at the first character it cannot take and may still
-  // report success: it must have consumed everything.
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &decoded, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
-    return std::nullopt;
-  if (end != text.data() + text.size()) return std::nullopt;
-  out.resize(decoded);
-  // Non-zero unused bits decode too; only the canonical text is accepted.
-  if (base64_encode(out) != text) return std::nullopt;
+  const std::optional<std::size_t> length = base64_length(text);
+  if (!length) return std::nullopt;
+  std::string out(*length, '\0');
+  if (!base64_decode(text, std::span(reinterpret_cast<std::uint8_t*>(out.data()), out.size()))) return std::nullopt;
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "cloud/cloud_config.hpp"
 
-#include "base/base64_strict.hpp"
+#include "base/base64.hpp"
+#include "base/origin.hpp"
 #include "base/sha256.hpp"
 #include "platform/clock.hpp"
 #include "platform/random_bytes.hpp"
@@ -17,9 +18,9 @@ base::Bytes32 credentials_entropy() { return base::sha256(base::as_bytes(kEntrop
 base::Result<CloudConfig> make_cloud_config(std::string_view origin, std::string_view snapshot_key_base64,
                                             std::string ca_file, std::filesystem::path credentials_path,
                                             std::string version) {
-  const std::optional<CloudOrigin> parsed = parse_cloud_origin(origin);
+  const std::optional<base::HttpsOrigin> parsed = base::parse_https_origin(origin);
   if (!parsed) return base::Result<CloudConfig>::failure("the cloud origin is not https://host[:port]");
-  const auto key = base::strict_base64_decode_exact<32>(snapshot_key_base64);
+  const auto key = base::base64_decode_exact<32>(snapshot_key_base64);
   if (!key) return base::Result<CloudConfig>::failure("the snapshot key is not 32 bytes of standard base64");
   CloudConfig config;
   config.host = std::string(parsed->host);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,41 +39,6 @@ struct CloudConfig {
   // Raised once the program stops: transfers still running give up.
   std::shared_ptr<platform::StopFlag> stop;
 };
-
-struct CloudOrigin {
-  std::string_view host;
-  std::uint16_t port = 443;
-};
-
-// "https://" and a host (letters, digits, "." and "-", starting and ending
-// with a letter or digit), then optionally ":" and a port 1-65535 in plain
-// digits, and nothing else; none for any other text. Runs at compile time
-// too, so a build's origin is checked before the program exists.
-constexpr std::optional<CloudOrigin> parse_cloud_origin(std::string_view text) {
-  constexpr std::string_view scheme = "https://";
-  if (!text.starts_with(scheme)) return std::nullopt;
-  std::string_view rest = text.substr(scheme.size());
-  const std::size_t colon = rest.find(':');
-  const std::string_view host = rest.substr(0, colon);
-  if (host.empty() || host.size() > 253) return std::nullopt;
-  auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-  for (char c : host) {
-    if (!alnum(c) && c != '.' && c != '-') return std::nullopt;
-  }
-  if (!alnum(host.front()) || !alnum(host.back())) return std::nullopt;
-  CloudOrigin origin{host, 443};
-  if (colon == std::string_view::npos) return origin;
-  const std::string_view digits = rest.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 || digits.front() == '0') return std::nullopt;
-  unsigned port = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (port > 65535) return std::nullopt;
-  origin.port = static_cast<std::uint16_t>(port);
-  return origin;
-}
 
 // The configuration of a service at `origin` whose snapshots are signed
 // with the 32-byte key written in standard base64 (44 characters), with

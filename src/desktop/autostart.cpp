@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_text.hpp"
 #include "base/json_record.hpp"
 #include "base/strict_json.hpp"
 #include "base/utf8.hpp"
@@ -108,12 +109,6 @@ std::string unescape_command(std::string_view command) {
   return out;
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The Exec value of the entry group, none when the entry is hidden or
 // has none.
 std::optional<std::string> entry_command(std::string_view text) {
@@ -123,7 +118,7 @@ std::optional<std::string> entry_command(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
-    const std::string_view line = trim(text.substr(start, end == std::string_view::npos ? end : end - start));
+    const std::string_view line = base::trim(text.substr(start, end == std::string_view::npos ? end : end - start));
     start = end == std::string_view::npos ? text.size() : end + 1;
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
@@ -132,8 +127,8 @@ std::optional<std::string> entry_command(std::string_view text) {
     }
     const std::size_t equals = line.find('=');
     if (!in_entry || equals == std::string_view::npos) continue;
-    const std::string_view key = trim(line.substr(0, equals));
-    const std::string_view value = trim(line.substr(equals + 1));
+    const std::string_view key = base::trim(line.substr(0, equals));
+    const std::string_view value = base::trim(line.substr(equals + 1));
     if (key == "Exec") command = unescape_command(unescape_string(value));
     if (key == "Hidden") hidden = value == "true";
   }

@@ -4,6 +4,7 @@
 // honoured first when set, so a test can point every folder somewhere of
 // its own.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace platform {
 
 // The variable's value; unset and empty are the same.
 std::optional<std::string> environment_variable(const std::string& name);
+
+// A reader of environment variables: environment_variable, or a test's.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 // LOCALAPPDATA, else $XDG_DATA_HOME, else ~/.local/share, where ~ is HOME
 // or, without it, the account's home folder.

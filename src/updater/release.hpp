@@ -35,7 +35,4 @@ struct Release {
 std::optional<Envelope> read_envelope(std::string_view text);
 std::optional<Release> read_release(std::string_view text);
 
-// `text` without ASCII white space at either end.
-std::string_view trim_space(std::string_view text);
-
 }  // namespace updater

@@ -2,14 +2,13 @@
 
 #include <charconv>
 
+#include "base/ascii_text.hpp"
 #include "base/hex.hpp"
 #include "base/sha256.hpp"
 #include "updater/release.hpp"
 
 namespace updater {
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Plain decimal digits, all of them, within T.
 template <class T>
@@ -37,12 +36,6 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
 
 }  // namespace
 
-std::string_view trim_space(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::int64_t unix_time_secs(std::chrono::system_clock::time_point now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
@@ -65,7 +58,7 @@ std::optional<std::int64_t> parse_rfc3339_utc(std::string_view text) {
 }
 
 std::optional<VersionTriple> parse_version_triple(std::string_view text) {
-  std::string_view rest = trim_space(text);
+  std::string_view rest = base::trim(text);
   std::uint32_t parts[3] = {};
   for (int i = 0; i < 3; ++i) {
     const std::size_t dot = rest.find('.');

@@ -1,5 +1,6 @@
 #include "updater/update_download.hpp"
 
+#include "base/ascii_text.hpp"
 #include "base/utf8.hpp"
 #include "updater/release.hpp"
 
@@ -59,7 +60,7 @@ base::Result<std::string> update_https_get(const UpdateFeedContext& context, std
 }
 
 std::optional<std::string> usable_proxy(std::string_view value) {
-  std::string_view rest = trim_space(value);
+  std::string_view rest = base::trim(value);
   if (rest.starts_with("http://")) rest.remove_prefix(7);
   while (rest.ends_with('/')) rest.remove_suffix(1);
   if (rest.empty() || rest.find("://") != std::string_view::npos) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "updater/update_feed.hpp"
 
-#include "base/base64_strict.hpp"
+#include "base/ascii_text.hpp"
+#include "base/base64.hpp"
 #include "base/crypto_bytes.hpp"
 #include "base/ed25519.hpp"
 #include "platform/clock.hpp"
@@ -28,26 +29,9 @@ std::string feed_address(const UpdateFeedContext& context, const UpdateService& 
   return prefix + "latest.json";
 }
 
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  const std::optional<std::size_t> length = base::strict_base64_length(text);
-  if (!length) return std::nullopt;
-  std::vector<std::uint8_t> bytes(*length);
-  if (!base::strict_base64_decode(text, bytes)) return std::nullopt;
-  return bytes;
-}
-
 bool hex_digits(std::string_view text) {
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
@@ -76,17 +60,15 @@ FeedOutcome check_update_feed(const UpdateFeedContext& context) {
   if (!envelope) return failed("update feed is not valid JSON");
   if (envelope->format != kEnvelopeFormat) return failed("unknown update feed format");
 
-  const std::optional<base::Bytes32> key = base::strict_base64_decode_exact<32>(context.settings.verifying_key);
+  const std::optional<base::Bytes32> key = base::base64_decode_exact<32>(context.settings.verifying_key);
   if (!key || !base::ed25519_public_key_usable(*key)) return failed("bad built-in key");
-  const std::optional<std::vector<std::uint8_t>> payload = decode_base64(trim_space(envelope->payload));
+  const std::optional<std::string> payload = base::base64_decode(base::trim(envelope->payload));
   if (!payload) return failed("bad payload");
-  const std::optional<std::vector<std::uint8_t>> signature = decode_base64(trim_space(envelope->signature));
-  if (!signature || signature->size() != 64) return failed("bad signature");
-  if (!base::ed25519_verify(*key, std::span<const std::uint8_t, 64>(signature->data(), 64), *payload))
-    return failed("update signature check failed");
+  const std::optional<base::Bytes64> signature = base::base64_decode_exact<64>(base::trim(envelope->signature));
+  if (!signature) return failed("bad signature");
+  if (!base::ed25519_verify(*key, *signature, base::as_bytes(*payload))) return failed("update signature check failed");
 
-  const std::optional<Release> release =
-      read_release(std::string_view(reinterpret_cast<const char*>(payload->data()), payload->size()));
+  const std::optional<Release> release = read_release(*payload);
   if (!release) return failed("bad release data");
   if (release->app_id != context.settings.app_id || release->platform != kTargetPlatform ||
       release->arch != kTargetArch)
@@ -113,7 +95,7 @@ FeedOutcome check_update_feed(const UpdateFeedContext& context) {
     return failed("download size mismatch (" + std::to_string(file->size()) + " != " + std::to_string(artifact.bytes) +
                   ")");
   const std::span<const std::uint8_t> bytes = base::as_bytes(*file);
-  if (!equal_ignoring_case(digest_hex(bytes), artifact.sha256)) return failed("download checksum mismatch");
+  if (!base::equal_ignoring_case(digest_hex(bytes), artifact.sha256)) return failed("download checksum mismatch");
   if (!looks_like_program(bytes)) return failed(std::string(kNotAProgram));
   return StagedUpdate{release->version, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), *expires_at};
 }

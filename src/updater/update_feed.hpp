@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/https.hpp"
+#include "platform/known_folders.hpp"
 #include "platform/stop_flag.hpp"
 #include "updater/staged_update.hpp"
 #include "updater/update_settings.hpp"
@@ -19,7 +20,7 @@ struct UpdateFeedContext {
   UpdateSettings settings;
   std::shared_ptr<platform::Https> https;
   std::function<std::chrono::system_clock::time_point()> clock;
-  EnvironmentLookup environment;
+  platform::EnvironmentLookup environment;
   // Raised when the program stops: a transfer under way gives up. Null: never.
   std::shared_ptr<platform::StopFlag> stop;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/ascii_text.hpp"
 #include "platform/https.hpp"
 
 namespace platform {
@@ -58,13 +59,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
-
 // Each line of each head: a status line starts a new head (an interim 1xx
 // reply comes before the final one).
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -76,14 +70,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     transfer.head_bytes = 0;
   }
   transfer.head_bytes += length;
-  if (trimmed(line).empty() && status_of(transfer.easy) >= 200) transfer.head_done = true;
+  if (base::trim(line).empty() && status_of(transfer.easy) >= 200) transfer.head_done = true;
   if (transfer.head_bytes > kMaxHeadBytes) {
     transfer.cut = Cut::too_large;
     return 0;
   }
   const auto colon = line.find(':');
   if (!line.starts_with("HTTP/") && colon != std::string_view::npos && colon > 0) {
-    transfer.headers.push_back({std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+    transfer.headers.push_back({std::string(line.substr(0, colon)), std::string(base::trim(line.substr(colon + 1)))});
   }
   return length;
 }
@@ -136,22 +130,13 @@ struct HeaderList {
   }
 };
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The caller's lines in order, then the removal of what curl would add of
 // its own: "Accept", "Expect" and, without one of ours, "Content-Type". An
 // empty value takes curl's "Name;" form, as "Name:" would remove the header.
 bool build_header_list(const HttpsRequest& request, HeaderList& out) {
   bool has_content_type = false;
   for (const HttpsHeader& header : request.headers) {
-    if (equal_ignoring_case(header.name, "Content-Type")) has_content_type = true;
+    if (base::equal_ignoring_case(header.name, "Content-Type")) has_content_type = true;
     if (!out.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value)) return false;
   }
   if (!out.add("Accept:") || !out.add("Expect:")) return false;

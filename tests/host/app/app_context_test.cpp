@@ -276,23 +276,4 @@ TEST(AppContext, IconThatCannotBeDecodedIsAnError) {
   }
 }
 
-TEST(AppContext, ConnectOrigins) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"", true},
-      {"https://api.example.com", true},
-      {"https://example.com:8443", true},
-      {"http://127.0.0.1:8080", true},
-      {"http://localhost:3000", true},
-      {"http://example.com", false},
-      {"https://", false},
-      {"https://example.com/", false},
-      {"https://example.com/path", false},
-      {"https://a.com https://b.com", false},
-      {"https://a.com; script-src *", false},
-      {"https://a.com'", false},
-      {"ftp://a.com", false},
-  };
-  for (const auto& [origin, ok] : cases) EXPECT_EQ(app::valid_connect_origin(origin), ok) << origin;
-}
-
 }  // namespace

@@ -8,10 +8,6 @@ namespace {
 
 const std::string kKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 
-// The build's origin is checked by the same rule when it is compiled.
-static_assert(cloud::parse_cloud_origin("https://cloud.example:8443")->port == 8443);
-static_assert(!cloud::parse_cloud_origin("http://cloud.example"));
-
 TEST(CloudConfig, TheOriginRule) {
   struct Case {
     const char* origin;
@@ -46,16 +42,11 @@ TEST(CloudConfig, TheOriginRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin);
-    const auto parsed = cloud::parse_cloud_origin(c.origin);
     const auto made = cloud::make_cloud_config(c.origin, kKey, "", "/tmp/creds", "0.1.2");
     if (!c.host) {
-      EXPECT_FALSE(parsed);
       EXPECT_FALSE(made.ok());
       continue;
     }
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->host, c.host);
-    EXPECT_EQ(parsed->port, c.port);
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_EQ(made->host, c.host);
     EXPECT_EQ(made->port, c.port);
