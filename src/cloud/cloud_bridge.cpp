@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "cloud/cloud_client_state.hpp"
+#include "cloud/cloud_client.hpp"
 #include "cloud/typing_report.hpp"
 
 namespace cloud {

@@ -37,7 +37,7 @@ struct RhythmBatch {
 
 using RhythmBlock = base::Guarded<RhythmStats>;
 
-// The connection to the maker's service (cloud_client_state.hpp).
+// The connection to the maker's service (cloud_client.hpp).
 struct CloudClient;
 
 struct CloudBridge {
