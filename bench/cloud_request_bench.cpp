@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "cloud/cloud_client_state.hpp"
+#include "cloud/cloud_client.hpp"
 #include "cloud/execute_cloud_request.hpp"
 #include "peak_memory.hpp"
+#include "support/cloud_config.hpp"
 #include "support/fake_cloud.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -20,21 +21,13 @@ constexpr std::size_t kWorkBytes = 2 * 1024 * 1024;
 struct Bench {
   Bench() {
     platform::start_https();
-    std::filesystem::create_directories(home / "local");
-    cloud::CloudConfig config;
-    config.host = "127.0.0.1";
-    config.port = fake.port();
-    config.version = "0.1.2";
-    config.ca_file = fake.ca_file();
-    config.credentials_path = home / "local" / "cloud-credentials";
-    config.protection_entropy = cloud::credentials_entropy();
+    cloud::CloudConfig config = test_support::on_loopback(
+        test_support::cloud_config(platform::make_system_https(), home / "local"), fake.port(), fake.ca_file());
     config.clock = [] { return std::chrono::system_clock::now(); };
     config.random = [](std::span<std::uint8_t> out) {
       for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 7);
       return true;
     };
-    config.https = platform::make_system_https();
-    config.stop = std::make_shared<platform::StopFlag>();
     client = std::make_unique<cloud::CloudClient>(config, cloud::credentials_file_of(config, home / "secret"));
     const cloud::Credentials signed_in{"00010203-0405-4607-8809-0a0b0c0d0e0f",
                                        cloud::CloudSession{"acc-1", "tok", "s3cr3t"}, std::nullopt, false};

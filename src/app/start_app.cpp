@@ -18,7 +18,7 @@
 #include "base/report.hpp"
 #include "catlink/catlink_commands.hpp"
 #include "cloud/cloud_bridge.hpp"
-#include "cloud/cloud_client_state.hpp"
+#include "cloud/cloud_client.hpp"
 #include "cloud/cloud_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/autostart.hpp"

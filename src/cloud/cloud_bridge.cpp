@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cloud/cloud_client_state.hpp"
+#include "cloud/cloud_client.hpp"
 #include "cloud/typing_report.hpp"
 
 namespace cloud {

@@ -13,7 +13,7 @@ using typing_counter::rhythm_batch_json;
 using typing_counter::RhythmBatch;
 using typing_counter::RhythmBlock;
 
-// The connection to the maker's service (cloud_client_state.hpp).
+// The connection to the maker's service (cloud_client.hpp).
 struct CloudClient;
 
 struct CloudBridge {

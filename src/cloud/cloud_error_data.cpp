@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/strict_json.hpp"
+#include "cloud/cloud_errors.hpp"
 
 namespace cloud {
 namespace {
@@ -32,7 +33,8 @@ const base::Json* member(const base::Json& value, const char* key) {
 }  // namespace
 
 bool session_error_code(std::string_view code) {
-  return code == "session_expired" || code == "session_revoked" || code == "invalid_session" || code == "unauthorized";
+  return code == "session_expired" || code == "session_revoked" || code == "invalid_session" ||
+         code == kUnauthorizedCode;
 }
 
 base::Json cloud_error_data(unsigned status, std::string_view body) {
@@ -51,7 +53,7 @@ base::Json cloud_error_data(unsigned status, std::string_view body) {
     code = top->get<std::string>();
   }
   if (!usable_code(code))
-    code = status == 401 ? "unauthorized" : status == 426 ? "upgrade_required" : "cloud_http_error";
+    code = status == 401 ? kUnauthorizedCode : status == 426 ? kUpgradeRequiredCode : kCloudHttpErrorCode;
 
   const std::array<const base::Json*, 2> holders = {&reply, error};
   base::Json retry_after = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
-// The error strings a cloud command answers with.
+// The cloud's error texts, every one: what a cloud command answers with
+// when it has no reply to hand back, and the codes a reply outside 2xx
+// falls back to when its body names none of its own.
 namespace cloud {
 
 inline constexpr const char* kCloudDisabled = "cloud_disabled";
@@ -10,8 +12,16 @@ inline constexpr const char* kNoSession = "no_session";
 inline constexpr const char* kStaleCloudSession = "stale_cloud_session";
 inline constexpr const char* kCloudOffline = "cloud_offline";
 inline constexpr const char* kCloudTransportFailed = "cloud_transport_failed";
-// "cloud_storage_unavailable", "invalid_cloud_response" and
-// "invalid_cloud_snapshot" are kept with the credentials file and the
-// snapshot checks that give them.
+// The credentials file, its seal, its reader or the generator failed.
+inline constexpr const char* kCloudStorageUnavailable = "cloud_storage_unavailable";
+// A 2xx reply that is not what its route gives, or whose snapshot's
+// signature does not verify.
+inline constexpr const char* kInvalidCloudResponse = "invalid_cloud_response";
+inline constexpr const char* kInvalidCloudSnapshot = "invalid_cloud_snapshot";
+
+// The code of an error reply without a usable one: 401, 426, any other.
+inline constexpr const char* kUnauthorizedCode = "unauthorized";
+inline constexpr const char* kUpgradeRequiredCode = "upgrade_required";
+inline constexpr const char* kCloudHttpErrorCode = "cloud_http_error";
 
 }  // namespace cloud

@@ -1,76 +1,122 @@
 #include "cloud/cloud_routes.hpp"
 
-#include <array>
-
 #include "cloud/cloud_request.hpp"
 
 namespace cloud {
 namespace {
 
-struct FixedRoute {
-  std::string_view method;
-  std::string_view path;
-  CloudRoute route;
-};
-
-constexpr std::array<FixedRoute, 12> kFixedRoutes = {{
-    {"POST", "/v2/auth/anonymous", CloudRoute::anonymous_sign_in},
-    {"POST", "/v2/auth/email/send", CloudRoute::send_email_code},
-    {"POST", "/v2/auth/email/verify", CloudRoute::verify_email_code},
-    {"POST", "/v2/auth/logout", CloudRoute::sign_out},
-    {"GET", "/v2/auth/devices", CloudRoute::device_list},
-    {"GET", "/v2/state", CloudRoute::account_state},
-    {"POST", "/v2/typing/report", CloudRoute::typing_report},
-    {"POST", "/v2/brush/open", CloudRoute::open_brush_pack},
-    {"POST", "/v2/brush/spend", CloudRoute::spend_ink},
-    {"POST", "/v2/daily/claim", CloudRoute::daily_claim},
-    {"GET", "/v2/works", CloudRoute::list_works},
-    {"GET", "/v2/works?includeDeleted=1", CloudRoute::list_works},
-}};
-
-constexpr std::string_view kWorksPrefix = "/v2/works/";
-constexpr std::string_view kBlobSuffix = "/blob";
-
+using enum CloudRoute;
 using enum RouteSessions;
 using enum RouteBody;
+using enum FieldKind;
+using enum RouteReply;
 
 // In the order of CloudRoute.
-constexpr std::array<RouteRule, 14> kRules = {{
-    {none_only, sign_in_fields, true, true},           // anonymous sign-in
-    {none_or_required, sign_in_fields, false, false},  // send e-mail code
-    {none_or_required, sign_in_fields, true, true},    // verify e-mail code
-    {required, absent, false, false},                  // sign out
-    {required, absent, false, false},                  // device list
-    {required_any, absent, false, true},               // account state
-    {required, typed_fields, false, false},            // typing report
-    {required, typed_fields, false, true},             // open brush pack
-    {required, typed_fields, false, true},             // spend ink
-    {required, typed_fields, false, true},             // daily claim
-    {required, absent, false, false},                  // list works
-    {required, png_bytes, false, false},               // upload work
-    {required, absent, false, false},                  // delete work
-    {required, absent, false, false},                  // work image
+constexpr std::array<CloudRouteRow, 14> kRoutes = {{
+    {.route = anonymous_sign_in,
+     .method = "POST",
+     .path = "/v2/auth/anonymous",
+     .sessions = none_only,
+     .body = json_fields,
+     .adds_device_fields = true,
+     .snapshot_required = true,
+     .reply = signed_in},
+    {.route = send_email_code,
+     .method = "POST",
+     .path = "/v2/auth/email/send",
+     .sessions = none_or_required,
+     .body = json_fields,
+     .fields = {{{"email", text}}},
+     .reply = nothing},
+    {.route = verify_email_code,
+     .method = "POST",
+     .path = "/v2/auth/email/verify",
+     .sessions = none_or_required,
+     .body = json_fields,
+     .fields = {{{"email", text}, {"code", text}}},
+     .adds_device_fields = true,
+     .snapshot_required = true,
+     .reply = signed_in},
+    {.route = sign_out, .method = "POST", .path = "/v2/auth/logout", .reply = signed_out},
+    {.route = device_list, .method = "GET", .path = "/v2/auth/devices"},
+    {.route = account_state,
+     .method = "GET",
+     .path = "/v2/state",
+     .sessions = required_any,
+     .snapshot_required = true,
+     .reply = stored_account},
+    {.route = typing_report,
+     .method = "POST",
+     .path = "/v2/typing/report",
+     .host_only = true,
+     .body = json_fields,
+     .fields = {{{"requestId", identifier}, {"keys", count}, {"rhythm", object}}}},
+    {.route = open_brush_pack,
+     .method = "POST",
+     .path = "/v2/brush/open",
+     .body = json_fields,
+     .fields = {{{"requestId", identifier}, {"starter", flag}}},
+     .snapshot_required = true},
+    {.route = spend_ink,
+     .method = "POST",
+     .path = "/v2/brush/spend",
+     .body = json_fields,
+     .fields = {{{"requestId", identifier}, {"workId", identifier}, {"spent", object}}},
+     .snapshot_required = true},
+    {.route = daily_claim,
+     .method = "POST",
+     .path = "/v2/daily/claim",
+     .body = json_fields,
+     .fields = {{{"requestId", identifier}}},
+     .snapshot_required = true},
+    {.route = list_works, .method = "GET", .path = "/v2/works", .optional_query = "?includeDeleted=1"},
+    {.route = upload_work, .method = "PUT", .path = "/v2/works/{id}", .body = png_bytes, .takes_if_match = true},
+    {.route = delete_work, .method = "DELETE", .path = "/v2/works/{id}", .takes_if_match = true},
+    {.route = work_image, .method = "GET", .path = "/v2/works/{id}/blob", .reply = image_bytes},
 }};
+
+constexpr bool rows_in_route_order() {
+  for (std::size_t i = 0; i < kRoutes.size(); ++i) {
+    if (static_cast<std::size_t>(kRoutes[i].route) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_route_order(), "route_row looks a row up by its route");
+
+constexpr std::string_view kWorkId = "{id}";
+
+// The work's identifier of a "{id}" path, "" when the row has none, or
+// none when `path` is not the row's.
+std::optional<std::string_view> path_match(const CloudRouteRow& row, std::string_view path) {
+  const std::size_t hole = row.path.find(kWorkId);
+  if (hole == std::string_view::npos) {
+    if (path == row.path) return std::string_view();
+    const bool with_query =
+        !row.optional_query.empty() && path.starts_with(row.path) && path.substr(row.path.size()) == row.optional_query;
+    return with_query ? std::optional(std::string_view()) : std::nullopt;
+  }
+  const std::string_view before = row.path.substr(0, hole);
+  const std::string_view after = row.path.substr(hole + kWorkId.size());
+  if (path.size() < before.size() + after.size() || !path.starts_with(before) || !path.ends_with(after))
+    return std::nullopt;
+  const std::string_view id = path.substr(before.size(), path.size() - before.size() - after.size());
+  if (!valid_identifier(id)) return std::nullopt;
+  return id;
+}
 
 }  // namespace
 
 std::optional<RouteMatch> match_cloud_route(std::string_view method, std::string_view path, bool host_only) {
-  for (const FixedRoute& fixed : kFixedRoutes) {
-    if (fixed.method != method || fixed.path != path) continue;
-    if (fixed.route == CloudRoute::typing_report && !host_only) return std::nullopt;
-    return RouteMatch{fixed.route, {}};
+  for (const CloudRouteRow& row : kRoutes) {
+    if (row.method != method) continue;
+    const std::optional<std::string_view> id = path_match(row, path);
+    if (!id) continue;
+    if (row.host_only && !host_only) return std::nullopt;
+    return RouteMatch{row.route, std::string(*id)};
   }
-  if (!path.starts_with(kWorksPrefix)) return std::nullopt;
-  std::string_view id = path.substr(kWorksPrefix.size());
-  const bool blob = id.ends_with(kBlobSuffix);
-  if (blob) id.remove_suffix(kBlobSuffix.size());
-  if (!valid_identifier(id)) return std::nullopt;
-  if (blob && method == "GET") return RouteMatch{CloudRoute::work_image, std::string(id)};
-  if (!blob && method == "PUT") return RouteMatch{CloudRoute::upload_work, std::string(id)};
-  if (!blob && method == "DELETE") return RouteMatch{CloudRoute::delete_work, std::string(id)};
   return std::nullopt;
 }
 
-const RouteRule& route_rule(CloudRoute route) { return kRules[static_cast<std::size_t>(route)]; }
+const CloudRouteRow& route_row(CloudRoute route) { return kRoutes[static_cast<std::size_t>(route)]; }
 
 }  // namespace cloud

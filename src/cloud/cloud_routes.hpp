@@ -1,7 +1,10 @@
 #pragma once
-// The only requests the host sends to the cloud: each route is a method and
-// a path matched whole (query included), the sessions it may be sent with,
-// the body it carries, and what the host adds to it or expects back.
+// The only requests the host sends to the cloud, one row each: the method
+// and the path matched whole (query included), the sessions the route may
+// be sent with, the body it carries, what the host adds to it, and how its
+// reply is handed back.
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +29,7 @@ enum class CloudRoute {
 };
 
 enum class RouteSessions {
-  none_only,         // unsigned, no expected account
+  none_only,         // unsigned, no expected account, and only with no session stored or owed
   none_or_required,  // unsigned without an expected account, signed with one
   required,          // signed, with an expected account
   required_any,      // signed, the expected account optional
@@ -34,16 +37,52 @@ enum class RouteSessions {
 
 enum class RouteBody {
   absent,
-  sign_in_fields,  // an object of exactly the listed text fields
-  typed_fields,    // an object of exactly the listed typed fields
-  png_bytes,       // an array of byte values
+  json_fields,  // an object of exactly the row's fields (absent counts as {})
+  png_bytes,    // an array of byte values, with the work's metadata and content type
 };
 
-struct RouteRule {
-  RouteSessions sessions;
-  RouteBody body;
-  bool adds_device_fields;
-  bool snapshot_required;
+enum class FieldKind {
+  text,        // 1 to 320 bytes
+  identifier,  // what valid_identifier accepts
+  count,       // a non-negative integer
+  flag,        // true or false
+  object,      // any object
+};
+
+struct BodyField {
+  std::string_view name{};  // "": no field
+  FieldKind kind = FieldKind::text;
+};
+
+inline constexpr std::size_t kMaxBodyFields = 3;
+using BodyFields = std::array<BodyField, kMaxBodyFields>;
+
+// What a 2xx reply becomes for the page.
+enum class RouteReply {
+  json,            // the reply as it is
+  nothing,         // null
+  image_bytes,     // the reply's bytes as an array of byte values
+  signed_in,       // {accountId, email, snapshot} of the new session, which is stored
+  signed_out,      // null; the session is dropped
+  stored_account,  // {accountId, email, snapshot} of the stored session
+};
+
+struct CloudRouteRow {
+  CloudRoute route = CloudRoute::anonymous_sign_in;
+  std::string_view method{};
+  // "{id}" stands for a work's identifier.
+  std::string_view path{};
+  // A query the path may also carry, matched whole ("": none).
+  std::string_view optional_query{};
+  bool host_only = false;
+  RouteSessions sessions = RouteSessions::required;
+  RouteBody body = RouteBody::absent;
+  BodyFields fields{};
+  // The device's id, name and the version added to the body.
+  bool adds_device_fields = false;
+  bool takes_if_match = false;
+  bool snapshot_required = false;
+  RouteReply reply = RouteReply::json;
 };
 
 struct RouteMatch {
@@ -53,9 +92,9 @@ struct RouteMatch {
 
 // The route of `method` and `path`, or none. The typing report matches only
 // when `host_only` is set; a work path's identifier must pass
-// valid_identifier, PUT and DELETE take it bare and GET with "/blob".
+// valid_identifier.
 std::optional<RouteMatch> match_cloud_route(std::string_view method, std::string_view path, bool host_only);
 
-const RouteRule& route_rule(CloudRoute route);
+const CloudRouteRow& route_row(CloudRoute route);
 
 }  // namespace cloud

@@ -11,11 +11,10 @@
 #include <span>
 
 #include "base/result.hpp"
+#include "cloud/cloud_errors.hpp"
 #include "cloud/credentials.hpp"
 
 namespace cloud {
-
-inline constexpr const char* kCloudStorageUnavailable = "cloud_storage_unavailable";
 // The file's name in the program's local data folder.
 inline constexpr const char* kCredentialsFileName = "cloud-credentials";
 inline constexpr std::size_t kMaxCredentialsFileBytes = 8192;

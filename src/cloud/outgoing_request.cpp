@@ -1,7 +1,7 @@
 #include "cloud/outgoing_request.hpp"
 
 #include <array>
-#include <vector>
+#include <cstdint>
 
 #include "base/utf8.hpp"
 #include "cloud/canonical_json.hpp"
@@ -15,53 +15,38 @@ constexpr std::size_t kMaxWorkNameUnits = 40;
 constexpr std::size_t kMaxWorkMetaBytes = 8192;
 constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-using Keys = std::vector<std::string_view>;
-
-bool has_exactly(const base::Json& object, const Keys& keys) {
-  if (!object.is_object() || object.size() != keys.size()) return false;
-  for (std::string_view key : keys) {
-    if (!object.contains(key)) return false;
-  }
-  return true;
-}
-
-bool text_field(const base::Json& value) {
-  if (!value.is_string()) return false;
-  const std::size_t size = value.get_ref<const std::string&>().size();
-  return size >= 1 && size <= kMaxFieldBytes;
-}
-
-bool identifier_field(const base::Json& value) {
-  return value.is_string() && valid_identifier(value.get_ref<const std::string&>());
-}
-
 bool non_negative_integer(const base::Json& value) {
   return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
 
-// The fields a sign-in route's body must have, each a short text.
-Keys sign_in_keys(CloudRoute route) {
-  if (route == CloudRoute::send_email_code) return {"email"};
-  if (route == CloudRoute::verify_email_code) return {"email", "code"};
-  return {};
+bool field_fits(FieldKind kind, const base::Json& value) {
+  switch (kind) {
+    case FieldKind::text:
+      return value.is_string() && !value.get_ref<const std::string&>().empty() &&
+             value.get_ref<const std::string&>().size() <= kMaxFieldBytes;
+    case FieldKind::identifier:
+      return value.is_string() && valid_identifier(value.get_ref<const std::string&>());
+    case FieldKind::count:
+      return non_negative_integer(value);
+    case FieldKind::flag:
+      return value.is_boolean();
+    case FieldKind::object:
+      return value.is_object();
+  }
+  return false;
 }
 
-bool typed_body(CloudRoute route, const base::Json& body) {
-  switch (route) {
-    case CloudRoute::typing_report:
-      return has_exactly(body, {"requestId", "keys", "rhythm"}) && identifier_field(body["requestId"]) &&
-             non_negative_integer(body["keys"]) && body["rhythm"].is_object();
-    case CloudRoute::open_brush_pack:
-      return has_exactly(body, {"requestId", "starter"}) && identifier_field(body["requestId"]) &&
-             body["starter"].is_boolean();
-    case CloudRoute::spend_ink:
-      return has_exactly(body, {"requestId", "workId", "spent"}) && identifier_field(body["requestId"]) &&
-             identifier_field(body["workId"]) && body["spent"].is_object();
-    case CloudRoute::daily_claim:
-      return has_exactly(body, {"requestId"}) && identifier_field(body["requestId"]);
-    default:
-      return false;
+// An object of exactly the row's fields, each of its kind.
+bool fields_fit(const BodyFields& fields, const base::Json& body) {
+  if (!body.is_object()) return false;
+  std::size_t expected = 0;
+  for (const BodyField& field : fields) {
+    if (field.name.empty()) break;
+    ++expected;
+    const auto it = body.find(field.name);
+    if (it == body.end() || !field_fits(field.kind, *it)) return false;
   }
+  return body.size() == expected;
 }
 
 std::optional<CloudHeader> if_match_header(const std::string& value) {
@@ -109,23 +94,21 @@ std::optional<std::string> png_bytes(const base::Json& body) {
   return bytes;
 }
 
-// Steps of the body and the upload's headers; none refuses the request.
-
 }  // namespace
 
 bool request_shape_allowed(const RouteMatch& match, const CloudRequest& request) {
-  const RouteRule& rule = route_rule(match.route);
+  const CloudRouteRow& row = route_row(match.route);
   const bool expected = request.expected_account_id.has_value();
   if (request.session == SessionRequirement::none) {
-    if (rule.sessions != RouteSessions::none_only && rule.sessions != RouteSessions::none_or_required) return false;
+    if (row.sessions != RouteSessions::none_only && row.sessions != RouteSessions::none_or_required) return false;
     if (expected) return false;
   } else {
-    if (rule.sessions == RouteSessions::none_only) return false;
-    if (rule.sessions != RouteSessions::required_any && !expected) return false;
+    if (row.sessions == RouteSessions::none_only) return false;
+    if (row.sessions != RouteSessions::required_any && !expected) return false;
   }
-  const bool upload = match.route == CloudRoute::upload_work;
+  const bool upload = row.body == RouteBody::png_bytes;
   if (!upload && (request.content_type || request.work_metadata)) return false;
-  if (!upload && match.route != CloudRoute::delete_work && request.if_match) return false;
+  if (!row.takes_if_match && request.if_match) return false;
   return true;
 }
 
@@ -137,19 +120,15 @@ std::optional<OutgoingRequest> outgoing_request(const RouteMatch& match, const C
     if (!header) return std::nullopt;
     out.extra.push_back(std::move(*header));
   }
-  const RouteRule& rule = route_rule(match.route);
-  switch (rule.body) {
+  const CloudRouteRow& row = route_row(match.route);
+  switch (row.body) {
     case RouteBody::absent:
       if (request.body) return std::nullopt;
       return out;
-    case RouteBody::sign_in_fields: {
+    case RouteBody::json_fields: {
       base::Json body = request.body ? *request.body : base::Json::object();
-      const Keys keys = sign_in_keys(match.route);
-      if (!has_exactly(body, keys)) return std::nullopt;
-      for (std::string_view key : keys) {
-        if (!text_field(body[std::string(key)])) return std::nullopt;
-      }
-      if (rule.adds_device_fields) {
+      if (!fields_fit(row.fields, body)) return std::nullopt;
+      if (row.adds_device_fields) {
         body["deviceId"] = device_id;
         body["deviceName"] = kCloudDeviceName;
         body["appVersion"] = version;
@@ -158,11 +137,6 @@ std::optional<OutgoingRequest> outgoing_request(const RouteMatch& match, const C
       out.content_type = "application/json";
       return out;
     }
-    case RouteBody::typed_fields:
-      if (!request.body || !typed_body(match.route, *request.body)) return std::nullopt;
-      out.body = base::compact_json(*request.body);
-      out.content_type = "application/json";
-      return out;
     case RouteBody::png_bytes: {
       if (!request.work_metadata || request.content_type != "image/png") return std::nullopt;
       const WorkMetadata& work = *request.work_metadata;

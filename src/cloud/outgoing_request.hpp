@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/cloud_client.hpp"
+#include "cloud/cloud_http.hpp"
 #include "cloud/cloud_request.hpp"
 #include "cloud/cloud_routes.hpp"
 

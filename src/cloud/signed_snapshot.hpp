@@ -7,12 +7,10 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "cloud/cloud_errors.hpp"
 #include "cloud/cloud_session.hpp"
 
 namespace cloud {
-
-inline constexpr const char* kInvalidCloudSnapshot = "invalid_cloud_snapshot";
-inline constexpr const char* kInvalidCloudResponse = "invalid_cloud_response";
 
 struct SignedSnapshot {
   base::Json payload;

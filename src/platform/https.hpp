@@ -5,9 +5,11 @@
 // the peer, never follows a redirect, keeps no cookies, uses no proxy but
 // the one a request names, and caps what it reads. Shared by the cloud
 // client and the updater.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,23 @@ struct HttpsHeader {
 };
 
 enum class HttpsMethod { get, post, put, del };
+
+constexpr std::string_view https_method_text(HttpsMethod method) {
+  switch (method) {
+    case HttpsMethod::get:
+      return "GET";
+    case HttpsMethod::post:
+      return "POST";
+    case HttpsMethod::put:
+      return "PUT";
+    case HttpsMethod::del:
+      return "DELETE";
+  }
+  return "GET";
+}
+
+// The longest reply body read unless a request says otherwise.
+inline constexpr std::size_t kDefaultMaxHttpsBodyBytes = 4 * 1024 * 1024;
 
 struct HttpsRequest {
   HttpsMethod method = HttpsMethod::get;
@@ -45,7 +64,7 @@ struct HttpsRequest {
   std::string proxy;
   // The longest body read. Past it a 2xx reply is a failure (too large)
   // and any other status comes back with an empty body.
-  std::size_t max_body_bytes = 4 * 1024 * 1024;
+  std::size_t max_body_bytes = kDefaultMaxHttpsBodyBytes;
   // Raised when the program stops: the exchange is abandoned within about
   // a second. Null: never.
   std::shared_ptr<StopFlag> stop;
@@ -58,12 +77,17 @@ struct HttpsReply {
   bool operator==(const HttpsReply&) const = default;
 };
 
+// What went wrong, in this interface's own words: each backend sorts its
+// transport's errors into these.
 enum class HttpsFailureKind {
-  offline,         // no name, no connection, the connection broke
-  timeout,         // a bound of the request ran out
-  secure_channel,  // the peer's certificate or the TLS handshake
-  other,           // anything else; `code` says what
-  too_large,       // a 2xx body or a head past the cap
+  offline,            // no name, no connection, the connection broke
+  timeout,            // a bound of the request ran out
+  secure_channel,     // the peer's certificate or the TLS handshake
+  trust_unreadable,   // the CA file (or other local TLS material) could not be used
+  stopped,            // the request's stop flag was raised
+  malformed_address,  // the transport could not make sense of the address
+  too_large,          // a 2xx body or a head past the cap
+  other,              // anything else, the transport's own set-up included
 };
 
 // How far the exchange had come when it failed (too_large: always
@@ -76,7 +100,6 @@ enum class HttpsFailureStage {
 
 struct HttpsFailure {
   HttpsFailureKind kind = HttpsFailureKind::other;
-  int code = 0;  // the transport's own error number
   HttpsFailureStage stage = HttpsFailureStage::before_reply;
   bool operator==(const HttpsFailure&) const = default;
 };
@@ -96,7 +119,5 @@ void start_https();
 
 // The real HTTPS client (libcurl on Linux).
 std::shared_ptr<Https> make_system_https();
-
-const char* https_method_text(HttpsMethod method);
 
 }  // namespace platform

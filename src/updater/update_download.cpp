@@ -7,9 +7,6 @@
 namespace updater {
 namespace {
 
-// The transport's number for a URL it could not make sense of.
-constexpr int kMalformedUrl = 3;
-
 // What the transport may be handed as a request target: visible ASCII.
 bool plain_target(std::string_view target) {
   for (char c : target) {
@@ -21,7 +18,7 @@ bool plain_target(std::string_view target) {
 std::string failure_text(const platform::HttpsFailure& failure) {
   if (failure.kind == platform::HttpsFailureKind::too_large) return "update download exceeds limit";
   if (failure.stage == platform::HttpsFailureStage::setup) return "update connection unavailable";
-  if (failure.code == kMalformedUrl) return "update connection failed";
+  if (failure.kind == platform::HttpsFailureKind::malformed_address) return "update connection failed";
   if (failure.stage == platform::HttpsFailureStage::after_head) return "update download interrupted";
   return "update request failed";
 }

@@ -87,29 +87,36 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return transfer.request->stop && transfer.request->stop->is_set() ? 1 : 0;
 }
 
-HttpsFailure classify(CURLcode code) {
+// curl's numbers stay in this file: the rest of the program sees the
+// interface's own kinds.
+HttpsFailureKind kind_of(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:  // 6
     case CURLE_COULDNT_CONNECT:       // 7
     case CURLE_GOT_NOTHING:           // 52
     case CURLE_SEND_ERROR:            // 55
     case CURLE_RECV_ERROR:            // 56
-      return {HttpsFailureKind::offline, code};
+      return HttpsFailureKind::offline;
     case CURLE_OPERATION_TIMEDOUT:  // 28
-      return {HttpsFailureKind::timeout, code};
+      return HttpsFailureKind::timeout;
     case CURLE_SSL_CONNECT_ERROR:         // 35
-    case CURLE_SSL_CERTPROBLEM:           // 58
     case CURLE_SSL_CIPHER:                // 59
     case CURLE_PEER_FAILED_VERIFICATION:  // 60
-    case CURLE_SSL_CACERT_BADFILE:        // 77
     case CURLE_SSL_SHUTDOWN_FAILED:       // 80
-    case CURLE_SSL_CRL_BADFILE:           // 82
     case CURLE_SSL_ISSUER_ERROR:          // 83
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:  // 90
     case CURLE_SSL_INVALIDCERTSTATUS:     // 91
-      return {HttpsFailureKind::secure_channel, code};
+      return HttpsFailureKind::secure_channel;
+    case CURLE_SSL_CERTPROBLEM:     // 58
+    case CURLE_SSL_CACERT_BADFILE:  // 77
+    case CURLE_SSL_CRL_BADFILE:     // 82
+      return HttpsFailureKind::trust_unreadable;
+    case CURLE_ABORTED_BY_CALLBACK:  // 42, only the stop flag's progress check aborts
+      return HttpsFailureKind::stopped;
+    case CURLE_URL_MALFORMAT:  // 3
+      return HttpsFailureKind::malformed_address;
     default:
-      return {HttpsFailureKind::other, code};
+      return HttpsFailureKind::other;
   }
 }
 
@@ -168,22 +175,17 @@ class CurlHttps final : public Https {
 
     const CURLcode code = curl_easy_perform(easy);
     const long status = status_of(easy);
-    if (transfer.cut == Cut::too_large) return HttpsFailure{HttpsFailureKind::too_large, 0};
+    if (transfer.cut == Cut::too_large) return HttpsFailure{HttpsFailureKind::too_large};
     if (code == CURLE_OK) return HttpsReply{status, std::move(transfer.headers), std::move(transfer.body)};
     // A reply that is not a success is worth its status even when its body
     // could not be read whole.
     if (status > 0 && !success_status(status)) return HttpsReply{status, std::move(transfer.headers), ""};
-    HttpsFailure failure = classify(code);
-    if (transfer.head_done) failure.stage = HttpsFailureStage::after_head;
-    return failure;
+    return HttpsFailure{kind_of(code),
+                        transfer.head_done ? HttpsFailureStage::after_head : HttpsFailureStage::before_reply};
   }
 
  private:
-  static HttpsFailure setup_failure(CURLcode code) {
-    HttpsFailure failure = classify(code);
-    failure.stage = HttpsFailureStage::setup;
-    return failure;
-  }
+  static HttpsFailure setup_failure(CURLcode code) { return HttpsFailure{kind_of(code), HttpsFailureStage::setup}; }
 
   static CURLcode set_options(CURL* easy, const HttpsRequest& request, const std::string& url, const std::string& proxy,
                               const HeaderList& headers, Transfer& transfer) {
@@ -214,16 +216,17 @@ class CurlHttps final : public Https {
       case HttpsMethod::get:
         set(CURLOPT_HTTPGET, 1L);
         break;
+      // The method's text is a literal, so its view ends in a NUL.
       case HttpsMethod::del:
         set(CURLOPT_HTTPGET, 1L);
-        set(CURLOPT_CUSTOMREQUEST, "DELETE");
+        set(CURLOPT_CUSTOMREQUEST, https_method_text(request.method).data());
         break;
       case HttpsMethod::post:
       case HttpsMethod::put:
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         set(CURLOPT_POSTFIELDS, request.body.data());
-        if (request.method == HttpsMethod::put) set(CURLOPT_CUSTOMREQUEST, "PUT");
+        if (request.method == HttpsMethod::put) set(CURLOPT_CUSTOMREQUEST, https_method_text(request.method).data());
         break;
     }
     set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -256,19 +259,5 @@ void start_https() {
 }
 
 std::shared_ptr<Https> make_system_https() { return std::make_shared<CurlHttps>(); }
-
-const char* https_method_text(HttpsMethod method) {
-  switch (method) {
-    case HttpsMethod::get:
-      return "GET";
-    case HttpsMethod::post:
-      return "POST";
-    case HttpsMethod::put:
-      return "PUT";
-    case HttpsMethod::del:
-      return "DELETE";
-  }
-  return "GET";
-}
 
 }  // namespace platform

@@ -2,13 +2,10 @@
 
 namespace platform::sim {
 
-// The transport's number for a connection refused.
-constexpr int kNothingListening = 7;
-
 HttpsOutcome ScriptedHttps::exchange(const HttpsRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.push_back(request);
-  if (outcomes_.empty()) return HttpsFailure{HttpsFailureKind::offline, kNothingListening};
+  if (outcomes_.empty()) return HttpsFailure{HttpsFailureKind::offline};
   HttpsOutcome next = std::move(outcomes_.front());
   outcomes_.pop_front();
   return next;

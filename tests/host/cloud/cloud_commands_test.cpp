@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "app/run_events.hpp"
-#include "cloud/cloud_client_state.hpp"
+#include "cloud/cloud_client.hpp"
 #include "cloud/cloud_worker.hpp"
 #include "platform/sim/scripted_https.hpp"
 #include "studio/studio_commands.hpp"
+#include "support/cloud_config.hpp"
 #include "support/fake_cloud.hpp"
 #include "support/tank_fixture.hpp"
 
@@ -36,7 +37,7 @@ class SilentHttps final : public platform::Https {
   platform::HttpsOutcome exchange(const platform::HttpsRequest& request) override {
     ++entered;
     if (request.stop) request.stop->wait_for(30s);
-    return platform::HttpsFailure{platform::HttpsFailureKind::other, 42};
+    return platform::HttpsFailure{platform::HttpsFailureKind::stopped};
   }
   std::atomic<int> entered{0};
 };
@@ -67,21 +68,8 @@ class CloudCommands : public test_support::TankFixture {
 
   // A client whose credentials are in the fixture's data folder, signed in.
   void give_client(std::shared_ptr<platform::Https> https, std::uint16_t port = 443, std::string ca_file = "") {
-    std::filesystem::create_directories(data_folder());
-    cloud::CloudConfig config;
-    config.host = port == 443 ? "cloud.example" : "127.0.0.1";
-    config.port = port;
-    config.ca_file = std::move(ca_file);
-    config.version = "0.1.2";
-    config.credentials_path = data_folder() / "cloud-credentials";
-    config.protection_entropy = cloud::credentials_entropy();
-    config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
-    config.random = [](std::span<std::uint8_t> out) {
-      for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
-      return true;
-    };
-    config.https = std::move(https);
-    config.stop = std::make_shared<platform::StopFlag>();
+    cloud::CloudConfig config = test_support::cloud_config(std::move(https), data_folder());
+    if (port != 443) config = test_support::on_loopback(std::move(config), port, std::move(ca_file));
     auto client =
         std::make_shared<cloud::CloudClient>(config, cloud::credentials_file_of(config, data_folder() / "secret"));
     ASSERT_TRUE(cloud::save_credentials(

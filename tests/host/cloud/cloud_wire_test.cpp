@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cloud/cloud_client.hpp"
+#include "cloud/cloud_http.hpp"
+#include "support/cloud_config.hpp"
 #include "support/fake_cloud.hpp"
 
 namespace {
@@ -31,17 +32,8 @@ class CloudWire : public testing::Test {
   }
   void SetUp() override {
     cloud_->clear();
-    config_.host = "127.0.0.1";
-    config_.port = cloud_->port();
-    config_.version = "0.1.2";
-    config_.ca_file = cloud_->ca_file();
-    config_.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
-    config_.random = [](std::span<std::uint8_t> out) {
-      for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
-      return true;
-    };
-    config_.https = platform::make_system_https();
-    config_.stop = std::make_shared<platform::StopFlag>();
+    config_ = test_support::on_loopback(test_support::cloud_config(platform::make_system_https()), cloud_->port(),
+                                        cloud_->ca_file());
   }
 
   CloudHttpResult send(const cloud::CloudSession* session, const char* method, const std::string& path,
@@ -144,17 +136,17 @@ TEST_F(CloudWire, RepliesAndFailuresByTheirKind) {
   };
   const Case cases[] = {
       {"a closed port", nullptr, cloud_->closed_port(), cloud_->ca_file(),
-       CloudHttpFailure{CloudHttpFailureKind::offline, 7}},
+       CloudHttpFailure{CloudHttpFailureKind::offline, platform::HttpsFailureKind::offline}},
       {"another CA",
        {{"status", 200}, {"text", "{}"}},
        cloud_->port(),
        cloud_->other_ca_file(),
-       CloudHttpFailure{CloudHttpFailureKind::secure_channel, 60}},
+       CloudHttpFailure{CloudHttpFailureKind::secure_channel, platform::HttpsFailureKind::secure_channel}},
       {"200 and 6 MiB",
        {{"status", 200}, {"bytes", k6MiB}},
        cloud_->port(),
        cloud_->ca_file(),
-       CloudHttpFailure{CloudHttpFailureKind::too_large, 0}},
+       CloudHttpFailure{CloudHttpFailureKind::too_large, platform::HttpsFailureKind::too_large}},
       {"404 and 6 MiB",
        {{"status", 404}, {"bytes", k6MiB}},
        cloud_->port(),

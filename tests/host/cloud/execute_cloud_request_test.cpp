@@ -18,6 +18,7 @@
 #include "cloud/canonical_json.hpp"
 #include "cloud/cloud_errors.hpp"
 #include "platform/sim/scripted_https.hpp"
+#include "support/cloud_config.hpp"
 #include "support/fake_cloud.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -83,20 +84,8 @@ std::string header(const platform::HttpsRequest& request, const std::string& nam
 class ExecuteCloudRequest : public testing::Test {
  protected:
   ExecuteCloudRequest() {
-    std::filesystem::create_directories(home / "local");
-    cloud::CloudConfig config;
-    config.host = "cloud.example";
-    config.version = "0.1.2";
+    cloud::CloudConfig config = test_support::cloud_config(https, home / "local");
     config.snapshot_key = kServer.public_key;
-    config.credentials_path = home / "local" / "cloud-credentials";
-    config.protection_entropy = cloud::credentials_entropy();
-    config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
-    config.random = [](std::span<std::uint8_t> out) {
-      for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
-      return true;
-    };
-    config.https = https;
-    config.stop = std::make_shared<platform::StopFlag>();
     client = std::make_unique<cloud::CloudClient>(config, cloud::credentials_file_of(config, home / "secret"));
   }
 
@@ -483,11 +472,14 @@ TEST_F(ExecuteCloudRequest, SessionRulesAndTransportFailures) {
     const char* error;
   };
   const Case cases[] = {
-      {{HttpsFailureKind::offline, 7}, "cloud_offline"},
-      {{HttpsFailureKind::timeout, 28}, "cloud_offline"},
-      {{HttpsFailureKind::secure_channel, 60}, "cloud_transport_failed"},
-      {{HttpsFailureKind::too_large, 23}, "cloud_transport_failed"},
-      {{HttpsFailureKind::other, 3}, "cloud_transport_failed"},
+      {{HttpsFailureKind::offline}, "cloud_offline"},
+      {{HttpsFailureKind::timeout}, "cloud_offline"},
+      {{HttpsFailureKind::secure_channel}, "cloud_transport_failed"},
+      {{HttpsFailureKind::trust_unreadable}, "cloud_transport_failed"},
+      {{HttpsFailureKind::too_large}, "cloud_transport_failed"},
+      {{HttpsFailureKind::stopped}, "cloud_transport_failed"},
+      {{HttpsFailureKind::malformed_address}, "cloud_transport_failed"},
+      {{HttpsFailureKind::other}, "cloud_transport_failed"},
   };
   for (const Case& c : cases) {
     https->queue(c.failure);
@@ -591,7 +583,7 @@ TEST_F(ExecuteCloudRequest, NothingOfARequestIsWrittenToTheErrorStream) {
   EXPECT_TRUE(run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})").ok());
   https->queue_reply(401, R"({"error":"session_revoked"})");
   EXPECT_TRUE(run(R"({"method":"GET","path":"/v2/state","session":"required"})").ok());
-  https->queue(HttpsFailure{HttpsFailureKind::secure_channel, 60});
+  https->queue(HttpsFailure{HttpsFailureKind::secure_channel});
   EXPECT_EQ(run(R"({"method":"POST","path":"/v2/auth/email/send","session":"none","body":{"email":"a@b.c"}})").error(),
             "cloud_transport_failed");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -606,22 +598,9 @@ TEST(CloudRoutesOnTheWire, RefusalsOpenNoConnectionAndTheSignInBodyIsExact) {
   platform::start_https();
   test_support::FakeCloud fake;
   test_support::ScratchFolder home{"marevo-cloud-wire-routes"};
-  std::filesystem::create_directories(home / "local");
-  cloud::CloudConfig config;
-  config.host = "127.0.0.1";
-  config.port = fake.port();
-  config.version = "0.1.2";
-  config.ca_file = fake.ca_file();
+  cloud::CloudConfig config = test_support::on_loopback(
+      test_support::cloud_config(platform::make_system_https(), home / "local"), fake.port(), fake.ca_file());
   config.snapshot_key = kServer.public_key;
-  config.credentials_path = home / "local" / "cloud-credentials";
-  config.protection_entropy = cloud::credentials_entropy();
-  config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
-  config.random = [](std::span<std::uint8_t> out) {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
-    return true;
-  };
-  config.https = platform::make_system_https();
-  config.stop = std::make_shared<platform::StopFlag>();
   cloud::CloudClient client(config, cloud::credentials_file_of(config, home / "secret"));
   auto run = [&](const char* text) {
     return cloud::execute_cloud_request(client, cloud::read_cloud_request(parse(text)).value(), false);

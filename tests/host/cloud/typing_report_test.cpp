@@ -15,6 +15,7 @@
 
 #include "base/strict_json.hpp"
 #include "platform/sim/scripted_https.hpp"
+#include "support/cloud_config.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -35,20 +36,12 @@ HttpsOutcome reply(long status, std::string body = "") { return HttpsReply{statu
 class TypingReport : public testing::Test {
  protected:
   TypingReport() {
-    std::filesystem::create_directories(home / "local");
-    cloud::CloudConfig config;
-    config.host = "cloud.example";
-    config.version = "0.1.2";
-    config.credentials_path = home / "local" / "cloud-credentials";
-    config.protection_entropy = cloud::credentials_entropy();
-    config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
+    cloud::CloudConfig config = test_support::cloud_config(https, home / "local");
     config.random = [draws = std::make_shared<std::atomic<unsigned>>(0)](std::span<std::uint8_t> out) {
       const unsigned draw = draws->fetch_add(1);
       for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(draw * 16 + i);
       return true;
     };
-    config.https = https;
-    config.stop = std::make_shared<platform::StopFlag>();
     auto client = std::make_shared<cloud::CloudClient>(config, cloud::credentials_file_of(config, home / "secret"));
     bridge = cloud::make_cloud_bridge(client);
   }
@@ -128,9 +121,9 @@ TEST_F(TypingReport, WhatIsKeptIsResentFirstAndWhatIsRefusedIsDropped) {
       {"503", reply(503), true},
       {"500", reply(500), true},
       {"429", reply(429, R"({"error":"slow_down"})"), true},
-      {"no connection", HttpsFailure{HttpsFailureKind::offline, 7}, true},
-      {"a bound ran out", HttpsFailure{HttpsFailureKind::timeout, 28}, true},
-      {"a bad certificate", HttpsFailure{HttpsFailureKind::secure_channel, 60}, true},
+      {"no connection", HttpsFailure{HttpsFailureKind::offline}, true},
+      {"a bound ran out", HttpsFailure{HttpsFailureKind::timeout}, true},
+      {"a bad certificate", HttpsFailure{HttpsFailureKind::secure_channel}, true},
       {"409", reply(409, R"({"error":"duplicate"})"), false},
       {"400", reply(400), false},
       {"401", reply(401, R"({"error":"nope"})"), false},

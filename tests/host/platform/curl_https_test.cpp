@@ -57,8 +57,7 @@ test_support::FakeCloud* CurlHttps::cloud_ = nullptr;
 const HttpsReply& reply_of(const platform::HttpsOutcome& outcome) {
   static const HttpsReply none{};
   if (auto* r = std::get_if<HttpsReply>(&outcome)) return *r;
-  ADD_FAILURE() << "a failure, kind " << static_cast<int>(std::get<HttpsFailure>(outcome).kind) << " code "
-                << std::get<HttpsFailure>(outcome).code;
+  ADD_FAILURE() << "a failure, kind " << static_cast<int>(std::get<HttpsFailure>(outcome).kind);
   return none;
 }
 
@@ -156,7 +155,7 @@ TEST_F(CurlHttps, ReadsTheReplyAndCapsItsBodyByItsStatus) {
     r.max_body_bytes = c.cap;
     const platform::HttpsOutcome outcome = exchange(r);
     if (c.too_large) {
-      EXPECT_EQ(outcome, platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::too_large, 0}));
+      EXPECT_EQ(outcome, platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::too_large}));
       continue;
     }
     const HttpsReply& reply = reply_of(outcome);
@@ -175,7 +174,7 @@ TEST_F(CurlHttps, AnOversizeHeadIsTooLarge) {
     SCOPED_TRACE(status);
     cloud_->route("GET /v2/state", {{"status", status}, {"headers", {{"X-Big", std::string(70 * 1024, 'h')}}}});
     EXPECT_EQ(exchange(request(HttpsMethod::get, "/v2/state")),
-              platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::too_large, 0}));
+              platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::too_large}));
   }
   cloud_->route("GET /v2/state", {{"status", 200}, {"headers", {{"X-Big", std::string(60 * 1024, 'h')}}}});
   EXPECT_EQ(reply_of(exchange(request(HttpsMethod::get, "/v2/state"))).status, 200);
@@ -202,19 +201,19 @@ TEST_F(CurlHttps, FailuresAreSortedByKind) {
     HttpsFailure expected;
   };
   const Case cases[] = {
-      {"a closed port", cloud_->closed_port(), cloud_->ca_file(), false, {HttpsFailureKind::offline, 7}},
-      {"a server that never speaks", cloud_->silent_port(), cloud_->ca_file(), false, {HttpsFailureKind::timeout, 28}},
-      {"a reply that never comes", cloud_->port(), cloud_->ca_file(), true, {HttpsFailureKind::timeout, 28}},
+      {"a closed port", cloud_->closed_port(), cloud_->ca_file(), false, {HttpsFailureKind::offline}},
+      {"a server that never speaks", cloud_->silent_port(), cloud_->ca_file(), false, {HttpsFailureKind::timeout}},
+      {"a reply that never comes", cloud_->port(), cloud_->ca_file(), true, {HttpsFailureKind::timeout}},
       {"a certificate of another CA",
        cloud_->port(),
        cloud_->other_ca_file(),
        false,
-       {HttpsFailureKind::secure_channel, 60}},
+       {HttpsFailureKind::secure_channel}},
       {"a CA file that is not there",
        cloud_->port(),
        "/nonexistent/ca.pem",
        false,
-       {HttpsFailureKind::secure_channel, 77}},
+       {HttpsFailureKind::trust_unreadable}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,7 +247,7 @@ TEST_F(CurlHttps, AStoppedProgramAbandonsTheExchange) {
   const auto waited = std::chrono::steady_clock::now() - started;
   stopper.join();
   cloud_->release();
-  EXPECT_EQ(outcome, platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::other, 42}));
+  EXPECT_EQ(outcome, platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::stopped}));
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 

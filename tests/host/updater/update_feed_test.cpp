@@ -325,8 +325,15 @@ TEST(UpdateFeed, ADownloadsSentenceEndsTheCheck) {
        {"update download exceeds limit"}},
       {"the file cut off",
        {platform::HttpsReply{200, {}, feed},
-        platform::HttpsFailure{platform::HttpsFailureKind::offline, 56, platform::HttpsFailureStage::after_head}},
+        platform::HttpsFailure{platform::HttpsFailureKind::offline, platform::HttpsFailureStage::after_head}},
        {"update download interrupted"}},
+      {"an address the transport cannot read",
+       {platform::HttpsReply{200, {}, feed}, platform::HttpsFailure{platform::HttpsFailureKind::malformed_address}},
+       {"update connection failed"}},
+      {"no transport to be had",
+       {platform::HttpsReply{200, {}, feed},
+        platform::HttpsFailure{platform::HttpsFailureKind::other, platform::HttpsFailureStage::setup}},
+       {"update connection unavailable"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,4 +1,7 @@
-#include "cloud/cloud_client.hpp"
+// The signed HTTP layer of the cloud over the scripted HTTPS stack: the
+// signature, the headers and their order, the target and header rules, and
+// how each transport outcome comes back.
+#include "cloud/cloud_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "platform/sim/scripted_https.hpp"
+#include "support/cloud_config.hpp"
 
 namespace {
 
@@ -16,29 +20,21 @@ using cloud::CloudHttpFailure;
 using cloud::CloudHttpFailureKind;
 using cloud::CloudSession;
 
-constexpr std::int64_t kClock = 1700000000;
+constexpr std::int64_t kClock = test_support::kCloudClockSeconds;
 // What the signatures below were computed with, by node's own crypto.
 const CloudSession kSession{"acct-1", "tok.en~1+/==", "s3cr3t"};
 
 struct Client {
   std::shared_ptr<platform::sim::ScriptedHttps> https = std::make_shared<platform::sim::ScriptedHttps>();
-  cloud::CloudConfig config;
+  cloud::CloudConfig config = test_support::on_loopback(test_support::cloud_config(https), 8443, "/tmp/ca.pem");
   int random_calls = 0;
 
   Client() {
-    config.host = "127.0.0.1";
-    config.port = 8443;
-    config.version = "0.1.2";
-    config.ca_file = "/tmp/ca.pem";
-    config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kClock)); };
     // 00 01 02 .. 0f
     config.random = [this](std::span<std::uint8_t> out) {
       ++random_calls;
-      for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
-      return true;
+      return test_support::counting_bytes(out);
     };
-    config.https = https;
-    config.stop = std::make_shared<platform::StopFlag>();
   }
 
   cloud::CloudHttpResult send(const CloudSession* session, std::string_view method, std::string_view path,
@@ -61,7 +57,7 @@ std::vector<std::string> names(const std::vector<CloudHeader>& headers) {
   return out;
 }
 
-TEST(CloudClient, SignsTheKnownVector) {
+TEST(CloudHttp, SignsTheKnownVector) {
   Client client;
   client.https->queue_reply(200, R"({"ok":true})");
   const auto result = client.send(&kSession, "GET", "/v2/state");
@@ -95,7 +91,7 @@ TEST(CloudClient, SignsTheKnownVector) {
   EXPECT_EQ(r.max_body_bytes, 4u * 1024 * 1024);
 }
 
-TEST(CloudClient, SignsTheBodyThePathWithoutItsQueryAndAnyKeyLength) {
+TEST(CloudHttp, SignsTheBodyThePathWithoutItsQueryAndAnyKeyLength) {
   struct Case {
     const char* what;
     CloudSession session;
@@ -129,7 +125,7 @@ TEST(CloudClient, SignsTheBodyThePathWithoutItsQueryAndAnyKeyLength) {
   }
 }
 
-TEST(CloudClient, HeadersKeepTheirOrder) {
+TEST(CloudHttp, HeadersKeepTheirOrder) {
   const std::vector<CloudHeader> extra = {
       {"If-Match", "\"rev-3\""}, {"X-MR-Work-Kind", "fish"}, {"X-MR-Work-Name", ""}, {"X-MR-Work-Meta", "%7B%7D"}};
   Client client;
@@ -152,7 +148,7 @@ TEST(CloudClient, HeadersKeepTheirOrder) {
   EXPECT_EQ(client.random_calls, 1);
 }
 
-TEST(CloudClient, TheTargetRule) {
+TEST(CloudHttp, TheTargetRule) {
   struct Case {
     const char* method;
     std::string path;
@@ -222,7 +218,7 @@ TEST(CloudClient, TheTargetRule) {
   }
 }
 
-TEST(CloudClient, TheHeaderRule) {
+TEST(CloudHttp, TheHeaderRule) {
   struct Case {
     const char* what;
     std::vector<CloudHeader> extra;
@@ -265,7 +261,7 @@ TEST(CloudClient, TheHeaderRule) {
   }
 }
 
-TEST(CloudClient, TheSessionRule) {
+TEST(CloudHttp, TheSessionRule) {
   const std::string base = std::string(510, 'a');
   struct Case {
     const char* what;
@@ -302,7 +298,7 @@ TEST(CloudClient, TheSessionRule) {
   }
 }
 
-TEST(CloudClient, NoTimeStampOrNonceSendsNothing) {
+TEST(CloudHttp, NoTimeStampOrNonceSendsNothing) {
   {
     Client client;
     client.config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(-1)); };
@@ -330,7 +326,7 @@ TEST(CloudClient, NoTimeStampOrNonceSendsNothing) {
   EXPECT_EQ(header(client.https->requests()[0].headers, "X-MR-Timestamp"), "0");
 }
 
-TEST(CloudClient, TransportOutcomesKeepTheirKindAndEveryStatusIsAReply) {
+TEST(CloudHttp, TransportOutcomesKeepTheirKindAndEveryStatusIsAReply) {
   struct Case {
     platform::HttpsOutcome outcome;
     cloud::CloudHttpResult expected;
@@ -338,11 +334,21 @@ TEST(CloudClient, TransportOutcomesKeepTheirKindAndEveryStatusIsAReply) {
   using platform::HttpsFailure;
   using platform::HttpsFailureKind;
   const Case cases[] = {
-      {HttpsFailure{HttpsFailureKind::offline, 7}, CloudHttpFailure{CloudHttpFailureKind::offline, 7}},
-      {HttpsFailure{HttpsFailureKind::timeout, 28}, CloudHttpFailure{CloudHttpFailureKind::timeout, 28}},
-      {HttpsFailure{HttpsFailureKind::secure_channel, 60}, CloudHttpFailure{CloudHttpFailureKind::secure_channel, 60}},
-      {HttpsFailure{HttpsFailureKind::other, 42}, CloudHttpFailure{CloudHttpFailureKind::other, 42}},
-      {HttpsFailure{HttpsFailureKind::too_large, 0}, CloudHttpFailure{CloudHttpFailureKind::too_large, 0}},
+      {HttpsFailure{HttpsFailureKind::offline},
+       CloudHttpFailure{CloudHttpFailureKind::offline, HttpsFailureKind::offline}},
+      {HttpsFailure{HttpsFailureKind::timeout},
+       CloudHttpFailure{CloudHttpFailureKind::timeout, HttpsFailureKind::timeout}},
+      {HttpsFailure{HttpsFailureKind::secure_channel},
+       CloudHttpFailure{CloudHttpFailureKind::secure_channel, HttpsFailureKind::secure_channel}},
+      {HttpsFailure{HttpsFailureKind::trust_unreadable},
+       CloudHttpFailure{CloudHttpFailureKind::secure_channel, HttpsFailureKind::trust_unreadable}},
+      {HttpsFailure{HttpsFailureKind::stopped},
+       CloudHttpFailure{CloudHttpFailureKind::other, HttpsFailureKind::stopped}},
+      {HttpsFailure{HttpsFailureKind::malformed_address},
+       CloudHttpFailure{CloudHttpFailureKind::other, HttpsFailureKind::malformed_address}},
+      {HttpsFailure{HttpsFailureKind::other}, CloudHttpFailure{CloudHttpFailureKind::other, HttpsFailureKind::other}},
+      {HttpsFailure{HttpsFailureKind::too_large},
+       CloudHttpFailure{CloudHttpFailureKind::too_large, HttpsFailureKind::too_large}},
   };
   for (const Case& c : cases) {
     Client client;
