@@ -7,6 +7,7 @@
 
 #include "app/app_context.hpp"
 #include "app/cloud_setup.hpp"
+#include "app/desktop_wiring.hpp"
 #include "app/embedded_text.hpp"
 #include "app/error_reporter.hpp"
 #include "app/run_events.hpp"
@@ -214,7 +215,7 @@ int start_app(const std::vector<std::string>& args) {
   brush_vault::provide_ink_catalog_module(embedded_text(brush_vault::kInkCatalogAsset));
   shell::Builder builder;
   builder.manage(typing_counter::make_key_counter_slot());
-  builder.manage(std::make_unique<desktop::State>());
+  builder.manage(make_desktop_state());
   builder.manage(closed_vault::make_closed_vault(platform::vault_env_root(), brush_vault::catalog_ink_id));
   // Set-up's first step: registered with the others, as the key counter
   // and the commands look it up.

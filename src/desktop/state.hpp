@@ -4,14 +4,17 @@
 // own lock (or is atomic); nobody holds two at once.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/guarded.hpp"
+#include "base/result.hpp"
 #include "catlink/fish_glass.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
 #include "platform/stoppable_thread.hpp"
+#include "shell/window.hpp"
 #include "wallpaper/wallpaper_session.hpp"
 
 namespace desktop {
@@ -39,6 +42,10 @@ struct State {
   // The cat-glass lock, guarding the peck sequences last seen. Taken after
   // the wallpaper session's lock, never under the tank state's.
   catlink::CatGlass cat_glass{"cat glass"};
+  // Moves a shown studio beside the tank window. The studio sits above the
+  // desktop, so the program's set-up hands this in once, before the state
+  // is shared; unset, the studio stays where it stands.
+  std::function<base::Status(shell::Window& tank, shell::Window& studio, TankTier tier)> place_studio;
 };
 
 // A copy of the tank record taken under its lock; work that goes on to

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "desktop/studio_placement.hpp"
+#include "desktop/state.hpp"
 #include "platform/monitors.hpp"
 #include "wallpaper/wallpaper_geometry.hpp"
 
@@ -87,7 +87,9 @@ void follow_tank_with_studio(shell::App& app, TankTier tier) {
   }
   // The tank keeps moving; a placement that fails now is retried by the
   // next move.
-  if (studio->is_visible() && !studio->is_minimized()) (void)place_studio_beside_tank(*tank, *studio, tier);
+  const State& state = app.state<State>();
+  if (studio->is_visible() && !studio->is_minimized() && state.place_studio)
+    (void)state.place_studio(*tank, *studio, tier);
 }
 
 }  // namespace desktop

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "desktop/state.hpp"
-#include "desktop/studio_placement.hpp"
 #include "desktop/tank_window.hpp"
+#include "studio/studio_placement.hpp"
 #include "wallpaper/wallpaper_geometry.hpp"
 
 namespace studio {
@@ -101,7 +101,7 @@ base::Status open_studio(shell::App& app, const std::optional<std::string>& sele
   const desktop::TankTier tier = desktop::tank_state_snapshot(state).tier;
   auto tank = desktop::main_window(app);
   if (!tank) return base::Status::failure(tank.error());
-  if (base::Status s = desktop::place_studio_beside_tank(*tank.value(), studio, tier); !s) return s;
+  if (base::Status s = place_studio_beside_tank(*tank.value(), studio, tier); !s) return s;
   if (base::Status s = studio.show(); !s) return s;
   return studio.set_focus();
 }

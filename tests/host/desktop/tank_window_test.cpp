@@ -168,8 +168,13 @@ TEST_F(TankWindowMode, MainWindowAndTheStudioFollowingIt) {
   auto& tank = app->open("main");
   EXPECT_EQ(desktop::main_window(*app).value(), &tank);
   tank.visible = true;
+  studio.visible = true;
+  tank.rect = Rect{1286, 0, 634, 1036};
+  studio.rect = Rect{0, 500, 800, 600};
   desktop::follow_tank_with_studio(*app, TankTier::mini);
   EXPECT_TRUE(studio.visible);
+  EXPECT_EQ(studio.rect.y, 0) << "the shown studio moves beside the tank";
+  EXPECT_LT(studio.rect.x + studio.rect.width, tank.rect.x);
   tank.minimized = true;
   desktop::follow_tank_with_studio(*app, TankTier::mini);
   EXPECT_FALSE(studio.visible);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app_context.hpp"
+#include "app/desktop_wiring.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 #include "shell/app.hpp"
@@ -28,7 +29,7 @@ class BrowserStudio : public ::testing::Test {
     commands::CommandRegistry registry;
     studio::register_studio_window_commands(registry);
     shell::Builder builder;
-    builder.manage(std::make_unique<desktop::State>());
+    builder.manage(app::make_desktop_state());
     builder.invoke_handler(commands::make_command_handler(std::move(registry)));
     shell::ShellOptions options;
     options.kind = shell::ShellKind::Browser;

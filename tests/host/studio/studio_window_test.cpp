@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/studio_placement.hpp"
 #include "studio/studio_commands.hpp"
+#include "studio/studio_placement.hpp"
 #include "studio/studio_tray_tasks.hpp"
 #include "support/tank_fixture.hpp"
 
@@ -188,7 +188,7 @@ TEST(StudioPlacement, BesideTheTankOnItsMonitor) {
     SCOPED_TRACE(c.what);
     auto tank = record_window("main", c.tank, c.monitors);
     auto studio_window = record_window("studio", c.studio, {});
-    ASSERT_TRUE(desktop::place_studio_beside_tank(*tank, *studio_window, c.tier).ok());
+    ASSERT_TRUE(studio::place_studio_beside_tank(*tank, *studio_window, c.tier).ok());
     EXPECT_EQ(studio_window->rect, c.placed);
   }
 }
@@ -201,24 +201,24 @@ TEST(StudioPlacement, MaximisedMissingMonitorAndFailures) {
   test_support::TestWindow& studio_window = *studio_owned;
 
   studio_window.maximized = true;
-  EXPECT_TRUE(desktop::place_studio_beside_tank(tank, studio_window, TankTier::mini).ok());
+  EXPECT_TRUE(studio::place_studio_beside_tank(tank, studio_window, TankTier::mini).ok());
   EXPECT_EQ(studio_window.rect, (Rect{40, 40, 1160, 760}));
   EXPECT_TRUE(studio_window.calls.empty());
   studio_window.maximized = false;
 
   tank.monitors.clear();
-  auto s = desktop::place_studio_beside_tank(tank, studio_window, TankTier::mini);
+  auto s = studio::place_studio_beside_tank(tank, studio_window, TankTier::mini);
   EXPECT_EQ(s.error(), "找不到显示器");
   EXPECT_TRUE(studio_window.calls.empty());
   tank.monitors = {primary};
 
   studio_window.fail_next("set_position", "BadMatch (invalid parameter attributes)");
-  s = desktop::place_studio_beside_tank(tank, studio_window, TankTier::mini);
+  s = studio::place_studio_beside_tank(tank, studio_window, TankTier::mini);
   EXPECT_EQ(s.error(), "BadMatch (invalid parameter attributes)");
   EXPECT_EQ(studio_window.rect, (Rect{40, 40, 1160, 760}));
 
   tank.fail_with = "the tank is gone";
-  s = desktop::place_studio_beside_tank(tank, studio_window, TankTier::mini);
+  s = studio::place_studio_beside_tank(tank, studio_window, TankTier::mini);
   EXPECT_EQ(s.error(), "the tank is gone");
 }
 

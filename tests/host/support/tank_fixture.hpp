@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_wiring.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -43,7 +44,7 @@ class TankHarness {
     environment_.set("XDG_CONFIG_HOME", (home_ / "config").c_str());
 
     auto states = std::make_shared<shell::ManagedStates>();
-    states->manage(std::make_unique<desktop::State>());
+    states->manage(app::make_desktop_state());
     manage_silent_key_counting(*states);
     manage_quiet_updater(*states);
     monitors = &static_cast<platform::sim::SimMonitors&>(

@@ -1,16 +1,17 @@
-#include "desktop/studio_placement.hpp"
+#include "studio/studio_placement.hpp"
 
 #include <algorithm>
 #include <optional>
 
 #include "wallpaper/wallpaper_geometry.hpp"
 
-namespace desktop {
+namespace studio {
 
 namespace {
 
 constexpr double kGapLogical = 12;
 
+using desktop::TankTier;
 using wallpaper_geometry::round_i32;
 using wallpaper_geometry::saturate_i32;
 
@@ -53,4 +54,4 @@ base::Status place_studio_beside_tank(shell::Window& tank, shell::Window& studio
   return studio.set_position(at.x, at.y);
 }
 
-}  // namespace desktop
+}  // namespace studio

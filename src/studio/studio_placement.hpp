@@ -8,7 +8,7 @@
 #include "desktop/tank_state.hpp"
 #include "shell/window.hpp"
 
-namespace desktop {
+namespace studio {
 
 inline constexpr const char* kNoMonitor = "找不到显示器";
 
@@ -22,11 +22,11 @@ struct StudioPosition {
 // outer corner is (tank_x, tank_y), on `monitor`, for a studio of outer
 // size studio_w × studio_h.
 StudioPosition studio_position(std::int32_t tank_x, std::int32_t tank_y, const shell::MonitorInfo& monitor,
-                               std::int32_t studio_w, std::int32_t studio_h, TankTier tier);
+                               std::int32_t studio_w, std::int32_t studio_h, desktop::TankTier tier);
 
 // Moves the studio beside the tank; a maximised studio stays where it is.
 // The monitor is the tank's current one, else the primary one, else
 // "找不到显示器"; every window failure is returned as it came.
-base::Status place_studio_beside_tank(shell::Window& tank, shell::Window& studio, TankTier tier);
+base::Status place_studio_beside_tank(shell::Window& tank, shell::Window& studio, desktop::TankTier tier);
 
-}  // namespace desktop
+}  // namespace studio
