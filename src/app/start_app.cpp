@@ -18,12 +18,13 @@
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "catlink/catlink_commands.hpp"
+#include "catlink/fish_glass_report.hpp"
 #include "cloud/cloud_bridge.hpp"
 #include "cloud/cloud_client.hpp"
 #include "cloud/cloud_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/autostart.hpp"
-#include "desktop/fish_glass_report.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
@@ -91,7 +92,7 @@ commands::CommandRegistry build_command_registry() {
   commands::CommandRegistry registry;
   desktop::register_tank_state_commands(registry);
   desktop::register_wallpaper_attachment_commands(registry);
-  desktop::register_fish_glass_commands(registry);
+  catlink::register_fish_glass_commands(registry, desktop::glass_report_calls);
   desktop::register_language_commands(registry, emit_wallpaper_error);
   desktop::register_autostart_commands(registry);
   desktop::register_tray_commands(registry);

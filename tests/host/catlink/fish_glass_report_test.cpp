@@ -1,4 +1,4 @@
-#include "desktop/fish_glass_report.hpp"
+#include "catlink/fish_glass_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "catlink/sync_folder.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "desktop/wallpaper_leave.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
@@ -28,7 +29,7 @@ const Json kPecking = Json::parse(
 class FishGlassReport : public test_support::TankFixture {
  protected:
   FishGlassReport() {
-    desktop::register_fish_glass_commands(registry);
+    catlink::register_fish_glass_commands(registry, desktop::glass_report_calls);
     window = &open_tank();
     window->rect = shell::Rect{1286, 0, 634, 1036};
     window->visible = true;
@@ -50,7 +51,7 @@ class FishGlassReport : public test_support::TankFixture {
   void publish(const Json& report) {
     auto read = catlink::read_report(report);
     ASSERT_TRUE(read.ok()) << read.error();
-    desktop::publish_fish_glass_report(*app, handle, read.value(), source);
+    catlink::publish_fish_glass_report(desktop::glass_report_calls(*app), handle, read.value(), source);
   }
   Json written() { return Json::parse(read_bytes(folder / catlink::kFishGlassFile)); }
 
