@@ -1,7 +1,8 @@
 #pragma once
 // The desktop state, registered once at start-up and shared by the UI
 // thread, the command tasks and the background threads. Each member has its
-// own lock (or is atomic); nobody holds two at once.
+// own lock (or is atomic), but for the calls handed in before it is shared,
+// which never change after; nobody holds two at once.
 #include <atomic>
 #include <cstdint>
 #include <functional>
