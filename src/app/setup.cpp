@@ -20,7 +20,6 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "desktop/wallpaper_reattach.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
@@ -31,6 +30,7 @@
 #include "render_budget/budget_thread.hpp"
 #include "updater/program_updater.hpp"
 #include "wallpaper/leave_desktop.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace app {
 namespace {
@@ -71,7 +71,7 @@ base::Status migrate_earlier_identity(Setup& s) {
 // What saves killed mid-write left behind in the folders we write.
 base::Status remove_stale_temporaries(Setup& s) {
   const std::string_view targets[] = {desktop::kTankPrefsFileName, desktop::kLanguageFileName,
-                                      desktop::kAutostartFileName, desktop::kWallpaperPrefFileName,
+                                      desktop::kAutostartFileName, wallpaper::kWallpaperPrefFileName,
                                       cloud::kCredentialsFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());

@@ -1,5 +1,6 @@
 #include "desktop/desktop_calls.hpp"
 
+#include "desktop/autostart.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
 #include "wallpaper/wallpaper_geometry.hpp"
@@ -34,6 +35,18 @@ catlink::GlassReportCalls glass_report_calls(shell::App& app) {
   };
   calls.cat_glass = &state.cat_glass;
   return calls;
+}
+
+wallpaper::WallpaperPrefFormat wallpaper_pref_format() {
+  wallpaper::WallpaperPrefFormat format;
+  format.text = [](bool enabled) { return autostart_pref_text(AutostartPref{enabled}); };
+  format.parse = [](std::string_view text) -> std::optional<bool> {
+    auto pref = parse_autostart_pref(text);
+    if (!pref) return std::nullopt;
+    return pref->enabled;
+  };
+  format.max_bytes = kMaxAutostartFileBytes;
+  return format;
 }
 
 }  // namespace desktop

@@ -3,6 +3,7 @@
 // may not see the desktop state, the tank record or its windows.
 #include "catlink/fish_glass_report.hpp"
 #include "shell/app.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace desktop {
 
@@ -10,5 +11,9 @@ namespace desktop {
 // (attached only while the mini tank is in the desktop with its watcher
 // running) and the cat-glass lock, all of the application's desktop state.
 catlink::GlassReportCalls glass_report_calls(shell::App& app);
+
+// "wallpaper-pref.json" in the form of "autostart.json": {"enabled": bool},
+// read through parse_autostart_pref and bounded as the autostart files are.
+wallpaper::WallpaperPrefFormat wallpaper_pref_format();
 
 }  // namespace desktop

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/caller_checks.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_prefs.hpp"
@@ -14,9 +15,9 @@
 #include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_backing.hpp"
 #include "desktop/wallpaper_leave.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "desktop/water_tuning.hpp"
 #include "wallpaper/leave_desktop.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace desktop {
 
@@ -112,7 +113,7 @@ TankResult set_tank_tier(shell::App& app, TankTier tier) {
   if (tier == TankTier::wallpaper) (void)window.value()->set_focus();
   // The tank left the desktop for good: the next start must not press it
   // back in. A rolled-back switch keeps the choice, as it keeps the tank.
-  if (before.attached) save_wallpaper_pref(app, false);
+  if (before.attached) wallpaper::save_wallpaper_pref(app, wallpaper_pref_format(), false);
   return change_record(app, [&](TankState& tank) {
     tank.tier = tier;
     tank.coverage = coverage;

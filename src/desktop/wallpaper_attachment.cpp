@@ -2,13 +2,14 @@
 
 #include <optional>
 
+#include "desktop/desktop_calls.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_window.hpp"
 #include "desktop/wallpaper_leave.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "wallpaper/attach_desktop.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace desktop {
 
@@ -54,7 +55,7 @@ TankResult attach(shell::App& app) {
   }
 
   // Only steers the next start; a tank attached now stays attached.
-  save_wallpaper_pref(app, true);
+  wallpaper::save_wallpaper_pref(app, wallpaper_pref_format(), true);
   mark_tank_attached(state);
   return refresh_tray_and_emit(app);
 }

@@ -1,12 +1,13 @@
 #include "desktop/wallpaper_leave.hpp"
 
+#include "desktop/desktop_calls.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_window.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "platform/desktop_layer.hpp"
 #include "wallpaper/leave_desktop.hpp"
 #include "wallpaper/physical_pixels.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace desktop {
 
@@ -76,7 +77,7 @@ TankResult leave_wallpaper_mode(shell::App& app) {
   (void)app.state<DesktopLayer>().set_foreground_window(handle.value());
   (void)window.value()->set_focus();
   follow_tank_with_studio(app, before.tier);
-  save_wallpaper_pref(app, false);
+  wallpaper::save_wallpaper_pref(app, wallpaper_pref_format(), false);
   {
     auto tank = tank_state_guard(state);
     tank->coverage = detached_coverage(before.tier);

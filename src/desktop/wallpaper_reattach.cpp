@@ -1,12 +1,13 @@
 #include "desktop/wallpaper_reattach.hpp"
 
+#include "desktop/desktop_calls.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_window.hpp"
 #include "desktop/wallpaper_attachment.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "platform/stoppable_thread.hpp"
 #include "wallpaper/attach_desktop.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace desktop {
 
@@ -69,7 +70,7 @@ void reattach_wallpaper_task(shell::App& app, const DoneFlag& done) {
 }
 
 void start_wallpaper_reattach(shell::App& app) {
-  if (load_wallpaper_pref(app) != true) return;
+  if (wallpaper::load_wallpaper_pref(app, wallpaper_pref_format()) != true) return;
   if (tank_state_snapshot(app.state<State>()).tier == TankTier::large) return;
   auto thread =
       platform::start_stoppable_thread(kReattachThreadName, [&app](const std::shared_ptr<platform::StopFlag>& stop) {

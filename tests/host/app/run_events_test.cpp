@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/error_reporter.hpp"
-#include "desktop/wallpaper_pref.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "desktop/wallpaper_reattach.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "render_budget/budget_thread.hpp"
@@ -16,6 +16,7 @@
 #include "support/pressed_tank.hpp"
 #include "support/tank_fixture.hpp"
 #include "updater/updater_state.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace {
 
@@ -293,7 +294,7 @@ TEST_F(RunEventsAttached, TheExitOfAnInstalledUpdateGoesOnWhenTheTankCannotLeave
 }
 
 TEST_F(RunEvents, TheExitStopsAndJoinsTheReattachThread) {
-  desktop::save_wallpaper_pref(*app, true);
+  wallpaper::save_wallpaper_pref(*app, desktop::wallpaper_pref_format(), true);
   desktop::start_wallpaper_reattach(*app);
   ASSERT_TRUE(state().wallpaper_reattach.lock()->running());
   RunEvent exit;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/legacy_migration.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "desktop/state.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "desktop/wallpaper_reattach.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
@@ -20,6 +20,7 @@
 #include "support/environment_guard.hpp"
 #include "support/tank_fixture.hpp"
 #include "support/vault_fixture.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(SetupSequence, AStoredAttachStartsTheReattachAndNothingElseDoes) {
 
   test_support::TankHarness h;
   (void)add_vault(h);
-  desktop::save_wallpaper_pref(*h.app, true);
+  wallpaper::save_wallpaper_pref(*h.app, desktop::wallpaper_pref_format(), true);
   ASSERT_TRUE(app::setup_app(*h.app).ok());
   EXPECT_TRUE(h.state().wallpaper_reattach.lock()->running());
   desktop::stop_wallpaper_reattach(h.state());

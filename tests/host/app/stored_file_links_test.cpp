@@ -17,9 +17,9 @@
 #include "catlink/wallet.hpp"
 #include "cloud/credentials_file.hpp"
 #include "desktop/autostart.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "desktop/language.hpp"
 #include "desktop/tank_prefs.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "economy/brush_vault/typing_credit.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "platform/executable.hpp"
@@ -30,6 +30,7 @@
 #include "support/scratch_folder.hpp"
 #include "support/tank_fixture.hpp"
 #include "support/vault_fixture.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace {
 
@@ -87,9 +88,9 @@ const Writer kWriters[] = {
        desktop::save_autostart_pref(*b.app, turn == 0);
        return std::nullopt;
      }},
-    {"wallpaper-pref.json", Kind::settings, [](Bench& b) { return desktop::wallpaper_pref_path(*b.app).value(); },
+    {"wallpaper-pref.json", Kind::settings, [](Bench& b) { return wallpaper::wallpaper_pref_path(*b.app).value(); },
      [](Bench& b, int turn) -> std::optional<std::string> {
-       desktop::save_wallpaper_pref(*b.app, turn == 0);
+       wallpaper::save_wallpaper_pref(*b.app, desktop::wallpaper_pref_format(), turn == 0);
        return std::nullopt;
      }},
     {"language.json", Kind::settings, [](Bench& b) { return b.data_folder() / desktop::kLanguageFileName; },

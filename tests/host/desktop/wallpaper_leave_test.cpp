@@ -1,17 +1,17 @@
 #include "desktop/wallpaper_leave.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "desktop/wallpaper_pref.hpp"
+#include "desktop/desktop_calls.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 #include "wallpaper/leave_desktop.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace {
 
@@ -56,7 +56,7 @@ class WallpaperLeave : public test_support::TankFixture {
 };
 
 TEST_F(WallpaperLeave, LeavingAnAttachedMiniTankGivesItsWindowBackAndStoresTheChoice) {
-  desktop::save_wallpaper_pref(*app, true);
+  wallpaper::save_wallpaper_pref(*app, desktop::wallpaper_pref_format(), true);
   const test_support::PressedTank pressed = test_support::press_tank_in(*this, true);
   (void)take_events();
 
@@ -130,7 +130,7 @@ TEST_F(WallpaperLeave, LeavingTheGiantTankRepairsItAndLeavesItOnTheWorkArea) {
 }
 
 TEST_F(WallpaperLeave, AFailedRestoreKeepsTheSessionAndALaterLeaveCompletesIt) {
-  desktop::save_wallpaper_pref(*app, true);
+  wallpaper::save_wallpaper_pref(*app, desktop::wallpaper_pref_format(), true);
   const test_support::PressedTank pressed = test_support::press_tank_in(*this, true);
   sim().fail("SetParent", 5);
   auto failed = desktop::leave_wallpaper_mode(*app);
@@ -218,38 +218,6 @@ TEST_F(WallpaperLeave, ATankWindowThatIsGoneOnlyHasTheDesktopRepainted) {
   EXPECT_EQ(sim().calls("SetWindowPos"), 0);
   EXPECT_EQ(sim().wallpaper_sets(), 1);
   EXPECT_FALSE(sim().redraws().empty());
-}
-
-TEST_F(WallpaperLeave, TheChoiceIsReplacedWholeAndOnlyAValidRecordIsRead) {
-  EXPECT_EQ(desktop::load_wallpaper_pref(*app), std::nullopt) << "no file yet";
-  desktop::save_wallpaper_pref(*app, true);
-  EXPECT_EQ(test_support::read_bytes(pref_file()), R"({"enabled":true})");
-  EXPECT_EQ(desktop::load_wallpaper_pref(*app), true);
-  desktop::save_wallpaper_pref(*app, false);
-  EXPECT_EQ(desktop::load_wallpaper_pref(*app), false);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(data_folder())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"wallpaper-pref.json"}) << "no temporary file is left behind";
-
-  struct Case {
-    const char* what;
-    std::string text;
-  };
-  const Case unreadable[] = {
-      {"not JSON", "enabled"},
-      {"another type", R"({"enabled":"yes"})"},
-      {"a duplicated key", R"({"enabled":true,"enabled":false})"},
-      {"too large", R"({"enabled":true,"pad":")" + std::string(70 * 1024, 'x') + "\"}"},
-  };
-  for (const Case& c : unreadable) {
-    SCOPED_TRACE(c.what);
-    test_support::write_bytes(pref_file(), c.text);
-    EXPECT_EQ(desktop::load_wallpaper_pref(*app), std::nullopt);
-  }
-  // A FIFO at the name is refused without waiting for a writer.
-  fs::remove(pref_file());
-  ASSERT_EQ(mkfifo(pref_file().c_str(), 0600), 0);
-  EXPECT_EQ(desktop::load_wallpaper_pref(*app), std::nullopt);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "desktop/desktop_calls.hpp"
 #include "desktop/wallpaper_leave.hpp"
-#include "desktop/wallpaper_pref.hpp"
 #include "platform/desktop_layer.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
+#include "wallpaper/wallpaper_pref.hpp"
 
 namespace {
 
@@ -53,7 +54,7 @@ class WallpaperReattach : public test_support::TankFixture {
 };
 
 TEST_F(WallpaperReattach, TwoTriesAfter450And2700MsThatFailQuietlyAndKeepTheChoice) {
-  desktop::save_wallpaper_pref(*app, true);
+  wallpaper::save_wallpaper_pref(*app, desktop::wallpaper_pref_format(), true);
   // Explorer is not there yet: every attach fails.
   sim_desktop().fail("FindWindowExW", platform::kErrorInvalidWindowHandle, {}, -1);
   app->listen("main", "wallpaper-error");
@@ -68,7 +69,7 @@ TEST_F(WallpaperReattach, TwoTriesAfter450And2700MsThatFailQuietlyAndKeepTheChoi
 }
 
 TEST_F(WallpaperReattach, AFirstTryThatAttachesEndsTheRetryAfter700MsAndALeaveUndoesIt) {
-  desktop::save_wallpaper_pref(*app, true);
+  wallpaper::save_wallpaper_pref(*app, desktop::wallpaper_pref_format(), true);
   app->listen("main", "tank-state-changed");
   const Run run = run_retry();
   EXPECT_EQ(run.tries, (std::vector<long>{450}));
