@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/caller_checks.hpp"
+#include "desktop/backing_commands.hpp"
 #include "desktop/desktop_calls.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_mode_switch.hpp"
@@ -13,7 +14,6 @@
 #include "desktop/tank_window.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/wallpaper_attachment.hpp"
-#include "desktop/wallpaper_backing.hpp"
 #include "desktop/wallpaper_leave.hpp"
 #include "desktop/water_tuning.hpp"
 #include "wallpaper/leave_desktop.hpp"

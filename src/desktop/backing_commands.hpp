@@ -1,9 +1,7 @@
 #pragma once
-// The wallpaper painted behind the attached mini tank: switching it on or
-// off, and the page's question for the current backdrop.
-#include <string_view>
-
-#include "base/json.hpp"
+// The wallpaper backing behind the attached mini tank as the tank record
+// holds it: switching it on or off, and the page's question for the
+// backdrop, answered by the wallpaper module from the record's facts.
 #include "commands/dispatcher.hpp"
 #include "desktop/tank_commands.hpp"
 #include "shell/app.hpp"
@@ -16,11 +14,7 @@ inline constexpr const char* kBackingOnlyMini = "壁纸背景垫底仅适用于�
 // value stays. Not saved across runs.
 TankResult set_wallpaper_backing(shell::App& app, bool enabled);
 
-// The backdrop for the tank window ("main") while the mini tank is attached
-// with the backing on; null otherwise or when it cannot be read. Reads
-// windows and files: run it off the UI thread.
-base::Json get_mini_wallpaper_backing(shell::App& app, std::string_view window);
-
+// `set_wallpaper_backing` and `get_mini_wallpaper_backing`.
 void register_wallpaper_backing_commands(commands::CommandRegistry& registry);
 
 }  // namespace desktop

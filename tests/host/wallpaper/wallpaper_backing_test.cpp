@@ -1,11 +1,10 @@
-#include "desktop/wallpaper_backing.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "base/base64.hpp"
+#include "desktop/backing_commands.hpp"
 #include "support/picture_headers.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/scratch_folder.hpp"
