@@ -3,7 +3,7 @@
 #include "app/error_reporter.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
-#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "wallpaper/physical_pixels.hpp"
 
 namespace app {

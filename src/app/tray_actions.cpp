@@ -8,7 +8,7 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/wallpaper_attachment.hpp"
-#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "studio/studio_tray_tasks.hpp"
 #include "updater/program_updater.hpp"
 #include "wallpaper/leave_desktop.hpp"

@@ -14,7 +14,7 @@
 #include "desktop/tank_window.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/wallpaper_attachment.hpp"
-#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "desktop/water_tuning.hpp"
 #include "wallpaper/leave_desktop.hpp"
 #include "wallpaper/wallpaper_pref.hpp"

@@ -7,7 +7,7 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_window.hpp"
-#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "wallpaper/attach_desktop.hpp"
 #include "wallpaper/wallpaper_pref.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "catlink/sync_folder.hpp"
 #include "desktop/desktop_calls.hpp"
-#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/desktop_calls.hpp"
-#include "desktop/wallpaper_leave.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "platform/desktop_layer.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"

@@ -1,13 +1,11 @@
 #pragma once
-// Taking the tank out of the desktop layer as the user asks for it: the
-// session ends, the window becomes an ordinary one of its tier again and
-// the tank state says so.
+// The tank record's side of pressing the tank into the desktop and taking
+// it out: the switch held, the record, the stored choice and the
+// announcement; the window's steps are the wallpaper module's.
 #include "desktop/tank_commands.hpp"
 #include "shell/app.hpp"
 
 namespace desktop {
-
-inline constexpr const char* kRefreshStylesFailed = "刷新交互窗口样式失败";
 
 // Ends the session, repairs a window the desktop layer left behind (also
 // when there was no session: a giant tank that is not attached), brings the

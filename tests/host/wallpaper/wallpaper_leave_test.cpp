@@ -1,4 +1,4 @@
-#include "desktop/wallpaper_leave.hpp"
+#include "wallpaper/wallpaper_leave.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/desktop_calls.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 #include "wallpaper/leave_desktop.hpp"
