@@ -5,7 +5,7 @@
 #include "cloud/cloud_bridge.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
-#include "desktop/wallpaper_reattach.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "render_budget/budget_thread.hpp"
 #include "studio/studio_window.hpp"

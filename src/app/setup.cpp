@@ -20,7 +20,7 @@
 #include "desktop/tank_commands.hpp"
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
-#include "desktop/wallpaper_reattach.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"

@@ -29,7 +29,7 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray_commands.hpp"
-#include "desktop/wallpaper_attachment.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/brush_vault/vault_commands.hpp"
 #include "economy/closed_vault/closed_vault.hpp"

@@ -7,7 +7,6 @@
 #include "desktop/state.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray.hpp"
-#include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_mode.hpp"
 #include "studio/studio_tray_tasks.hpp"
 #include "updater/program_updater.hpp"

@@ -13,7 +13,6 @@
 #include "desktop/tank_prefs.hpp"
 #include "desktop/tank_window.hpp"
 #include "desktop/tray.hpp"
-#include "desktop/wallpaper_attachment.hpp"
 #include "desktop/wallpaper_mode.hpp"
 #include "desktop/water_tuning.hpp"
 #include "wallpaper/leave_desktop.hpp"

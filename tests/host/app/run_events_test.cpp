@@ -9,7 +9,7 @@
 
 #include "app/error_reporter.hpp"
 #include "desktop/desktop_calls.hpp"
-#include "desktop/wallpaper_reattach.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "economy/typing_counter/typing_counter.hpp"
 #include "render_budget/budget_thread.hpp"
 #include "studio/studio_commands.hpp"

@@ -13,7 +13,7 @@
 #include "app/legacy_migration.hpp"
 #include "desktop/desktop_calls.hpp"
 #include "desktop/state.hpp"
-#include "desktop/wallpaper_reattach.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/vault_file.hpp"
 #include "render_budget/budget_thread.hpp"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/wallpaper_attachment.hpp"
+#include "desktop/wallpaper_mode.hpp"
 #include "platform/clock.hpp"
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "support/files.hpp"

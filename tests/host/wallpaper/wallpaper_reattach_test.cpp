@@ -1,4 +1,4 @@
-#include "desktop/wallpaper_reattach.hpp"
+#include "wallpaper/wallpaper_reattach.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,15 @@ class WallpaperReattach : public test_support::TankFixture {
   Run run_retry() {
     Run run;
     long now = 0;
-    desktop::wallpaper_reattach_retry(*app, [&](milliseconds d) {
-      // One try at most is posted per sleep; what a try posts itself runs with it.
-      if (app->run_posted() > 0) run.tries.push_back(now);
-      now += static_cast<long>(d.count());
-      return true;
-    });
+    wallpaper::wallpaper_reattach_retry(
+        *app,
+        [&](milliseconds d) {
+          // One try at most is posted per sleep; what a try posts itself runs with it.
+          if (app->run_posted() > 0) run.tries.push_back(now);
+          now += static_cast<long>(d.count());
+          return true;
+        },
+        [this](const wallpaper::DoneFlag& done) { desktop::reattach_wallpaper_task(*app, done); });
     run.ended = now;
     return run;
   }

@@ -1,16 +1,18 @@
 #pragma once
 // Pressing the tank into the desktop again after a start, when it was
 // there when the user last chose: two timed tries from a small thread,
-// each handed to the UI thread.
+// each handed to the UI thread. What a try does to the tank is the
+// desktop's; it comes in as a ReattachTry.
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 
-#include "desktop/state.hpp"
+#include "base/guarded.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "shell/app.hpp"
 
-namespace desktop {
+namespace wallpaper {
 
 inline constexpr const char* kReattachThreadName = "marevo-reattach";
 inline constexpr std::chrono::milliseconds kReattachDelays[] = {std::chrono::milliseconds(450),
@@ -21,22 +23,17 @@ inline constexpr std::chrono::milliseconds kReattachGrace{250};
 // Sleeps for the given time; false when the thread was asked to end.
 using ReattachSleep = std::function<bool(std::chrono::milliseconds)>;
 using DoneFlag = std::shared_ptr<std::atomic<bool>>;
+// One try, on the UI thread; sets the flag when no further try is needed.
+using ReattachTry = std::function<void(const DoneFlag&)>;
 
 // The thread's body: each delay, then a posted try, then the grace time;
 // ends after the first try that is done, or after the last one.
-void wallpaper_reattach_retry(shell::App& app, const ReattachSleep& sleep);
+void wallpaper_reattach_retry(shell::App& app, const ReattachSleep& sleep, const ReattachTry& try_once);
 
-// One try, on the UI thread. Sets `done` when the tank is attached (by this
-// try or before it) or can never be (the large tier); a busy switch, a
-// missing window or a failed attach leave it for the next try, silently.
-void reattach_wallpaper_task(shell::App& app, const DoneFlag& done);
+// Starts the thread into `slot`; a thread that cannot be started means no
+// re-attach, silently.
+void start_reattach_thread(shell::App& app, base::Guarded<platform::StoppableThread>& slot, ReattachTry try_once);
+// Asks the thread to end and joins it.
+void stop_reattach_thread(base::Guarded<platform::StoppableThread>& slot);
 
-// At start-up: when "wallpaper-pref.json" says the tank was attached and
-// the tier is not large, starts the thread into the desktop state's slot.
-// A missing or unreadable choice, or a thread that cannot be started, means
-// no re-attach, silently.
-void start_wallpaper_reattach(shell::App& app);
-// At exit: asks the thread to end and joins it.
-void stop_wallpaper_reattach(State& state);
-
-}  // namespace desktop
+}  // namespace wallpaper
