@@ -65,7 +65,7 @@ let cloud = null;
 
 const board = mountDrawBoard(doc, {
   signal: session.signal,
-  invoke: host === null ? null : host.invoke,
+  host,
   cloudRequest: () => cloud?.inkRequest() ?? null,
   language: () => language.code,
   onFishSaved(id) {

@@ -11,9 +11,11 @@ import { createDecorStore } from './game/decor-store.js';
 import { createGachaStore } from './game/store.js';
 import { DRAW_PLANT_EVENT } from './game/drawn-plants.js';
 import { readStoredJson, writeStoredJson } from './lib/page-storage.js';
+import { isCodeText } from './lib/failure.js';
 import { guarded, hostApi as host, invoke, listenThenAsk } from './lib/host.js';
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { isTextEntry } from './lib/text-entry.js';
+import { resolveLanguage, text } from './locale.js';
 
 export { invoke };
 
@@ -204,12 +206,15 @@ export function renderViewModeControls(group, state) {
   }
 }
 
-function errorText(error) {
-  if (error && typeof error === 'object' && typeof error.message === 'string' && error.message) return error.message;
-  return String(error);
+// A sentence shows as it is; a code is a word for the program, never for
+// the user, so it shows as the general failure text.
+function errorText(error, failedText) {
+  const words = error && typeof error === 'object' && typeof error.message === 'string' && error.message ? error.message : String(error);
+  return isCodeText(words) ? failedText() : words;
 }
 
-export function createErrorToast(node, prefix = '') {
+// failedText() gives the general failure text in the page's language.
+export function createErrorToast(node, prefix = '', failedText = () => text('operationFailed', resolveLanguage())) {
   let timer = null;
   function clear() {
     if (timer !== null) clearTimeout(timer);
@@ -219,7 +224,7 @@ export function createErrorToast(node, prefix = '') {
   function show(error) {
     console.error(error);
     if (!node) return;
-    node.textContent = `${prefix}${errorText(error)}`;
+    node.textContent = `${prefix}${errorText(error, failedText)}`;
     node.hidden = false;
     if (timer !== null) clearTimeout(timer);
     timer = setTimeout(clear, ERROR_TOAST_MS);

@@ -15,6 +15,7 @@
 import * as THREE from 'three';
 
 import { DEPTH, LIGHT_DIR, LEVEL, WIDTH, swellTable } from './shaders.js';
+import { glslFloat } from './shaders/glsl.js';
 
 export const SIM = Object.freeze({
   width: 320,
@@ -59,10 +60,7 @@ export function createDropQueue(limit = SIM.maxDrops) {
   };
 }
 
-const f = (v) => {
-  const s = String(v);
-  return s.includes('.') || s.includes('e') ? s : `${s}.0`;
-};
+const f = glslFloat;
 
 const QUAD_VERTEX = `
 varying vec2 vUv;

@@ -26,6 +26,9 @@ class LineOutput {
   // A line that only matters as the newest of its `kind`: one of that kind
   // still waiting is replaced, so what waits stays bounded.
   void latest(const std::string& kind, const std::string& line);
+  // True once nothing more goes out: the reader went away (or no writer
+  // could start), and lines are no longer kept.
+  bool reader_gone() const;
 
   struct Pending {
     std::string kind;  // empty: kept

@@ -40,6 +40,9 @@ class StoppableThread {
   // Raises the flag without waiting; stop_and_join still has to follow.
   void request_stop();
   bool stop_requested() const;
+  // The waits on its flag that a stop cut short (see StopFlag); kept after
+  // the join.
+  int waits_cut_short() const { return stop_ ? stop_->waits_cut_short() : 0; }
   // Asks the thread to end and waits for it; nothing when there is none.
   void stop_and_join();
 

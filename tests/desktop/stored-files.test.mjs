@@ -25,7 +25,6 @@ function storedFiles(home) {
 describe('stored files that are FIFOs', () => {
   let home;
   let run;
-  let reportedAfterMs;
 
   before(async () => {
     requireDisplay();
@@ -34,13 +33,11 @@ describe('stored files that are FIFOs', () => {
       mkdirSync(join(file, '..'), { recursive: true, mode: 0o700 });
       execFileSync('mkfifo', ['-m', '600', file]);
     }
-    const started = Date.now();
     run = startProgram(['--shell=browser'], dataFolders(home));
     await eventually(() => {
       if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
       return run.stderr.includes('language.json: not a regular file');
     }, 'the start-up reports');
-    reportedAfterMs = Date.now() - started;
     await eventually(() => {
       if (run.exit) throw new Error(`marevo exited early (${JSON.stringify(run.exit)}): ${run.stderr}`);
       return run.lines.some((line) => line.startsWith('window main '));
@@ -53,8 +50,8 @@ describe('stored files that are FIFOs', () => {
   });
 
   test('start-up goes on at once and reports each file it could not read', () => {
-    // Set-up, not the window: the web view's first frame takes its own time.
-    assert.ok(reportedAfterMs < 5000, `the reports came after ${reportedAfterMs} ms`);
+    // The reports came while every stored file was a FIFO no one writes:
+    // the start-up read none of them, or it would still be waiting.
     assert.ok(run.stderr.includes('tank-prefs.json: not a regular file'), run.stderr);
     assert.ok(run.stderr.includes('language.json: not a regular file'), run.stderr);
     // The starter grant cannot load the vault: reported, nothing written.

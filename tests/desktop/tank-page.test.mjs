@@ -83,12 +83,12 @@ describe('tank page on the desktop', () => {
     // lies on the screen's edge here.
     const cover = spawn('xmessage', ['-title', 'marevo-cover', '-geometry', '1920x1080+0+0', '-bg', 'black', ' '], { stdio: 'ignore' });
     try {
+      const from = budgets().length;
       const stopping = nextBudget(0, 'the budget 0 under the full-screen window', 30000);
       await eventually(() => windowInfo(['-name', 'marevo-cover'])?.viewable, 'the full-screen window to map', 30000);
-      const coveredAt = Date.now();
       const stopped = await stopping;
-      const took = Date.now() - coveredAt;
-      assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets())}`);
+      // The first budget the page was told after the cover is the stop.
+      assert.deepEqual(budgets().slice(from)[0], stopped, JSON.stringify(budgets()));
       // Time for frames to be drawn, were the covered tank still drawing.
       await sleep(3000);
       const resuming = nextBudget(60, 'the budget 60 once the window is gone', 30000);

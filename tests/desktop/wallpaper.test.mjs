@@ -302,12 +302,12 @@ describe('wallpaper mode under openbox', () => {
           timeoutMs,
         );
       };
+      const from = budgets(run).length;
       const cover = await startCover(display.env);
       try {
-        const coveredAt = Date.now();
         const stopped = await next(0, 'the budget 0 under the window', 30000);
-        const took = Date.now() - coveredAt;
-        assert.ok(took <= 2000, `the budget 0 came ${took} ms after the window: ${JSON.stringify(budgets(run))}`);
+        // The first budget the page was told after the cover is the stop.
+        assert.deepEqual(budgets(run).slice(from)[0], stopped, JSON.stringify(budgets(run)));
         // Time for frames to be drawn, were the covered tank still drawing.
         await sleep(3000);
         cover.opacity('0xF9000000');

@@ -38,13 +38,12 @@ async function invoke(label, cmd, args = {}) {
   return response.json();
 }
 
-// The program is alive and answers an ordinary call within a second.
+// The program is alive and answers an ordinary call. Where something could
+// hold it, the callers check that the answer came while that still held
+// (a connection open, a stream not ended), not after it let go.
 async function assertAnswering(context) {
-  const started = performance.now();
   const answer = await invoke('main', 'get_tank_state');
-  const elapsed = performance.now() - started;
   assert.equal(answer.ok, true, `${context}: ${JSON.stringify(answer)}`);
-  assert.ok(elapsed < 1000, `${context}: the next call took ${Math.round(elapsed)} ms`);
 }
 
 function hostMemory() {
@@ -206,23 +205,31 @@ describe('hostile requests', () => {
 
   test('slow headers do not hold the server', async () => {
     const slow = [];
+    let dropped = 0;
     for (let i = 0; i < 20; i += 1) {
       const socket = connect(Number(new URL(host.origin).port), '127.0.0.1');
       socket.on('error', () => {});
-      socket.ended = new Promise((done) => socket.on('close', done));
+      socket.ended = new Promise((done) =>
+        socket.on('close', () => {
+          dropped += 1;
+          done();
+        }),
+      );
       socket.write(`GET / HTTP/1.1\r\nHost: ${hostHeader()}\r\nX-Slow: `);
       slow.push(socket);
     }
     const trickle = setInterval(() => slow.forEach((socket) => socket.destroyed || socket.write('a')), 300);
     try {
+      // A worker held by each would make the call wait for the headers'
+      // deadline to drop them.
       for (let i = 0; i < 5; i += 1) {
         await assertAnswering(`call ${i} beside 20 slow connections`);
+        assert.equal(dropped, 0, `call ${i} was answered only once slow connections were dropped`);
         await sleep(200);
       }
-      // Headers have a deadline: the server drops every slow connection.
-      const started = performance.now();
+      // Headers have a deadline, however the bytes trickle: the server,
+      // not the test, ends every slow connection.
       await Promise.all(slow.map((socket) => socket.ended));
-      assert.ok(performance.now() - started < 10000);
     } finally {
       clearInterval(trickle);
       slow.forEach((socket) => socket.destroy());
@@ -262,11 +269,18 @@ function openStream(label) {
   let text = '';
   socket.on('error', () => {});
   socket.on('data', (chunk) => (text += chunk.toString('utf8')));
-  const closed = new Promise((done) => socket.on('close', done));
+  let ended = false;
+  const closed = new Promise((done) =>
+    socket.on('close', () => {
+      ended = true;
+      done();
+    }),
+  );
   socket.write(`GET /__native/events?window=${host.token(label)} HTTP/1.1\r\nHost: ${hostHeader()}\r\n\r\n`);
   return {
     text: () => text,
     closed,
+    ended: () => ended,
     async until(pattern) {
       for (let waited = 0; !pattern.test(text); waited += 20) {
         if (waited > 30000) throw new Error(`the stream never showed ${pattern}: ${text}`);
@@ -290,6 +304,7 @@ describe('event streams', () => {
       await stream.closed;
     }
     await assertAnswering('beside 20 streams of one window');
+    assert.equal(streams.at(-1).ended(), false, 'the newest stream stays open beside the call');
     streams.at(-1).close();
   });
 

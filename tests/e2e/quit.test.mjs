@@ -1,5 +1,5 @@
 // Quitting from a page while other calls are still in flight: every call is
-// answered, and the program ends promptly with status 0.
+// answered, and the program ends with status 0.
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { after, before, describe, test } from 'node:test';
@@ -7,7 +7,9 @@ import { call, launchBrowser, openBridgePage, startHost } from '../support/harne
 
 const ROUNDS = 10;
 const IN_FLIGHT = 12;
-const EXIT_LIMIT_MS = 2000;
+// Only a program that never ends waits this long: a guard against a hang,
+// not a measure of how fast it quits (bench/ times that).
+const HANG_GUARD_MS = 60000;
 const QUITTING = 'the application is quitting';
 
 // One call as the page's transport makes it, on a connection of its own so
@@ -62,7 +64,7 @@ describe('quit_app with calls in flight', () => {
     await browser?.close();
   });
 
-  test(`the program answers every call and exits with status 0 within ${EXIT_LIMIT_MS} ms, ${ROUNDS} times`, async () => {
+  test(`the program answers every call and exits with status 0, ${ROUNDS} times`, async () => {
     // Commands that run on the UI loop and queue there behind each other,
     // one of them posting an event of its own.
     const commands = [
@@ -78,8 +80,8 @@ describe('quit_app with calls in flight', () => {
         // Every loop has been answered at least once: all twelve are going.
         await Promise.all(Array.from({ length: IN_FLIGHT }, () => invoke(host, 'get_tank_state', {})));
         const quitting = call(page, 'quit_app', {});
-        const ended = await withinLimit(host.exited, EXIT_LIMIT_MS);
-        assert.ok(ended, `round ${round}: still running ${EXIT_LIMIT_MS} ms after quit_app; stderr: ${host.stderr()}`);
+        const ended = await withinLimit(host.exited, HANG_GUARD_MS);
+        assert.ok(ended, `round ${round}: still running ${HANG_GUARD_MS} ms after quit_app; stderr: ${host.stderr()}`);
         assert.deepEqual(ended, { code: 0, signal: null }, `round ${round}; stderr: ${host.stderr()}`);
         // The quit itself was answered before the server went.
         assert.deepEqual(await quitting, { ok: true, value: null }, `round ${round}`);

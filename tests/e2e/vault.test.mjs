@@ -4,31 +4,10 @@ import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { call, launchBrowser, openBridgePage, startHost } from '../support/harness.mjs';
+import { vaultView } from '../support/vault-view.mjs';
 
-const VIEW_KEYS = [
-  'fish',
-  'typing_progress',
-  'typing_target',
-  'free_packs',
-  'coins',
-  'tank_id',
-  'sandbox_enabled',
-  'onboarding_done',
-  'starter_available',
-  'starter_step',
-  'daily_login_day',
-  'daily_login_claimed',
-  'pity_t3',
-  'pity_t5',
-  'pity_t6',
-  'pity_t7',
-  'unlocked_inks',
-  'brush_packs',
-  'brush_ink',
-  'ink_consumed',
-  'brush_bag_migrated',
-  'manifest_hash',
-];
+// The view's keys in the host's order: those of the pages' fixture.
+const VIEW_KEYS = Object.keys(vaultView());
 
 let browser;
 

@@ -11,9 +11,10 @@ export function boardModule({ head = '', signal = '() => {}', invoke = 'null', o
   return `
 import { boardContextOf, boardPartsOf, mountDrawBoard } from '/fish-lab/draw-board.js';
 ${head}
+const boardInvoke = ${invoke};
 const board = mountDrawBoard(document, {
   signal: ${signal},
-  invoke: ${invoke},
+  host: boardInvoke ? { invoke: boardInvoke } : null,
   cloudRequest: () => null,
   language: () => 'en',
   onFishSaved: ${onFishSaved},

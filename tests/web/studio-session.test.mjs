@@ -362,11 +362,18 @@ describe('page controls', () => {
     assert.equal(logged.mock.callCount(), 1);
     t.mock.timers.tick(3000);
     toast.show('studio_only');
-    assert.equal(node.textContent, 'Marevo：studio_only');
+    assert.equal(node.textContent, 'Marevo：Something went wrong');
     t.mock.timers.tick(4499);
     assert.equal(node.hidden, false);
     t.mock.timers.tick(1);
     assert.equal(node.hidden, true);
+
+    toast.show(new Error('vault_delete_work: not_found'));
+    assert.equal(node.textContent, 'Marevo：Something went wrong');
+    const spanish = createErrorToast(node, '', () => 'Algo salió mal');
+    spanish.show('not_found');
+    assert.equal(node.textContent, 'Algo salió mal');
+    spanish.clear();
 
     toast.show({ code: 7 });
     assert.equal(node.textContent, 'Marevo：[object Object]');

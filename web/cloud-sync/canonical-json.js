@@ -2,11 +2,11 @@
 // keys sorted and arrays kept in order. Fingerprints and the metadata size
 // check use it, so the same work always gives the same text.
 
-const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { isRecord } from '../lib/record.js';
 
 function sorted(value) {
   if (Array.isArray(value)) return value.map(sorted);
-  if (!isPlainObject(value)) return value;
+  if (!isRecord(value)) return value;
   const out = {};
   for (const key of Object.keys(value).sort()) {
     if (value[key] !== undefined) out[key] = sorted(value[key]);

@@ -5,11 +5,11 @@
 // roll button offers. It also says how many buttons of the open ink groups
 // show their 3D thumbnail.
 import { mountDrawBoard } from '../fish-lab/draw-board.js';
-import { hostApi, invoke } from '../lib/host.js';
+import { hostApi, hostHandle, invoke } from '../lib/host.js';
 
-const host = hostApi();
+const host = hostHandle();
 const el = (id) => document.getElementById(id);
-const board = mountDrawBoard(document, { invoke: host ? invoke : null, cloudRequest: () => null, language: () => 'en' });
+const board = mountDrawBoard(document, { host, cloudRequest: () => null, language: () => 'en' });
 let ready = false;
 let opened = false;
 let last = '';
@@ -52,7 +52,7 @@ function report() {
 async function start() {
   // A hidden window draws no 3D thumbnails: the studio shows itself.
   await invoke('toggle_studio', {});
-  await host.listen('vault-progress-changed', () => board.syncVault());
+  await hostApi().listen('vault-progress-changed', () => board.syncVault());
   await board.syncVault();
   while (board.starterAvailable) {
     if (!(await board.openBrush(true))) break;

@@ -114,6 +114,11 @@ void LineOutput::keep(const std::string& line) { push(Pending{{}, line + "\n"});
 
 void LineOutput::latest(const std::string& kind, const std::string& line) { push(Pending{kind, line + "\n"}); }
 
+bool LineOutput::reader_gone() const {
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  return shared_->closed;
+}
+
 void LineOutput::push(Pending line) {
   {
     std::lock_guard<std::mutex> g(shared_->mutex);

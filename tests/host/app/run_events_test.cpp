@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -299,10 +298,9 @@ TEST_F(RunEvents, TheExitStopsAndJoinsTheReattachThread) {
   ASSERT_TRUE(state().wallpaper_reattach.lock()->running());
   RunEvent exit;
   exit.kind = RunEventKind::Exit;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(fire(exit));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "its sleep was cut short";
   EXPECT_FALSE(state().wallpaper_reattach.lock()->running());
+  EXPECT_EQ(state().wallpaper_reattach.lock()->waits_cut_short(), 1) << "its sleep was cut short";
 }
 
 TEST_F(RunEvents, TheExitStopsAndJoinsTheRenderBudgetThread) {
@@ -310,10 +308,9 @@ TEST_F(RunEvents, TheExitStopsAndJoinsTheRenderBudgetThread) {
   ASSERT_TRUE(state().render_budget_thread.lock()->running());
   RunEvent exit;
   exit.kind = RunEventKind::Exit;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(fire(exit));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "its sleep was cut short";
   EXPECT_FALSE(state().render_budget_thread.lock()->running());
+  EXPECT_EQ(state().render_budget_thread.lock()->waits_cut_short(), 1) << "its sleep was cut short";
 }
 
 TEST_F(RunEvents, TheExitWithNoKeyCounterWritesNothing) {

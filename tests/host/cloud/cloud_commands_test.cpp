@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,27 +31,49 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDeviceId = "00010203-0405-4607-8809-0a0b0c0d0e0f";
 
+// What an exchange the program's stop abandoned answers.
+const platform::HttpsOutcome kAbandoned = platform::HttpsFailure{platform::HttpsFailureKind::stopped};
+
 // A service that accepts the connection and never answers: each exchange
 // waits until the program stops, then gives up as an aborted transfer does.
+// It keeps the stop flag it waited on, to show the stop cut the wait short.
 class SilentHttps final : public platform::Https {
  public:
   platform::HttpsOutcome exchange(const platform::HttpsRequest& request) override {
     ++entered;
     if (request.stop) request.stop->wait_for(30s);
-    return platform::HttpsFailure{platform::HttpsFailureKind::stopped};
+    std::lock_guard<std::mutex> g(mutex);
+    stop_seen = request.stop;
+    return kAbandoned;
+  }
+  int waits_cut_short() {
+    std::lock_guard<std::mutex> g(mutex);
+    return stop_seen ? stop_seen->waits_cut_short() : 0;
   }
   std::atomic<int> entered{0};
+  std::mutex mutex;
+  std::shared_ptr<platform::StopFlag> stop_seen;
 };
 
-// The system's HTTPS, counting the exchanges begun.
+// The system's HTTPS, counting the exchanges begun and keeping what they
+// answered.
 class CountedHttps final : public platform::Https {
  public:
   explicit CountedHttps(std::shared_ptr<platform::Https> real) : real_(std::move(real)) {}
   platform::HttpsOutcome exchange(const platform::HttpsRequest& request) override {
     ++entered;
-    return real_->exchange(request);
+    platform::HttpsOutcome outcome = real_->exchange(request);
+    std::lock_guard<std::mutex> g(mutex);
+    outcomes.push_back(outcome);
+    return outcome;
+  }
+  std::vector<platform::HttpsOutcome> answered() {
+    std::lock_guard<std::mutex> g(mutex);
+    return outcomes;
   }
   std::atomic<int> entered{0};
+  std::mutex mutex;
+  std::vector<platform::HttpsOutcome> outcomes;
 
  private:
   std::shared_ptr<platform::Https> real_;
@@ -149,6 +172,7 @@ TEST_F(CloudCommands, WaitingRequestsLeaveTheStudioFreeAndTheExitEndsThem) {
   ASSERT_EQ(https->entered.load(), 1);
   toggle_and_exit(waiting);
   EXPECT_EQ(https->entered.load(), 1);
+  EXPECT_EQ(https->waits_cut_short(), 1) << "the exit ended the wait for the answer";
 }
 
 TEST_F(CloudCommands, ASilentServiceOverTheWireIsLeftAtTheExit) {
@@ -162,6 +186,8 @@ TEST_F(CloudCommands, ASilentServiceOverTheWireIsLeftAtTheExit) {
   ASSERT_EQ(https->entered.load(), 1);
   toggle_and_exit(waiting);
   EXPECT_EQ(https->entered.load(), 1);
+  // Abandoned at the exit, not left to its stall bound.
+  EXPECT_EQ(https->answered(), std::vector<platform::HttpsOutcome>{kAbandoned});
 }
 
 // The studio opened while the requests wait, then the exit: the one on
@@ -181,9 +207,7 @@ void CloudCommands::toggle_and_exit(std::vector<test_support::ReplyCapture>& wai
 
   shell::RunEvent exit;
   exit.kind = shell::RunEventKind::Exit;
-  const auto started = std::chrono::steady_clock::now();
   app::on_run_event(*app, exit);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   // The four reached the worker in whatever order the task workers took
   // them: one was on the wire, three were behind it.
   std::vector<std::string> answers;

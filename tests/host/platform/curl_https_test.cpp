@@ -242,13 +242,12 @@ TEST_F(CurlHttps, AStoppedProgramAbandonsTheExchange) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop->raise();
   });
-  const auto started = std::chrono::steady_clock::now();
   const platform::HttpsOutcome outcome = exchange(r);
-  const auto waited = std::chrono::steady_clock::now() - started;
   stopper.join();
   cloud_->release();
+  // The stop abandoned it: a held exchange left to run ends at its stall
+  // bound as a timeout instead.
   EXPECT_EQ(outcome, platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::stopped}));
-  EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
 TEST_F(CurlHttps, TheEnvironmentsProxyIsNeverUsed) {

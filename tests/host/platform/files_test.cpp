@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,17 @@ namespace fs = std::filesystem;
 using test_support::read_bytes;
 using test_support::temporary_files;
 using test_support::write_bytes;
+
+// The bytes this thread has taken through read(2) so far, as the kernel
+// counts them: what a read took, told without a clock.
+std::int64_t bytes_read_by_this_thread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
 
 // What a bounded read answers for each kind of thing at the path: never
 // blocking, never more than the limit, a missing file told apart from one
@@ -83,13 +95,21 @@ TEST(BoundedRead, ByTable) {
       {"behind a dangling folder link", dir / "dangling-folder" / "record", 10, true, std::nullopt, false, ENOENT,
        platform::kDanglingLink},
   };
+  // Looking at the count reads a few bytes itself (its digits vary).
+  const std::int64_t first = bytes_read_by_this_thread();
+  ASSERT_GT(first, 0) << "the kernel's count of bytes read";
+  const std::int64_t counting = bytes_read_by_this_thread() - first;
+  constexpr std::int64_t kCountingSlack = 16;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int error_number = -1;
-    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t before = bytes_read_by_this_thread();
     auto read =
         platform::read_file_limited(c.path, c.limit, {.follow_links = c.follow_links, .error_number = &error_number});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // Only a read that answers bytes takes any: the sparse gigabyte, the
+    // device and the FIFO are refused before a byte is read.
+    const std::int64_t taken = bytes_read_by_this_thread() - before - counting;
+    EXPECT_LE(taken, static_cast<std::int64_t>(c.bytes ? c.bytes->size() : 0) + kCountingSlack) << "bytes read";
     if (c.bytes || c.missing) {
       ASSERT_TRUE(read.ok()) << read.error();
       EXPECT_EQ(read.value(), c.bytes);

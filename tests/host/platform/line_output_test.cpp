@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -64,7 +67,22 @@ TEST(LineOutput, AReaderThatWentAwayEndsTheWritingNotTheProgram) {
   ::close(pipe.read);
   pipe.read = -1;
   platform::LineOutput output(pipe.write);
+  EXPECT_FALSE(output.reader_gone());
   for (int i = 0; i < 100; ++i) output.keep("window main " + std::string(1000, 'x'));
+  // The writer finds out on its first write; the wait is only a bound
+  // against hanging.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!output.reader_gone() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(output.reader_gone()) << "the writing ended";
+  // The broken pipe's signal stayed with the writer's thread and was taken
+  // there: the caller's signals are as they were.
+  sigset_t blocked;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+  EXPECT_FALSE(sigismember(&blocked, SIGPIPE));
+  sigset_t pending;
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 }  // namespace

@@ -58,10 +58,26 @@ TEST(StoppableThread, TheBodyRunsUnderItsNameAndAStopEndsItsWait) {
   thread.stop_and_join();
   EXPECT_FALSE(thread.running());
   EXPECT_TRUE(woke.get()) << "the wait ended because of the stop";
+  EXPECT_EQ(thread.waits_cut_short(), 1);
   EXPECT_EQ(b.name_seen, kName);
   // Work the body handed on keeps the flag and sees it raised.
   ASSERT_NE(b.flag_seen, nullptr);
   EXPECT_TRUE(b.flag_seen->is_set());
+}
+
+// Only a wait the flag ended counts as cut short; one whose time ran out
+// does not, even when the flag is raised after it.
+TEST(StopFlag, CountsTheWaitsItCutShort) {
+  StopFlag flag;
+  EXPECT_FALSE(flag.wait_for(std::chrono::milliseconds(1)));
+  EXPECT_EQ(flag.waits_cut_short(), 0);
+  flag.raise();
+  EXPECT_EQ(flag.waits_cut_short(), 0);
+  EXPECT_TRUE(flag.wait_for(std::chrono::hours(1))) << "a raised flag ends a wait at once";
+  EXPECT_TRUE(flag.wait_for(std::chrono::hours(1)));
+  EXPECT_EQ(flag.waits_cut_short(), 2);
+  // A handle with no thread behind it has no waits.
+  EXPECT_EQ(StoppableThread().waits_cut_short(), 0);
 }
 
 // However the handle goes, the body was stopped and has ended when it is

@@ -375,10 +375,10 @@ TEST_F(BudgetEmission, TheThreadPassesAfterAPeriodAndEndsWhenAsked) {
   EXPECT_EQ(state().render_budget.load(), 61);
   EXPECT_EQ(emitted, one(60));
 
-  const auto start = std::chrono::steady_clock::now();
+  // The stop ends the thread's sleep rather than waiting it out.
   render_budget::stop_render_budget(state());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "its sleep was cut short";
   EXPECT_FALSE(state().render_budget_thread.lock()->running());
+  EXPECT_EQ(state().render_budget_thread.lock()->waits_cut_short(), 1) << "its sleep was cut short";
 }
 
 }  // namespace

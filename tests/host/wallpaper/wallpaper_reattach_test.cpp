@@ -9,6 +9,7 @@
 #include "desktop/desktop_calls.hpp"
 #include "desktop/wallpaper_mode.hpp"
 #include "platform/desktop_layer.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 #include "wallpaper/wallpaper_pref.hpp"
@@ -179,14 +180,14 @@ TEST_F(WallpaperReattach, TheThreadStartsOnlyForAStoredAttachOutsideTheLargeTier
       test_support::write_bytes(data_folder() / "wallpaper-pref.json", *c.file);
     }
     desktop::tank_state_guard(state())->tier = c.tier;
+    *state().wallpaper_reattach.lock() = platform::StoppableThread();  // none left from the case before
     desktop::start_wallpaper_reattach(*app);
     EXPECT_EQ(state().wallpaper_reattach.lock()->running(), c.starts);
 
     // Stopping cuts its sleep short and joins it.
-    const auto start = std::chrono::steady_clock::now();
     desktop::stop_wallpaper_reattach(state());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(state().wallpaper_reattach.lock()->running());
+    EXPECT_EQ(state().wallpaper_reattach.lock()->waits_cut_short(), c.starts ? 1 : 0);
     app->run_posted();
   }
 }

@@ -113,13 +113,13 @@ describe('buttons and keys', () => {
     assert.equal(page.fishSignature, null);
   });
 
-  test('close quits through the host, and is pressable again when the quit fails', async (t) => {
+  test('close quits through the host, and is pressable again when the quit fails, its code shown as a sentence', async (t) => {
     const { page, host } = tankPage(t, { rules: { quit_app: { error: 'busy' } } });
     wireControls(page);
     page.els.closeApp.click();
     assert.equal(page.els.closeApp.disabled, true);
     await settle();
-    assert.deepEqual([host.named('quit_app').length, page.els.closeApp.disabled, page.els.error.textContent], [1, false, 'Marevo：busy']);
+    assert.deepEqual([host.named('quit_app').length, page.els.closeApp.disabled, page.els.error.textContent], [1, false, 'Marevo：Something went wrong']);
   });
 
   test('in a plain browser close closes the studio popup and explains', (t) => {

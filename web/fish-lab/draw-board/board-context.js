@@ -15,7 +15,7 @@
 //   formatNumber(n)      a count as the page language writes it
 //   notice(key, params)  shows a localized text in the notice line "draw-info"
 //   noticeText(text)     shows a text as it is
-//   options              the mount options (signal, invoke, cloudRequest,
+//   options              the mount options (signal, host, cloudRequest,
 //                        language, onFishSaved, onStarterOpened, onInkChange)
 //   layers               {color, line}: {name, canvas, g, grid, visible}
 //   active, setActive(name)   "line" | "color", the layer being painted

@@ -73,7 +73,7 @@ export function createPackRow(ctx, actions) {
   // Asks the host whether the cat application runs; failures leave the
   // pill as it is.
   async function checkCat() {
-    const invoke = ctx.options.invoke;
+    const invoke = ctx.options.host?.invoke;
     if (typeof invoke !== 'function') return;
     try {
       setCatConnected((await invoke('get_cat_connection', {})) === true);

@@ -40,7 +40,7 @@ export function legacyBagOf(storage) {
 
 // `services` lets tests give the telemetry its settings and fetch.
 export function createVaultPort(ctx, storage, services = {}) {
-  const invoke = typeof ctx.options.invoke === 'function' ? ctx.options.invoke : null;
+  const invoke = typeof ctx.options.host?.invoke === 'function' ? ctx.options.host.invoke : null;
   const withHost = invoke !== null;
 
   const hasConsumedMap = () => isRecord(ctx.inkView.view?.ink_consumed);

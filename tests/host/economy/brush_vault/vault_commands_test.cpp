@@ -15,6 +15,7 @@
 #include "support/scratch_folder.hpp"
 #include "support/test_app.hpp"
 #include "support/vault_fixture.hpp"
+#include "support/vault_view_keys.hpp"
 
 namespace {
 
@@ -61,29 +62,6 @@ class VaultCommands : public ::testing::Test {
   std::unique_ptr<test_support::TestApp> app;
 };
 
-const std::vector<std::string> kViewKeys = {"fish",
-                                            "typing_progress",
-                                            "typing_target",
-                                            "free_packs",
-                                            "coins",
-                                            "tank_id",
-                                            "sandbox_enabled",
-                                            "onboarding_done",
-                                            "starter_available",
-                                            "starter_step",
-                                            "daily_login_day",
-                                            "daily_login_claimed",
-                                            "pity_t3",
-                                            "pity_t5",
-                                            "pity_t6",
-                                            "pity_t7",
-                                            "unlocked_inks",
-                                            "brush_packs",
-                                            "brush_ink",
-                                            "ink_consumed",
-                                            "brush_bag_migrated",
-                                            "manifest_hash"};
-
 std::vector<std::string> keys_of(const Json& object) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : object.items()) keys.push_back(key);
@@ -93,7 +71,7 @@ std::vector<std::string> keys_of(const Json& object) {
 TEST_F(VaultCommands, GetStateAnswersTheViewToBothWindows) {
   for (const char* window : {"main", "studio"}) {
     const Json view = ok("vault_get_state", Json::object(), window);
-    EXPECT_EQ(keys_of(view), kViewKeys);
+    EXPECT_EQ(keys_of(view), test_support::kVaultViewKeys);
     EXPECT_EQ(view["typing_target"], 300);
     EXPECT_EQ(view["starter_available"], true);
     EXPECT_EQ(view["tank_id"], "mini");
@@ -120,7 +98,7 @@ TEST_F(VaultCommands, AStarterOpenAnswersTheDrawAndTheSavedView) {
   EXPECT_EQ(result["is_new"], true);
   EXPECT_EQ(result["ink_granted"], 80000.0);
   EXPECT_EQ(result["claimed_daily"], false);
-  EXPECT_EQ(keys_of(result["snapshot"]), kViewKeys);
+  EXPECT_EQ(keys_of(result["snapshot"]), test_support::kVaultViewKeys);
   EXPECT_EQ(result["snapshot"]["starter_step"], 1);
   EXPECT_EQ(result["snapshot"]["unlocked_inks"], Json::array({result["brush"]}));
   EXPECT_EQ(result["snapshot"]["brush_ink"][result["brush"].get<std::string>()], 80000.0);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/vault_view_keys.hpp"
+
 namespace {
 
 using closed_vault::Cache;
@@ -217,29 +219,7 @@ TEST(VaultRecords, StateViewMembersInThePagesOrder) {
   const base::Json json = closed_vault::vault_state_view_json(view);
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);
-  const std::vector<std::string> expected = {"fish",
-                                             "typing_progress",
-                                             "typing_target",
-                                             "free_packs",
-                                             "coins",
-                                             "tank_id",
-                                             "sandbox_enabled",
-                                             "onboarding_done",
-                                             "starter_available",
-                                             "starter_step",
-                                             "daily_login_day",
-                                             "daily_login_claimed",
-                                             "pity_t3",
-                                             "pity_t5",
-                                             "pity_t6",
-                                             "pity_t7",
-                                             "unlocked_inks",
-                                             "brush_packs",
-                                             "brush_ink",
-                                             "ink_consumed",
-                                             "brush_bag_migrated",
-                                             "manifest_hash"};
-  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(keys, test_support::kVaultViewKeys);
   EXPECT_EQ(
       json["fish"][0].dump(),
       R"({"id":"f1","species_id":"coffee_carp","variant_id":"golden","rarity":"common","vfx":"none","variant_effect":"gold_shimmer"})");

@@ -47,7 +47,7 @@ describe('the busy board', () => {
       return { brush_ink: {}, starter_available: false, starter_step: 2, brush_bag_migrated: true };
     };
     doc = boardDocument(['save', 'import', 'undo', 'tf-apply', 'fx', 'list']);
-    board = mountDrawBoard(doc.body, { invoke, language: () => 'en' });
+    board = mountDrawBoard(doc.body, { host: { invoke }, language: () => 'en' });
     ctx = boardContextOf(board);
     parts = boardPartsOf(board);
     ctx.confirm = () => true;

@@ -26,7 +26,7 @@ const hostView = (extra = {}) => ({
 // The smallest board record the port needs.
 function portContext(invoke, cloudRequest = () => null) {
   const ctx = {
-    options: { invoke, cloudRequest },
+    options: { host: typeof invoke === 'function' ? { invoke } : null, cloudRequest },
     inkView: { view: null },
     setInkView(view) {
       ctx.inkView = { view };
@@ -351,7 +351,7 @@ describe('the board’s pack row', () => {
     try {
       const host = fakeHost(answers);
       const doc = boardDocument(['fx', 'list', 'info', 'roll', 'daily', 'typing', 'pity', 'cat', 'reward', 'reward-text']);
-      const board = mountDrawBoard(doc.body, { invoke: host.invoke, language: () => 'en' });
+      const board = mountDrawBoard(doc.body, { host: { invoke: host.invoke }, language: () => 'en' });
       await board.syncVault();
       await check(board, (id) => doc.getElementById(`draw-${id}`));
     } finally {
