@@ -4,43 +4,14 @@
 
 #include <string>
 
+#include "support/https_origin_cases.hpp"
+
 namespace {
 
 const std::string kKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 
 TEST(CloudConfig, TheOriginRule) {
-  struct Case {
-    const char* origin;
-    const char* host;  // nullptr: refused
-    std::uint16_t port;
-  };
-  const Case cases[] = {
-      {"https://cloud.example", "cloud.example", 443},
-      {"https://cloud.example:8443", "cloud.example", 8443},
-      {"https://127.0.0.1:1", "127.0.0.1", 1},
-      {"https://a:65535", "a", 65535},
-      {"https://Cloud-1.Example", "Cloud-1.Example", 443},
-      {"http://cloud.example", nullptr, 0},
-      {"HTTPS://cloud.example", nullptr, 0},
-      {"https://", nullptr, 0},
-      {"https://:443", nullptr, 0},
-      {"https://cloud.example/", nullptr, 0},
-      {"https://cloud.example/v2", nullptr, 0},
-      {"https://cloud.example?x", nullptr, 0},
-      {"https://user@cloud.example", nullptr, 0},
-      {"https://cloud.example:", nullptr, 0},
-      {"https://cloud.example:0", nullptr, 0},
-      {"https://cloud.example:65536", nullptr, 0},
-      {"https://cloud.example:0443", nullptr, 0},
-      {"https://cloud.example:44a", nullptr, 0},
-      {"https://cloud.example:1:2", nullptr, 0},
-      {"https://-cloud.example", nullptr, 0},
-      {"https://cloud.example.", nullptr, 0},
-      {"https://[::1]:443", nullptr, 0},
-      {"https://clo ud.example", nullptr, 0},
-      {"https://caf\xc3\xa9.example", nullptr, 0},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : test_support::kHttpsOriginCases) {
     SCOPED_TRACE(c.origin);
     const auto made = cloud::make_cloud_config(c.origin, kKey, "", "/tmp/creds", "0.1.2");
     if (!c.host) {
