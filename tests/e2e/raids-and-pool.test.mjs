@@ -148,8 +148,11 @@ describe('with the service', () => {
       window.setVisibility('hidden');
       window.setVisibility('visible');
     });
+    // The raid's toast of the test before may still be showing: wait for
+    // the likes' own line.
     const toast = studio.locator('#studio-toast');
     await toast.waitFor({ state: 'visible' });
+    await studio.waitForFunction(() => /\+300\b/.test(document.getElementById('studio-toast')?.textContent ?? ''));
     assert.match(await toast.textContent(), /\+300\b/);
     // 300 keys are exactly the first typed pack of a new vault.
     const after = await vault();
