@@ -6,6 +6,7 @@ import { createCameraRig } from './camera-rig.js';
 import { createCatGlassPort } from './cat-glass-port.js';
 import { watchContext } from './context.js';
 import { createTankDecor } from './decor.js';
+import { doodleSkins } from './doodle-skins.js';
 import { buildEnvironment } from './environment.js';
 import { createDrawnFish } from './fish.js';
 import { renderFrame } from './frame.js';
@@ -102,6 +103,7 @@ export function assembleTank(host, text, hooks) {
     inkWater: inkWaterRecord(scene.U, keyLightDirection()),
     school: createTankSchool({ scene: scene.stage.scene, camera: scene.stage.camera, bounds: state.bounds }),
     skins: hooks.skins && typeof hooks.skins.prepare === 'function' ? hooks.skins : drawnSkins,
+    catalogSkins: doodleSkins,
     decor: null,
     ink: null,
     food: null,

@@ -1,6 +1,7 @@
-// The school as the tank handle sees it: drawn fish in, one update per
-// frame, the swim bounds, obstacles, light and night flag passed through.
+// The school as the tank handle sees it: drawn and catalog fish in, one
+// update per frame, the swim bounds, obstacles, light and night flag passed through.
 import * as THREE from 'three';
+import { catalogPreset } from './catalog-plan.js';
 import { drawnPreset } from '../fish-lab/fish-presets.js';
 import { fxBrightnessUniform } from '../fish-lab/fx-config.js';
 import { HybridFishSystem } from '../fish-lab/spine-fish-system.js';
@@ -17,6 +18,9 @@ function copyBounds(into, from) {
   for (const k of ['minX', 'maxX', 'minY', 'maxY', 'minZ', 'maxZ']) into[k] = from[k];
   return into;
 }
+
+// How far a catalog fish's tint pulls its skin from white.
+const TINT_WASH = 0.22;
 
 // scene: where the school draws; camera: the sheet camera; bounds: the
 // initial swim bounds (copied into the record the fish share).
@@ -36,13 +40,27 @@ export function createTankSchool({ scene, camera, bounds }) {
     if (u.uDrawNight) u.uDrawNight.value = night;
   }
 
+  // The row's tint washes the doodle lightly and colours its glow.
+  function tintFish(fish, tint, effect) {
+    const u = fish.uniforms;
+    const colour = new THREE.Color(tint);
+    u.uTint?.value.setRGB(1, 1, 1).lerp(colour, TINT_WASH);
+    u.uEffectColor?.value.copy(colour);
+    if (u.uEffect) u.uEffect.value = effect;
+  }
+
   function add({ entry, skin, slot, inkWater, light: fishLight, waterHue }) {
     if (Number.isFinite(fishLight)) light = fishLight;
     if (waterHue?.isColor) hue.copy(waterHue);
-    const preset = drawnPreset(entry.small, skin?.aspect);
-    const fish = system.addFish(entry.preset, {
+    // A catalog fish swims with its roster row's body, mapped to its
+    // doodle's drawn part; a drawn fish with the body of its size.
+    const catalog = entry.catalog === true;
+    const preset = catalog ? catalogPreset(entry.body.body, skin?.aspect, entry.rarity) : drawnPreset(entry.small, skin?.aspect);
+    const fish = system.addFish(catalog ? entry.body.key : entry.preset, {
       preset,
       texture: skin?.texture,
+      uvBounds: catalog ? skin?.uvBounds : undefined,
+      effect: catalog ? entry.effect : 0,
       inkAnchors: skin?.anchors ?? null,
       inkStats: skin?.inkStats ?? null,
       legacyLayers: skin?.localFX ?? null,
@@ -52,7 +70,7 @@ export function createTankSchool({ scene, camera, bounds }) {
       ecology: true,
       verticalCruise: true,
       sideCruise: true,
-      schooling: entry.small,
+      schooling: catalog ? entry.schooling : entry.small,
       zone: entry.zone,
       scale: entry.scale,
       rarity: entry.rarity,
@@ -62,6 +80,7 @@ export function createTankSchool({ scene, camera, bounds }) {
       yaw: slot.heading > 0 ? 0 : Math.PI,
       preferredDepth: slot.depth,
     });
+    if (catalog) tintFish(fish, entry.tint, entry.effect);
     shade(fish);
     return fish;
   }

@@ -14,7 +14,7 @@
 //   INK_STYLE_CODES               frozen style -> code, the palette's row-2 green byte
 //   LEGACY_CHANNELS               frozen legacy layer rows in channel order
 //   SHOULDER_KNEE                 channels above it are compressed
-//   fishFragmentShader(flags)     GLSL source; flags {paper, ink, tankWater, legacyOverlap, legacyFx}
+//   fishFragmentShader(flags)     GLSL source; flags {paper, ink, tankWater, legacyOverlap, legacyFx, rarity}
 //
 // Varyings read (written by fish-vertex.js): those of fish-varyings.js marked
 // `fragment`.
@@ -28,6 +28,7 @@ import { LEGACY } from './fish-fragment/legacy.js';
 import { LIGHTING } from './fish-fragment/lighting.js';
 import { MAIN } from './fish-fragment/main.js';
 import { PAINT_FRAME } from './fish-fragment/paint-frame.js';
+import { RARITY } from './fish-fragment/rarity.js';
 import { TIER_FIVE } from './fish-fragment/tier-five.js';
 import { TIER_HIGH } from './fish-fragment/tier-high.js';
 import { TIER_ONE } from './fish-fragment/tier-one.js';
@@ -45,6 +46,7 @@ export function fishFragmentShader(flags = {}) {
   if (v.tankWater) defines.push('T1_TANK_WATER');
   if (v.overlap) defines.push('DRAW_LEGACY_OVERLAP');
   if (v.fxAlone) defines.push('DRAW_FX');
+  if (v.rarity) defines.push('RARITY_FX');
   const uniforms = fishFragmentUniformNames(flags)
     .map((name) => `uniform ${FISH_FRAGMENT_UNIFORMS[name].type} ${name};`)
     .join('\n');
@@ -54,6 +56,7 @@ export function fishFragmentShader(flags = {}) {
   if (v.ink) parts.push(INK_COMMON, TIER_ONE, PAINT_FRAME, TIER_FIVE);
   if (v.ink) parts.push(TIER_HIGH, INK_SHADE);
   if (v.legacy) parts.push(LEGACY());
+  if (v.rarity) parts.push(RARITY);
   parts.push(MAIN);
   return parts.join('\n');
 }

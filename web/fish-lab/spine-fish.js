@@ -115,7 +115,7 @@ export function buildFlatFishGeometry(preset, uvBounds = [0, 0, 1, 1], inkMargin
 // ---------------------------------------------------------------- material
 
 // Program variants. A drawing without ink keeps the plain lit program.
-export function fishFlags({ paper = false, ink = false, inkWater = null, legacy = null } = {}) {
+export function fishFlags({ paper = false, ink = false, inkWater = null, legacy = null, effect = 0 } = {}) {
   const hasLegacy = !!legacy;
   return Object.freeze({
     paper: !!paper,
@@ -123,6 +123,7 @@ export function fishFlags({ paper = false, ink = false, inkWater = null, legacy 
     tankWater: !!ink && !!inkWater,
     legacyOverlap: !!ink && hasLegacy,
     legacyFx: !ink && hasLegacy,
+    rarity: effect > 0,
   });
 }
 
@@ -133,6 +134,7 @@ export function fishDefines(flags) {
   if (flags.tankWater) defines.T1_TANK_WATER = '';
   if (flags.legacyOverlap) defines.DRAW_LEGACY_OVERLAP = '';
   if (flags.legacyFx) defines.DRAW_FX = '';
+  if (flags.rarity) defines.RARITY_FX = '';
   return defines;
 }
 
@@ -166,7 +168,7 @@ export function fishUniforms(fish, phase, fxBrightness) {
     uWaveNumber: { value: fish.preset.waveNumber },
     uImpulse: { value: 0 },
     uFinFlutter: { value: fish.preset.finFlutter },
-    uEffect: { value: 0 },
+    uEffect: { value: fish.effect },
     uTint: { value: new THREE.Color(1, 1, 1) },
     uIridescence: { value: fish.preset.iridescence },
     uWaterHue: { value: new THREE.Color(0.09, 0.3, 0.42) },
@@ -185,6 +187,7 @@ export function fishUniforms(fish, phase, fxBrightness) {
     u.uPaperUp = { value: new THREE.Vector3(0, 1, 0) };
     u.uPaperNormal = { value: new THREE.Vector3(0, 0, 1) };
   }
+  if (flags.rarity) u.uEffectColor = { value: new THREE.Color(1, 1, 1) };
   if (flags.ink || flags.legacyFx || flags.legacyOverlap) {
     u.uDrawNight = { value: 0 };
     u.uDrawPhase = { value: phase };
@@ -320,6 +323,8 @@ export class SpineFish {
     this.rarity = o.rarity ?? 'common';
     this.zone = o.zone ?? 'mid';
     this.drawn = !!o.drawn;
+    // A catalog fish's rarity glow (0: none, the drawn fish's case).
+    this.effect = Math.max(0, Math.trunc(finite(o.effect, 0)));
     this.hasCamera = !!(o.hasCamera ?? o.camera);
     this.preferredDepth = finite(o.preferredDepth, 0);
     this.verticalCruise = o.verticalCruise !== false;
@@ -431,6 +436,7 @@ export class SpineFish {
       ink: !!this.inkIndexTex,
       inkWater: this.inkWater,
       legacy: this.legacyLayers,
+      effect: this.effect,
     });
     this.geometry = buildFlatFishGeometry({ length: this.length, aspect: this.aspect }, o.uvBounds ?? [0, 0, 1, 1], this.drawn && this.flags.ink);
     const { material, uniforms } = createFishMaterial(this, shaderPhase, o.fxBrightness);

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import { FISH_FRAGMENT_UNIFORMS, fishFragmentShader, fishFragmentUniformNames, INK_STYLE_CODES, LEGACY_CHANNELS } from '../../../web/fish-lab/fish-fragment.js';
 import { INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
 
-const FLAG_NAMES = ['paper', 'ink', 'tankWater', 'legacyOverlap', 'legacyFx'];
+const FLAG_NAMES = ['paper', 'ink', 'tankWater', 'legacyOverlap', 'legacyFx', 'rarity'];
 const ALL_FLAGS = Array.from({ length: 1 << FLAG_NAMES.length }, (_, bits) =>
   Object.fromEntries(FLAG_NAMES.map((name, i) => [name, Boolean(bits & (1 << i))])),
 );
@@ -84,7 +84,7 @@ describe('variants', () => {
 
   const rows = [
     // flags, defines the source turns on, defines it must not
-    [{}, [], ['DRAW_INK', 'T1_TANK_WATER', 'DRAW_LEGACY_OVERLAP', 'DRAW_FX', 'PAPER_CAMERA']],
+    [{}, [], ['DRAW_INK', 'T1_TANK_WATER', 'DRAW_LEGACY_OVERLAP', 'DRAW_FX', 'PAPER_CAMERA', 'RARITY_FX']],
     [{ paper: true }, ['PAPER_CAMERA'], ['DRAW_INK', 'DRAW_FX']],
     [{ ink: true, tankWater: true }, ['DRAW_INK', 'T1_TANK_WATER'], ['DRAW_FX', 'DRAW_LEGACY_OVERLAP']],
     // tank water and overlap only exist on top of ink
@@ -93,6 +93,8 @@ describe('variants', () => {
     // legacy layers alone; with ink they only count where they overlap
     [{ legacyFx: true }, ['DRAW_FX'], ['DRAW_INK']],
     [{ ink: true, legacyFx: true }, ['DRAW_INK'], ['DRAW_FX', 'DRAW_LEGACY_OVERLAP']],
+    // a catalog fish's rarity glow, on the plain lit program
+    [{ paper: true, rarity: true }, ['PAPER_CAMERA', 'RARITY_FX'], ['DRAW_INK', 'DRAW_FX']],
   ];
   test('flags pick the program variant', () => {
     for (const [flags, on, off] of rows) {

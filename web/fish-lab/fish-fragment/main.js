@@ -19,11 +19,17 @@ void main() {
 #else
     vec4 halo = vec4(0.0);
 #endif
+#ifdef RARITY_FX
+    if (halo.a <= 0.0) halo = rarityHalo(vUv, skin.a);
+#endif
     if (halo.a <= 0.0) discard;
     gl_FragColor = halo;
     return;
   }
   vec3 color = litDrawing(skin.rgb, N, V, vSlope);
+#ifdef RARITY_FX
+  color = rarityShade(color, vUv);
+#endif
 #ifdef DRAW_INK
   vec3 inked = shadeInk(color, skin, N, V, brightness, night);
 #ifdef DRAW_LEGACY_OVERLAP

@@ -26,11 +26,14 @@ export const FISH_FRAGMENT_UNIFORMS = Object.freeze({
   uT1LightDir: { type: 'vec3', when: 'tankWater' },
   uDrawFX: { type: 'sampler2D', when: 'legacy' },
   uDrawFX2: { type: 'sampler2D', when: 'legacy' },
+  uEffect: { type: 'float', when: 'rarity' },
+  uEffectColor: { type: 'vec3', when: 'rarity' },
 });
 for (const row of Object.values(FISH_FRAGMENT_UNIFORMS)) Object.freeze(row);
 
 // Which flag groups a set of flags switches on. Tank water only comes with
-// ink; legacy layers either sit over ink or stand alone.
+// ink; legacy layers either sit over ink or stand alone; a rarity effect
+// (catalog fish only) goes with any of them.
 export function variant(flags = {}) {
   const ink = Boolean(flags.ink);
   const overlap = ink && Boolean(flags.legacyOverlap);
@@ -43,6 +46,7 @@ export function variant(flags = {}) {
     fxAlone,
     legacy: overlap || fxAlone,
     effects: ink || fxAlone,
+    rarity: Boolean(flags.rarity),
   };
 }
 
