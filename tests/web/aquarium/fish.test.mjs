@@ -20,7 +20,14 @@ function fakeTank() {
   const added = [];
   const failing = new Set();
   const tank = {
-    state: { drawFish: [], roster: [], tier: 'mini', scene: 'day', bounds: { minX: -2, maxX: 2, minY: 1, maxY: 7, minZ: -2, maxZ: 2 }, volume: { level: 7.96 } },
+    state: {
+      drawFish: [],
+      roster: [],
+      tier: 'mini',
+      scene: 'day',
+      bounds: { minX: -2, maxX: 2, minY: 1, maxY: 7, minZ: -2, maxZ: 2 },
+      volume: { level: 7.96 },
+    },
     U: { waterHue: { value: null }, clockTime: { value: 0 } },
     inkWater: null,
     swimming: [],
@@ -99,7 +106,18 @@ describe('catalog fish in the tank', () => {
     assert.deepEqual(t.ids(), ['draw-a', 'draw-b', 'c-tetra', 'c-koi']);
     assert.equal(fish.catalogCount, 2);
     const [tetra, koi] = t.added.slice(2);
-    const traits = ({ entry, skin, slot }) => [entry.body.key, entry.preset, entry.tint, entry.effect, entry.scale, entry.zone, entry.schooling, skin.texture, skin.uvBounds, slot.x];
+    const traits = ({ entry, skin, slot }) => [
+      entry.body.key,
+      entry.preset,
+      entry.tint,
+      entry.effect,
+      entry.scale,
+      entry.zone,
+      entry.schooling,
+      skin.texture,
+      skin.uvBounds,
+      slot.x,
+    ];
     // Slots count the drawn fish first, so theirs do not move.
     assert.deepEqual(traits(tetra), ['tetra', 'overtime', '#ffcc62', 2, 0.42, 'mid', true, 'doodle-neon-tetra', [0.1, 0.2, 0.9, 0.8], 0.57]);
     assert.deepEqual(traits(koi), ['betta', 'ranchu', '#f4dcff', 3, 0.82, 'top', false, 'doodle-prism-koi', [0.1, 0.2, 0.9, 0.8], -0.57]);

@@ -48,7 +48,9 @@ test("a catalog fish swims with its row's body, its doodle mapped to the drawn p
     ]);
     const slot = { x: 0, y: 3, z: 0, depth: 0, heading: 1 };
     const uvBounds = [0.25, 0.1, 0.75, 0.9];
-    const [koi, plain] = wantedCatalogFish(rows, 10).map((entry) => school.add({ entry, skin: { texture: new THREE.Texture(), uvBounds, aspect: 0.9 }, slot, inkWater: null }));
+    const [koi, plain] = wantedCatalogFish(rows, 10).map((entry) =>
+      school.add({ entry, skin: { texture: new THREE.Texture(), uvBounds, aspect: 0.9 }, slot, inkWater: null }),
+    );
     assert.equal(koi.speciesId, 'prism-koi');
     assert.equal(koi.rarity, 'legendary');
     assert.equal(koi.preset.id, 'ranchu');
