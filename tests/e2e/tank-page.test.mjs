@@ -12,7 +12,7 @@ import { launchBrowser, startHost } from '../support/harness.mjs';
 import { decodePng, lumaVariance } from '../support/png.mjs';
 import { showsAquarium } from '../support/tank-screen.mjs';
 import { DEFAULT_TANK_STATE, HOST_EVENTS } from '../support/tank-state.mjs';
-import { vaultView } from '../support/vault-view.mjs';
+import { fishRow, vaultView } from '../support/vault-view.mjs';
 import { buildDir } from '../support/build.mjs';
 
 const shots = join(buildDir, 'screenshots', 'tank-page');
@@ -614,6 +614,53 @@ describe('drawn fish', () => {
       assert.deepEqual(tray.args, { count: seen.count });
       assert.equal(await visible(page, '#first-fish-hint'), false);
       assert.equal(await page.evaluate(() => document.body.classList.contains('browser-preview')), false);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('catalog fish', () => {
+  test('a vault holding two catalog fish shows two more fish swimming, with their doodle skins', async () => {
+    const storage = {
+      'marevo.m22.draw-fish.v1': JSON.stringify({ fish: [drawnFish('draw-x')] }),
+      'marevo.m2.presentation.v1': JSON.stringify(['cat-tetra', 'cat-betta']),
+    };
+    const vault = vaultView({
+      fish: [fishRow('cat-tetra', 'overtime_fish', 'golden', 'common'), fishRow('cat-betta', 'sunset_betta', 'normal', 'rare')],
+      onboarding_done: true,
+      starter_available: false,
+    });
+    const page = await openTankPage({ storage, query: 'qa=1', rules: { vault_get_state: { value: vault } } });
+    const fishReport = () => page.evaluate(() => window.tankProbe.handle.inspect().fish);
+    try {
+      await whenRenderer(page);
+      await page.waitForFunction(() => window.tankProbe.handle.inspect().fish.catalog === 2);
+      const first = await fishReport();
+      // The drawn fish and, beside it, the vault's two.
+      assert.equal(first.count, 3);
+      assert.equal(first.wanted, 3);
+      assert.deepEqual(
+        first.catalogFish.map((f) => [f.id, f.skin]),
+        [
+          ['cat-tetra', 'Doodle / neon-tetra / gilded'],
+          ['cat-betta', 'Doodle / betta / standard'],
+        ],
+      );
+      // They swim: every head moves while the tank draws.
+      const frame = await page.evaluate(() => window.tankProbe.handle.inspect().frame);
+      await page.waitForFunction((f) => window.tankProbe.handle.inspect().frame > f + 30, frame);
+      const later = await fishReport();
+      for (const [i, fish] of later.catalogFish.entries()) {
+        const moved = Math.hypot(...fish.head.map((v, k) => v - first.catalogFish[i].head[k]));
+        assert.ok(moved > 0.01, `${fish.id} moved ${moved}`);
+      }
+      // The tray hears every fish that swims.
+      await page.waitForFunction(() => window.fakeHost.named('set_tray_fish_count').some((c) => c.args.count === 3));
+      const png = await page.screenshot();
+      writeFileSync(join(shots, 'two-catalog-fish.png'), png);
+      assert.ok(lumaVariance(decodePng(png)) > 20, 'the picture is not blank');
+      assert.deepEqual(problems(page), []);
     } finally {
       await page.close();
     }

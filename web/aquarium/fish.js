@@ -103,6 +103,15 @@ export function createDrawnFish(tank, ripple) {
       for (const entry of live.values()) if (entry.catalog) n++;
       return n;
     },
+    // The catalog fish swimming: roster id, skin name and head, for the
+    // tank's report.
+    catalogFish() {
+      const out = [];
+      for (const { fish, texture, catalog } of live.values()) {
+        if (catalog) out.push({ id: fish.rosterId, skin: texture?.texture?.name ?? null, head: tank.school.head(fish).toArray?.() ?? null });
+      }
+      return out;
+    },
     // Wanted fish left out because their skin could not be made.
     get skipped() {
       return broken.size;

@@ -25,7 +25,7 @@ export function tankReport(tank) {
     food: tank.food ? { pellets: tank.food.foodCount(), brightness: tank.food.inspect().brightness } : null,
     fxBrightness: state.fxBrightness,
     postProcessing: tank.post !== null,
-    fish: { count: tank.fish.count, catalog: tank.fish.catalogCount, wanted: state.wanted, skipped: tank.fish.skipped },
+    fish: { count: tank.fish.count, catalog: tank.fish.catalogCount, wanted: state.wanted, skipped: tank.fish.skipped, catalogFish: tank.fish.catalogFish() },
     ink: tank.ink?.counts() ?? null,
     decor: { items: state.decorItems.length, plants: state.plants.length, puff: state.decorPuff, drag: state.dragPreview },
     // What the decor scene shows and how many obstacles the fish have.

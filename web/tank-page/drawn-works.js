@@ -1,11 +1,17 @@
 // The drawn fish and plants the studio stores, handed to the renderer when
-// they change; the tray learns how many fish swim.
+// they change; the tray learns how many fish swim, drawn and catalog alike.
 import { invoke } from '../studio-session.js';
 import { drawnFishInTank, drawnPlantsInTank } from './works.js';
 
 function fishCount(handle) {
   const count = handle.inspect()?.fish?.count;
   return Number.isInteger(count) && count > 0 ? count : 0;
+}
+
+export function reportFishCount(page, handle) {
+  if (!page.hasHost) return;
+  const count = fishCount(handle);
+  page.trayChain = page.trayChain.then(() => invoke('set_tray_fish_count', { count })).then(undefined, page.fail);
 }
 
 export function syncDrawFish(page) {
@@ -17,9 +23,7 @@ export function syncDrawFish(page) {
   page.fishSignature = signature;
   const handle = page.tank;
   const reportCount = () => {
-    if (!page.hasHost || page.fishSignature !== signature) return;
-    const count = fishCount(handle);
-    page.trayChain = page.trayChain.then(() => invoke('set_tray_fish_count', { count })).then(undefined, page.fail);
+    if (page.fishSignature === signature) reportFishCount(page, handle);
   };
   Promise.resolve()
     .then(() => handle.setDrawFish(fish))

@@ -2,6 +2,7 @@
 // tank: its tier and capacity, the tier change, ripples, the fish roster,
 // food.
 import { UNKNOWN_TIER, changeTankLevel, readTier } from '../studio-session.js';
+import { reportFishCount } from './drawn-works.js';
 import { toTankRoster } from './seams.js';
 import { apply } from './tank-state.js';
 import { isRecord } from '../lib/record.js';
@@ -33,14 +34,28 @@ function capacity(page) {
 
 const capacityInfo = (page) => Object.freeze({ tier: page.state.tier, capacity: capacity(page) });
 
+// The tray hears the new count once catalog fish may have come or gone.
 export function handRoster(page, list) {
   page.pendingRoster = null;
+  const handle = page.tank;
+  const touches = list.length > 0 || page.rosterShown === true;
+  page.rosterShown = list.length > 0;
+  const report = () => {
+    if (touches) reportFishCount(page, handle);
+  };
   return Promise.resolve()
-    .then(() => page.tank.setFishRoster(list))
-    .then(undefined, (error) => {
-      page.fail(error);
-      throw error;
-    });
+    .then(() => handle.setFishRoster(list))
+    .then(
+      (count) => {
+        report();
+        return count;
+      },
+      (error) => {
+        report();
+        page.fail(error);
+        throw error;
+      },
+    );
 }
 
 export function createMarevoTank(page) {

@@ -60,6 +60,8 @@ export function createPage() {
     plantSignature: null,
     rosterKey: null,
     pendingRoster: null,
+    // Whether the renderer was last handed catalog fish.
+    rosterShown: false,
     trayChain: Promise.resolve(),
     // Feed ids seen lately, and feeds waiting for the renderer.
     feedIds: [],
