@@ -20,7 +20,7 @@ const BODIES = Object.freeze({
 });
 
 // Size on the drawn fish's length, by rarity: rarer specimens are larger.
-export const CATALOG_SCALE = Object.freeze({ common: 0.42, rare: 0.6, epic: 0.7, legendary: 0.82 });
+export const CATALOG_SCALE = Object.freeze({ common: 0.48, rare: 0.7, epic: 0.8, legendary: 0.92 });
 
 // The glow each effect of a row gives the skin (the fish program's codes).
 export const EFFECT_CODES = Object.freeze({ none: 0, aura: 1, gold: 2, prism_trail: 3, gold_trail: 4, rainbow_trail: 5 });

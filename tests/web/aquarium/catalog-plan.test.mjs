@@ -9,11 +9,11 @@ const row = (id, speciesId, variantId = 'standard') => toTankRoster([{ id, speci
 test('each roster row swims with the body of its renderer preset', () => {
   const cases = [
     // species, variant, body key, preset, tint, effect, scale, zone
-    ['neon-tetra', 'gilded', 'tetra', 'overtime', '#ffcc62', 2, 0.42, 'mid'],
-    ['shy-shrimp', 'standard', 'tetra', 'shrimp', '#f4aa92', 0, 0.42, 'bottom'],
-    ['gold-dragon', 'heterochromatic', 'tetra', 'tetra', '#c2a4ee', 2, 0.7, 'top'],
-    ['pearlscale', 'rainbow', 'betta', 'ranchu', '#fff0d0', 5, 0.6, 'bottom'],
-    ['discus', 'standard', 'betta', 'betta', '#e3c2ff', 1, 0.7, 'mid'],
+    ['neon-tetra', 'gilded', 'tetra', 'overtime', '#ffcc62', 2, 0.48, 'mid'],
+    ['shy-shrimp', 'standard', 'tetra', 'shrimp', '#f4aa92', 0, 0.48, 'bottom'],
+    ['gold-dragon', 'heterochromatic', 'tetra', 'tetra', '#c2a4ee', 2, 0.8, 'top'],
+    ['pearlscale', 'rainbow', 'betta', 'ranchu', '#fff0d0', 5, 0.7, 'bottom'],
+    ['discus', 'standard', 'betta', 'betta', '#e3c2ff', 1, 0.8, 'mid'],
   ];
   for (const [species, variant, key, preset, tint, effect, scale, zone] of cases) {
     const [e] = wantedCatalogFish([row('c', species, variant)], 10);

@@ -119,8 +119,8 @@ describe('catalog fish in the tank', () => {
       slot.x,
     ];
     // Slots count the drawn fish first, so theirs do not move.
-    assert.deepEqual(traits(tetra), ['tetra', 'overtime', '#ffcc62', 2, 0.42, 'mid', true, 'doodle-neon-tetra', [0.1, 0.2, 0.9, 0.8], 0.57]);
-    assert.deepEqual(traits(koi), ['betta', 'ranchu', '#f4dcff', 3, 0.82, 'top', false, 'doodle-prism-koi', [0.1, 0.2, 0.9, 0.8], -0.57]);
+    assert.deepEqual(traits(tetra), ['tetra', 'overtime', '#ffcc62', 2, 0.48, 'mid', true, 'doodle-neon-tetra', [0.1, 0.2, 0.9, 0.8], 0.57]);
+    assert.deepEqual(traits(koi), ['betta', 'ranchu', '#f4dcff', 3, 0.92, 'top', false, 'doodle-prism-koi', [0.1, 0.2, 0.9, 0.8], -0.57]);
     // Catalog fish carry no ink effects; leaving the roster frees their skin.
     assert.deepEqual(t.inked, ['draw-a', 'draw-b']);
     t.tank.state.roster = roster(['c-koi', 'prism-koi']);

@@ -55,7 +55,7 @@ test("a catalog fish swims with its row's body, its doodle mapped to the drawn p
     assert.equal(koi.rarity, 'legendary');
     assert.equal(koi.preset.id, 'ranchu');
     assert.equal(koi.aspect, 0.9);
-    assert.ok(Math.abs(koi.length - 1.42 * 0.82) < 0.2, `length ${koi.length}`);
+    assert.ok(Math.abs(koi.length - 1.42 * 0.92) < 0.2, `length ${koi.length}`);
     const uv = koi.geometry.getAttribute('uv');
     const us = Array.from({ length: uv.count }, (_, i) => uv.getX(i));
     const vs = Array.from({ length: uv.count }, (_, i) => uv.getY(i));
