@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `make bench`: the host benchmarks, the bridge round trips, the fish school,
+# `make bench`: the host benchmarks, the bridge round trips, the browser
+# shell under load and its memory after large calls, the fish school,
 # the decor scene, the tank's frame cost, the drawn fish's strokes, ink
 # analysis and ink effects, the drawing board's stroke commit, fill and
 # save, the 3D ink bottles' thumbnails and cabinet, the whole program's CPU
@@ -14,6 +15,8 @@ export MAREVO_BUILD="$PWD/$build"
 # The host benchmarks include X11 ones: on a display of their own.
 tools/with-display.sh "$build/marevo_bench"
 tools/with-display.sh node bench/invoke-roundtrip.mjs
+# 50 clients, a connection per call, beside a trivial loopback server.
+node bench/browser-shell-load.mjs
 node bench/fish-school.mjs
 # One cat-glass bout start, the school's garbage collected before each.
 node --expose-gc bench/cat-glass.mjs

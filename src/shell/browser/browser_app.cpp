@@ -246,7 +246,7 @@ class BrowserApp final : public App {
     server_.Get("/__native/events",
                 [this](const httplib::Request& req, httplib::Response& res) { on_events(req, res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { on_asset(req, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind_to_free_port("127.0.0.1");
     if (port_ <= 0) return base::Status::failure("cannot listen on 127.0.0.1");
     origin_ = "http://127.0.0.1:" + std::to_string(port_);
     host_ = "127.0.0.1:" + std::to_string(port_);

@@ -48,7 +48,7 @@ bool Connection::head_buffered() const {
 Connection::Head Connection::read_ahead() {
   for (;;) {
     if (head_buffered()) return Head::complete;
-    if (end_ - pos_ > limits_.header_bytes) return Head::failed;
+    if (end_ - pos_ > limits_.header_bytes) return Head::too_large;
     if (pos_ > 0) {  // what was served goes; the next request stays
       std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
       end_ -= pos_;
@@ -63,7 +63,21 @@ Connection::Head Connection::read_ahead() {
   }
 }
 
+void Connection::refuse_too_large_head() {
+  const std::string text =
+      "the request's headers are larger than " + std::to_string(limits_.header_bytes / 1024) + " KiB";
+  const std::string answer =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+      std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+  // A fresh connection's send buffer holds this whole; a peer that filled
+  // it gets no answer, only the close.
+  (void)!::send(sock_, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  close_ = true;
+  end_writing();
+}
+
 void Connection::begin_request() {
+  request_bytes_ = 0;
   headers_read_ = false;
   header_used_ = 0;
   waited_ = milliseconds{0};
@@ -96,6 +110,7 @@ ssize_t Connection::read(char* ptr, size_t size) {
   }
   std::memcpy(ptr, buffer_.data() + pos_, n);
   pos_ += n;
+  request_bytes_ += n;
   return static_cast<ssize_t>(n);
 }
 
@@ -108,6 +123,7 @@ ssize_t Connection::write(const char* ptr, size_t size) {
     if (n <= 0) return sent ? static_cast<ssize_t>(sent) : -1;
     sent += static_cast<std::size_t>(n);
   }
+  request_bytes_ += sent;
   return static_cast<ssize_t>(sent);
 }
 

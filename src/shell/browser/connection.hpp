@@ -24,11 +24,14 @@ class Connection final : public httplib::Stream {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  enum class Head { complete, partial, failed };
+  enum class Head { complete, partial, too_large, failed };
   // Takes what the socket holds without waiting: complete once the request
-  // line and headers are all read ahead, failed at the end of the stream,
-  // on an error or past the header budget.
+  // line and headers are all read ahead, too large past the header budget,
+  // failed at the end of the stream or on an error.
   Head read_ahead();
+  // Answers 431 to a request whose headers were too large, without
+  // waiting, and ends writing.
+  void refuse_too_large_head();
   // Whether a byte of the next request has arrived.
   bool request_started() const { return pos_ < end_; }
 
@@ -37,6 +40,8 @@ class Connection final : public httplib::Stream {
   void close_after_response() { close_ = true; }
   bool closing() const { return close_; }
   std::size_t served = 0;
+  // Read and written since the request in progress began.
+  std::size_t request_bytes() const { return request_bytes_; }
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -67,6 +72,7 @@ class Connection final : public httplib::Stream {
   Clock::time_point header_until_{};
   std::chrono::milliseconds waited_{0};
   bool close_ = false;
+  std::size_t request_bytes_ = 0;
 };
 
 }  // namespace shell

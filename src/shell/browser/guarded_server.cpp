@@ -1,6 +1,10 @@
 #include "shell/browser/guarded_server.hpp"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include "shell/browser/connection.hpp"
+#include "shell/browser/listen_backlog.hpp"
 #include "shell/browser/waiting_room.hpp"
 
 namespace shell {
@@ -43,6 +47,15 @@ GuardedServer::GuardedServer(ConnectionLimits limits, RequestJudge judge)
 
 GuardedServer::~GuardedServer() { room_->stop(); }
 
+int GuardedServer::bind_to_free_port(const std::string& host) {
+  const int port = bind_to_any_port(host);
+  if (port <= 0) return -1;
+  // The library listens with a backlog of five.
+  if (raise_listen_backlog(svr_sock_)) return port;
+  ::close(svr_sock_.exchange(INVALID_SOCKET));
+  return -1;
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   room_->admit(std::make_unique<Connection>(sock, limits_, svr_sock_));
   return true;
@@ -55,6 +68,7 @@ bool GuardedServer::serve_one(Connection& connection) {
   t_connection = &connection;
   const bool ok = process_request(connection, last, closed, nullptr);
   t_connection = nullptr;
+  if (connection.request_bytes() >= limits_.large_request) ::malloc_trim(0);
   return ok && !closed && !last && !connection.closing();
 }
 

@@ -9,7 +9,12 @@
 // single thread polling every such socket: idle, kept-alive or slow
 // connections cost a file descriptor there, never a worker. The request
 // line and headers must arrive within a short deadline and a byte budget,
-// and when too many connections wait, the one that has waited longest goes.
+// and when too many connections wait, the one that has waited longest goes;
+// headers past the byte budget are answered 431 and their connection closed.
+//
+// A request whose body or answer was large gives the memory it took back
+// to the system once it is served: freed buffers would otherwise stay
+// resident in the allocator's arenas, one per worker.
 #include <httplib.h>
 
 #include <chrono>
@@ -34,6 +39,9 @@ struct ConnectionLimits {
   // Connections waiting for their headers, over every peer: each costs a
   // file descriptor.
   std::size_t waiting_connections = 512;
+  // Bytes read and written for one request from which its memory is given
+  // back once it is served.
+  std::size_t large_request = 1024 * 1024;
 };
 
 // Answers whether the request was refused: `res` then holds the refusal and
@@ -47,6 +55,10 @@ class GuardedServer final : public httplib::Server {
  public:
   GuardedServer(ConnectionLimits limits, RequestJudge judge);
   ~GuardedServer() override;
+
+  // Binds to a free port of `host` and listens with the system's largest
+  // backlog; the port, or -1 when either is refused.
+  int bind_to_free_port(const std::string& host);
 
  private:
   bool process_and_close_socket(socket_t sock) override;

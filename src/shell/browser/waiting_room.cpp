@@ -155,6 +155,10 @@ void WaitingRoom::read_from(Entries::iterator it) {
       hand_to_worker(std::move(connection));
       return;
     }
+    case Connection::Head::too_large:
+      it->connection->refuse_too_large_head();
+      linger(it);
+      return;
     case Connection::Head::failed:
       forget(it);
       return;
@@ -166,6 +170,17 @@ void WaitingRoom::read_from(Entries::iterator it) {
       }
       return;
   }
+}
+
+// Until the peer has read the refusal and closed, or briefly: closing now
+// would reset the connection, and the answer could be lost with it.
+void WaitingRoom::linger(Entries::iterator it) {
+  it->lingering = true;
+  it->deadline = Clock::now() + kLinger;
+  epoll_event event{};
+  event.events = EPOLLRDHUP;
+  event.data.ptr = &it->self;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, it->connection->socket(), &event) != 0) forget(it);
 }
 
 void WaitingRoom::hand_to_worker(std::unique_ptr<Connection> connection) {

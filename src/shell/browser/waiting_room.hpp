@@ -53,6 +53,7 @@ class WaitingRoom {
   bool watch(Entries::iterator entry);
   void forget(Entries::iterator entry);
   void read_from(Entries::iterator entry);
+  void linger(Entries::iterator entry);
   void hand_to_worker(std::unique_ptr<Connection> connection);
   void close_expired(Connection::Clock::time_point now);
   void keep_within_bound();

@@ -2,8 +2,14 @@
 // client in place of a browser.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -234,6 +240,82 @@ TEST(BrowserShell, QuittingAnswersCallsStillInFlightAndEndsPromptly) {
   }
   // The loop is gone: nothing more is taken.
   EXPECT_FALSE(r->app->post([] {}));
+}
+
+}  // namespace
+
+namespace {
+
+int port_of(const std::string& origin) { return std::stoi(origin.substr(origin.rfind(':') + 1)); }
+
+// This process's listening TCP socket on `port`, found among its open
+// files; -1 when there is none.
+int listening_socket_on(int port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
+        ntohs(address.sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+// Sends `request` over a connection of its own and reads until the server
+// closes: what it answered.
+std::string exchange(int port, const std::string& request) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(sock);
+  return answer;
+}
+
+// Pages open many connections at once: the system's largest queue of them
+// waits for the server, where a short one would drop connections to be
+// tried again a second later.
+TEST(BrowserShell, ListensWithTheSystemsLargestBacklog) {
+  auto r = start([](shell::App&, shell::Invoke&) { return false; });
+  int most = SOMAXCONN;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+  const int sock = listening_socket_on(port_of(r->origin));
+  ASSERT_GE(sock, 0);
+  // For a listening socket the system reports its backlog here.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  ASSERT_EQ(::getsockopt(sock, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+  EXPECT_EQ(static_cast<int>(info.tcpi_sacked), most);
+}
+
+// Headers past the server's budget get an answer that says so, not a reset.
+TEST(BrowserShell, HeadersOverTheBudgetAreAnswered431) {
+  auto r = start([](shell::App&, shell::Invoke&) { return false; });
+  const std::string host = "Host: " + r->origin.substr(7) + "\r\n";
+  std::string many_lines = "GET /index.html HTTP/1.1\r\n" + host;
+  for (int i = 0; i < 100; ++i) many_lines += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+  many_lines += "\r\n";
+  // One line that never ends, longer than the whole budget.
+  const std::string endless_line = "GET /index.html HTTP/1.1\r\n" + host + "X-Filler: " + std::string(80 * 1024, 'a');
+  for (const std::string& request : {many_lines, endless_line}) {
+    const std::string answer = exchange(port_of(r->origin), request);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 431 Request Header Fields Too Large") << answer;
+    EXPECT_NE(answer.find("\r\n\r\nthe request's headers are larger than 64 KiB"), std::string::npos) << answer;
+  }
+  // The server goes on answering.
+  EXPECT_EQ(invoke(*r, "main", {{"cmd", "get_tank_state"}})["error"], "command get_tank_state not found");
 }
 
 }  // namespace
