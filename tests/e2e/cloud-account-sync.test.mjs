@@ -57,12 +57,17 @@ async function openProgram(browser, host, { tank = false } = {}) {
 
 // The e-mail code flow of the panel, from the capsule to the closed dialog.
 async function verifyEmail(studio, mode) {
-  if (!(await studio.evaluate(() => document.getElementById('cloud-dialog').open))) await studio.click('#cloud-account');
+  await openCloudDialog(studio);
   await studio.click(`#cloud-auth-host .mr-cloud-${mode}`);
   await studio.fill('#cloud-auth-host input[name="email"]', EMAIL);
   await studio.click('#cloud-auth-host .mr-cloud-button--primary');
   await studio.fill('#cloud-auth-host .mr-cloud-otp', OTP_CODE);
   await studio.click('#cloud-auth-host .mr-cloud-button--primary');
+}
+
+// The studio's cloud dialog, opened from the capsule.
+async function openCloudDialog(studio) {
+  if (!(await studio.evaluate(() => document.getElementById('cloud-dialog').open))) await studio.click('#cloud-account');
 }
 
 // The studio's cloud dialog stays open after the panel's own dialog closes.
@@ -130,7 +135,7 @@ describe('two programs on one cloud account', () => {
     await two.tank.waitForFunction(() => window.tankProbe.handle.inspect().fish.count >= 1);
   });
 
-  test('edited in both programs: the second to sync keeps its copy and says so', async () => {
+  test('edited in both programs: the second to sync keeps its copy, says so, and can send it over the other', async () => {
     // Program 2 edits while offline, so its change waits; program 1's edit
     // reaches the cloud first.
     await two.context.setOffline(true);
@@ -148,6 +153,17 @@ describe('two programs on one cloud account', () => {
     assert.equal((await localFish(two.studio))[0].name, 'Koi Blue');
     assert.equal((await localFish(one.studio))[0].name, 'Koi Red');
     assert.equal(works.get(KOI.id).name, 'Koi Red');
+
+    // Keeping this copy sends it over the other device's.
+    await openCloudDialog(two.studio);
+    await two.studio.click('#cloud-keep-local');
+    await cloud.waitFor(() => works.get(KOI.id)?.name === 'Koi Blue', "program 2's kept copy");
+    await two.studio.waitForFunction(() => {
+      const line = document.getElementById('cloud-sync');
+      return line.textContent === 'Creations are up to date.' && document.getElementById('cloud-conflict').hidden;
+    });
+    assert.equal((await localFish(two.studio))[0].name, 'Koi Blue');
+    await closeCloudDialog(two.studio);
   });
 
   test('signing out shows the chip as not connected', async () => {

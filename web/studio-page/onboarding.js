@@ -1,13 +1,12 @@
 // The guided first run: a banner of three steps under the tab row. Draw and
 // save a fish (the save moves the guide on by itself), open the decor,
 // then finish, where the host may offer to launch at login. Finishing or
-// skipping tells the host once; a refusal keeps the step, except that a
-// vault bound to a cloud account has no guide to finish.
+// skipping tells the host once; a refusal (a vault bound to a cloud account
+// has none to finish) shows the error and keeps the step. The tray's
+// replay restarts the guide, even over one that is showing.
 import { element } from '../lib/element.js';
-import { codeOf } from '../lib/failure.js';
 
 export const STEP_COUNT = 3;
-export const CLOUD_REFUSAL = 'onboarding_unavailable_for_cloud';
 
 const STEPS = Object.freeze({
   1: Object.freeze({ message: 'guideDrawStep', action: 'draw' }),
@@ -109,17 +108,19 @@ export function mountOnboarding({ doc, root, host, text, openTab, focusCanvas, f
     if (!host) return close();
     busy = true;
     render();
+    // A replay while the host answers restarts the guide: the answer then
+    // belongs to a run that is over.
+    const asked = run;
     try {
       await host.invoke('finish_onboarding', { autostart });
+      if (asked !== run) return;
       busy = false;
       close();
     } catch (error) {
+      if (asked !== run) return;
       busy = false;
-      if (codeOf(error) === CLOUD_REFUSAL) close();
-      else {
-        render();
-        fail(error);
-      }
+      render();
+      fail(error);
     }
   }
 
@@ -134,11 +135,16 @@ export function mountOnboarding({ doc, root, host, text, openTab, focusCanvas, f
     } else if (step === 3) finish(true);
   }
 
-  function start(first) {
-    if (step !== 0) return;
+  function begin(first) {
+    busy = false;
     launch.checked = true;
     askOffer();
     show(first === 2 ? 2 : 1);
+  }
+
+  // Start-up shows the guide only when none is showing.
+  function start(first) {
+    if (step === 0) begin(first);
   }
 
   skip.addEventListener('click', () => finish(false));
@@ -148,7 +154,7 @@ export function mountOnboarding({ doc, root, host, text, openTab, focusCanvas, f
 
   return Object.freeze({
     start,
-    replay: () => start(fishInTank() ? 2 : 1),
+    replay: () => begin(fishInTank() ? 2 : 1),
     fishSaved() {
       if (step === 1 && !busy) show(2);
     },

@@ -5,8 +5,9 @@ import { mountOnboarding } from '../../../web/studio-page/onboarding.js';
 
 const settle = () => new Promise((done) => setImmediate(done));
 
-// A banner over a fake host: `answers` maps a command to a value, or to
-// {error} for a refusal.
+// A banner over a fake host: `answers` maps a command to a value, to
+// {error} for a refusal, or to a function answering its arguments.
+// `inTank` is a value or a function read at each replay.
 function banner({ answers = {}, inTank = false, withHost = true } = {}) {
   const doc = fakeDocument();
   const root = doc.createElement('div');
@@ -20,6 +21,7 @@ function banner({ answers = {}, inTank = false, withHost = true } = {}) {
     invoke(name, args) {
       calls.push({ name, args });
       const answer = answers[name];
+      if (typeof answer === 'function') return answer(args);
       if (answer && typeof answer === 'object' && 'error' in answer) return Promise.reject(answer.error);
       return Promise.resolve(answer ?? null);
     },
@@ -31,7 +33,7 @@ function banner({ answers = {}, inTank = false, withHost = true } = {}) {
     text: (key) => `<${key}>`,
     openTab: (name) => tabs.push(name),
     focusCanvas: () => focused++,
-    fishInTank: () => inTank,
+    fishInTank: () => (typeof inTank === 'function' ? inTank() : inTank),
     fail: (error) => errors.push(error),
   });
   const el = (id) => doc.getElementById(id);
@@ -123,35 +125,66 @@ describe('the guided first run', () => {
     assert.equal(b.shows().warning, false);
   });
 
-  test('a refusal keeps the step and shows the error; the cloud refusal only closes', async () => {
-    const refused = banner({ answers: { finish_onboarding: { error: 'Tampered' } } });
-    refused.guide.start(1);
-    refused.el('onboarding-skip').click();
-    assert.equal(refused.el('onboarding-skip').disabled, true, 'busy while the host answers');
-    await settle();
-    assert.deepEqual(refused.errors, ['Tampered']);
-    assert.equal(refused.shows().step, '1 / 3');
-    assert.equal(refused.el('onboarding-skip').disabled, false);
-
-    const cloud = banner({ answers: { finish_onboarding: { error: 'onboarding_unavailable_for_cloud' } } });
-    cloud.guide.start(1);
-    cloud.el('onboarding-skip').click();
-    await settle();
-    assert.deepEqual(cloud.errors, []);
-    assert.equal(cloud.root.hidden, true);
-    assert.equal(cloud.guide.step, 0);
+  test("a refusal, the cloud-bound vault's too, shows the error and keeps the step", async () => {
+    const cases = [
+      { error: 'Tampered', at: 1, button: 'onboarding-skip' },
+      { error: 'onboarding_unavailable_for_cloud', at: 1, button: 'onboarding-skip' },
+      { error: 'onboarding_unavailable_for_cloud', at: 3, button: 'onboarding-action' },
+    ];
+    for (const { error, at, button } of cases) {
+      const name = `${error} at step ${at}`;
+      const b = banner({ answers: { finish_onboarding: { error } } });
+      b.guide.start(at === 3 ? 2 : 1);
+      if (at === 3) b.el('onboarding-action').click();
+      b.el(button).click();
+      assert.equal(b.el('onboarding-skip').disabled, true, `${name}: busy while the host answers`);
+      await settle();
+      assert.deepEqual(b.errors, [error], name);
+      assert.equal(b.shows().step, `${at} / 3`, name);
+      assert.equal(b.guide.step, at, name);
+      assert.equal(b.el('onboarding-skip').disabled, false, name);
+      assert.equal(b.el('onboarding-action').disabled, false, name);
+    }
   });
 
-  test('replay starts at step 2 with a drawn fish in the tank, else at 1; never over a running guide', () => {
-    for (const [inTank, want] of [
-      [true, '2 / 3'],
-      [false, '1 / 3'],
-    ]) {
+  test('replay restarts the guide, showing or not: at step 2 with a drawn fish in the tank, else at 1', () => {
+    const cases = [
+      { name: 'no guide, a fish in the tank', inTank: true, want: '2 / 3' },
+      { name: 'no guide, no fish', inTank: false, want: '1 / 3' },
+      { name: 'showing step 3, a fish in the tank', showing: 3, inTank: true, want: '2 / 3' },
+      { name: 'showing step 2, the fish taken out', showing: 2, inTank: false, want: '1 / 3' },
+    ];
+    for (const { name, showing, inTank, want } of cases) {
       const b = banner({ inTank });
+      if (showing) {
+        b.guide.start(2);
+        if (showing === 3) b.el('onboarding-action').click();
+        assert.equal(b.guide.step, showing, name);
+      }
       b.guide.replay();
-      assert.equal(b.shows().step, want);
+      assert.equal(b.shows().step, want, name);
       b.guide.start(1);
-      assert.equal(b.shows().step, want, 'start is ignored while a guide runs');
+      assert.equal(b.shows().step, want, `${name}: start-up never restarts a showing guide`);
+    }
+  });
+
+  test('a replay while the host answers a finish: the late answer leaves the new guide alone', async () => {
+    for (const outcome of ['finished', 'refused']) {
+      let answer;
+      const b = banner({
+        answers: { finish_onboarding: () => new Promise((resolve, reject) => (answer = outcome === 'finished' ? resolve : reject)) },
+      });
+      b.guide.start(1);
+      b.el('onboarding-skip').click();
+      await settle();
+      b.guide.replay();
+      assert.equal(b.el('onboarding-skip').disabled, false, `${outcome}: the new guide is not busy`);
+      answer('Tampered');
+      await settle();
+      assert.equal(b.shows().step, '1 / 3', outcome);
+      assert.deepEqual(b.errors, [], outcome);
+      b.el('onboarding-skip').click();
+      assert.equal(b.finishes().length, 2, `${outcome}: the new guide can finish`);
     }
   });
 

@@ -2,11 +2,13 @@
 // the account panel, the availability hint and the sync line. Nothing goes
 // to the cloud unless the host says it has one; with one, the account is
 // restored at load, when the browser comes back online and on a click of
-// the capsule, and the drawing sync runs beside it.
+// the capsule, and the drawing sync runs beside it, with the user's choice
+// for its conflicts under the sync line.
 import { createCloudAuth, createCloudCopy } from '../../cloud-auth.js';
 import { createCloudSync } from '../../cloud-sync.js';
 import { guarded } from '../../lib/host.js';
 import { createRestore } from './cloud-account/restore.js';
+import { mountConflictChoice } from './cloud-account/conflict-choice.js';
 import { createCloudSession } from './cloud-account/session.js';
 import { createCloudView } from './cloud-account/view.js';
 
@@ -35,21 +37,27 @@ export function mountCloudAccount({
   const dialog = doc.getElementById('cloud-dialog');
   const invoke = host ? host.invoke : null;
   const guard = (work) => guarded(fail, work);
-  const draw = createCloudView({ doc, text: createCloudCopy(t).text, online });
+  const copy = createCloudCopy(t).text;
+  const draw = createCloudView({ doc, text: copy, online });
+  const drawChoice = mountConflictChoice({ doc, text: copy, choose: (strategy) => cloud?.resolveConflicts(strategy), fail });
 
   let checked = false;
   let available = false;
   let cloud = null;
   let disposed = false;
 
-  const render = () =>
-    draw({
+  const render = () => {
+    const facts = {
       checked,
       available,
       connection: restorer.connection(),
       account: cloud?.account() ?? NO_ACCOUNT,
       phase: cloud?.phase() ?? 'idle',
-    });
+      conflicts: cloud?.conflicts() ?? [],
+    };
+    draw(facts);
+    drawChoice(facts);
+  };
   const restorer = createRestore({ online, settled: render });
   const restore = () => restorer.restore(cloud?.auth ?? null, available && !disposed);
 

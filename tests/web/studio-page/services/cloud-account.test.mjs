@@ -1,9 +1,11 @@
 // The studio's cloud wiring over a fake bridge and document: local mode,
 // the restore attempts, the capsule, hint and sync line, the daily claim's
-// own command, and the board's request function.
+// own command, the board's request function, and the choice offered for
+// a sync conflict.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { workErrorText } from '../../../../web/fish-lab/draw-board/work-errors.js';
+import { text } from '../../../../web/locale.js';
 import { mountCloudAccount, routeCloudInvoke } from '../../../../web/studio-page/services/cloud-account.js';
 import { fakeDocument } from '../../../support/fake-dom.mjs';
 import { settle } from '../../../support/fake-timers.mjs';
@@ -30,6 +32,15 @@ function studioDocument() {
     node.id = id;
     dialog.append(node);
   }
+  const choice = doc.createElement('div');
+  choice.id = 'cloud-conflict';
+  choice.hidden = true;
+  for (const id of ['cloud-keep-local', 'cloud-keep-remote']) {
+    const button = doc.createElement('button');
+    button.id = id;
+    choice.append(button);
+  }
+  dialog.append(choice);
   const capsule = doc.createElement('button');
   capsule.id = 'cloud-account';
   doc.body.append(dialog, capsule);
@@ -37,12 +48,14 @@ function studioDocument() {
 }
 
 // The studio's cloud on a fake bridge; the sync is a stand-in that keeps
-// what it was given.
-function studio(routes, { online = true } = {}) {
+// what it was given, and answers resolveConflict with `resolve(id,
+// strategy, sync)`.
+function studio(routes, { online = true, t = (key) => key, resolve = async () => {} } = {}) {
   const doc = studioDocument();
   const bridge = fakeBridge(routes);
   const net = { online };
   const syncs = [];
+  const failures = [];
   // The board reads its vault through the cloud when it is given a
   // request function, as the drawing board does.
   const board = {
@@ -59,12 +72,24 @@ function studio(routes, { online = true } = {}) {
     doc,
     win: doc.defaultView,
     host: { invoke: bridge.invoke },
-    t: (key) => key,
+    t,
     board,
     reloadBoard: () => board.reloaded++,
+    fail: (error) => failures.push(error),
     online: () => net.online,
     createSync(options) {
-      const sync = { options, started: 0, disposed: 0, start: () => sync.started++, dispose: () => sync.disposed++ };
+      const sync = {
+        options,
+        started: 0,
+        disposed: 0,
+        resolved: [],
+        start: () => sync.started++,
+        dispose: () => sync.disposed++,
+        resolveConflict(id, strategy) {
+          sync.resolved.push([id, strategy]);
+          return resolve(id, strategy, sync);
+        },
+      };
       syncs.push(sync);
       return sync;
     },
@@ -75,7 +100,7 @@ function studio(routes, { online = true } = {}) {
     return [button.hidden, button.textContent, button.dataset.state];
   };
   const hint = () => (node('cloud-hint').hidden ? null : node('cloud-hint').textContent);
-  return { doc, bridge, net, syncs, board, cloud, node, capsule, hint, win: doc.defaultView };
+  return { doc, bridge, net, syncs, failures, board, cloud, node, capsule, hint, win: doc.defaultView };
 }
 
 const AVAILABLE = { cloud_available: true };
@@ -227,5 +252,68 @@ describe('studio cloud', () => {
     assert.equal(s.syncs[0].disposed, 1);
     assert.equal(s.node('cloud-auth-host').children.length, 0);
     await assert.rejects(s.cloud.inkRequest()('GET', '/v2/state'), { code: 'no_active_cloud_session' });
+  });
+
+  test('a conflict offers this copy or the other device’s; each calls resolveConflict for every work in conflict, then goes', async () => {
+    const status = (phase, conflicts = []) => ({ phase, pending: conflicts.length, conflicts, issues: [], message: '' });
+    for (const [button, strategy] of [
+      ['cloud-keep-local', 'keep-local'],
+      ['cloud-keep-remote', 'keep-remote'],
+    ]) {
+      const answer = held();
+      const s = studio(
+        { ...AVAILABLE, 'GET /v2/state': signedIn('acct-a') },
+        {
+          t: (key) => text(key, 'en'),
+          // The last choice's sync finds nothing left in conflict.
+          resolve: (id, chosen, sync) => (id === 'plant-b' ? answer.handler().then(() => sync.options.onStatus(status('synced'))) : Promise.resolve()),
+        },
+      );
+      await s.cloud.check();
+      await settle();
+      const [sync] = s.syncs;
+      const shown = () => ({
+        line: s.node('cloud-sync').hidden ? null : s.node('cloud-sync').textContent,
+        choice: !s.node('cloud-conflict').hidden,
+      });
+      assert.deepEqual(shown(), { line: null, choice: false }, 'nothing before the sync reports');
+      sync.options.onStatus(status('conflict', ['draw-a', 'plant-b']));
+      assert.deepEqual(shown(), { line: 'A creation changed on another device. The local copy was kept.', choice: true });
+      assert.deepEqual([s.node('cloud-keep-local').textContent, s.node('cloud-keep-remote').textContent], ['Keep this copy', 'Use the other device’s copy']);
+      s.node(button).click();
+      await settle();
+      assert.equal(s.node('cloud-keep-local').disabled, true, `${strategy}: both wait while the choice is applied`);
+      assert.equal(s.node('cloud-keep-remote').disabled, true);
+      s.node(button).click();
+      answer.release(null);
+      await settle();
+      assert.deepEqual(sync.resolved, [
+        ['draw-a', strategy],
+        ['plant-b', strategy],
+      ]);
+      assert.deepEqual(shown(), { line: 'Creations are up to date.', choice: false }, strategy);
+      assert.equal(s.node('cloud-keep-local').disabled, false);
+      assert.deepEqual(s.failures, []);
+    }
+  });
+
+  test('a refused choice shows its error and offers both again; signed out or without works in conflict nothing is offered', async () => {
+    const routes = { ...AVAILABLE, 'GET /v2/state': signedIn('acct-a'), 'POST /v2/auth/logout': { status: 200, data: null } };
+    const s = studio(routes, { resolve: () => Promise.reject('not_signed_in') });
+    await s.cloud.check();
+    await settle();
+    const { options } = s.syncs[0];
+    const offered = () => !s.node('cloud-conflict').hidden;
+    options.onStatus({ phase: 'conflict', pending: 0, conflicts: [], issues: [], message: '' });
+    assert.equal(offered(), false, 'no work named');
+    options.onStatus({ phase: 'conflict', pending: 1, conflicts: ['draw-a'], issues: [], message: '' });
+    s.node('cloud-keep-remote').click();
+    await settle();
+    assert.deepEqual(s.failures, ['not_signed_in']);
+    assert.equal(offered(), true);
+    assert.equal(s.node('cloud-keep-remote').disabled, false);
+    await options.auth.logout();
+    await settle();
+    assert.equal(offered(), false, 'signed out');
   });
 });

@@ -1,6 +1,6 @@
 // The studio's cloud once the host said it has one: the account panel in
-// the dialog, the drawing sync beside it, and the account and sync phase
-// they report. A new account re-reads the board's vault.
+// the dialog, the drawing sync beside it, and the account, sync phase and
+// works in conflict they report. A new account re-reads the board's vault.
 import { CLOUD_CODES } from '../../../cloud-auth.js';
 import { routeCloudInvoke, syncInvoke } from './route.js';
 
@@ -13,6 +13,8 @@ const NO_ACCOUNT = Object.freeze({ accountId: null, email: null, status: 'signed
 export function createCloudSession({ invoke, t, authHost, board, reloadBoard, guard, changed, createAuth, createSync }) {
   let account = NO_ACCOUNT;
   let phase = 'idle';
+  // The works the sync last reported in conflict.
+  let conflicts = [];
   let sync = null;
   const auth = createAuth({ invoke: routeCloudInvoke(invoke), onSnapshot: null, t });
 
@@ -36,6 +38,7 @@ export function createCloudSession({ invoke, t, authHost, board, reloadBoard, gu
       auth,
       onStatus(status) {
         phase = typeof status?.phase === 'string' ? status.phase : 'idle';
+        conflicts = Array.isArray(status?.conflicts) ? status.conflicts.filter((id) => typeof id === 'string' && id !== '') : [];
         changed();
       },
       t,
@@ -48,6 +51,12 @@ export function createCloudSession({ invoke, t, authHost, board, reloadBoard, gu
     begin,
     account: () => account,
     phase: () => phase,
+    conflicts: () => conflicts,
+    // The user's choice for every work in conflict now, one after another;
+    // each runs a sync, whose status says what is left.
+    async resolveConflicts(strategy) {
+      for (const id of [...conflicts]) await sync?.resolveConflict(id, strategy);
+    },
     dispose() {
       sync?.dispose();
       auth.dispose();
