@@ -105,7 +105,7 @@ describe('host actions', () => {
     const storage = memoryStorage();
     const host = fakeHost({
       vault_get_state: hostView({ ink_consumed: undefined }),
-      spend: (args) => ({ snapshot: hostView({ ink_consumed: undefined, brush_ink: {} }) }),
+      spend: { snapshot: hostView({ ink_consumed: undefined, brush_ink: {} }) },
     });
     const port = createVaultPort(portContext(host.invoke), storage);
     await port.spend({ t1_pearl_aqua: 1000.2, t2_neon_cyan: 0.5 }, 'draw-1');
