@@ -7,6 +7,6 @@ export { poolPlayerId } from './world-pool/player-id.js';
 export { POOL_RECORD_LIMIT, readSubmittedPoolFish, recordPoolSubmission } from './world-pool/records.js';
 export { POOL_IMAGE_H, POOL_IMAGE_W, poolImageRect, renderPoolImage } from './world-pool/image.js';
 export { POOL_SUBMIT_TIMEOUT_MS, submitPoolFish, submittedPoolId } from './world-pool/submit.js';
-export { POOL_LIST_ROWS, POOL_LIST_TIMEOUT_MS, fetchPoolList } from './world-pool/list.js';
+export { POOL_LIST_TIMEOUT_MS, fetchPoolList, poolRowsOf } from './world-pool/list.js';
 export { POOL_BONUS_MAX, poolBonusKeys, tallyPoolLikes } from './world-pool/likes.js';
 export { POOL_CHECK_EVERY_MS, POOL_FIRST_CHECK_MS, createPoolFeedbackMonitor } from './world-pool/monitor.js';

@@ -158,13 +158,13 @@ describe('with a site for the draw count', () => {
     const after = await vaultState(page);
     const fish = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)).fish, DRAW_FISH_KEY);
     const used = fish.find((f) => f.name === 'Inky').inkStats.byInk[ink].pixels;
-    const drop = before.brush_ink[ink] - after.brush_ink[ink];
-    assert.ok(Number.isInteger(drop), `a whole number of pixels: ${drop}`);
-    assert.ok(drop >= used && drop < used + 1, `paid ${drop} for ${used} pixels`);
-    assert.equal(after.ink_consumed[ink], drop);
+    // The vault is charged the pixels as drawn, fractions and all.
+    assert.ok(!Number.isInteger(used), `a scribble leaves a fraction of a pixel: ${used}`);
+    assert.equal(after.brush_ink[ink], before.brush_ink[ink] - used);
+    assert.equal(after.ink_consumed[ink], used);
     // The bar shows what is left.
     const shown = await text(page, `#draw-fx [data-ink="${ink}"] .draw-ink-text`);
-    assert.match(shown, new RegExp(`· ${Math.floor(80000 - drop)} px$`));
+    assert.match(shown, new RegExp(`· ${Math.floor(after.brush_ink[ink])} px$`));
   });
 
   test('without WebGL 2 the bottles stay 2D, the 3D module is never fetched and no page error shows', async () => {

@@ -1,7 +1,12 @@
-// PNG chunks of our own: the private ancillary chunk that carries a work's
-// ink map, masks and ink statistics inside the uploaded picture.
+// PNG chunks of our own: the ancillary chunk that carries a work's ink map,
+// masks and ink statistics inside the uploaded picture.
 
-// The chunk type of that payload.
+// The chunk type of that payload. The name is the service's and stays as it
+// is, although by the PNG naming rules it is no private chunk: its third
+// letter is upper case, so the reserved bit is set, and strict checkers
+// such as pngcheck call every packed picture broken. Browsers and image
+// libraries skip it as an unknown ancillary chunk (lower-case first letter)
+// and read the picture.
 export const MR_META_CHUNK = 'mRmx';
 
 const SIGNATURE = Object.freeze([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -38,32 +43,33 @@ export function isPngBytes(bytes) {
   return bytes.length >= MIN_PNG_BYTES && SIGNATURE.every((b, i) => bytes[i] === b);
 }
 
-// The chunks of a PNG from offset 8: [{at, end, type}], and whether the walk
-// ran past the end of the data. The walk stops after IEND.
+// The chunks of a PNG from offset 8: [{at, end, type}], whether the walk
+// ran past the end of the data, and whether it reached IEND (where it
+// stops). A list that ends without IEND is a cut or broken picture.
 function walkChunks(bytes) {
   const chunks = [];
   let at = 8;
   while (at + 12 <= bytes.length) {
     const length = u32At(bytes, at);
     const end = at + 12 + length;
-    if (end > bytes.length) return { chunks, overrun: true };
+    if (end > bytes.length) return { chunks, overrun: true, ended: false };
     const type = typeAt(bytes, at + 4);
     chunks.push({ at, end, type });
     at = end;
-    if (type === 'IEND') break;
+    if (type === 'IEND') return { chunks, overrun: false, ended: true };
   }
-  return { chunks, overrun: false };
+  return { chunks, overrun: false, ended: false };
 }
 
 // Removes every chunk of the type; answers {bytes, payload}. The payload is
 // the data of such a chunk whose CRC matches, else null. Input that is not
-// a PNG, that runs past its end or that had nothing removed comes back as it
-// was; otherwise the result ends with IEND.
+// a PNG, that runs past its end, whose chunks do not end in IEND or that had
+// nothing removed comes back as it was; otherwise the result ends with IEND.
 export function extractPngChunk(bytes, type) {
   const unchanged = { bytes, payload: null };
   if (!isPngBytes(bytes)) return unchanged;
-  const { chunks, overrun } = walkChunks(bytes);
-  if (overrun) return unchanged;
+  const { chunks, overrun, ended } = walkChunks(bytes);
+  if (overrun || !ended) return unchanged;
   const kept = [];
   let payload = null;
   let removed = false;
@@ -102,9 +108,9 @@ export function encodePngChunk(type, data) {
 // IEND that a walk reaches.
 export function insertPngChunk(bytes, type, data) {
   if (!isPngBytes(bytes)) return null;
-  const { chunks, overrun } = walkChunks(bytes);
-  const iend = chunks.find((c) => c.type === 'IEND');
-  if (overrun || !iend) return null;
+  const { chunks, ended } = walkChunks(bytes);
+  if (!ended) return null;
+  const iend = chunks.at(-1);
   const chunk = encodePngChunk(type, data);
   const out = new Uint8Array(iend.end + chunk.length);
   out.set(bytes.subarray(0, iend.at), 0);

@@ -6,7 +6,7 @@
 // records are written back before the feedback handler hears of new
 // likes; every failure is silent and the next check tries again.
 import { readSettings } from '../lib/settings.js';
-import { fetchPoolList } from './list.js';
+import { fetchPoolList, poolRowsOf } from './list.js';
 import { tallyPoolLikes } from './likes.js';
 import { readSubmittedPoolFish, writeSubmittedPoolFish } from './records.js';
 
@@ -60,11 +60,13 @@ export function createPoolFeedbackMonitor({
     const controller = new AbortController();
     stopping = controller;
     try {
-      const rows = await fetchPoolList({ serviceOrigin: settings?.serviceOrigin, signal: controller.signal, fetch, setTimer, clearTimer });
+      const listed = await fetchPoolList({ serviceOrigin: settings?.serviceOrigin, signal: controller.signal, fetch, setTimer, clearTimer });
       if (controller.signal.aborted) return false;
       lastGood = now();
       // Read again: a fish sent while the list was on its way stays.
-      const tally = tallyPoolLikes(readSubmittedPoolFish(storage), rows);
+      const records = readSubmittedPoolFish(storage);
+      const ids = records.map((record) => record.id);
+      const tally = tallyPoolLikes(records, poolRowsOf(listed, ids));
       if (tally.changed) writeSubmittedPoolFish(tally.records, storage);
       if (tally.totalNewLikes > 0) tell({ totalNewLikes: tally.totalNewLikes, bonusKeys: tally.bonusKeys, items: tally.items });
       return true;

@@ -10,6 +10,8 @@
 
 #include "base/strict_json.hpp"
 #include "cloud/number_text.hpp"
+#include "support/files.hpp"
+#include "support/source_tree.hpp"
 
 namespace {
 
@@ -140,6 +142,24 @@ TEST(CanonicalJson, MembersAreSortedByTheirBytesWithoutWhiteSpace) {
     SCOPED_TRACE(c.json);
     for (CanonicalNumbers numbers : {CanonicalNumbers::safe_integers, CanonicalNumbers::page_numbers})
       EXPECT_EQ(canonical_json(parse(c.json), numbers), std::optional<std::string>(c.text));
+  }
+}
+
+// The table the page's canonical JSON test reads too: both sides must give
+// these texts byte for byte (digit keys, astral keys, keys between U+E000
+// and U+FFFF, the writers' escaping and numbers).
+TEST(CanonicalJson, SharedCasesGiveThePagesTextByteForByte) {
+  const std::string table_text =
+      test_support::read_bytes(test_support::source_path("tests/support/canonical-json-cases.json"));
+  const Json table = parse(table_text);
+  ASSERT_TRUE(table.contains("cases") && table["cases"].is_array() && !table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    const std::string name = c.at("name").get<std::string>();
+    SCOPED_TRACE(name);
+    const Json input = parse(c.at("json").get<std::string>());
+    const auto expected = std::optional<std::string>(c.at("text").get<std::string>());
+    EXPECT_EQ(canonical_json(input, CanonicalNumbers::page_numbers), expected);
+    if (c.at("safeIntegers").get<bool>()) EXPECT_EQ(canonical_json(input, CanonicalNumbers::safe_integers), expected);
   }
 }
 

@@ -30,6 +30,18 @@ test('the chunk table', async (t) => {
       same: true,
       payload: null,
     },
+    {
+      name: 'a packed picture cut by 4 bytes has no IEND: unchanged, no payload',
+      input: insertPngChunk(plain, MR_META_CHUNK, payload).slice(0, -4),
+      same: true,
+      payload: null,
+    },
+    {
+      name: 'a chunk list that stops without IEND: unchanged, no payload',
+      input: insertPngChunk(plain, MR_META_CHUNK, payload).slice(0, -12),
+      same: true,
+      payload: null,
+    },
     { name: 'bytes after IEND are dropped', input: pngBytes(4, 3, { extra: [chunk(MR_META_CHUNK, payload)], tail: [1, 2, 3, 4, 5] }), bytes: plain, payload },
     { name: 'nothing to remove: the input unchanged, tail included', input: pngBytes(4, 3, { tail: [9, 9] }), same: true, payload: null },
     { name: 'not a PNG: unchanged', input: Uint8Array.from([1, 2, 3, 4]), same: true, payload: null },
@@ -61,4 +73,14 @@ test('packing replaces an earlier payload chunk with the current one, right befo
   // With nothing to carry, the packed picture is the bare PNG.
   assert.deepEqual([...packWorkPng(fish('draw-b', { png: stale }))], [...plain]);
   assert.deepEqual([...packWorkPng(fish('draw-c', { png: dataUrl(tagged) }))], [...plain]);
+});
+
+// The service reads the payload by this exact name; it is ancillary (first
+// letter lower case), so picture readers skip it.
+test('the payload travels in the chunk the service names "mRmx", right before IEND', () => {
+  const packed = packWorkPng(fish('draw-a', { png: dataUrl(plain), inkMap: pngUrl(4, 3, { seed: 2 }) }));
+  const at = plain.length - 12;
+  assert.equal(MR_META_CHUNK, 'mRmx');
+  assert.equal(String.fromCharCode(...packed.slice(at + 4, at + 8)), 'mRmx');
+  assert.equal(packed[at + 4] & 0x20, 0x20, 'ancillary');
 });

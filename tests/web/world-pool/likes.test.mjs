@@ -41,7 +41,13 @@ test('new likes pay 150 keys each up to 900; likes that went down or are missing
     ],
   ];
   for (const [what, records, fish, bonus, likes, after] of cases) {
-    const tally = tallyPoolLikes(records, poolRowsOf({ fish }));
+    const tally = tallyPoolLikes(
+      records,
+      poolRowsOf(
+        { fish },
+        records.map((r) => r.id),
+      ),
+    );
     assert.equal(tally.bonusKeys, bonus, what);
     assert.equal(tally.totalNewLikes, likes, what);
     assert.deepEqual(
@@ -54,15 +60,19 @@ test('new likes pay 150 keys each up to 900; likes that went down or are missing
 });
 
 test('the feedback names each fish that got likes; a nameless record takes the listed name', () => {
+  const records = [record('a', 1, ''), record('b', 0, 'Bob'), record('c', 0, '')];
   const tally = tallyPoolLikes(
-    [record('a', 1, ''), record('b', 0, 'Bob'), record('c', 0, '')],
-    poolRowsOf({
-      fish: [
-        { id: 'a', likes: 3, name: 'Listed' },
-        { id: 'b', likes: 1, name: 'Other' },
-        { id: 'c', likes: 0, name: 'Cleo' },
-      ],
-    }),
+    records,
+    poolRowsOf(
+      {
+        fish: [
+          { id: 'a', likes: 3, name: 'Listed' },
+          { id: 'b', likes: 1, name: 'Other' },
+          { id: 'c', likes: 0, name: 'Cleo' },
+        ],
+      },
+      records.map((r) => r.id),
+    ),
   );
   assert.deepEqual(tally.items, [
     { id: 'a', name: 'Listed', delta: 2, likes: 3 },
@@ -75,14 +85,18 @@ test('the feedback names each fish that got likes; a nameless record takes the l
   assert.equal(tally.changed, true, 'a name alone is a change to write');
 });
 
-test('the list reads at most 200 rows, drops rows without an id and cuts names to 40 characters', () => {
+test("the list gives the rows of the player's ids from anywhere in it, the first of each, and cuts names to 40 characters", () => {
   const fish = Array.from({ length: 250 }, (_, i) => ({ id: `f${i}`, likes: 1 }));
   fish[3] = { id: '', likes: 1 };
   fish[4] = null;
   fish[5] = { id: 12, likes: 1, name: `  ${'名'.repeat(50)}` };
-  const rows = poolRowsOf({ fish });
-  assert.equal(rows.length, 198);
-  assert.equal(rows.at(-1).id, 'f199');
-  assert.deepEqual(rows[3], { id: '12', likes: 1, name: '名'.repeat(40) });
-  for (const answer of [null, {}, { fish: {} }, { fish: 'x' }, []]) assert.equal(poolRowsOf(answer), null, JSON.stringify(answer));
+  fish[240] = { id: ' f249 ', likes: 7 };
+  const rows = poolRowsOf({ fish }, ['f249', '12', 'f3', 'f1', 'missing']);
+  assert.deepEqual(rows, [
+    { id: 'f1', likes: 1, name: '' },
+    { id: '12', likes: 1, name: '名'.repeat(40) },
+    { id: 'f249', likes: 7, name: '' },
+  ]);
+  assert.deepEqual(poolRowsOf({ fish }, []), []);
+  for (const answer of [null, {}, { fish: {} }, { fish: 'x' }, []]) assert.equal(poolRowsOf(answer, ['a']), null, JSON.stringify(answer));
 });

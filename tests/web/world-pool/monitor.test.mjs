@@ -174,6 +174,19 @@ test('seven new likes in one check give 900 keys, and the records are written be
   assert.deepEqual(page.heard, [], 'the same likes pay once');
 });
 
+test("the user's fish are found anywhere in the list: one at row 231 of 251 is credited", async () => {
+  const fish = Array.from({ length: 251 }, (_, i) => ({ id: `other-${i}`, likes: 40, name: 'x'.repeat(200) }));
+  fish[230] = { id: 'deep', likes: 3, name: 'Deep' };
+  service.route(LIST, listing(...fish));
+  const page = setUp({ records: [record('deep', 0)] });
+  assert.equal(await page.monitor.checkNow(), true);
+  assert.deepEqual(page.lastLikes(), [3]);
+  assert.deepEqual(
+    page.heard.map((h) => h.feedback),
+    [{ totalNewLikes: 3, bonusKeys: 450, items: [{ id: 'deep', name: 'deep', delta: 3, likes: 3 }] }],
+  );
+});
+
 test('likes that went down keep the counted number and pay nothing until they pass it', async () => {
   const page = setUp({ records: [record('a', 8)] });
   service.route(LIST, listing({ id: 'a', likes: 3 }));

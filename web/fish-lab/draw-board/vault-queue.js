@@ -18,9 +18,11 @@ export const inkBridgeError = () => new Error(INK_BRIDGE);
 // A view that knows about inks carries the starter step.
 export const supportsInks = (view) => isRecord(view) && view.starter_step !== undefined && view.starter_step !== null;
 
-// Every amount rounded up to a whole pixel, but never above what the bag
-// holds when the bag covers the amount itself (a bag of 5000.5 pays 5000.5
-// for 5000.2, not 5001). Amounts that are no number of pixels are left out.
+// The cloud's spend: every amount rounded up to a whole pixel, but never
+// above what the bag holds when the bag covers the amount itself (a bag of
+// 5000.5 pays 5000.5 for 5000.2, not 5001). Amounts that are no number of
+// pixels are left out. The host takes fractions and is sent the amounts as
+// they are.
 export function roundedSpend(ink, bag = {}) {
   const out = {};
   for (const [id, raw] of Object.entries(isRecord(ink) ? ink : {})) {
@@ -103,7 +105,7 @@ export function createVaultQueue(deps) {
     setView(state);
     if (!action) return state;
     if (!supportsInks(state)) throw inkBridgeError();
-    const spent = action.kind === 'spend' ? roundedSpend(action.ink, state.brush_ink) : null;
+    const spent = action.kind === 'spend' ? action.ink : null;
     const reply = await hostAction(action, spent);
     if (isRecord(reply?.snapshot)) setView(reply.snapshot);
     if (action.kind === 'open') onOpened(reply, view());

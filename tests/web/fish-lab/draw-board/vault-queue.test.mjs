@@ -1,6 +1,6 @@
 // The board's vault calls through the port, against a fake host and a fake
 // cloud: the one bag migrate, the cloud routes and their request ids, the
-// daily claim that was already made, spends rounded up, the order of
+// daily claim that was already made, cloud spends rounded up, the order of
 // calls, the ink bridge failure and the draw count sent after a pack.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
@@ -101,16 +101,16 @@ describe('the earlier bag goes to the host once', () => {
 });
 
 describe('host actions', () => {
-  test('spends go out rounded up to whole pixels, the work id stays here, and the ledger records them', async () => {
+  test('the host is charged the amounts as they are, the work id stays here, and the ledger records them', async () => {
     const storage = memoryStorage();
     const host = fakeHost({
       vault_get_state: hostView({ ink_consumed: undefined }),
-      spend: (args) => ({ snapshot: hostView({ ink_consumed: undefined, brush_ink: args.action.ink }) }),
+      spend: { snapshot: hostView({ ink_consumed: undefined, brush_ink: {} }) },
     });
     const port = createVaultPort(portContext(host.invoke), storage);
-    await port.spend({ t1_pearl_aqua: 100.2, t2_neon_cyan: 0.5 }, 'draw-1');
-    assert.deepEqual(host.named('spend')[0].args, { action: { kind: 'spend', ink: { t1_pearl_aqua: 101, t2_neon_cyan: 1 } } });
-    assert.deepEqual(JSON.parse(storage.getItem('marevo.m31.ink-consumed.vault')), { t1_pearl_aqua: 101, t2_neon_cyan: 1 });
+    await port.spend({ t1_pearl_aqua: 1000.2, t2_neon_cyan: 0.5 }, 'draw-1');
+    assert.deepEqual(host.named('spend')[0].args, { action: { kind: 'spend', ink: { t1_pearl_aqua: 1000.2, t2_neon_cyan: 0.5 } } });
+    assert.deepEqual(JSON.parse(storage.getItem('marevo.m31.ink-consumed.vault')), { t1_pearl_aqua: 1000.2, t2_neon_cyan: 0.5 });
   });
 
   const rounding = [
