@@ -12,7 +12,6 @@
 
 #include "app/writer_steps.hpp"
 #include "cloud/cloud_bridge.hpp"
-#include "economy/brush_vault/typing_credit.hpp"
 #include "economy/typing_counter/key_hook.hpp"
 #include "economy/typing_counter/key_writer.hpp"
 #include "platform/clock.hpp"
@@ -88,12 +87,9 @@ void BM_KeyWriterCycle(benchmark::State& state) {
   typing_counter::WriterSteps steps;
   steps.unix_ms = platform::unix_time_ms;
   steps.cat_live = app::cat_app_live_now;
-  steps.pay_wallet = app::pay_typing_copper;
+  app::pay_wallet_then_vault(steps, *vault);
   // A new day each cycle, so the daily cap never stops the saves.
   steps.utc_day = [&day]() -> base::Result<std::uint64_t> { return day++; };
-  steps.credit_vault = [&](std::uint64_t keys, std::uint64_t d) {
-    return brush_vault::credit_typing_to_vault(*vault, keys, d);
-  };
   steps.announce_vault_saved = [] {};
   steps.start_typing_report = [] {};
 

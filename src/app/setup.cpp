@@ -11,6 +11,7 @@
 #include "base/report.hpp"
 #include "catlink/sync_folder.hpp"
 #include "catlink/sync_temporaries.hpp"
+#include "catlink/wallet_settlement.hpp"
 #include "cloud/cloud_bridge.hpp"
 #include "cloud/credentials_file.hpp"
 #include "desktop/autostart.hpp"
@@ -68,6 +69,15 @@ base::Status migrate_earlier_identity(Setup& s) {
   return base::Status::success();
 }
 
+// A wallet payment and the vault change it paid for that a stop came
+// between are made whole, before the temporary files that tell how far
+// they got are cleaned away.
+base::Status settle_unfinished_payments(Setup& s) {
+  catlink::settle_pending_pairs(s.app.state<closed_vault::ClosedVault>(), catlink::sync_dir(),
+                                catlink::system_settlement_calls());
+  return base::Status::success();
+}
+
 // What saves killed mid-write left behind in the folders we write.
 base::Status remove_stale_temporaries(Setup& s) {
   const std::string_view targets[] = {desktop::kTankPrefsFileName, desktop::kLanguageFileName,
@@ -75,6 +85,7 @@ base::Status remove_stale_temporaries(Setup& s) {
                                       cloud::kCredentialsFileName};
   platform::remove_stale_temporary_files(s.folders.local, targets);
   closed_vault::remove_stale_vault_temporaries(s.app.state<closed_vault::ClosedVault>());
+  catlink::remove_stale_settlement_temporaries(s.app.state<closed_vault::ClosedVault>());
   if (auto sync = catlink::sync_dir()) catlink::remove_stale_sync_temporaries(*sync);
   return base::Status::success();
 }
@@ -224,6 +235,7 @@ base::Status restore_wallpaper_mode(Setup& s) {
 constexpr Step kSteps[] = {
     resolve_folders,
     migrate_earlier_identity,
+    settle_unfinished_payments,
     remove_stale_temporaries,
     grant_starter,
     restore_tank_state,

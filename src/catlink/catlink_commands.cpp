@@ -7,6 +7,7 @@
 #include "catlink/raid_records.hpp"
 #include "catlink/sync_folder.hpp"
 #include "catlink/wallet.hpp"
+#include "commands/args.hpp"
 #include "commands/caller_checks.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "platform/clock.hpp"
@@ -70,14 +71,17 @@ struct RaidArgs {
 
 RaidArgs read_raid_args(commands::ArgReader& a) {
   RaidArgs args;
-  args.raid_id = a.string("raidId");
-  args.target_name = a.string("targetName");
+  args.raid_id = a.record<std::string>("raidId", read_raid_id);
+  args.target_name = a.record<std::string>("targetName", read_raid_name);
   args.started_at = a.uint64("startedAt");
   args.ends_at = a.uint64("endsAt");
   return args;
 }
 
 JsonResult raid_set_cat_away(commands::CommandCall& call, RaidArgs args) {
+  if (*args.ends_at < *args.started_at)
+    return JsonResult::failure(
+        commands::invalid_argument_error(call.args.command(), "endsAt", "the raid would end before it starts"));
   return write_cat_away_for(
       call, cat_away_on_raid(std::move(*args.raid_id), std::move(*args.target_name), *args.started_at, *args.ends_at));
 }
@@ -95,9 +99,10 @@ void register_catlink_commands(commands::CommandRegistry& registry) {
                commands::read_then_run([](commands::ArgReader& a) { return a.string("pool"); }, wallet_fish_ink_draw));
   registry.add("raid_cat_profile", raid_cat_profile);
   registry.add("raid_set_cat_away", commands::read_then_run(read_raid_args, raid_set_cat_away));
-  registry.add(
-      "raid_clear_cat_away",
-      commands::read_then_run([](commands::ArgReader& a) { return a.optional_string("report"); }, raid_clear_cat_away));
+  registry.add("raid_clear_cat_away",
+               commands::read_then_run(
+                   [](commands::ArgReader& a) { return a.optional_record<std::string>("report", read_raid_report); },
+                   raid_clear_cat_away));
 }
 
 }  // namespace catlink

@@ -16,12 +16,12 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "catlink/sync_folder.hpp"
+#include "catlink/sync_records.hpp"
 #include "catlink/sync_rename.hpp"
 #include "platform/screen_rect.hpp"
 
 namespace catlink {
 
-inline constexpr const char* kFishGlassFile = "fish-glass.json";
 // A longer fish-glass.json is not read.
 inline constexpr std::size_t kFishGlassMaxBytes = 8192;
 inline constexpr const char* kRenameFailed = "rename failed";

@@ -8,6 +8,7 @@
 
 #include "base/report.hpp"
 #include "economy/brush_vault/brush_actions.hpp"
+#include "economy/brush_vault/random_below.hpp"
 #include "platform/clock.hpp"
 
 namespace catlink {
@@ -72,13 +73,11 @@ struct Payment {
   WalletView wallet;
 };
 
-base::Result<Payment> pay(const std::filesystem::path& folder, const Pool& pool, std::uint64_t now_ms,
-                          const SyncRenameOps& ops) {
-  using Out = base::Result<Payment>;
-  Payment payment;
-  // Worked out anew from the wallet as it is whenever the change starts
-  // again.
-  base::Status paid = change_wallet(
+// Pays into `payment`, worked out anew from the wallet as it is whenever
+// the change starts again.
+base::Status pay(const std::filesystem::path& folder, const Pool& pool, std::uint64_t now_ms, Payment& payment,
+                 const SyncRenameOps& ops) {
+  return change_wallet(
       folder,
       [&](LoadedWallet& loaded) {
         if (loaded.file == WalletFile::unreadable) {
@@ -101,31 +100,6 @@ base::Result<Payment> pay(const std::filesystem::path& folder, const Pool& pool,
         }
         w.updated_at = now_ms;
         payment.wallet = wallet_view(w);
-        return base::Status::success();
-      },
-      ops);
-  if (!paid) return Out::failure(paid.error());
-  return payment;
-}
-
-// Gives the payment back to the wallet as it is now (a credit or the cat
-// application may have changed it since); updatedAt stays.
-void refund(const std::filesystem::path& folder, const Pool& pool, const Payment& payment, const SyncRenameOps& ops) {
-  (void)change_wallet(
-      folder,
-      [&](LoadedWallet& loaded) {
-        if (loaded.file == WalletFile::unreadable) {
-          base::report_error("the ink draw could not give its payment back: " + unreadable_wallet_error(loaded));
-          return base::Status::failure(kWalletUnavailable);
-        }
-        WalletRecord& w = loaded.record;
-        if (payment.used_ticket) {
-          std::uint32_t& tickets = w.*pool.tickets;
-          if (tickets < kU32Max) tickets += 1;
-        } else {
-          w.copper = payment.cost > kU64Max - w.copper ? kU64Max : w.copper + payment.cost;
-          if (pool.silver && w.starter_fish_draws > 0) w.starter_fish_draws -= 1;
-        }
         return base::Status::success();
       },
       ops);
@@ -177,26 +151,46 @@ base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, co
 base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
                                             std::string_view pool_name, const InkRoll& roll, std::uint64_t now_ms,
                                             const SyncRenameOps& ops) {
+  SettlementCalls calls = system_settlement_calls();
+  calls.wallet = ops;
+  return fish_ink_draw(vault, folder, pool_name, roll, now_ms, calls);
+}
+
+base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
+                                            std::string_view pool_name, const InkRoll& roll, std::uint64_t now_ms,
+                                            const SettlementCalls& calls) {
   using Out = base::Result<FishInkDrawView>;
   const auto pool = pool_named(pool_name);
   if (!pool) return Out::failure(kInvalidPool);
-  auto payment = pay(folder, *pool, now_ms, ops);
-  if (!payment) return Out::failure(payment.error());
+  auto one_draw_at_a_time = lock_settlement(SettlementKind::ink_draw);
+  auto pair = start_settlement(vault, SettlementKind::ink_draw);
+  if (!pair) return Out::failure(brush_vault::kOsRngFailed);
+  pair->note.silver = pool->silver;
+  Payment payment;
+  const auto noted_payment = [&payment](SettlementNote& note) {
+    note.used_ticket = payment.used_ticket;
+    note.cost_copper = payment.cost;
+  };
+  if (auto paid = pay(folder, *pool, now_ms, payment, noting_wallet_renames(*pair, calls.wallet, noted_payment)); !paid)
+    return Out::failure(pair->error.empty() ? paid.error() : pair->error);
   const TierPick tier = pool->silver ? silver_tier(roll.r) : mystic_tier(roll.r);
-  auto drawn = brush_vault::draw_ink_in_tier(vault, tier.tier, roll.pick);
+  auto drawn = calls.draw_ink(vault, tier.tier, roll.pick, noting_vault_save(*pair));
   if (!drawn) {
-    refund(folder, *pool, payment.value(), ops);
+    if (auto refunded = refund_ink_payment_noted(*pair, folder, calls); !refunded)
+      base::report_error("the ink draw could not give its payment back, the next start tries again: " +
+                         refunded.error());
     return Out::failure(drawn.error());
   }
+  remove_settlement_note(*pair);
   return FishInkDrawView{
       .pool = std::string(pool_name),
       .ink_id = drawn->ink,
       .is_new = drawn->is_new,
       .ink_tier = tier.tier,
       .ink_label = std::string(tier.label),
-      .used_ticket = payment->used_ticket,
-      .cost_copper = payment->cost,
-      .wallet = payment->wallet,
+      .used_ticket = payment.used_ticket,
+      .cost_copper = payment.cost,
+      .wallet = payment.wallet,
   };
 }
 

@@ -10,6 +10,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "catlink/wallet.hpp"
+#include "catlink/wallet_settlement.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 
 namespace catlink {
@@ -57,11 +58,16 @@ base::Json fish_ink_draw_json(const FishInkDrawView& view);
 // The payment is saved before the vault is touched, as a change_wallet, so
 // a wallet the cat application wrote meanwhile is paid from as it is now;
 // the wallet lock is held for the payment and for a refund, never around
-// the vault step. `ops` reach the system for the wallet's saves.
+// the vault step. The pair is noted as wallet_settlement.hpp says, so a
+// stop between the two saves is settled at the next start. `ops` reach
+// the system for the wallet's saves; `calls` for those and the vault step.
 base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
                                             std::string_view pool, const InkRoll& roll, std::uint64_t now_ms);
 base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
                                             std::string_view pool, const InkRoll& roll, std::uint64_t now_ms,
                                             const SyncRenameOps& ops);
+base::Result<FishInkDrawView> fish_ink_draw(closed_vault::ClosedVault& vault, const std::filesystem::path& folder,
+                                            std::string_view pool, const InkRoll& roll, std::uint64_t now_ms,
+                                            const SettlementCalls& calls);
 
 }  // namespace catlink

@@ -4,6 +4,7 @@
 
 #include "base/json_record.hpp"
 #include "base/strict_json.hpp"
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 
 namespace catlink {
@@ -19,7 +20,65 @@ base::Result<std::vector<std::string>> read_strings(const Json& value) {
 
 bool fresh(std::uint64_t ts, std::uint64_t now_ms) { return ts <= now_ms && now_ms - ts <= kCatProfileFreshMs; }
 
+// A string of at most `max` in the count `measure` gives.
+template <class Measure>
+base::Result<std::string> read_bounded(const Json& value, std::size_t max, const char* unit, Measure&& measure) {
+  using Out = base::Result<std::string>;
+  auto text = base::read_string(value);
+  if (!text) return text;
+  if (text->size() > 4 * max) return Out::failure("longer than " + std::to_string(max) + " " + unit);
+  const std::optional<std::u32string> points = base::decode_utf8(*text);
+  if (!points) return Out::failure("not UTF-8 text");
+  if (measure(*text, *points) > max) return Out::failure("longer than " + std::to_string(max) + " " + unit);
+  return text;
+}
+
+std::size_t utf16_units(const std::string&, const std::u32string& points) {
+  std::size_t units = 0;
+  for (char32_t point : points) units += point > 0xFFFF ? 2 : 1;
+  return units;
+}
+
+// What a refused write should say when a link is in its way: the record's
+// own name taken by a link (never written through), or the nearest part of
+// its path that is there being a link that leads nowhere. The system's
+// words for these ("File exists", "Too many levels of symbolic links") do
+// not say which name is wrong.
+std::optional<std::string> link_in_the_way(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  for (fs::path part = file; !part.empty(); part = part.parent_path()) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(part, error);
+    if (error || status.type() == fs::file_type::not_found) {
+      if (part == part.parent_path()) break;
+      continue;
+    }
+    if (!fs::is_symlink(status)) return std::nullopt;
+    const bool dangling = !fs::exists(part, error) && !error;
+    if (part == file)
+      return file.string() + " is a symbolic link" + (dangling ? " to a missing target" : "") +
+             "; the record is never written through a link";
+    if (dangling) return part.string() + " is a symbolic link to a missing target";
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+base::Result<std::string> read_raid_id(const Json& value) {
+  return read_bounded(value, kRaidIdMaxUnits, "characters", utf16_units);
+}
+
+base::Result<std::string> read_raid_name(const Json& value) {
+  return read_bounded(value, kRaidNameMaxChars, "characters",
+                      [](const std::string&, const std::u32string& points) { return points.size(); });
+}
+
+base::Result<std::string> read_raid_report(const Json& value) {
+  return read_bounded(value, kRaidReportMaxBytes, "bytes",
+                      [](const std::string& text, const std::u32string&) { return text.size(); });
+}
 
 base::Result<CatProfileSnapshot> parse_cat_profile(std::string_view text) {
   using Out = base::Result<CatProfileSnapshot>;
@@ -95,8 +154,11 @@ std::string cat_away_json(const CatAwayCommand& c) {
 }
 
 base::Status write_cat_away(const std::filesystem::path& file, const CatAwayCommand& command) {
-  if (auto made = platform::create_directories(file.parent_path()); !made) return made;
-  return platform::write_file_atomically(file, cat_away_json(command), platform::LinkPolicy::never_follow);
+  base::Status written = platform::create_directories(file.parent_path());
+  if (written)
+    written = platform::write_file_atomically(file, cat_away_json(command), platform::LinkPolicy::never_follow);
+  if (!written) return base::Status::failure(link_in_the_way(file).value_or(written.error()));
+  return written;
 }
 
 }  // namespace catlink

@@ -11,11 +11,11 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "catlink/sync_records.hpp"
 
 namespace catlink {
 
 inline constexpr const char* kCatProfileFile = "cat-profile.json";
-inline constexpr const char* kCatAwayFile = "cat-away.json";
 // A longer cat-profile.json is not a profile: the cat application writes a
 // name, a skin and a few accessories.
 inline constexpr std::size_t kCatProfileMaxBytes = 64 * 1024;
@@ -58,6 +58,18 @@ struct CatAwayCommand {
   std::optional<std::string> last_report;  // the key is left out without one
   bool operator==(const CatAwayCommand&) const = default;
 };
+
+// What the pages send, and so what the away record may hold: a raid id as
+// the raid client takes one (counted as the pages count, in UTF-16 units),
+// a name as it cuts one (characters), and an outcome of a sentence or two.
+inline constexpr std::size_t kRaidIdMaxUnits = 128;
+inline constexpr std::size_t kRaidNameMaxChars = 64;
+inline constexpr std::size_t kRaidReportMaxBytes = 4096;
+
+// The arguments' readers: the string, or why it is refused.
+base::Result<std::string> read_raid_id(const base::Json& value);
+base::Result<std::string> read_raid_name(const base::Json& value);
+base::Result<std::string> read_raid_report(const base::Json& value);
 
 // The cat away on the raid `raid_id` at `target_name` from `started_at`
 // until `ends_at`.

@@ -2,15 +2,17 @@
 
 #include <string_view>
 
-#include "catlink/fish_glass.hpp"
-#include "catlink/wallet.hpp"
+#include "catlink/sync_records.hpp"
 #include "platform/files.hpp"
 
 namespace catlink {
 
 void remove_stale_sync_temporaries(const std::filesystem::path& folder) {
-  platform::remove_stale_temporary_files(
-      folder, [](std::string_view stem) { return stem == kWalletFile || is_fish_glass_temporary_stem(stem); });
+  platform::remove_stale_temporary_files(folder, [](std::string_view stem) {
+    for (const WrittenSyncRecord& record : written_sync_records())
+      if (record.is_temporary_stem(stem)) return true;
+    return false;
+  });
 }
 
 }  // namespace catlink

@@ -241,14 +241,22 @@ Json wallet_view_json(const WalletView& v) {
 }
 
 base::Status credit_typing_copper(const std::filesystem::path& folder, std::uint64_t copper, std::uint64_t now_ms) {
-  return change_wallet(folder, [&](LoadedWallet& loaded) {
-    if (loaded.file == WalletFile::unreadable) return base::Status::failure(unreadable_wallet_error(loaded));
-    WalletRecord& w = loaded.record;
-    w.copper = saturating_add(w.copper, copper);
-    w.total_earned_copper = saturating_add(w.total_earned_copper, copper);
-    w.updated_at = now_ms;
-    return base::Status::success();
-  });
+  return credit_typing_copper(folder, copper, now_ms, system_sync_rename_ops());
+}
+
+base::Status credit_typing_copper(const std::filesystem::path& folder, std::uint64_t copper, std::uint64_t now_ms,
+                                  const SyncRenameOps& ops) {
+  return change_wallet(
+      folder,
+      [&](LoadedWallet& loaded) {
+        if (loaded.file == WalletFile::unreadable) return base::Status::failure(unreadable_wallet_error(loaded));
+        WalletRecord& w = loaded.record;
+        w.copper = saturating_add(w.copper, copper);
+        w.total_earned_copper = saturating_add(w.total_earned_copper, copper);
+        w.updated_at = now_ms;
+        return base::Status::success();
+      },
+      ops);
 }
 
 }  // namespace catlink

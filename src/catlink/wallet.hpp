@@ -13,11 +13,11 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "catlink/sync_records.hpp"
 #include "catlink/sync_rename.hpp"
 
 namespace catlink {
 
-inline constexpr const char* kWalletFile = "wallet.json";
 // A longer wallet.json is not one this program reads (or replaces).
 inline constexpr std::size_t kWalletMaxBytes = 4 * 1024 * 1024;
 
@@ -121,5 +121,7 @@ base::Json wallet_view_json(const WalletView& view);
 // `copper` (saturating), updatedAt becomes `now_ms`. An unreadable wallet
 // is left as it is and answered as an error.
 base::Status credit_typing_copper(const std::filesystem::path& folder, std::uint64_t copper, std::uint64_t now_ms);
+base::Status credit_typing_copper(const std::filesystem::path& folder, std::uint64_t copper, std::uint64_t now_ms,
+                                  const SyncRenameOps& ops);
 
 }  // namespace catlink

@@ -18,10 +18,46 @@ std::optional<PictureSize> png_size(std::string_view b) {
   return PictureSize{big32(b, 16), big32(b, 20)};
 }
 
-// The logical screen: every frame is drawn within it.
+// Bytes of the colour table that a packed field's top bit announces.
+std::size_t gif_colour_table(std::uint32_t packed) { return packed & 0x80 ? std::size_t{3} << ((packed & 7) + 1) : 0; }
+
+// The first sub-block after `at`'s chain of sub-blocks (ended by a zero
+// length); past the end when the data is cut short.
+std::size_t skip_gif_sub_blocks(std::string_view b, std::size_t at) {
+  while (at < b.size()) {
+    const std::uint32_t length = byte_at(b, at);
+    at += 1 + length;
+    if (length == 0) break;
+  }
+  return at;
+}
+
+// The logical screen alone does not bound what a decoder allocates: a frame
+// may declare itself larger, or lie outside it. So every block is walked
+// and the answer is the extent of the screen and of every frame. Each step
+// moves forward, so the walk ends; data cut short between blocks is taken
+// as it is (decoders show what arrived), an unknown block is malformed.
 std::optional<PictureSize> gif_size(std::string_view b) {
-  if (b.size() < 10) return std::nullopt;
-  return PictureSize{little16(b, 6), little16(b, 8)};
+  if (b.size() < 13) return std::nullopt;
+  PictureSize extent{little16(b, 6), little16(b, 8)};
+  std::size_t at = 13 + gif_colour_table(byte_at(b, 10));
+  while (at < b.size()) {
+    const std::uint32_t block = byte_at(b, at);
+    if (block == 0x3B) break;  // trailer
+    if (block == 0x21) {       // extension: its label, then sub-blocks
+      at = skip_gif_sub_blocks(b, at + 2);
+      continue;
+    }
+    if (block != 0x2C) return std::nullopt;
+    if (at + 10 > b.size()) return std::nullopt;  // a frame whose size is cut off
+    const std::uint32_t right = little16(b, at + 1) + little16(b, at + 5);
+    const std::uint32_t bottom = little16(b, at + 3) + little16(b, at + 7);
+    if (right > extent.width) extent.width = right;
+    if (bottom > extent.height) extent.height = bottom;
+    // The frame's colour table and its code size byte, then its data.
+    at = skip_gif_sub_blocks(b, at + 10 + gif_colour_table(byte_at(b, at + 9)) + 1);
+  }
+  return extent;
 }
 
 // The info header's size tells the old 16-bit form from the later ones; a

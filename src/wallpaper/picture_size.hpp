@@ -17,8 +17,9 @@ struct PictureSize {
   std::uint32_t height = 0;
 };
 
-// The size a "png", "jpeg", "bmp", "gif" or "webp" picture declares; none
-// when its header is cut short or malformed.
+// The size a "png", "jpeg", "bmp", "gif" or "webp" picture declares (for a
+// gif, the extent of its screen and of all its frames); none when its
+// header is cut short or malformed.
 std::optional<PictureSize> picture_size(std::string_view type, std::string_view bytes);
 
 // Whether a picture of that size may be decoded: neither side empty or past

@@ -365,7 +365,7 @@ base::Result<bool> credit_typing_keys(LocalInventory& inventory, std::uint64_t k
 }
 
 base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
-                                       const InkRules& rules) {
+                                       const InkRules& rules, const closed_vault::BeforeVaultSave& before_save) {
   using Out = base::Result<InkDraw>;
   auto opened = closed_vault::open_closed_vault(vault);
   if (!opened) return Out::failure(opened.error());
@@ -376,13 +376,16 @@ base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::ui
     return roll % std::max<std::uint64_t>(sum, 1);
   });
   if (!draw) return Out::failure(draw.error());
+  if (before_save)
+    if (auto ready = before_save(inventory.revision); !ready) return Out::failure(ready.error());
   auto saved = closed_vault::save_opened_vault(opened.value());
   if (!saved) return Out::failure(saved.error());
   return InkDraw{draw->ink, draw->is_new};
 }
 
-base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll) {
-  return draw_ink_in_tier(vault, tier, roll, ink_rules());
+base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
+                                       const closed_vault::BeforeVaultSave& before_save) {
+  return draw_ink_in_tier(vault, tier, roll, ink_rules(), before_save);
 }
 
 }  // namespace brush_vault

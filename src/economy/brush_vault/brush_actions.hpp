@@ -12,6 +12,7 @@
 #include "base/result.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
+#include "economy/closed_vault/vault_opening.hpp"
 #include "economy/closed_vault/vault_records.hpp"
 
 namespace brush_vault {
@@ -84,9 +85,11 @@ struct InkDraw {
   bool is_new = false;
 };
 
-// An ink of `tier` picked by the caller's roll, granted and saved.
+// An ink of `tier` picked by the caller's roll, granted and saved;
+// `before_save`, when set, runs under the vault lock just before the save.
 base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
-                                       const InkRules& rules);
-base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll);
+                                       const InkRules& rules, const closed_vault::BeforeVaultSave& before_save = {});
+base::Result<InkDraw> draw_ink_in_tier(closed_vault::ClosedVault& vault, std::uint8_t tier, std::uint32_t roll,
+                                       const closed_vault::BeforeVaultSave& before_save = {});
 
 }  // namespace brush_vault

@@ -2,7 +2,9 @@
 // The first half of every vault operation's load-change-save cycle, and its
 // save: the vault lock taken, the catalog's seal checked, the file loaded and
 // the inventory to change made from it.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "base/guarded.hpp"
 #include "base/result.hpp"
@@ -25,6 +27,12 @@ struct OpenedVault {
 
 // Under the lock: the seal's, the path's or the load's failure, in that order.
 base::Result<OpenedVault> open_closed_vault(ClosedVault& vault);
+
+// A caller's step run under the vault lock just before a save, given the
+// revision the save replaces (0 for a vault never saved): what pays for the
+// change notes it there. Its failure is the operation's, and nothing is
+// saved.
+using BeforeVaultSave = std::function<base::Status(std::uint64_t replaced_revision)>;
 
 // Saves `opened.inventory` (moved out) beside the loaded snapshot and answers
 // the view of what was written.

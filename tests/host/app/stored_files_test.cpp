@@ -221,9 +221,9 @@ TEST(StoredFilesAtStart, LinksAtTemporaryNamesAreNeverFollowed) {
   EXPECT_EQ(Json::parse(test_support::read_bytes(h.data_folder() / "tank-prefs.json"))["light_mode"], "night");
 }
 
-// The sync folder's too: what our saves of the wallet and the glass record
-// left there when the program died goes at start; the cat application's
-// files, young files and links stay.
+// The sync folder's too: what our saves of the wallet, the glass record and
+// the away record left there when the program died goes at start; the cat
+// application's files, young files and links stay.
 TEST(StoredFilesAtStart, StaleTemporariesInTheSyncFolderGo) {
   test_support::TankHarness h;
   const fs::path local = h.data_folder().parent_path();
@@ -231,7 +231,8 @@ TEST(StoredFilesAtStart, StaleTemporariesInTheSyncFolderGo) {
   const fs::path sync = *catlink::sync_dir();
   fs::create_directories(sync);
   const std::vector<std::string> stale = {".wallet.json.00112233445566ff.tmp",
-                                          ".fish-glass.4242.1700000000000.3.00112233445566ff.tmp"};
+                                          ".fish-glass.4242.1700000000000.3.00112233445566ff.tmp",
+                                          ".cat-away.json.00112233445566ff.tmp"};
   const std::vector<std::string> kept = {
       ".wallet.json.fedcba9876543210.tmp",          // young: a writer may be at work
       ".cat-window.json.00112233445566ff.tmp",      // the cat application's

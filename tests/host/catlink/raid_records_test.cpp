@@ -30,6 +30,12 @@ std::vector<std::string> keys_of(const Json& object) {
   return keys;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -221,6 +227,50 @@ TEST_F(RaidRecords, RefusalsWriteNothing) {
   EXPECT_FALSE(fs::exists(home_ / "roaming"));
 }
 
+TEST_F(RaidRecords, TheRecordIsBoundedAsThePagesBoundIt) {
+  const auto with = [](const char* key, Json value) {
+    Json args = set_args();
+    args[key] = std::move(value);
+    return args;
+  };
+  std::string emoji_id(126, 'a');
+  emoji_id += "\xF0\x9F\x90\x9F";  // one character, two UTF-16 units
+  struct Case {
+    const char* what;
+    const char* command;
+    Json args;
+    const char* refused;  // the argument refused, or "" when written
+  };
+  const Case cases[] = {
+      {"an id of 128", "raid_set_cat_away", with("raidId", std::string(128, 'i')), ""},
+      {"an id of 128 two-byte characters", "raid_set_cat_away", with("raidId", repeated("\xC3\xA9", 128)), ""},
+      {"an id of 129", "raid_set_cat_away", with("raidId", std::string(129, 'i')), "raidId"},
+      {"an id of 129 UTF-16 units", "raid_set_cat_away", with("raidId", emoji_id + "a"), "raidId"},
+      {"a name of 64 characters", "raid_set_cat_away", with("targetName", repeated("\xE7\x8C\xAB", 64)), ""},
+      {"a name of 65", "raid_set_cat_away", with("targetName", std::string(65, 'n')), "targetName"},
+      {"a window of no length", "raid_set_cat_away", with("endsAt", 1000), ""},
+      {"a window ending before it starts", "raid_set_cat_away", with("endsAt", 999), "endsAt"},
+      {"a report of 4096 bytes", "raid_clear_cat_away", {{"report", std::string(4096, 'r')}}, ""},
+      {"a report of 4097", "raid_clear_cat_away", {{"report", std::string(4097, 'r')}}, "report"},
+      {"a report of 30 MB", "raid_clear_cat_away", {{"report", std::string(30'000'000, 'r')}}, "report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home_ / "roaming");
+    auto reply = call(c.command, c.args);
+    if (!*c.refused) {
+      ASSERT_TRUE(reply.ok()) << reply.error();
+      EXPECT_TRUE(fs::is_regular_file(sync() / catlink::kCatAwayFile));
+      continue;
+    }
+    ASSERT_FALSE(reply.ok());
+    EXPECT_TRUE(reply.error().starts_with(commands::invalid_argument_error(c.command, c.refused, "")))
+        << reply.error().substr(0, 200);
+    EXPECT_LT(reply.error().size(), 300u);
+    EXPECT_FALSE(fs::exists(home_ / "roaming"));
+  }
+}
+
 TEST_F(RaidRecords, AFolderThatCannotBeUsedAnswersWhy) {
   env_.unset("XDG_CONFIG_HOME");
   env_.unset("HOME");
@@ -246,6 +296,40 @@ TEST_F(RaidRecords, TheAwayRecordIsNeverWrittenThroughALink) {
   EXPECT_FALSE(catlink::write_cat_away(sync() / catlink::kCatAwayFile, catlink::cat_back_home(kNow, std::nullopt)));
   EXPECT_EQ(test_support::read_bytes(elsewhere), "keep");
   EXPECT_TRUE(fs::is_symlink(sync() / catlink::kCatAwayFile));
+}
+
+TEST_F(RaidRecords, ALinkInTheWayIsNamedInTheRefusal) {
+  struct Case {
+    const char* what;
+    fs::path link;    // planted, leading to `target`
+    fs::path target;  // missing unless made below
+    bool target_made;
+    std::string said;  // what the refusal says about `link`
+  };
+  const fs::path file = sync() / catlink::kCatAwayFile;
+  const Case cases[] = {
+      {"the record a link to nothing", file, home_ / "gone.json", false,
+       " is a symbolic link to a missing target; the record is never written through a link"},
+      {"the record a link to a file", file, home_ / "there.json", true,
+       " is a symbolic link; the record is never written through a link"},
+      {"the sync folder a link to nothing", sync(), home_ / "gone-folder", false,
+       " is a symbolic link to a missing target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home_ / "roaming");
+    fs::create_directories(sync().parent_path());
+    if (c.link == file) fs::create_directories(sync());
+    if (c.target_made) test_support::write_bytes(c.target, "keep");
+    fs::create_symlink(c.target, c.link);
+    const std::string error = call("raid_clear_cat_away", Json::object()).error();
+    EXPECT_EQ(error, c.link.string() + c.said);
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    if (c.target_made)
+      EXPECT_EQ(test_support::read_bytes(c.target), "keep");
+    else
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.target)));
+  }
 }
 
 }  // namespace

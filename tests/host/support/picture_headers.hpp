@@ -23,6 +23,33 @@ inline std::string gif(std::uint32_t width, std::uint32_t height) {
   return "GIF89a" + little16(width) + little16(height) + std::string("\0\0\0", 3);
 }
 
+// A gif's screen with a global colour table of 2 << `table_bits` entries.
+inline std::string gif_with_table(std::uint32_t width, std::uint32_t height, int table_bits) {
+  return "GIF89a" + little16(width) + little16(height) + static_cast<char>(0x80 | table_bits) + std::string(2, '\0') +
+         std::string(std::size_t{3} << (table_bits + 1), '\x11');
+}
+
+// One frame: its descriptor (with a local colour table of 2 << `table_bits`
+// entries when `table_bits` is not negative), its code size and two
+// sub-blocks of data.
+inline std::string gif_frame(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height,
+                             int table_bits = -1) {
+  std::string frame = "\x2C" + little16(left) + little16(top) + little16(width) + little16(height);
+  if (table_bits < 0) {
+    frame += '\0';
+  } else {
+    frame += static_cast<char>(0x80 | table_bits);
+    frame += std::string(std::size_t{3} << (table_bits + 1), '\x22');
+  }
+  return frame + "\x02" + "\x03\x2C\x3B\x21" + "\x01\x2C" + '\0';
+}
+
+// A graphic control extension, and a comment whose text looks like blocks.
+inline std::string gif_extensions() {
+  return std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8) + "\x21\xFE" + "\x05\x2C\x2C\x2C\x2C\x2C" + '\0';
+}
+inline std::string gif_trailer() { return "\x3B"; }
+
 inline std::string bmp(std::int32_t width, std::int32_t height) {
   return "BM" + std::string(12, '\0') + little32(40) + little32(static_cast<std::uint32_t>(width)) +
          little32(static_cast<std::uint32_t>(height)) + std::string(28, '\0');
