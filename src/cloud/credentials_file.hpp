@@ -2,8 +2,11 @@
 // The protected credentials file: the record sealed for this user on this
 // machine, at most 8 KiB, replaced whole. Every failure of the file, the
 // sealing, the reader or the generator answers the one text
-// "cloud_storage_unavailable"; a file that cannot be read is never
-// repaired or replaced: it stays as it is until it reads again.
+// "cloud_storage_unavailable", and says what is wrong once on the error
+// stream (never what the file holds). A file that cannot be opened or
+// read as ours is moved aside ("cloud-credentials.unreadable"), so the
+// next load starts afresh; a FIFO, a folder or a link the settings rule
+// does not follow is left as it is.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +39,7 @@ struct CredentialsFile {
 // The stored record. A missing file gets a fresh one (a new device
 // identifier, signed out, no e-mail, re-authentication not required),
 // saved before it is answered; when that save fails, so does the load.
+// A damaged file fails this load and is moved aside for the next.
 base::Result<Credentials> load_credentials(const CredentialsFile& file);
 
 // Seals the record and puts it in place of the file. A sealed form over

@@ -154,15 +154,14 @@ std::vector<std::string> temporary_folders() {
   return folders;
 }
 
-// Whether switching off removes what is at the entry's name: our entry,
-// a regular file with a command, whatever its size (one too long to read
-// as an entry is still the file of our name). A hidden entry is off
-// already and may stand over a system-wide one of the name, so it stays;
-// a link is never followed, so it stays too, as does anything else.
-bool entry_to_remove(const std::filesystem::path& path) {
+// Whether what is at the entry's name starts something at login: read as
+// the session reads it, through a link, an entry with a command that is
+// not hidden, whatever its size (one too long for us to read as an entry
+// is still read whole by the session). The tray shows it, and switching
+// off removes it; a link is removed as a link, what it leads to is left.
+bool starts_at_login(const std::filesystem::path& path) {
   int error_number = 0;
-  auto text =
-      platform::read_file_limited(path, kMaxAutostartFileBytes, {.follow_links = false, .error_number = &error_number});
+  auto text = platform::read_file_limited(path, kMaxAutostartFileBytes, {.error_number = &error_number});
   if (!text) return error_number == EFBIG;
   return text->has_value() && entry_command(**text).has_value();
 }
@@ -204,7 +203,10 @@ std::optional<std::string> read_autostart_value() {
   return entry_command(**text);
 }
 
-bool autostart_registered() { return read_autostart_value().has_value(); }
+bool autostart_registered() {
+  auto path = autostart_entry_path();
+  return path && starts_at_login(path.value());
+}
 
 void sync_autostart_registry(bool enabled) {
   auto executable = platform::executable_path();
@@ -219,7 +221,7 @@ void sync_autostart_registry(bool enabled) {
     (void)platform::write_file_atomically(path.value(), *entry, platform::LinkPolicy::never_follow);
     return;
   }
-  if (entry_to_remove(path.value())) (void)platform::remove_file(path.value());
+  if (starts_at_login(path.value())) (void)platform::remove_file(path.value());
 }
 
 base::Result<std::filesystem::path> autostart_file_path(const shell::App& app) {

@@ -48,9 +48,13 @@ std::optional<std::string> autostart_entry_text(std::string_view executable);
 // kMaxAutostartFileBytes, only a regular file, never blocking).
 std::optional<std::string> read_autostart_value();
 
-// True when the autostart entry exists.
+// True when what is at the entry's name starts something at login, read
+// as the session reads it: through a link, whatever its size.
 bool autostart_registered();
 // Brings the entry in line with `enabled`; every failure is silent.
+// Switching off removes exactly what autostart_registered sees (a link as
+// a link, never what it leads to); switching on never writes through a
+// link.
 void sync_autostart_registry(bool enabled);
 
 // "autostart.json" in the local application-data folder.

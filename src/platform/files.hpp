@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -78,6 +79,9 @@ inline constexpr const char* kDanglingLink = "symbolic link to a missing target"
 inline constexpr const char* kNotRegularFile = "not a regular file";
 // Answered for a write through a link to a file another user owns.
 inline constexpr const char* kLinkToOthersFile = "symbolic link to a file of another user";
+// Answered for a write through a link that leads out of the program's own
+// data folders.
+inline constexpr const char* kLinkOutOfDataFolders = "symbolic link to a file outside the program's data folders";
 
 // The identity of what is at the path, a link itself when not following
 // links; none when nothing is there.
@@ -100,12 +104,42 @@ enum class LinkPolicy {
   // leads to, stay as they are.
   never_follow,
   // A settings file: a link there is the user's own doing (settings kept
-  // elsewhere) and is followed, but only to a regular file owned by the
-  // user running the program, which is then replaced beside itself. A link
-  // to nothing answers kDanglingLink, to anything else kNotRegularFile, to
-  // a file of another user kLinkToOthersFile; nothing is written.
+  // in another of the program's folders) and is followed, but only to a
+  // regular file owned by the user running the program that lies, every
+  // link resolved, inside the program's data folders; that file is then
+  // replaced beside itself. A link to nothing answers kDanglingLink, to
+  // anything else kNotRegularFile, to a file of another user
+  // kLinkToOthersFile, out of the folders kLinkOutOfDataFolders; nothing
+  // is written. Run as root every file is the user's own: the folders are
+  // what keeps a system file out of reach.
   follow_to_own_file,
 };
+
+// What a link at a settings file's name leads to.
+struct LinkedFile {
+  enum class Kind { missing, regular, other };
+  Kind kind = Kind::missing;
+  // The target with every link on the way resolved.
+  std::filesystem::path resolved;
+  unsigned owner_id = 0;
+};
+
+// The settings files' rule on its own: success when a write may follow
+// the link to `target` for the user `user_id`, else the refusal's text
+// (see follow_to_own_file). `folders` are resolved already.
+base::Status settings_link_allowed(const LinkedFile& target, unsigned user_id,
+                                   std::span<const std::filesystem::path> folders);
+
+// The program's own data folders, where a settings file's link may lead:
+// named once by the application, before anything is written. None named:
+// no settings file follows a link.
+void set_program_data_folders(std::vector<std::filesystem::path> folders);
+
+// Whether a write of `path` under `links` may go ahead as far as a link
+// at the path goes: success when there is no link or it may be followed,
+// else the text the write would refuse with. For a reader that keeps to
+// the writer's rule.
+base::Status link_allowed(const std::filesystem::path& path, LinkPolicy links);
 
 // Replaces `path` whole: the parent folders are created, the bytes go to a
 // temporary file beside it, created exclusively, never through a link,

@@ -9,6 +9,7 @@
 #include "base/fatal.hpp"
 #include "base/report.hpp"
 #include "base/short_text.hpp"
+#include "platform/files.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/bridge_script.hpp"
 
@@ -35,7 +36,9 @@ App::App(Context context, std::shared_ptr<ManagedStates> states, CommandHandler 
       states_(std::move(states)),
       handler_(std::move(handler)),
       args_(std::move(args)),
-      ui_thread_(std::this_thread::get_id()) {}
+      ui_thread_(std::this_thread::get_id()) {
+  platform::set_program_data_folders(data_folders());
+}
 
 App::~App() { stop_tasks(); }
 
@@ -229,6 +232,17 @@ base::Result<std::filesystem::path> App::local_data_dir() const {
 
 base::Result<std::filesystem::path> App::roaming_data_dir() const {
   return platform::app_roaming_data_dir(context_.identifier);
+}
+
+std::vector<std::filesystem::path> App::data_folders() const {
+  std::vector<std::filesystem::path> folders;
+  for (auto folder : {local_data_dir(), roaming_data_dir()})
+    if (folder) folders.push_back(folder.value());
+  // The vault and the sealing key hang from the roots under the product's
+  // own name.
+  for (auto root : {platform::local_app_data_root(), platform::roaming_app_data_root()})
+    if (root) folders.push_back(root.value() / context_.product_name);
+  return folders;
 }
 
 base::Result<std::filesystem::path> App::webview_data_dir() const {

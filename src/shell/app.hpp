@@ -123,6 +123,10 @@ class App {
   // The local and roaming application-data folders of the identifier.
   base::Result<std::filesystem::path> local_data_dir() const;
   base::Result<std::filesystem::path> roaming_data_dir() const;
+  // Every folder the program keeps its own files in: both folders above
+  // and the product's folders beside them. A settings file's link may lead
+  // only into these.
+  std::vector<std::filesystem::path> data_folders() const;
   // Where both windows keep their page storage.
   base::Result<std::filesystem::path> webview_data_dir() const;
 

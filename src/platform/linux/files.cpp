@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/hex.hpp"
 #include "platform/random_bytes.hpp"
@@ -112,22 +114,63 @@ base::Result<T> refused(int e) {
   return base::Result<T>::failure(system_error_text(e));
 }
 
+// The folders named by set_program_data_folders.
+struct DataFolders {
+  std::mutex mutex;
+  std::vector<fs::path> named;
+};
+DataFolders& data_folders() {
+  static DataFolders folders;
+  return folders;
+}
+
+// The program's data folders as they are now, every link on the way
+// resolved; a folder not made yet resolves as far as it exists.
+std::vector<fs::path> resolved_data_folders() {
+  std::vector<fs::path> named;
+  {
+    std::lock_guard<std::mutex> lock(data_folders().mutex);
+    named = data_folders().named;
+  }
+  std::vector<fs::path> resolved;
+  for (const fs::path& folder : named) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(folder, ec);
+    if (!ec && real.is_absolute()) resolved.push_back(std::move(real));
+  }
+  return resolved;
+}
+
+// Whether `file` lies inside `folder`, both resolved: the folder itself
+// is not a file inside it.
+bool lies_inside(const fs::path& file, const fs::path& folder) {
+  auto f = file.begin();
+  for (auto part = folder.begin(); part != folder.end(); ++part, ++f) {
+    if (part->empty()) continue;  // a trailing separator
+    if (f == file.end() || *f != *part) return false;
+  }
+  return f != file.end();
+}
+
 // The file a write to `path` replaces under `links`: `path` itself, or
 // the regular file of ours a link there leads to.
 base::Result<fs::path> write_target(const fs::path& path, LinkPolicy links) {
-  using Answer = base::Result<fs::path>;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   if (links == LinkPolicy::never_follow) return refused<fs::path>(ELOOP);
+  LinkedFile target;
   std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-  if (!real) {
-    const int e = errno;
-    return e == ENOENT ? Answer::failure(kDanglingLink) : refused<fs::path>(e);
+  if (real) {
+    if (::stat(real.get(), &st) != 0) return refused<fs::path>(errno);
+    target = {S_ISREG(st.st_mode) ? LinkedFile::Kind::regular : LinkedFile::Kind::other, fs::path(real.get()),
+              static_cast<unsigned>(st.st_uid)};
+  } else if (errno != ENOENT) {
+    return refused<fs::path>(errno);
   }
-  if (::stat(real.get(), &st) != 0) return refused<fs::path>(errno);
-  if (!S_ISREG(st.st_mode)) return Answer::failure(kNotRegularFile);
-  if (st.st_uid != ::geteuid()) return Answer::failure(kLinkToOthersFile);
-  return fs::path(real.get());
+  const std::vector<fs::path> folders = resolved_data_folders();
+  if (auto allowed = settings_link_allowed(target, static_cast<unsigned>(::geteuid()), folders); !allowed)
+    return base::Result<fs::path>::failure(allowed.error());
+  return target.resolved;
 }
 
 FileIdentity identity_of(const struct stat& st) {
@@ -137,6 +180,26 @@ FileIdentity identity_of(const struct stat& st) {
 }
 
 }  // namespace
+
+base::Status settings_link_allowed(const LinkedFile& target, unsigned user_id, std::span<const fs::path> folders) {
+  if (target.kind == LinkedFile::Kind::missing) return base::Status::failure(kDanglingLink);
+  if (target.kind != LinkedFile::Kind::regular) return base::Status::failure(kNotRegularFile);
+  if (target.owner_id != user_id) return base::Status::failure(kLinkToOthersFile);
+  for (const fs::path& folder : folders)
+    if (lies_inside(target.resolved, folder)) return base::Status::success();
+  return base::Status::failure(kLinkOutOfDataFolders);
+}
+
+void set_program_data_folders(std::vector<fs::path> folders) {
+  std::lock_guard<std::mutex> lock(data_folders().mutex);
+  data_folders().named = std::move(folders);
+}
+
+base::Status link_allowed(const fs::path& path, LinkPolicy links) {
+  auto target = write_target(path, links);
+  if (!target) return base::Status::failure(target.error());
+  return base::Status::success();
+}
 
 std::string system_error_text(int error_number) { return std::system_category().message(error_number); }
 

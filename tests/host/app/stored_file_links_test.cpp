@@ -1,7 +1,9 @@
 // One link policy for every stored file, tried on every writer: a file of
 // the folder shared with the cat application and the session's autostart
 // entry are never written through a link; a settings file follows a link
-// only to a regular file of the user running the program. Whatever a
+// only to a regular file of the user running the program inside the
+// program's own data folders (run as root, every file is the user's own,
+// so the folders alone keep a system file out of reach). Whatever a
 // writer refuses, the link and what it leads to stay as they were.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,6 +48,8 @@ struct Bench : test_support::TankHarness {
   ~Bench() override { platform::set_executable_path_for_tests(std::nullopt); }
   fs::path local() const { return data_folder().parent_path(); }
   fs::path sync() const { return *catlink::sync_dir(); }
+  // A folder of the program's own, beside the one the files are in.
+  fs::path kept() const { return app->roaming_data_dir().value() / "kept"; }
 };
 
 enum class Kind { shared, settings };
@@ -127,24 +131,29 @@ const Writer kWriters[] = {
 
 struct LinkCase {
   const char* what;
-  // Puts the link at `path`; `outside` is a folder beyond the data folders.
-  std::function<void(Bench&, const Writer&, const fs::path& path, const fs::path& outside)> make;
+  // Puts the link at `path`, leading into `there`.
+  std::function<void(Bench&, const Writer&, const fs::path& path, const fs::path& there)> make;
   // What a settings file's writer answers; empty: it follows the link.
   std::string settings_error;
   bool unreadable = false;  // what the link leads to cannot be read
   bool as_root_only = false;
+  // `there` is a folder of the program's own; else one beyond them.
+  bool into_our_folder = false;
 };
 
-// The writer's own record, moved out of the data folders and linked back.
-void link_to_own_record(Bench& b, const Writer& w, const fs::path& path, const fs::path& outside) {
+// The writer's own record, moved into `there` and linked back.
+void link_to_own_record(Bench& b, const Writer& w, const fs::path& path, const fs::path& there) {
   ASSERT_EQ(w.write(b, 0).value_or(""), "");
   ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-  fs::rename(path, outside / "record");
-  fs::create_symlink(outside / "record", path);
+  fs::rename(path, there / "record");
+  fs::create_symlink(there / "record", path);
 }
 
 const LinkCase kLinkCases[] = {
-    {"a link to a file of ours", link_to_own_record, ""},
+    {"a link to a file of ours in another of our folders", link_to_own_record, "", false, false, true},
+    // What a link planted to a copy of a system file is when run as root:
+    // the copy is the user's own, and out of the program's folders.
+    {"a link to a file of ours out of our folders", link_to_own_record, platform::kLinkOutOfDataFolders},
     {"a link to a file of another user",
      [](Bench& b, const Writer& w, const fs::path& path, const fs::path& outside) {
        link_to_own_record(b, w, path, outside);
@@ -186,9 +195,11 @@ TEST(StoredFileLinks, EveryWriterKeepsToThePolicyOfItsFile) {
       if (link.as_root_only && !test_support::running_as_root()) continue;  // no other user's file to make
       test_support::ScratchFolder outside{"marevo-outside"};
       Bench b;
+      const fs::path there = link.into_our_folder ? b.kept() : outside.path();
+      fs::create_directories(there);
       const fs::path path = writer.path(b);
-      link.make(b, writer, path, outside.path());
-      const auto before = inventory(outside.path());
+      link.make(b, writer, path, there);
+      const auto before = inventory(there);
       const fs::path link_target = fs::read_symlink(path);
 
       ::testing::internal::CaptureStderr();
@@ -207,10 +218,10 @@ TEST(StoredFileLinks, EveryWriterKeepsToThePolicyOfItsFile) {
       }
       if (follows) {
         EXPECT_EQ(answer.value_or(""), "");
-        EXPECT_NE(inventory(outside.path()), before) << "the file the link leads to is the one replaced";
-        EXPECT_EQ(inventory(outside.path()).size(), before.size()) << "and it is replaced beside itself";
+        EXPECT_NE(inventory(there), before) << "the file the link leads to is the one replaced";
+        EXPECT_EQ(inventory(there).size(), before.size()) << "and it is replaced beside itself";
       } else {
-        EXPECT_EQ(inventory(outside.path()), before) << "nothing is written through the link";
+        EXPECT_EQ(inventory(there), before) << "nothing is written through the link";
         if (answer && !(link.unreadable && (moved_aside || writer.reads_first))) {
           const std::string expected =
               writer.kind == Kind::shared ? platform::system_error_text(ELOOP) : link.settings_error;

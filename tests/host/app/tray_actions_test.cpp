@@ -216,6 +216,26 @@ TEST_F(TrayActions, TheAutostartToggleRefreshesWithoutAChange) {
   EXPECT_TRUE(errors_shown().empty());
 }
 
+// An entry of our name that is a link to one that starts the program is
+// what starts it at login: the tray shows it checked, and switching off
+// takes the link away and leaves what it led to.
+TEST_F(TrayActions, SwitchingOffThroughTheTrayRemovesALinkedEntry) {
+  const std::filesystem::path entry = desktop::autostart_entry_path().value();
+  const std::filesystem::path kept = entry.parent_path().parent_path() / "kept.desktop";
+  const std::string text = "[Desktop Entry]\nType=Application\nName=Marevo\nExec=\"/opt/marevo\"\n";
+  std::filesystem::create_directories(entry.parent_path());
+  test_support::write_bytes(kept, text);
+  std::filesystem::create_symlink(kept, entry);
+  (void)desktop::refresh_tray_and_emit(*app);
+  EXPECT_TRUE(item("autostart").checked);
+
+  app->choose_tray_item("marevo", "autostart");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry)));
+  EXPECT_FALSE(item("autostart").checked);
+  EXPECT_EQ(test_support::read_bytes(kept), text);
+  EXPECT_EQ(desktop::load_autostart_pref(*app), desktop::kAutostartOff);
+}
+
 class TraySetup : public test_support::TankFixture {};
 
 TEST_F(TraySetup, AnImageThatDoesNotDecodeOrAnIconThatCannotBeMadeFails) {

@@ -1,21 +1,27 @@
 // The credentials record and its protected file: read in either form and
-// checked, written whole in one key order, created fresh when missing, and
-// never repaired or replaced when it cannot be read or written.
+// checked, written whole in one key order, created fresh when missing,
+// moved aside when it cannot be read as ours, left alone when it is not
+// ours to read.
 #include "cloud/credentials.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "base/strict_json.hpp"
 #include "cloud/credentials_file.hpp"
+#include "platform/files.hpp"
 #include "platform/local_secret.hpp"
 #include "support/files.hpp"
+#include "support/other_user.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -188,9 +194,29 @@ TEST_F(CredentialsFolder, SavedRecordsReadBack) {
   EXPECT_TRUE(test_support::temporary_files(home.path()).empty());
 }
 
-// Whatever stands in the file's place, the load fails with the one text and
-// the file stays byte for byte as it was: nothing is repaired.
-TEST_F(CredentialsFolder, AnUnreadableFileFailsAndIsKept) {
+// What a damaged file does to the next loads, case by case.
+enum class Damage { moved_aside, left_alone };
+
+struct DamageCase {
+  const char* what;
+  // Puts the damage at `path`; `folder` is the data folder it lies in.
+  std::function<void(const CredentialsFolder&, const fs::path& path, const fs::path& folder)> make;
+  Damage damage;
+  bool not_as_root = false;  // root reads every file
+};
+
+std::string flipped(std::string bytes) {
+  bytes[bytes.size() / 2] ^= 0x01;
+  return bytes;
+}
+
+// Whatever stands in the file's place, the load fails with the one text
+// and says so once on the error stream, without a word of what the file
+// holds. A file that cannot be opened or read as ours is moved aside, so
+// the next load starts afresh and a sign-in is stored again; a FIFO, a
+// folder or a link that is not followed is left as it is, and blocks
+// nothing.
+TEST_F(CredentialsFolder, ADamagedFileIsSaidOnceAndMovedAsideOrLeftAlone) {
   const std::string good = cloud::credentials_json(kSignedIn);
   // The seal's own bytes around the record, to make files of exact sizes.
   const std::size_t overhead = sealed("").size();
@@ -203,33 +229,110 @@ TEST_F(CredentialsFolder, AnUnreadableFileFailsAndIsKept) {
   store(sealed(record_of_size(8192)));
   EXPECT_TRUE(cloud::load_credentials(file).ok()) << "8192 bytes are read";
 
-  struct Case {
-    const char* what;
-    std::string bytes;
+  const auto bytes = [](std::string text) {
+    return [text](const CredentialsFolder&, const fs::path& path, const fs::path&) {
+      test_support::write_bytes(path, text);
+    };
   };
-  const Case cases[] = {
-      {"8193 bytes of a sound record", sealed(record_of_size(8193))},
-      {"sealed for another user", sealed(good, home / "other-user-secret")},
-      {"no device_id", sealed(R"({"session":null,"email":null,"reauth_required":false})")},
-      {"an upper-case device_id", sealed(R"({"device_id":"00010203-0405-4607-8809-0A0B0C0D0E0F"})")},
-      {"not JSON", sealed("device_id=00010203-0405-4607-8809-0a0b0c0d0e0f")},
-      {"a second record after the first", sealed(good + good)},
-      {"the record unsealed", good},
-      {"one flipped byte",
-       [&] {
-         std::string bytes = sealed(good);
-         bytes[bytes.size() / 2] ^= 0x01;
-         return bytes;
-       }()},
-      {"empty", ""},
+  const auto link_to = [](std::function<fs::path(const fs::path& folder)> target) {
+    return [target](const CredentialsFolder&, const fs::path& path, const fs::path& folder) {
+      fs::create_symlink(target(folder), path);
+    };
   };
-  for (const Case& c : cases) {
+  const DamageCase cases[] = {
+      {"one flipped byte", bytes(flipped(sealed(good))), Damage::moved_aside},
+      {"cut short", bytes(sealed(good).substr(0, 40)), Damage::moved_aside},
+      {"empty", bytes(""), Damage::moved_aside},
+      {"the record unsealed", bytes(good), Damage::moved_aside},
+      {"1 GB",
+       [](const CredentialsFolder&, const fs::path& path, const fs::path&) {
+         test_support::write_bytes(path, "");
+         fs::resize_file(path, std::uintmax_t{1} << 30);
+       },
+       Damage::moved_aside},
+      {"8193 bytes of a sound record", bytes(sealed(record_of_size(8193))), Damage::moved_aside},
+      {"sealed for another user", bytes(sealed(good, home / "other-user-secret")), Damage::moved_aside},
+      {"no device_id", bytes(sealed(R"({"session":null,"email":null,"reauth_required":false})")), Damage::moved_aside},
+      {"not JSON", bytes(sealed("device_id=00010203-0405-4607-8809-0a0b0c0d0e0f")), Damage::moved_aside},
+      {"a second record after the first", bytes(sealed(good + good)), Damage::moved_aside},
+      {"unreadable",
+       [&](const CredentialsFolder&, const fs::path& path, const fs::path&) {
+         test_support::write_bytes(path, sealed(good));
+         fs::permissions(path, fs::perms::none);
+       },
+       Damage::moved_aside, true},
+      {"a link to a damaged file in our folder",
+       [&](const CredentialsFolder&, const fs::path& path, const fs::path& folder) {
+         fs::create_directories(folder / "kept");
+         test_support::write_bytes(folder / "kept" / "record", flipped(sealed(good)));
+         fs::create_symlink(folder / "kept" / "record", path);
+       },
+       Damage::moved_aside},
+      {"a FIFO",
+       [](const CredentialsFolder&, const fs::path& path, const fs::path&) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       Damage::left_alone},
+      {"a folder",
+       [](const CredentialsFolder&, const fs::path& path, const fs::path&) { fs::create_directories(path / "inside"); },
+       Damage::left_alone},
+      {"a link to nothing", link_to([](const fs::path& folder) { return folder / "nowhere"; }), Damage::left_alone},
+      {"a link to a folder", link_to([](const fs::path& folder) {
+         fs::create_directories(folder / "kept");
+         return folder / "kept";
+       }),
+       Damage::left_alone},
+      {"a link to a sound record out of our folders",
+       [&](const CredentialsFolder&, const fs::path& path, const fs::path& folder) {
+         test_support::write_bytes(folder.parent_path() / "outside", sealed(good));
+         fs::create_symlink(folder.parent_path() / "outside", path);
+       },
+       Damage::left_alone},
+  };
+  for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
-    store(c.bytes);
-    auto loaded = cloud::load_credentials(file);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), cloud::kCloudStorageUnavailable);
-    EXPECT_EQ(test_support::read_bytes(file.path), c.bytes);
+    if (c.not_as_root && test_support::running_as_root()) continue;
+    // A folder of its own for each case, named as the program's.
+    test_support::ScratchFolder own{"marevo-damage"};
+    cloud::CredentialsFile damaged = file;
+    const fs::path folder = own / "local";
+    damaged.path = folder / cloud::kCredentialsFileName;
+    fs::create_directories(folder);
+    platform::set_program_data_folders({folder});
+    c.make(*this, damaged.path, folder);
+    const auto kind = fs::symlink_status(damaged.path).type();
+    const std::string link = kind == fs::file_type::symlink ? fs::read_symlink(damaged.path).string() : "";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cloud::load_credentials(damaged).error(), cloud::kCloudStorageUnavailable);
+    if (c.damage == Damage::left_alone) {
+      EXPECT_EQ(cloud::load_credentials(damaged).error(), cloud::kCloudStorageUnavailable);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(said.starts_with("Marevo: " + damaged.path.string())) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    for (const char* secret : {"s3cr3t", "tok", "acc-1", "fish@", kDeviceId})
+      EXPECT_EQ(said.find(secret), std::string::npos) << said;
+
+    const fs::path aside = damaged.path.string() + ".unreadable";
+    if (c.damage == Damage::moved_aside) {
+      EXPECT_EQ(fs::symlink_status(aside).type(), kind) << "kept aside as it was";
+      if (!link.empty()) {
+        EXPECT_EQ(fs::read_symlink(aside).string(), link);
+      }
+      auto fresh = cloud::load_credentials(damaged);
+      ASSERT_TRUE(fresh.ok()) << fresh.error();
+      EXPECT_EQ(fresh.value(), (Credentials{kDeviceId, std::nullopt, std::nullopt, false}));
+      ASSERT_TRUE(cloud::save_credentials(damaged, kSignedIn).ok()) << "a sign-in is stored";
+      EXPECT_EQ(cloud::load_credentials(damaged).value(), kSignedIn);
+    } else {
+      EXPECT_EQ(fs::symlink_status(damaged.path).type(), kind) << "left where it is";
+      if (!link.empty()) {
+        EXPECT_EQ(fs::read_symlink(damaged.path).string(), link);
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(aside)));
+    }
+    platform::set_program_data_folders({});
   }
 
   // Other entropy is another use of the same user key.
@@ -238,15 +341,22 @@ TEST_F(CredentialsFolder, AnUnreadableFileFailsAndIsKept) {
   EXPECT_EQ(cloud::load_credentials(file).error(), cloud::kCloudStorageUnavailable);
 }
 
-TEST_F(CredentialsFolder, WhatCannotBeOpenedIsNoMissingFile) {
-  fs::create_directories(file.path);  // a folder in the file's place
+// The key's own trouble is no fault of the file: it is kept in place, to
+// read again once the key can be read.
+TEST_F(CredentialsFolder, AKeyThatCannotBeReadLeavesTheFileInPlace) {
+  ASSERT_TRUE(cloud::save_credentials(file, kSignedIn).ok());
+  const std::string before = test_support::read_bytes(file.path);
+  const fs::path key = home / "secret" / platform::kUserKeyFileName;
+  const fs::path moved = home / "key-elsewhere";
+  fs::rename(key, moved);
+  fs::create_directories(key);  // a folder in the key's place
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(cloud::load_credentials(file).error(), cloud::kCloudStorageUnavailable);
-  EXPECT_TRUE(fs::is_directory(file.path));
-  fs::remove(file.path);
-  fs::create_symlink(home / "nowhere", file.path);
-  EXPECT_EQ(cloud::load_credentials(file).error(), cloud::kCloudStorageUnavailable);
-  EXPECT_TRUE(fs::is_symlink(file.path));
-  EXPECT_FALSE(fs::exists(home / "nowhere"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(test_support::read_bytes(file.path), before);
+  fs::remove(key);
+  fs::rename(moved, key);
+  EXPECT_EQ(cloud::load_credentials(file).value(), kSignedIn);
 }
 
 // A record whose sealed form no load could read back is refused before it

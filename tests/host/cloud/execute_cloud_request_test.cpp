@@ -20,6 +20,7 @@
 #include "platform/sim/scripted_https.hpp"
 #include "support/cloud_config.hpp"
 #include "support/fake_cloud.hpp"
+#include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -526,7 +527,9 @@ TEST_F(ExecuteCloudRequest, AccountStateSignOutAndImages) {
 
 namespace {
 
-TEST_F(ExecuteCloudRequest, UnreadableCredentialsStopEveryRequestAndStayAsTheyAre) {
+// Damaged credentials fail the call that finds them and are kept aside;
+// the next sign-in starts a fresh record and is stored.
+TEST_F(ExecuteCloudRequest, DamagedCredentialsAreKeptAsideAndASignInStartsAfresh) {
   const std::filesystem::path path = home / "local" / "cloud-credentials";
   struct Case {
     const char* what;
@@ -539,23 +542,22 @@ TEST_F(ExecuteCloudRequest, UnreadableCredentialsStopEveryRequestAndStayAsTheyAr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     client->credentials.lock()->reset();
-    {
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-      std::fclose(f);
-    }
-    EXPECT_EQ(run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})").error(),
-              "cloud_storage_unavailable");
+    std::filesystem::remove(path.string() + ".unreadable");
+    test_support::write_bytes(path, c.bytes);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run(R"({"method":"GET","path":"/v2/state","session":"required"})").error(), "cloud_storage_unavailable");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::string kept(9000, '\0');
-    kept.resize(std::fread(kept.data(), 1, kept.size(), f));
-    std::fclose(f);
-    EXPECT_EQ(kept, c.bytes);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(test_support::read_bytes(path.string() + ".unreadable"), c.bytes);
+
+    const std::size_t sent = https->requests().size();
+    https->queue_reply(200, sign_in_reply("acc-9", "tok9", snapshot_by(kServer, payload_of("acc-9"))));
+    const auto signed_in = run(R"({"method":"POST","path":"/v2/auth/anonymous","session":"none"})");
+    ASSERT_TRUE(signed_in.ok()) << signed_in.error();
+    EXPECT_EQ(https->requests().size(), sent + 1);
+    const Credentials stored = on_disk();
+    ASSERT_TRUE(stored.session.has_value());
+    EXPECT_EQ(stored.session->account_id, "acc-9");
   }
-  EXPECT_TRUE(https->requests().empty());
 }
 
 TEST_F(ExecuteCloudRequest, ASessionThatCannotBeSavedIsNotKept) {

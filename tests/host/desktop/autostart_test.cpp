@@ -184,16 +184,25 @@ TEST_F(Autostart, AHiddenOrUnreadableEntryIsNoEntry) {
   EXPECT_EQ(desktop::read_autostart_value(), "\"/opt/Marevo Tank/marevo\"");
 }
 
-// Switching off removes the file of our name that is our entry, however
-// long; what it cannot tell for ours stays, and a link is neither followed
-// nor removed.
-TEST_F(Autostart, SwitchingOffRemovesOurEntryOfAnySizeAndNoLink) {
+// One rule for the tray and for switching off: what is at our entry's
+// name is read as the session reads it at login, through a link, whatever
+// its size. What would start at login shows checked and switching off
+// removes it, a link as a link, never what it leads to; anything else
+// shows unchecked and stays.
+TEST_F(Autostart, SwitchingOffRemovesWhatWouldStartAtLoginAndNothingElse) {
   const std::string ours = entry_for(R"("/opt/Marevo Tank/marevo")");
   test_support::ScratchFolder elsewhere{"marevo-elsewhere"};
+  const fs::path target = elsewhere / "Marevo.desktop";
   struct Case {
     const char* what;
     std::function<void(const fs::path& entry)> make;
-    bool removed;
+    bool starts;  // at login, so the tray shows it checked and switching off removes it
+  };
+  const auto link_to = [&](std::string text) {
+    return [&, text](const fs::path& e) {
+      write_bytes(target, text);
+      fs::create_symlink(target, e);
+    };
   };
   const Case cases[] = {
       {"ours", [&](const fs::path& e) { write_bytes(e, ours); }, true},
@@ -208,10 +217,21 @@ TEST_F(Autostart, SwitchingOffRemovesOurEntryOfAnySizeAndNoLink) {
        },
        true},
       {"hidden", [&](const fs::path& e) { write_bytes(e, ours + "Hidden=true\n"); }, false},
-      {"a link to our entry",
+      {"a link to our entry", link_to(ours), true},
+      {"a link to a link to our entry",
        [&](const fs::path& e) {
-         write_bytes(elsewhere / "Marevo.desktop", ours);
-         fs::create_symlink(elsewhere / "Marevo.desktop", e);
+         write_bytes(target, ours);
+         fs::create_symlink(target, elsewhere / "second");
+         fs::create_symlink(elsewhere / "second", e);
+       },
+       true},
+      {"a link to a hidden entry", link_to(ours + "Hidden=true\n"), false},
+      {"a link to a file with no command", link_to("[Desktop Entry]\nName=Marevo\n"), false},
+      {"a link to nothing", [&](const fs::path& e) { fs::create_symlink(elsewhere / "missing", e); }, false},
+      {"a link to a folder",
+       [&](const fs::path& e) {
+         fs::create_directories(elsewhere / "folder");
+         fs::create_symlink(elsewhere / "folder", e);
        },
        false},
       {"a FIFO", [](const fs::path& e) { ASSERT_EQ(::mkfifo(e.c_str(), 0600), 0); }, false},
@@ -219,17 +239,24 @@ TEST_F(Autostart, SwitchingOffRemovesOurEntryOfAnySizeAndNoLink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(entry());
+    fs::remove_all(elsewhere.path());
+    fs::create_directories(elsewhere.path());
     fs::create_directories(entry().parent_path());
     c.make(entry());
     const auto kind = fs::symlink_status(entry()).type();
+    const std::string target_bytes = fs::is_regular_file(target) ? read_bytes(target) : "";
+    EXPECT_EQ(desktop::autostart_registered(), c.starts) << "the tray shows what happens at login";
     desktop::sync_autostart_registry(false);
-    if (c.removed) {
+    if (c.starts) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(entry())));
     } else {
       EXPECT_EQ(fs::symlink_status(entry()).type(), kind);
     }
+    EXPECT_FALSE(desktop::autostart_registered());
+    if (!target_bytes.empty()) {
+      EXPECT_EQ(read_bytes(target), target_bytes) << "what a link leads to is never touched";
+    }
   }
-  EXPECT_EQ(read_bytes(elsewhere / "Marevo.desktop"), ours) << "what the link leads to is never touched";
 }
 
 TEST_F(Autostart, ThePreferenceFileReadsAsAChoiceOrNone) {

@@ -273,10 +273,17 @@ TEST_F(AtomicFile, NeverWritesThroughALinkAtATemporaryName) {
   EXPECT_EQ(entries(dir_ / "data"), expected);
 }
 
+// Names the program's data folders for one test, and none after it.
+struct DataFoldersNamed {
+  explicit DataFoldersNamed(std::vector<fs::path> folders) { platform::set_program_data_folders(std::move(folders)); }
+  ~DataFoldersNamed() { platform::set_program_data_folders({}); }
+};
+
 // A link at the record's own name is kept as it is. Under the settings
-// policy the regular file of ours it leads to is replaced (beside itself);
-// anything else is refused, and so is every link under the policy of the
-// shared files. Nothing is written where a refused link leads.
+// policy the regular file of ours it leads to, inside the program's data
+// folders, is replaced (beside itself); anything else is refused, and so
+// is every link under the policy of the shared files. Nothing is written
+// where a refused link leads.
 TEST_F(AtomicFile, ALinkAtTheTargetIsDealtWithByThePolicy) {
   using platform::LinkPolicy;
   struct Case {
@@ -285,11 +292,28 @@ TEST_F(AtomicFile, ALinkAtTheTargetIsDealtWithByThePolicy) {
     LinkPolicy links;
     std::string error;  // empty: the file it leads to is replaced
     bool as_root_only = false;
+    bool elsewhere_is_ours = true;  // the folder the link leads to is one of the program's
   };
   auto own_file = [](const fs::path& e) { write_bytes(e / "record.json", "old"); };
   const std::string loop = platform::system_error_text(ELOOP);
   const Case cases[] = {
       {"a file of ours", own_file, LinkPolicy::follow_to_own_file, ""},
+      {"a file of ours out of our folders", own_file, LinkPolicy::follow_to_own_file, platform::kLinkOutOfDataFolders,
+       false, false},
+      {"a file out of our folders, through a second link",
+       [](const fs::path& e) {
+         fs::create_directories(e.parent_path() / "outside");
+         write_bytes(e.parent_path() / "outside" / "record.json", "old");
+         fs::create_symlink(e.parent_path() / "outside" / "record.json", e / "record.json");
+       },
+       LinkPolicy::follow_to_own_file, platform::kLinkOutOfDataFolders},
+      {"a file out of our folders, by a climbing path",
+       [](const fs::path& e) {
+         fs::create_directories(e.parent_path() / "outside");
+         write_bytes(e.parent_path() / "outside" / "record.json", "old");
+         fs::create_symlink(fs::path("..") / "outside" / "record.json", e / "record.json");
+       },
+       LinkPolicy::follow_to_own_file, platform::kLinkOutOfDataFolders},
       {"a file of ours, shared", own_file, LinkPolicy::never_follow, loop},
       {"a file of another user",
        [&](const fs::path& e) {
@@ -312,6 +336,9 @@ TEST_F(AtomicFile, ALinkAtTheTargetIsDealtWithByThePolicy) {
     const fs::path elsewhere = scratch / "elsewhere";
     fs::create_directories(data);
     fs::create_directories(elsewhere);
+    std::vector<fs::path> ours{data};
+    if (c.elsewhere_is_ours) ours.push_back(elsewhere);
+    const DataFoldersNamed named(ours);
     c.make(elsewhere);
     fs::create_symlink(elsewhere / "record.json", data / "record.json");
     const std::set<std::string> there = entries(elsewhere);
@@ -333,6 +360,53 @@ TEST_F(AtomicFile, ALinkAtTheTargetIsDealtWithByThePolicy) {
       }
     }
   }
+}
+
+// The settings files' rule on its own, for any user: run as root, every
+// file is the user's own, and only the folders keep a system file out of
+// reach.
+TEST(SettingsLinkRule, FollowsOnlyToARegularFileOfTheUsersOwnInsideTheFolders) {
+  using Kind = platform::LinkedFile::Kind;
+  const std::vector<fs::path> folders{"/home/u/.local/share/app.marevo", "/home/u/.config/Marevo"};
+  struct Case {
+    const char* what;
+    platform::LinkedFile target;
+    unsigned user;
+    std::string error;  // empty: followed
+  };
+  const Case cases[] = {
+      {"a file of ours in a folder of ours", {Kind::regular, "/home/u/.config/Marevo/language.json", 1000}, 1000, ""},
+      {"deeper in it", {Kind::regular, "/home/u/.local/share/app.marevo/kept/a.json", 1000}, 1000, ""},
+      {"a file of ours elsewhere",
+       {Kind::regular, "/home/u/settings/language.json", 1000},
+       1000,
+       platform::kLinkOutOfDataFolders},
+      {"a folder whose name starts like ours",
+       {Kind::regular, "/home/u/.config/Marevo-old/language.json", 1000},
+       1000,
+       platform::kLinkOutOfDataFolders},
+      {"the folder itself", {Kind::regular, "/home/u/.config/Marevo", 1000}, 1000, platform::kLinkOutOfDataFolders},
+      {"another user's file in our folder",
+       {Kind::regular, "/home/u/.config/Marevo/language.json", 0},
+       1000,
+       platform::kLinkToOthersFile},
+      {"as root, a copy of the password file",
+       {Kind::regular, "/root/passwd-copy", 0},
+       0,
+       platform::kLinkOutOfDataFolders},
+      {"as root, a system file", {Kind::regular, "/etc/passwd", 0}, 0, platform::kLinkOutOfDataFolders},
+      {"as root, a file of root's in our folder", {Kind::regular, "/home/u/.config/Marevo/language.json", 0}, 0, ""},
+      {"nothing", {Kind::missing, "", 0}, 1000, platform::kDanglingLink},
+      {"a folder", {Kind::other, "/home/u/.config/Marevo/kept", 1000}, 1000, platform::kNotRegularFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const base::Status allowed = platform::settings_link_allowed(c.target, c.user, folders);
+    EXPECT_EQ(allowed.ok() ? std::string() : allowed.error(), c.error);
+  }
+  EXPECT_EQ(platform::settings_link_allowed({Kind::regular, "/home/u/.config/Marevo/a.json", 1000}, 1000, {}).error(),
+            platform::kLinkOutOfDataFolders)
+      << "no folder named: no link is followed";
 }
 
 TEST_F(AtomicFile, FailuresLeaveNoTemporaryFile) {

@@ -276,12 +276,16 @@ TEST_F(VaultFile, ADeletedFileIsTamperedUntilRestart) {
 // is back, the same vault loads through the link and saves go there.
 TEST_F(VaultFile, ALinkThatLeadsNowhereIsUnavailableNotMissing) {
   const fs::path volume = root_ / "volume";
+  // Where the volume is mounted: a folder of the program's own, as a
+  // settings file's link may lead only there.
+  const fs::path mount = root_ / "local" / "Marevo" / "unmounted";
+  platform::set_program_data_folders({root_ / "local" / "Marevo"});
   ASSERT_TRUE(save(small_inventory()).ok());
   fs::create_directories(volume);
   fs::rename(path(), volume / "offline.vault");
   fs::rename(folder() / "key", volume / "key");
-  fs::create_symlink(root_ / "unmounted" / "offline.vault", path());
-  fs::create_symlink(root_ / "unmounted" / "key", folder() / "key");
+  fs::create_symlink(mount / "offline.vault", path());
+  fs::create_symlink(mount / "key", folder() / "key");
 
   restart();
   EXPECT_EQ(load_error(), "vault_directory_unavailable");
@@ -289,13 +293,13 @@ TEST_F(VaultFile, ALinkThatLeadsNowhereIsUnavailableNotMissing) {
   fs::remove(path());
   EXPECT_EQ(save(small_inventory()).error(), "vault_directory_unavailable") << "the key behind a link too";
   EXPECT_FALSE(fs::exists(path()));
-  EXPECT_FALSE(fs::exists(root_ / "unmounted"));
+  EXPECT_FALSE(fs::exists(mount));
 
   // The volume is mounted.
   fs::remove(folder() / "key");
-  fs::rename(volume, root_ / "unmounted");
-  fs::create_symlink(root_ / "unmounted" / "offline.vault", path());
-  fs::create_symlink(root_ / "unmounted" / "key", folder() / "key");
+  fs::rename(volume, mount);
+  fs::create_symlink(mount / "offline.vault", path());
+  fs::create_symlink(mount / "key", folder() / "key");
   auto back = load();
   ASSERT_TRUE(back.ok()) << back.error();
   ASSERT_TRUE(back->offline.has_value());
@@ -311,6 +315,7 @@ TEST_F(VaultFile, ALinkThatLeadsNowhereIsUnavailableNotMissing) {
   EXPECT_EQ(load_error(), "vault_directory_unavailable");
   EXPECT_FALSE(save(small_inventory()).ok());
   EXPECT_FALSE(fs::exists(root_ / "elsewhere"));
+  platform::set_program_data_folders({});
 }
 
 TEST_F(VaultFile, OfflineContentRules) {
