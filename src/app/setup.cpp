@@ -1,6 +1,8 @@
 #include "app/setup.hpp"
 
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "app/error_reporter.hpp"
 #include "app/legacy_migration.hpp"
@@ -172,20 +174,14 @@ base::Status start_render_budget_thread(Setup& s) {
   return render_budget::start_render_budget(s.app, handle.value());
 }
 
-// A program an update started removes what the update left beside it.
-base::Status clean_up_after_update(Setup& s) {
-  updater::start_after_update_cleanup(s.app);
+// A program an update started waits for the one it replaces before it
+// takes what only one may hold, and removes what the update left after.
+base::Status note_replaced_program(Setup& s) {
+  updater::note_replaced_program(s.app);
   return base::Status::success();
 }
 
 base::Status start_update_schedule(Setup& s) { return updater::start_update_schedule(s.app); }
-
-// The program this one replaced may still hold the hotkey and count the
-// same key presses for a moment.
-base::Status wait_for_replaced_program(Setup& s) {
-  updater::wait_for_replaced_program(s.app);
-  return base::Status::success();
-}
 
 // Created hidden, placed for the start tier, then shown.
 base::Status apply_tank_mode(Setup& s) {
@@ -232,6 +228,7 @@ base::Status restore_wallpaper_mode(Setup& s) {
 }
 
 // In the order they run; each returns a failure only when set-up must end.
+// These may run while the program an update replaces still runs.
 constexpr Step kSteps[] = {
     resolve_folders,
     migrate_earlier_identity,
@@ -246,23 +243,50 @@ constexpr Step kSteps[] = {
     get_tank_handle,
     detach_from_desktop_parent,
     start_render_budget_thread,
-    clean_up_after_update,
+    note_replaced_program,
     start_update_schedule,
     apply_tank_mode,
-    wait_for_replaced_program,
+};
+
+// These need the replaced program gone: it may still hold the hotkey and
+// count the same key presses for a moment.
+constexpr Step kStepsOnceAlone[] = {
     install_hooks,
     emit_first_state,
     start_key_counting,
     restore_wallpaper_mode,
 };
 
+base::Status run_steps(Setup& s, std::span<const Step> steps) {
+  for (Step step : steps)
+    if (base::Status status = step(s); !status) return status;
+  return base::Status::success();
+}
+
 }  // namespace
 
 base::Status setup_app(shell::App& app) {
   Setup s{app, {}, nullptr};
-  for (Step step : kSteps)
-    if (base::Status status = step(s); !status) return status;
-  return base::Status::success();
+  if (base::Status status = run_steps(s, kSteps); !status) return status;
+  // The last steps run at once, or on the UI thread once the replaced
+  // program has ended; a failure then ends the program as it would here.
+  struct Rest {
+    Setup s;
+    bool deferred = false;
+    base::Status result = base::Status::success();
+  };
+  auto rest = std::make_shared<Rest>(Rest{s});
+  updater::after_replaced_program(app, [rest] {
+    base::Status status = run_steps(rest->s, kStepsOnceAlone);
+    if (!rest->deferred) {
+      rest->result = status;
+    } else if (!status) {
+      base::report_error(status.error());
+      (void)rest->s.app.request_exit(1);
+    }
+  });
+  rest->deferred = true;
+  return rest->result;
 }
 
 }  // namespace app

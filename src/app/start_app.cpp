@@ -46,6 +46,7 @@
 #include "platform/local_secret.hpp"
 #include "platform/message_box.hpp"
 #include "platform/monitors.hpp"
+#include "platform/program_handover.hpp"
 #include "platform/session_state.hpp"
 #include "platform/sim/scripted_message_boxes.hpp"
 #include "platform/threads.hpp"
@@ -164,7 +165,9 @@ std::unique_ptr<platform::WallpaperSettings> make_wallpaper_settings(shell::Shel
 }
 
 // One look at the feed with the run's settings; a stop ends its transfers.
+// None in a build without an update service: there is nothing to check.
 updater::FeedCheck program_update_check() {
+  if (!updater::update_service(program_update_settings())) return {};
   return [](const std::shared_ptr<platform::StopFlag>& stop) {
     return updater::check_update_feed(updater::system_update_feed_context(program_update_settings(), stop));
   };
@@ -207,6 +210,9 @@ base::Status open_dev_windows(shell::App& app) {
 
 int start_app(const std::vector<std::string>& args) {
   base::install_fatal_handler();
+  // Before any thread reads the environment: the channel on which a program
+  // an update replaces waits for this one's set-up to finish.
+  std::optional<platform::ReadySign> ready_sign = platform::take_ready_sign();
   // Before any thread: the HTTPS stack's process-wide set-up, and the run's
   // settings (made once, with their refusals on standard error).
   platform::start_https();
@@ -229,7 +235,10 @@ int start_app(const std::vector<std::string>& args) {
   builder.manage(make_wallpaper_settings(options.kind));
   builder.manage(std::make_unique<typing_counter::KeySourceChoice>(key_source_choice(options.kind)));
   builder.manage(make_message_boxes(options.kind));
-  builder.manage(updater::make_updater_state(args, std::move(program), program_update_check(), emit_wallpaper_error));
+  auto updater_state =
+      updater::make_updater_state(args, std::move(program), program_update_check(), emit_wallpaper_error);
+  if (updater_state->after_update) *updater_state->ready_sign.lock() = std::move(ready_sign);
+  builder.manage(std::move(updater_state));
 
   shell::Context context = build_context();
 

@@ -27,7 +27,8 @@ bool ed25519_public_key_usable(std::span<const std::uint8_t, 32> public_key) {
 
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature,
                     std::span<const std::uint8_t> message) {
-  ensure_sodium();
+  // libsodium's own check refuses small-order keys but takes mixed-order ones.
+  if (!ed25519_public_key_usable(public_key)) return false;
   return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), public_key.data()) == 0;
 }
 

@@ -14,10 +14,13 @@ struct Ed25519KeyPair {
 
 Ed25519KeyPair ed25519_from_seed(std::span<const std::uint8_t, 32> seed);
 Bytes64 ed25519_sign(const Ed25519KeyPair& pair, std::span<const std::uint8_t> message);
-// A key that can verify at all: a canonical point of the curve, not of
-// small order.
+// The one rule for a key that can verify at all: the canonical encoding of
+// a point of the curve's prime-order group. A key of small order, or of
+// mixed order (a small-order point added to a valid key), is refused, as
+// no key made by signing software is one.
 bool ed25519_public_key_usable(std::span<const std::uint8_t, 32> public_key);
-// Refuses small-order keys and points and non-canonical encodings.
+// False for every key ed25519_public_key_usable refuses; refuses
+// small-order R points and non-canonical encodings too.
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature,
                     std::span<const std::uint8_t> message);
 

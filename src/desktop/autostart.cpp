@@ -141,6 +141,12 @@ bool is_extraction_folder(std::string_view component) {
          component.starts_with("wzunzip");
 }
 
+// Either separator: the rules read the same for a path written with "\".
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+// The long-path form of a path names the same file.
+constexpr std::string_view kLongPathPrefix = R"(\\?\)";
+
 bool is_temporary_component(std::string_view component) {
   return component == "downloads" || component == "下载" || component == "下載" || is_extraction_folder(component);
 }
@@ -249,34 +255,38 @@ void save_autostart_pref(const shell::App& app, bool enabled) {
 }
 
 std::string normalize_path_text(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.starts_with(kLongPathPrefix)) path.remove_prefix(kLongPathPrefix.size());
+  while (!path.empty() && is_path_separator(path.back())) path.remove_suffix(1);
   std::string out(path);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
-bool is_temporary_location() {
-  auto executable = platform::executable_path();
-  if (!executable) return false;
-  const std::string program = normalize_path_text(executable->string());
-
-  for (const std::string& folder : temporary_folders()) {
+bool is_temporary_location(std::string_view program_path, std::span<const std::string> temporary_folders) {
+  const std::string program = normalize_path_text(program_path);
+  for (const std::string& folder : temporary_folders) {
     const std::string dir = normalize_path_text(folder);
     if (dir.empty()) continue;
-    if (program == dir || (program.starts_with(dir) && program[dir.size()] == '/')) return true;
+    if (program == dir || (program.starts_with(dir) && is_path_separator(program[dir.size()]))) return true;
   }
 
   std::size_t start = 0;
   while (start <= program.size()) {
-    const std::size_t slash = program.find('/', start);
+    const std::size_t separator = program.find_first_of("/\\", start);
     const std::string_view component =
-        std::string_view(program).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string_view(program).substr(start, separator == std::string::npos ? std::string::npos : separator - start);
     if (is_temporary_component(component)) return true;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
+    if (separator == std::string::npos) break;
+    start = separator + 1;
   }
   return false;
+}
+
+bool is_temporary_location() {
+  auto executable = platform::executable_path();
+  if (!executable) return false;
+  return is_temporary_location(executable->string(), temporary_folders());
 }
 
 void register_autostart_commands(commands::CommandRegistry& registry) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,9 +66,14 @@ std::uint8_t load_autostart_pref(const shell::App& app);
 // Writes {"enabled": enabled} to "autostart.json"; failures are silent.
 void save_autostart_pref(const shell::App& app, bool enabled);
 
-// Lower case, without trailing separators, so folders compare as text.
+// Lower case, without a leading "\\?\" or trailing separators ("/" or
+// "\"), so folders compare as text.
 std::string normalize_path_text(std::string_view path);
-// The program runs from a temporary, download or extraction folder.
+// The program at `program_path` is in one of `temporary_folders` or in a
+// download or extraction folder; paths may use either separator.
+bool is_temporary_location(std::string_view program_path, std::span<const std::string> temporary_folders);
+// The running program runs from such a folder (the system's temporary
+// folders: TEMP and TMP, else TMPDIR or /tmp).
 bool is_temporary_location();
 
 // onboarding_autostart.

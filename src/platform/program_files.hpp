@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/program_handover.hpp"
 
 namespace platform {
 
@@ -29,9 +30,11 @@ struct ProgramFiles {
   // nobody else may write in it.
   std::function<base::Status(const std::filesystem::path& folder)> check_private_folder;
   // Starts `program` with `args`, with this process's environment and
-  // standard streams and none of its other descriptors; fails when the
-  // program could not be run at all.
-  std::function<base::Status(const std::filesystem::path& program, const std::vector<std::string>& args)> spawn;
+  // standard streams and none of its other descriptors but the channel of
+  // its ready sign; fails when the program could not be run at all.
+  std::function<base::Result<StartedProgram>(const std::filesystem::path& program,
+                                             const std::vector<std::string>& args)>
+      spawn;
 };
 
 inline constexpr const char* kFolderNotPrivate = "update folder is not private";

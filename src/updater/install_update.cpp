@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "desktop/host_texts.hpp"
@@ -18,6 +19,14 @@ std::filesystem::path with_suffix(const std::filesystem::path& program, const ch
   return p;
 }
 
+// The old file back under the program's name, after the new one took it:
+// the new bytes go back under ".update" first; the first failed rename.
+base::Status put_old_program_back(const std::filesystem::path& program, const platform::ProgramFiles& f) {
+  base::Status back = f.rename(program, staged_path_of(program));
+  if (back) back = f.rename(previous_path_of(program), program);
+  return back;
+}
+
 // The text of a failed step after its undo: the step's own error, and the
 // undo's when that failed too.
 std::string with_rollback(const std::string& error, const base::Status& rollback) {
@@ -26,21 +35,22 @@ std::string with_rollback(const std::string& error, const base::Status& rollback
 }
 
 // Everything from the expiry check to the new program's start, each
-// failed step undone; the failure text, or success once the new program
-// runs.
-base::Status replace_program(const InstallTask& task, const InstallCalls& calls) {
-  if (task.update.expires_at < calls.unix_now()) return base::Status::failure("staged update expired");
-  if (!calls.program) return base::Status::failure(calls.program.error());
+// failed step undone; the failure text, or the new program once it runs.
+base::Result<platform::StartedProgram> replace_program(const InstallTask& task, const InstallCalls& calls) {
+  using Started = base::Result<platform::StartedProgram>;
+  if (task.update.expires_at < calls.unix_now()) return Started::failure("staged update expired");
+  if (!calls.program) return Started::failure(calls.program.error());
   const std::filesystem::path& program = calls.program.value();
   const std::filesystem::path staged = staged_path_of(program);
   const std::filesystem::path previous = previous_path_of(program);
   const platform::ProgramFiles& f = calls.files;
   // Whoever may write in the folder could swap the new file before it runs.
-  if (base::Status folder = f.check_private_folder(program.parent_path()); !folder) return folder;
+  if (base::Status folder = f.check_private_folder(program.parent_path()); !folder)
+    return Started::failure(folder.error());
 
   auto fail = [&](std::string error) {
     (void)f.remove(staged);
-    return base::Status::failure(std::move(error));
+    return Started::failure(std::move(error));
   };
   if (f.exists(staged)) (void)f.remove(staged);
   if (base::Status written = f.write_new(staged, task.update.bytes, program); !written) return fail(written.error());
@@ -49,12 +59,55 @@ base::Status replace_program(const InstallTask& task, const InstallCalls& calls)
   if (base::Status aside = f.rename(program, previous); !aside) return fail(aside.error());
   if (base::Status in_place = f.rename(staged, program); !in_place)
     return fail(with_rollback(in_place.error(), f.rename(previous, program)));
-  if (base::Status started = f.spawn(program, {kAfterUpdateArg}); !started) {
-    base::Status back = f.rename(program, staged);
-    if (back) back = f.rename(previous, program);
-    return fail(with_rollback(started.error(), back));
+  base::Result<platform::StartedProgram> started = f.spawn(program, {kAfterUpdateArg});
+  if (!started) return fail(with_rollback(started.error(), put_old_program_back(program, f)));
+  return started;
+}
+
+// Waits for the new program's sign; one that never gives it is ended.
+platform::HandoverEnd await_new_program(const platform::StartedProgram& started, platform::StopFlag& stop) {
+  platform::HandoverEnd outcome = started.wait_until_ready(kNewProgramReadyWait, stop);
+  if (outcome.kind == platform::HandoverEnd::Kind::timed_out) started.end();
+  return outcome;
+}
+
+std::string why_not_ready(const platform::HandoverEnd& outcome) {
+  if (outcome.kind == platform::HandoverEnd::Kind::ended)
+    return "new program ended before it was ready (" + outcome.detail + ")";
+  return "new program was not ready within " + std::to_string(kNewProgramReadyWait.count()) + " s";
+}
+
+void report_failure(const std::string& text, bool manual, std::uint8_t language, const InstallCalls& calls) {
+  calls.log("install failed: " + text);
+  calls.error_line("Marevo: update install: " + text);
+  if (manual) calls.report(std::string(desktop::ui_text(language, "update_failed")));
+}
+
+// The end of the handover, on the UI thread: this program exits once the
+// new one runs, and takes its place back when it does not.
+void finish_handover(std::atomic<bool>& in_progress, const InstallTask& task, const InstallCalls& calls,
+                     const platform::HandoverEnd& outcome) {
+  auto end = [&] { in_progress.store(false, std::memory_order_release); };
+  using Kind = platform::HandoverEnd::Kind;
+  // The program is ending anyway: the new one carries on without it.
+  if (outcome.kind == Kind::stopped) return end();
+  if (outcome.kind != Kind::ready) {
+    const std::filesystem::path& program = calls.program.value();
+    const std::string text = with_rollback(why_not_ready(outcome), put_old_program_back(program, calls.files));
+    (void)calls.files.remove(staged_path_of(program));
+    report_failure(text, task.manual, task.language, calls);
+    return end();
   }
-  return base::Status::success();
+  calls.log("installed " + task.update.version + ", restarting");
+  // The new program already runs: this one ends whether or not the tank
+  // could leave the desktop layer.
+  if (base::Status closed = calls.close_wallpaper(); !closed)
+    calls.error_line("Marevo: update shutdown: " + closed.error());
+  if (!calls.request_exit()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  end();
 }
 
 }  // namespace
@@ -68,26 +121,23 @@ std::filesystem::path previous_path_of(const std::filesystem::path& program) {
 }
 
 void apply_staged_update(std::atomic<bool>& in_progress, InstallTask task, const InstallCalls& calls) {
-  auto end = [&] { in_progress.store(false, std::memory_order_release); };
   // The user came back while the task waited its turn: the next periodic
   // check finds the release again.
-  if (!task.manual && calls.idle_millis() < task.idle_threshold_ms) return end();
-  if (base::Status replaced = replace_program(task, calls); !replaced) {
-    calls.log("install failed: " + replaced.error());
-    calls.error_line("Marevo: update install: " + replaced.error());
-    if (task.manual) calls.report(std::string(desktop::ui_text(task.language, "update_failed")));
-    return end();
+  if (!task.manual && calls.idle_millis() < task.idle_threshold_ms)
+    return in_progress.store(false, std::memory_order_release);
+  base::Result<platform::StartedProgram> started = replace_program(task, calls);
+  if (!started) {
+    report_failure(started.error(), task.manual, task.language, calls);
+    return in_progress.store(false, std::memory_order_release);
   }
-  calls.log("installed " + task.update.version + ", restarting");
-  // The new program already runs: this one ends whether or not the tank
-  // could leave the desktop layer.
-  if (base::Status closed = calls.close_wallpaper(); !closed)
-    calls.error_line("Marevo: update shutdown: " + closed.error());
-  if (!calls.request_exit()) {
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-  end();
+  // The bytes are on disk: only what the log and the boxes need goes on.
+  task.update.bytes = {};
+  auto held = std::make_shared<InstallTask>(std::move(task));
+  calls.await(
+      [program = std::move(started.value())](platform::StopFlag& stop) { return await_new_program(program, stop); },
+      [&in_progress, held, calls](platform::HandoverEnd outcome) {
+        finish_handover(in_progress, *held, calls, outcome);
+      });
 }
 
 void remove_update_leftovers(const std::filesystem::path& program, const platform::ProgramFiles& files,

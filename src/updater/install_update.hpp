@@ -2,8 +2,10 @@
 // Installing a verified update in place of the running program: the new
 // bytes beside it under ".update", the old file moved aside to ".old", the
 // new one under the program's name, the new program started with
-// "--after-update", then this one exits. Every failed step is undone so the
-// old program stays in place. The restarted program removes the leftovers.
+// "--after-update"; once it tells that its set-up finished, this one exits.
+// Every failed step is undone so the old program stays in place, a new
+// program that ends first (or never tells) included. The restarted program
+// removes the leftovers.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,9 @@ namespace updater {
 inline constexpr const char* kAfterUpdateArg = "--after-update";
 inline constexpr const char* kStagedSuffix = ".update";
 inline constexpr const char* kPreviousSuffix = ".old";
+// How long the new program has to finish its set-up before it is ended and
+// the old one put back.
+inline constexpr std::chrono::seconds kNewProgramReadyWait{60};
 
 std::filesystem::path staged_path_of(const std::filesystem::path& program);
 std::filesystem::path previous_path_of(const std::filesystem::path& program);
@@ -41,9 +46,16 @@ struct InstallCalls {
   // Asks the program to exit with code 0 for the restart; false when the
   // request could not be delivered.
   std::function<bool()> request_exit;
+  // Runs `wait` off the UI thread, then `then` with its answer on the UI
+  // thread (never, when the program is ending).
+  std::function<void(std::function<platform::HandoverEnd(platform::StopFlag& stop)> wait,
+                     std::function<void(platform::HandoverEnd)> then)>
+      await;
 };
 
-// The installation task, on the UI thread; clears `in_progress` when done.
+// The installation task, on the UI thread; clears `in_progress` when done,
+// which is after the new program told it runs, or after the old one was
+// put back.
 void apply_staged_update(std::atomic<bool>& in_progress, InstallTask task, const InstallCalls& calls);
 
 // The restarted program's clean-up: the ".old" file, then any ".update",

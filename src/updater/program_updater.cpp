@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "desktop/host_texts.hpp"
 #include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "platform/clock.hpp"
@@ -24,7 +25,9 @@ namespace {
 constexpr const char* kCheckThreadName = "marevo-update-check";
 constexpr const char* kScheduleThreadName = "marevo-update-schedule";
 constexpr const char* kLeftoversThreadName = "marevo-update-leftovers";
-// How often a thread waiting for a box looks at its stop flag.
+constexpr const char* kHandoverThreadName = "marevo-update-handover";
+constexpr const char* kReplacedThreadName = "marevo-update-replaced";
+// How often a thread waiting for a box or a program looks at its stop flag.
 constexpr std::chrono::milliseconds kBoxStopPoll{100};
 
 std::int64_t unix_now() { return static_cast<std::int64_t>(platform::unix_time_ms() / 1000); }
@@ -41,10 +44,7 @@ std::function<bool(std::chrono::milliseconds)> sleeper(const std::shared_ptr<pla
 CheckCalls program_check_calls(shell::App& app, const std::shared_ptr<platform::StopFlag>& stop) {
   UpdaterState& state = app.state<UpdaterState>();
   CheckCalls calls;
-  calls.check_feed = [&state, stop] {
-    if (!state.check_feed) return FeedOutcome(FeedError{"no update service in this build"});
-    return state.check_feed(stop);
-  };
+  calls.check_feed = [&state, stop] { return state.check_feed(stop); };
   calls.box = [&app, stop](const std::string& text, bool question) {
     return update_message_box(app, text, question, stop);
   };
@@ -83,13 +83,46 @@ InstallCalls program_install_calls(shell::App& app) {
     state.exiting_for_update.store(true);
     return app.request_exit(0);
   };
+  calls.await = [&app, &state](std::function<platform::HandoverEnd(platform::StopFlag&)> wait,
+                               std::function<void(platform::HandoverEnd)> then) {
+    auto started = platform::start_stoppable_thread(
+        kHandoverThreadName, [&app, wait, then](const std::shared_ptr<platform::StopFlag>& stop) {
+          const platform::HandoverEnd outcome = wait(*stop);
+          (void)app.post([then, outcome] { then(outcome); });
+        });
+    if (started) {
+      *state.handover.lock() = std::move(started.value());
+      return;
+    }
+    // Without a thread the wait holds the loop, bounded all the same.
+    platform::StopFlag never;
+    then(wait(never));
+  };
   return calls;
+}
+
+// The removal of what the update left beside the program, once the
+// program it replaced is gone.
+void start_leftover_removal(UpdaterState& state) {
+  if (!state.after_update || !state.program) return;
+  auto started =
+      platform::start_stoppable_thread(kLeftoversThreadName, [&state](const std::shared_ptr<platform::StopFlag>& stop) {
+        remove_update_leftovers(state.program.value(), state.files, sleeper(stop));
+      });
+  if (started) *state.leftovers.lock() = std::move(started.value());
 }
 
 }  // namespace
 
 void start_update_check(shell::App& app, bool manual) {
   UpdaterState& state = app.state<UpdaterState>();
+  // A build without an update service has nothing to check: only the user
+  // who asked is told so.
+  if (!state.check_feed) {
+    const std::uint8_t language = desktop::ui_language(app.state<desktop::State>());
+    if (manual && state.report) state.report(app, std::string(desktop::ui_text(language, "update_unavailable")));
+    return;
+  }
   (void)begin_update_check(state.in_progress, [&app, &state, manual] {
     auto started = platform::start_stoppable_thread(
         kCheckThreadName, [&app, &state, manual](const std::shared_ptr<platform::StopFlag>& stop) {
@@ -150,25 +183,48 @@ void apply_program_update(shell::App& app, InstallTask task) {
   apply_staged_update(app.state<UpdaterState>().in_progress, std::move(task), program_install_calls(app));
 }
 
-void start_after_update_cleanup(shell::App& app) {
+void note_replaced_program(shell::App& app) {
   UpdaterState& state = app.state<UpdaterState>();
   if (!state.after_update || !state.program) return;
-  // Noted before the clean-up deletes its file, whose name tells it.
+  // Its file's name tells it: noted before the leftovers' removal deletes it.
   *state.previous.lock() = platform::parent_running(previous_path_of(state.program.value()));
-  auto started =
-      platform::start_stoppable_thread(kLeftoversThreadName, [&state](const std::shared_ptr<platform::StopFlag>& stop) {
-        remove_update_leftovers(state.program.value(), state.files, sleeper(stop));
-      });
-  if (started) *state.leftovers.lock() = std::move(started.value());
 }
 
-void wait_for_replaced_program(shell::App& app) {
-  auto previous = app.state<UpdaterState>().previous.lock();
-  if (*previous) (void)(*previous)->wait_for_end(kPreviousProgramWait);
-  previous->reset();
+void after_replaced_program(shell::App& app, std::function<void()> then) {
+  UpdaterState& state = app.state<UpdaterState>();
+  if (auto sign = state.ready_sign.lock(); sign->has_value()) {
+    (*sign)->send();
+    sign->reset();
+  }
+  std::optional<platform::ProcessHandle> previous = std::exchange(*state.previous.lock(), std::nullopt);
+  if (!previous) {
+    start_leftover_removal(state);
+    return then();
+  }
+  auto handle = std::make_shared<platform::ProcessHandle>(std::move(*previous));
+  auto started = platform::start_stoppable_thread(
+      kReplacedThreadName, [&app, &state, handle, then](const std::shared_ptr<platform::StopFlag>& stop) {
+        const auto until = platform::monotonic_now() + kPreviousProgramWait;
+        while (!handle->wait_for_end(kBoxStopPoll) && platform::monotonic_now() < until)
+          if (stop->is_set()) return;
+        if (stop->is_set()) return;
+        (void)app.post([&state, then] {
+          start_leftover_removal(state);
+          then();
+        });
+      });
+  if (started) {
+    *state.replaced.lock() = std::move(started.value());
+    return;
+  }
+  // Without a thread the wait holds the loop, bounded all the same.
+  (void)handle->wait_for_end(kPreviousProgramWait);
+  start_leftover_removal(state);
+  then();
 }
 
 base::Status start_update_schedule(shell::App& app) {
+  if (!app.state<UpdaterState>().check_feed) return base::Status::success();
   auto started =
       platform::start_stoppable_thread(kScheduleThreadName, [&app](const std::shared_ptr<platform::StopFlag>& stop) {
         update_schedule_loop(sleeper(stop), [&app] { start_update_check(app, false); });
@@ -182,6 +238,8 @@ void stop_updater(UpdaterState& state) {
   // The schedule first, so it starts no check while the others end.
   state.schedule.lock()->stop_and_join();
   state.check.lock()->stop_and_join();
+  state.handover.lock()->stop_and_join();
+  state.replaced.lock()->stop_and_join();
   state.leftovers.lock()->stop_and_join();
 }
 

@@ -3,6 +3,7 @@
 // the installation task on the UI thread.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,9 @@ namespace updater {
 
 inline constexpr std::chrono::seconds kPreviousProgramWait{10};
 
-// A check thread, unless a check or an installation runs already.
+// A check thread, unless a check or an installation runs already. A build
+// without an update service starts none; a manual check then reports
+// "update_unavailable".
 void start_update_check(shell::App& app, bool manual);
 
 // A box of the program's own, shown on the UI thread while the calling
@@ -35,15 +38,19 @@ void append_update_log(shell::App& app, std::string_view message);
 // The installation, on the UI thread.
 void apply_program_update(shell::App& app, InstallTask task);
 
-// Set-up after an update: notes the program being replaced, while it ends,
-// and starts the removal of its leftovers. Nothing without
-// "--after-update"; a thread that cannot start is dropped.
-void start_after_update_cleanup(shell::App& app);
-// Waits, up to 10 s, for the replaced program to end, so what only one
-// program may hold (the hotkey, the keyboard) is free.
-void wait_for_replaced_program(shell::App& app);
+// Set-up after an update: notes the program being replaced, while it ends.
+// Nothing without "--after-update".
+void note_replaced_program(shell::App& app);
+// Set-up after an update, once what may run beside the replaced program
+// has: tells it that set-up finished, then runs `then` on the UI thread
+// once it has ended (at most 10 s later), so what only one program may hold
+// (the hotkey, the keyboard) is free; the loop runs meanwhile. The removal
+// of the update's leftovers starts then too. With no program to wait for,
+// `then` runs at once.
+void after_replaced_program(shell::App& app, std::function<void()> then);
 
-// The periodic thread; the system's reason when it cannot be started.
+// The periodic thread (none without an update service); the system's
+// reason when it cannot be started.
 base::Status start_update_schedule(shell::App& app);
 
 // At exit: every updater thread stopped and joined.

@@ -13,6 +13,7 @@
 #include "base/result.hpp"
 #include "platform/previous_process.hpp"
 #include "platform/program_files.hpp"
+#include "platform/program_handover.hpp"
 #include "platform/stop_flag.hpp"
 #include "platform/stoppable_thread.hpp"
 #include "updater/staged_update.hpp"
@@ -23,7 +24,8 @@ class App;
 
 namespace updater {
 
-// One look at the feed; transfers end early once `stop` is raised.
+// One look at the feed; transfers end early once `stop` is raised. Empty
+// in a build without an update service.
 using FeedCheck = std::function<FeedOutcome(const std::shared_ptr<platform::StopFlag>& stop)>;
 // The application's error reporter.
 using ErrorReport = std::function<void(shell::App&, std::string message)>;
@@ -48,8 +50,15 @@ struct UpdaterState {
   base::Guarded<platform::StoppableThread> schedule{"update schedule"};
   base::Guarded<platform::StoppableThread> check{"update check"};
   base::Guarded<platform::StoppableThread> leftovers{"update leftovers"};
+  // The wait for the new program an installation started.
+  base::Guarded<platform::StoppableThread> handover{"update handover"};
+  // The wait for the program this one replaced to end.
+  base::Guarded<platform::StoppableThread> replaced{"replaced program"};
   // The program this one replaced, while it is still ending.
   base::Guarded<std::optional<platform::ProcessHandle>> previous{"previous program"};
+  // After an update: how this program tells the one it replaces that its
+  // set-up finished; taken from the environment at start.
+  base::Guarded<std::optional<platform::ReadySign>> ready_sign{"ready sign"};
 };
 
 std::unique_ptr<UpdaterState> make_updater_state(const std::vector<std::string>& args,

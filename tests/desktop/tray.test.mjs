@@ -3,7 +3,8 @@
 // The icon is embedded there; a left click opens the studio; a right click
 // opens the menu, whose last item quits the program.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startDisplayWith } from './openbox-display.mjs';
@@ -11,6 +12,7 @@ import { eventually, program, startProgram, stopProgram } from './program.mjs';
 import { STUDIO_TITLE, windowProps, windowsNamed, windowState } from './studio-screen.mjs';
 import { lumaVariance } from '../support/png.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
+import { makeTestCa } from '../support/test-ca.mjs';
 import { x11 } from '../support/x11.mjs';
 import { MENU_ROWS, PANEL, ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
 
@@ -27,7 +29,21 @@ describe('tray icon in a system tray (Xvfb with trayer)', () => {
   before(async () => {
     display = await startDisplayWith('trayer', TRAYER, (e) => panelChildren(e) !== null, 'trayer to take the system tray');
     // The menu's texts follow the language: English, whatever the machine's.
-    run = startProgram(['--shell=gtk'], { DISPLAY: env().DISPLAY, LANGUAGE: 'en' });
+    // An update service on a closed loopback port, so the update item has
+    // something to check (a build without one only says so).
+    const home = mkdtempSync(join(tmpdir(), 'marevo-desktop-'));
+    const { caFile } = makeTestCa(home, 'update');
+    run = startProgram(
+      ['--shell=gtk'],
+      {
+        DISPLAY: env().DISPLAY,
+        LANGUAGE: 'en',
+        MAREVO_TEST_SERVICE_ORIGIN: 'https://127.0.0.1:9',
+        MAREVO_TEST_UPDATE_KEY: '11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=',
+        MAREVO_TEST_CA_FILE: caFile,
+      },
+      { home },
+    );
     await eventually(() => {
       alive();
       return tankRect(env());
@@ -131,8 +147,9 @@ describe('tray icon in a system tray (Xvfb with trayer)', () => {
     assert.match(props, /WM_TRANSIENT_FOR:\s+not found/);
     x11('xdotool', ['windowfocus', '--sync', box, 'key', 'Return'], env());
     await eventually(() => !windowState(box, env())?.viewable, 'the question to close', 30000);
-    // No check ran: the log was never written.
-    assert.ok(!existsSync(join(run.home, 'roaming', 'app.marevo.aquarium', 'update.log')));
+    // No manual check ran (the automatic one may have, 45 s after start).
+    const log = join(run.home, 'roaming', 'app.marevo.aquarium', 'update.log');
+    assert.ok(!existsSync(log) || !readFileSync(log, 'utf8').includes('check (manual)'));
   });
 
   test("the menu's last item, Quit Marevo, ends the program with 0", async () => {

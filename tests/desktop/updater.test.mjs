@@ -1,9 +1,12 @@
-// The updater end to end: a copy of the real program in a private folder of
-// its own, pointed at a fake HTTPS feed that offers 0.1.3 (the same program
-// with a marker after it) once and then nothing. The first automatic check,
-// 45 s after start, finds, verifies and installs it with no idle wait: the
-// old process exits 0 after starting the new file with "--after-update",
-// which removes the old file. The program's own 45 s are the only wait.
+// The updater end to end: copies of the real program, each in a private
+// folder of its own, pointed at a fake HTTPS feed that offers 0.1.3 once.
+// The first automatic check, 45 s after start, finds, verifies and
+// installs it with no idle wait. In one folder the release is the same
+// program with a marker after it: the old process exits 0 once the new file,
+// started with "--after-update", tells that its set-up finished, and the new
+// one removes the old file. In the other the release is a correctly signed
+// program that exits at once: the old one takes its place back and runs on.
+// Both programs run at the same time; the program's own 45 s are the only wait.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -45,8 +48,70 @@ const ended = (pid) => {
   return stat === null || /^\d+ \(.*\) Z /.test(stat);
 };
 
+// The update log's messages, without their time and version.
+const logMessages = (run) =>
+  (readText(join(dataFolders(run.home).APPDATA, 'app.marevo.aquarium', 'update.log')) ?? '')
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => line.replace(/^\d+ v0\.1\.2 /, ''));
+
+// A copy of the program in a private folder, its feed offering the release
+// `releaseOf(exe)` makes, and the copy started.
+async function programOffered(releaseOf) {
+  // mkdtemp makes the folder 0700: the install refuses a folder others may write.
+  const folder = mkdtempSync(join(tmpdir(), 'marevo-update-'));
+  const exe = join(folder, 'marevo');
+  // The build keeps its debug information (90 MB), more than a release
+  // may hold: the copy is the program without it.
+  execFileSync('strip', ['--strip-debug', '-o', exe, program]);
+  chmodSync(exe, 0o755);
+  const artifact = releaseOf(exe);
+  const { caFile, certFile, keyFile } = makeTestCa(folder, 'update');
+  const feed = await startFakeUpdateFeed({ certFile, keyFile });
+  const portable = { url: 'Marevo-0.1.3-portable', bytes: artifact.length, sha256: sha256(artifact) };
+  feed.route(`GET /${portable.url}`, { base64: artifact.toString('base64') });
+  const expiresAt = new Date(Date.now() + 86400000).toISOString().replace(/\.\d+Z$/, 'Z');
+  feed.route('GET /latest.json', {
+    text: feed.envelope({ appId: 'app.marevo.aquarium', platform: 'linux', arch: 'x64', version: '0.1.3', expiresAt, portable }),
+  });
+  const run = startProgram(
+    ['--shell=gtk'],
+    {
+      MAREVO_TEST_SERVICE_ORIGIN: `https://127.0.0.1:${feed.port}`,
+      MAREVO_TEST_UPDATE_KEY: feed.publicKey,
+      MAREVO_TEST_CA_FILE: caFile,
+      MAREVO_UPDATE_IDLE_SECONDS: '0',
+      LANGUAGE: 'en',
+    },
+    { executable: exe },
+  );
+  return { folder, exe, artifact, feed, run, startedAt: Date.now(), original: readFileSync(exe) };
+}
+
+async function closeOffered(offered) {
+  if (!offered) return;
+  await stopProgram(offered.run);
+  await offered.feed?.close();
+  removeScratch(offered.folder);
+}
+
+let working;
+let exitsAtOnce;
+
+before(async () => {
+  requireDisplay();
+  [working, exitsAtOnce] = await Promise.all([
+    programOffered((exe) => Buffer.concat([readFileSync(exe), Buffer.from('\nmarevo update test marker 0.1.3\n')])),
+    // A real program of the system's that ends as soon as it starts.
+    programOffered(() => readFileSync('/bin/true')),
+  ]);
+});
+
+after(async () => {
+  await Promise.all([closeOffered(working), closeOffered(exitsAtOnce)]);
+});
+
 describe('an update found by the automatic check', () => {
-  let folder;
   let feed;
   let run;
   let exe;
@@ -55,36 +120,8 @@ describe('an update found by the automatic check', () => {
   let exitedAt;
   let startedAt;
 
-  before(async () => {
-    requireDisplay();
-    // mkdtemp makes the folder 0700: the install refuses a folder others may write.
-    folder = mkdtempSync(join(tmpdir(), 'marevo-update-'));
-    exe = join(folder, 'marevo');
-    // The build keeps its debug information (90 MB), more than a release
-    // may hold: the copy is the program without it.
-    execFileSync('strip', ['--strip-debug', '-o', exe, program]);
-    chmodSync(exe, 0o755);
-    artifact = Buffer.concat([readFileSync(exe), Buffer.from('\nmarevo update test marker 0.1.3\n')]);
-    const { caFile, certFile, keyFile } = makeTestCa(folder, 'update');
-    feed = await startFakeUpdateFeed({ certFile, keyFile });
-    const portable = { url: 'Marevo-0.1.3-portable', bytes: artifact.length, sha256: sha256(artifact) };
-    feed.route(`GET /${portable.url}`, { base64: artifact.toString('base64') });
-    const expiresAt = new Date(Date.now() + 86400000).toISOString().replace(/\.\d+Z$/, 'Z');
-    feed.route('GET /latest.json', {
-      text: feed.envelope({ appId: 'app.marevo.aquarium', platform: 'linux', arch: 'x64', version: '0.1.3', expiresAt, portable }),
-    });
-    run = startProgram(
-      ['--shell=gtk'],
-      {
-        MAREVO_TEST_SERVICE_ORIGIN: `https://127.0.0.1:${feed.port}`,
-        MAREVO_TEST_UPDATE_KEY: feed.publicKey,
-        MAREVO_TEST_CA_FILE: caFile,
-        MAREVO_UPDATE_IDLE_SECONDS: '0',
-        LANGUAGE: 'en',
-      },
-      { executable: exe },
-    );
-    startedAt = Date.now();
+  before(() => {
+    ({ feed, run, exe, artifact, startedAt } = working);
   });
 
   after(async () => {
@@ -96,9 +133,6 @@ describe('an update found by the automatic check', () => {
       }
     }
     await Promise.all(restarted.map((pid) => eventually(() => ended(pid), `process ${pid} to end`, 20000).catch(() => {})));
-    await stopProgram(run);
-    await feed?.close();
-    if (folder) removeScratch(folder);
   });
 
   test('the old process exits 0 once the new file runs with exactly --after-update', async () => {
@@ -133,11 +167,30 @@ describe('an update found by the automatic check', () => {
   });
 
   test('the log tells the check, the find, the wait and the install', () => {
-    const log = readText(join(dataFolders(run.home).APPDATA, 'app.marevo.aquarium', 'update.log')) ?? '';
-    const messages = log
-      .split('\n')
-      .filter(Boolean)
-      .map((line) => line.replace(/^\d+ v0\.1\.2 /, ''));
-    assert.deepEqual(messages, ['check (auto)', 'found 0.1.3 and verified', '0.1.3 staged, waiting for idle', 'installed 0.1.3, restarting'], log);
+    assert.deepEqual(logMessages(run), ['check (auto)', 'found 0.1.3 and verified', '0.1.3 staged, waiting for idle', 'installed 0.1.3, restarting']);
+  });
+});
+
+describe('a verified release that exits at once', () => {
+  const failure = 'new program ended before it was ready (exit code 0)';
+
+  test('the old program takes its place back, runs on and logs why', async () => {
+    const { run, exe, original, feed } = exitsAtOnce;
+    await eventually(
+      () => {
+        if (feed.requests.some((r) => r.target === '/latest.json')) feed.route('GET /latest.json', undefined);
+        return logMessages(run).length >= 4 || run.exit !== null;
+      },
+      'the install to end',
+      INSTALLED_WITHIN_MS,
+    );
+    assert.equal(run.exit, null, run.stderr);
+    assert.deepEqual(logMessages(run), ['check (auto)', 'found 0.1.3 and verified', '0.1.3 staged, waiting for idle', `install failed: ${failure}`]);
+    assert.ok(run.stderr.includes(`Marevo: update install: ${failure}\n`), run.stderr);
+    assert.equal(sha256(readFileSync(exe)), sha256(original));
+    assert.equal(statSync(exe).mode & 0o7777, 0o755);
+    assert.equal(existsSync(`${exe}.old`), false);
+    assert.equal(existsSync(`${exe}.update`), false);
+    assert.deepEqual(processesWith([exe, '--after-update']), []);
   });
 });

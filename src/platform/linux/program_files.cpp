@@ -3,17 +3,22 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/files.hpp"
+#include "platform/linux/started_program.hpp"
 
 extern char** environ;
 
 namespace platform {
 namespace {
+
+constexpr int kChildSignFd = 3;
 
 base::Status failure_of(int error_number) { return base::Status::failure(system_error_text(error_number)); }
 
@@ -64,22 +69,64 @@ base::Status check_private(const std::filesystem::path& folder) {
   return base::Status::success();
 }
 
+// The environment of this process for the new one, with the number of its
+// ready channel (replacing any the variable held already).
+std::vector<std::string> environment_with_sign(int fd) {
+  const std::string prefix = std::string(kReadySignVariable) + "=";
+  std::vector<std::string> texts;
+  for (char** entry = environ; *entry; ++entry)
+    if (!std::string_view(*entry).starts_with(prefix)) texts.emplace_back(*entry);
+  texts.push_back(prefix + std::to_string(fd));
+  return texts;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 // posix_spawn reports a program that could not be run as its own result,
-// where fork and exec would leave the failure to the child.
-base::Status spawn_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
+// where fork and exec would leave the failure to the child. The child gets
+// its end of the ready channel at descriptor 3 and nothing else past the
+// standard streams.
+base::Result<StartedProgram> spawn_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  using Started = base::Result<StartedProgram>;
   std::vector<std::string> texts{program.string()};
   texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointers_to(texts);
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return Started::failure(system_error_text(errno));
+  // dup2 onto itself would keep the close-on-exec flag.
+  if (ends[1] == kChildSignFd) {
+    const int moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kChildSignFd + 1);
+    const int error_number = errno;
+    ::close(ends[1]);
+    if (moved < 0) {
+      ::close(ends[0]);
+      return Started::failure(system_error_text(error_number));
+    }
+    ends[1] = moved;
+  }
+  std::vector<std::string> environment = environment_with_sign(kChildSignFd);
+  std::vector<char*> envp = pointers_to(environment);
   posix_spawn_file_actions_t actions;
-  if (int e = posix_spawn_file_actions_init(&actions); e != 0) return failure_of(e);
-  int e = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  int e = posix_spawn_file_actions_init(&actions);
   pid_t child = 0;
-  if (e == 0) e = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (e != 0) return failure_of(e);
-  return base::Status::success();
+  if (e == 0) {
+    e = posix_spawn_file_actions_adddup2(&actions, ends[1], kChildSignFd);
+    if (e == 0) e = posix_spawn_file_actions_addclosefrom_np(&actions, kChildSignFd + 1);
+    if (e == 0) e = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ::close(ends[1]);
+  if (e != 0) {
+    ::close(ends[0]);
+    return Started::failure(system_error_text(e));
+  }
+  return started_program(child, ends[0]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/error_reporter.hpp"
 #include "app/tray_setup.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/tank_commands.hpp"
@@ -18,6 +19,7 @@
 #include "support/files.hpp"
 #include "support/pressed_tank.hpp"
 #include "support/tray_fixture.hpp"
+#include "updater/program_updater.hpp"
 #include "updater/update_log.hpp"
 #include "updater/updater_state.hpp"
 
@@ -117,10 +119,38 @@ TEST_F(TrayActions, AFailedMenuActionRefreshesFirstThenReports) {
   EXPECT_EQ(tray().tooltip, "Marevo · Mini tank");
 }
 
+// A build without an update service has nothing to check: the item says
+// so through the error reporter, the automatic check is silent.
+TEST_F(TrayActions, WithoutAnUpdateServiceTheItemSaysSoAndNothingIsChecked) {
+  auto& boxes = static_cast<platform::sim::ScriptedMessageBoxes&>(app->state<platform::MessageBoxes>());
+  updater::UpdaterState& updater = app->state<updater::UpdaterState>();
+  updater.report = app::emit_wallpaper_error;
+  const std::filesystem::path log = *updater::update_log_path(platform::roaming_env_root(), "test.marevo");
+
+  testing::internal::CaptureStderr();
+  updater::start_update_check(*app, false);
+  pump_until([&] { return !updater.in_progress.load(); });
+  EXPECT_TRUE(updater::start_update_schedule(*app).ok());
+  EXPECT_FALSE(updater.schedule.lock()->running());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_TRUE(errors_shown().empty());
+
+  EXPECT_TRUE(app::run_tray_action(*app, "check-update").ok());
+  pump_until([&] { return !updater.in_progress.load(); });
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(errors_shown(), std::vector<Json>{Json("This build has no update service.")});
+  EXPECT_EQ(tray().tooltip, "This build has no update service.");
+  EXPECT_FALSE(std::filesystem::exists(log));
+}
+
 TEST_F(TrayActions, TheUpdateItemAsksFirstAndChecksOnlyOnceAtATime) {
   auto& boxes = static_cast<platform::sim::ScriptedMessageBoxes&>(app->state<platform::MessageBoxes>());
   std::atomic<bool>& in_progress = app->state<updater::UpdaterState>().in_progress;
   const std::filesystem::path log = *updater::update_log_path(platform::roaming_env_root(), "test.marevo");
+  app->state<updater::UpdaterState>().check_feed = [](const std::shared_ptr<platform::StopFlag>&) {
+    return updater::FeedOutcome(updater::FeedError{"update feed unreachable"});
+  };
 
   // No to the question: nothing else happens, nothing is logged. A second
   // choice of the item while the first check waits shows nothing.
@@ -133,7 +163,7 @@ TEST_F(TrayActions, TheUpdateItemAsksFirstAndChecksOnlyOnceAtATime) {
   EXPECT_TRUE(boxes.shown()[0].question);
   EXPECT_FALSE(std::filesystem::exists(log));
 
-  // Yes: the check fails without a service, which the log and a box say;
+  // Yes: the check fails, which the log and a box say;
   // the error reporter is not used.
   boxes.answer_next(true);
   EXPECT_TRUE(app::run_tray_action(*app, "check-update").ok());
@@ -143,7 +173,7 @@ TEST_F(TrayActions, TheUpdateItemAsksFirstAndChecksOnlyOnceAtATime) {
   EXPECT_FALSE(boxes.shown()[2].question);
   const std::string lines = test_support::read_bytes(log);
   EXPECT_NE(lines.find(" v0.0.0-test check (manual)\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find(" v0.0.0-test failed: no update service in this build\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" v0.0.0-test failed: update feed unreachable\n"), std::string::npos) << lines;
   EXPECT_TRUE(errors_shown().empty());
 }
 

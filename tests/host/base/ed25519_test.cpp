@@ -1,7 +1,9 @@
-// Ed25519 against RFC 8032, and the forgeries a lax verifier lets through.
+// Ed25519 against RFC 8032, the forgeries a lax verifier lets through, and
+// the one rule for a usable key.
 #include "base/ed25519.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <array>
 #include <string>
@@ -66,6 +68,72 @@ TEST(Ed25519, RefusesForgeriesThePlainEquationAccepts) {
   };
   for (const Case& c : cases)
     EXPECT_FALSE(base::ed25519_verify(c.key, c.signature, base::as_bytes(c.message))) << c.what;
+}
+
+// A valid key plus the point of order 2, and a signature made with the
+// valid key's scalar for a hash that is even, so the point drops out of
+// the plain equation: libsodium's own verification takes it.
+struct MixedOrderSignature {
+  base::Bytes32 key{};
+  base::Bytes64 signature{};
+};
+
+MixedOrderSignature mixed_order_signature(std::string_view message) {
+  EXPECT_GE(sodium_init(), 0);
+  base::Bytes32 order_two = bytes_of_hex<32>("ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f");
+  std::array<std::uint8_t, 32> a{};
+  crypto_core_ed25519_scalar_random(a.data());
+  base::Bytes32 valid{};
+  EXPECT_EQ(crypto_scalarmult_ed25519_base_noclamp(valid.data(), a.data()), 0);
+  MixedOrderSignature out;
+  EXPECT_EQ(crypto_core_ed25519_add(out.key.data(), valid.data(), order_two.data()), 0);
+  for (;;) {
+    std::array<std::uint8_t, 32> r{};
+    crypto_core_ed25519_scalar_random(r.data());
+    EXPECT_EQ(crypto_scalarmult_ed25519_base_noclamp(out.signature.data(), r.data()), 0);
+    std::array<std::uint8_t, 64> digest{};
+    crypto_hash_sha512_state state;
+    crypto_hash_sha512_init(&state);
+    crypto_hash_sha512_update(&state, out.signature.data(), 32);
+    crypto_hash_sha512_update(&state, out.key.data(), 32);
+    crypto_hash_sha512_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_hash_sha512_final(&state, digest.data());
+    std::array<std::uint8_t, 32> k{};
+    crypto_core_ed25519_scalar_reduce(k.data(), digest.data());
+    if ((k[0] & 1) != 0) continue;
+    std::array<std::uint8_t, 32> ka{};
+    crypto_core_ed25519_scalar_mul(ka.data(), k.data(), a.data());
+    crypto_core_ed25519_scalar_add(out.signature.data() + 32, r.data(), ka.data());
+    return out;
+  }
+}
+
+TEST(Ed25519, OneRuleForAUsableKey) {
+  const std::string_view message = "release";
+  const MixedOrderSignature mixed = mixed_order_signature(message);
+  // The fixture is what it claims: libsodium alone verifies it.
+  ASSERT_EQ(crypto_sign_verify_detached(mixed.signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
+                                        message.size(), mixed.key.data()),
+            0);
+  struct Case {
+    const char* what;
+    base::Bytes32 key;
+  };
+  const Case cases[] = {
+      {"a valid key", bytes_of_hex<32>(kPublicKey)},
+      {"a mixed-order key", mixed.key},
+      {"the identity", bytes_of_hex<32>("0100000000000000000000000000000000000000000000000000000000000000")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool usable = base::ed25519_public_key_usable(c.key);
+    const base::Bytes64 signature = c.key == mixed.key ? mixed.signature : bytes_of_hex<64>(kSignature);
+    const std::string_view signed_text = c.key == mixed.key ? message : "";
+    // A key the rule refuses verifies nothing; one it takes verifies its own signature.
+    EXPECT_EQ(base::ed25519_verify(c.key, signature, base::as_bytes(signed_text)), usable);
+  }
+  EXPECT_TRUE(base::ed25519_public_key_usable(bytes_of_hex<32>(kPublicKey)));
+  EXPECT_FALSE(base::ed25519_public_key_usable(mixed.key));
 }
 
 }  // namespace

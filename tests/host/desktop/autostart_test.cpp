@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/setup.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
@@ -367,9 +368,47 @@ TEST_F(Autostart, EachStartAssertsTheRecordedChoice) {
 
 TEST(AutostartPaths, NormalizedTextComparesFolders) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/Home/A/Temp/", "/home/a/temp"}, {"/tmp///", "/tmp"}, {"/", ""}, {"", ""}, {"/opt/水槽", "/opt/水槽"},
+      {"/Home/A/Temp/", "/home/a/temp"},
+      {"/tmp///", "/tmp"},
+      {"/", ""},
+      {"", ""},
+      {"/opt/水槽", "/opt/水槽"},
+      {R"(\\?\C:\Users\A\Downloads\\)", R"(c:\users\a\downloads)"},
+      {R"(C:\Temp\/)", R"(c:\temp)"},
+      {R"(\\?\)", ""},
+      {R"(\\server\share\)", R"(\\server\share)"},
   };
   for (const auto& [path, text] : cases) EXPECT_EQ(desktop::normalize_path_text(path), text) << path;
+}
+
+// The rules on text alone, for paths written with either separator.
+TEST(AutostartPaths, TemporaryLocationsOfEitherSeparator) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> folders;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {R"(C:\x\rar$EXa1.234\tank.exe)", {}, true},
+      {R"(C:\x\wzunzip12\tank.exe)", {}, true},
+      {R"(C:\x\下載\tank.exe)", {}, true},
+      {R"(C:\x\7zFolder\tank.exe)", {}, false},
+      {R"(C:\Users\a\Downloads\Tank\tank.exe)", {}, true},
+      {R"(D:\Tools\Download\tank.exe)", {}, false},
+      {R"(\\?\C:\Users\a\Downloads\tank.exe)", {}, true},
+      {R"(C:\Users\a\AppData\Local\Temp\7zO1A2B.tmp\tank.exe)", {R"(C:\Users\a\AppData\Local\Temp\)"}, true},
+      {R"(C:\Users\a\AppData\Local\Temporary Apps\tank.exe)", {R"(C:\Users\a\AppData\Local\Temp\)"}, false},
+      {R"(\\?\C:\Scratch\Tank\tank.exe)", {R"(c:\scratch)"}, true},
+      {R"(C:\Scratch\tank.exe)", {R"(\\?\C:\SCRATCH\)"}, true},
+      {R"(C:\Scratchpad\tank.exe)", {R"(C:\Scratch)"}, false},
+      {"/var/scratch/marevo", {"/var/scratch/"}, true},
+      {"/var/scratchpad/marevo", {"/var/scratch"}, false},
+      {"/opt/Marevo/marevo", {"/"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(desktop::is_temporary_location(c.program, c.folders), c.temporary);
+  }
 }
 
 TEST(AutostartPaths, TemporaryLocations) {

@@ -29,6 +29,7 @@ constexpr const char* kKeys[] = {
     "update_install",
     "update_current",
     "update_failed",
+    "update_unavailable",
     "updated",
     "onboarding",
     "quit",

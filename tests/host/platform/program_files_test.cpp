@@ -1,9 +1,12 @@
 #include "platform/program_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -81,7 +85,7 @@ TEST(ProgramFiles, OnlyAFolderOfOursThatNobodyElseMayWriteIsPrivate) {
 TEST(ProgramFiles, AProgramThatCannotRunFailsItsStartAndAnotherStarts) {
   test_support::ScratchFolder folder;
   const platform::ProgramFiles files = platform::system_program_files();
-  const base::Status missing = files.spawn(folder / "missing", {"--after-update"});
+  const auto missing = files.spawn(folder / "missing", {"--after-update"});
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
 
@@ -95,9 +99,61 @@ TEST(ProgramFiles, AProgramThatCannotRunFailsItsStartAndAnotherStarts) {
   const fs::path script = folder / "program";
   test_support::write_bytes(script, "#!/bin/sh\necho \"$@\" > '" + marker.string() + "'\n");
   fs::permissions(script, fs::perms(0755));
-  ASSERT_TRUE(files.spawn(script, {"--after-update"}).ok());
-  for (int i = 0; i < 200 && test_support::read_bytes(marker).empty(); ++i) ::usleep(10000);
+  auto started = files.spawn(script, {"--after-update"});
+  ASSERT_TRUE(started.ok()) << started.error();
+  platform::StopFlag stop;
+  EXPECT_EQ(started->wait_until_ready(std::chrono::seconds(30), stop).kind, platform::HandoverEnd::Kind::ended);
   EXPECT_EQ(test_support::read_bytes(marker), "--after-update\n");
+}
+
+// Each script plays a new program: its sign on descriptor 3 (named by the
+// variable), its end, or neither until the wait runs out.
+TEST(ProgramFiles, TheStartedProgramTellsItIsReadyOrHowItEnded) {
+  using Kind = platform::HandoverEnd::Kind;
+  struct Case {
+    const char* name;
+    const char* script;
+    std::chrono::milliseconds limit;
+    bool stopped;
+    Kind kind;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"ready, then runs on", "[ \"$MAREVO_UPDATE_READY_FD\" = 3 ] && printf 1 >&3\nexec sleep 30\n", 30s, false,
+       Kind::ready, ""},
+      {"ready just before its end", "printf 1 >&3\n", 30s, false, Kind::ready, ""},
+      {"exits at once", "exit 3\n", 30s, false, Kind::ended, "exit code 3"},
+      {"killed", "kill -9 $$\n", 30s, false, Kind::ended, "signal 9"},
+      {"its other descriptors closed", "[ -e /proc/self/fd/{fd} ] || printf 1 >&3\nexit 0\n", 30s, false, Kind::ready,
+       ""},
+      {"closes the channel and runs on", "exec 3>&-\nexec sleep 30\n", 200ms, false, Kind::timed_out, ""},
+      {"never tells", "exec sleep 30\n", 200ms, false, Kind::timed_out, ""},
+      {"the starter is stopping", "exec sleep 30\n", 30s, true, Kind::stopped, ""},
+  };
+  test_support::ScratchFolder folder;
+  const platform::ProgramFiles files = platform::system_program_files();
+  // A descriptor the children must not see, above the shell's own (10 up).
+  const int open_here = ::fcntl(STDERR_FILENO, F_DUPFD, 50);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path script = folder / "program";
+    fs::remove(script);
+    std::string text = std::string("#!/bin/sh\n") + c.script;
+    if (const std::size_t at = text.find("{fd}"); at != std::string::npos)
+      text.replace(at, 4, std::to_string(open_here));
+    test_support::write_bytes(script, text);
+    fs::permissions(script, fs::perms(0755));
+    auto started = files.spawn(script, {"--after-update"});
+    ASSERT_TRUE(started.ok()) << started.error();
+    platform::StopFlag stop;
+    if (c.stopped) stop.raise();
+    const platform::HandoverEnd end = started->wait_until_ready(c.limit, stop);
+    EXPECT_EQ(end.kind, c.kind);
+    EXPECT_EQ(end.detail, c.detail);
+    started->end();
+  }
+  ::close(open_here);
+  EXPECT_EQ(std::getenv(platform::kReadySignVariable), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What set-up and the tray's update item look up, for host tests: boxes
-// nobody sees (questions answered No unless scripted), and an updater whose
-// feed has no service.
+// nobody sees (questions answered No unless scripted), and the updater of a
+// build without an update service.
 #include <memory>
 #include <utility>
 
@@ -13,14 +13,10 @@
 
 namespace test_support {
 
-inline updater::FeedOutcome no_update_service(const std::shared_ptr<platform::StopFlag>&) {
-  return updater::FeedError{"no update service in this build"};
-}
-
 inline void manage_quiet_updater(shell::ManagedStates& states) {
   states.manage<platform::MessageBoxes>(std::make_unique<platform::sim::ScriptedMessageBoxes>());
   states.manage(updater::make_updater_state({}, base::Result<std::filesystem::path>::failure("no program file"),
-                                            no_update_service, {}));
+                                            updater::FeedCheck{}, {}));
 }
 
 }  // namespace test_support

@@ -1,6 +1,9 @@
+#include "updater/install_update.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -11,7 +14,6 @@
 
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
-#include "updater/install_update.hpp"
 
 namespace {
 
@@ -35,6 +37,9 @@ struct Program {
   std::map<std::string, std::string> failures;  // "<call> <file name>" -> error text
   std::vector<std::string> calls;
   std::vector<std::vector<std::string>> spawned;
+  // How the started program's wait ends, and whether it was ended.
+  platform::HandoverEnd handover{platform::HandoverEnd::Kind::ready, ""};
+  int ended = 0;
 
   Program() {
     test_support::write_bytes(exe, kOld);
@@ -65,12 +70,18 @@ struct Program {
     };
     f.spawn = [this, name](const fs::path& p, const std::vector<std::string>& args) {
       base::Status s = scripted("spawn " + name(p));
-      if (s) {
-        std::vector<std::string> argv{p.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        spawned.push_back(argv);
-      }
-      return s;
+      if (!s) return base::Result<platform::StartedProgram>::failure(s.error());
+      std::vector<std::string> argv{p.string()};
+      argv.insert(argv.end(), args.begin(), args.end());
+      spawned.push_back(argv);
+      platform::StartedProgram started;
+      started.wait_until_ready = [this](std::chrono::milliseconds limit, platform::StopFlag&) {
+        calls.push_back("wait " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                        " s");
+        return handover;
+      };
+      started.end = [this] { ++ended; };
+      return base::Result<platform::StartedProgram>(std::move(started));
     };
     return f;
   }
@@ -108,6 +119,10 @@ Outcome install(Program& p, updater::InstallTask t, std::uint32_t idle = 300000,
   c.report = [&o](std::string m) { o.reports.push_back(std::move(m)); };
   c.close_wallpaper = [wallpaper] { return wallpaper; };
   c.request_exit = [&o] { return ++o.exits, true; };
+  c.await = [](auto wait, auto then) {
+    platform::StopFlag stop;
+    then(wait(stop));
+  };
   std::atomic<bool> in_progress{true};
   updater::apply_staged_update(in_progress, std::move(t), c);
   o.in_progress = in_progress.load();
@@ -123,6 +138,8 @@ TEST(UpdateInstall, TheNewFileTakesTheProgramsNameAndModeAndTheNewProgramStarts)
   EXPECT_EQ(p.file(".old"), kOld);
   EXPECT_EQ(p.file(".update"), std::nullopt);
   EXPECT_EQ(p.spawned, (std::vector<std::vector<std::string>>{{p.exe.string(), "--after-update"}}));
+  // This program waits for the new one's sign before it exits.
+  EXPECT_EQ(p.calls.back(), "wait 60 s");
   EXPECT_EQ(o.log, std::vector<std::string>{"installed 0.1.3, restarting"});
   EXPECT_TRUE(o.errors.empty());
   EXPECT_EQ(o.exits, 1);
@@ -188,6 +205,70 @@ TEST(UpdateInstall, EveryFailedStepLeavesTheOldProgramInPlaceAndSaysWhy) {
       ASSERT_NE(failed, p.calls.end());
       EXPECT_EQ(std::vector<std::string>(failed + 1, p.calls.end()), c.calls_after_failure);
     }
+  }
+}
+
+// A verified release that cannot run: the old program takes its place
+// back, as for any failed step, and says why.
+TEST(UpdateInstall, ANewProgramThatEndsOrNeverTellsItIsReadyGivesThePlaceBack) {
+  using Kind = platform::HandoverEnd::Kind;
+  struct Case {
+    const char* name;
+    platform::HandoverEnd handover;
+    std::map<std::string, std::string> failures;
+    std::string text;  // "" for none
+    int ended;
+  };
+  const std::vector<Case> cases = {
+      {"it exits at once", {Kind::ended, "exit code 0"}, {}, "new program ended before it was ready (exit code 0)", 0},
+      {"it crashes", {Kind::ended, "signal 11"}, {}, "new program ended before it was ready (signal 11)", 0},
+      {"it never tells", {Kind::timed_out, ""}, {}, "new program was not ready within 60 s", 1},
+      {"the way back is blocked",
+       {Kind::ended, "exit code 1"},
+       {{"rename marevo.old marevo", "Gone"}},
+       "new program ended before it was ready (exit code 1); rollback: Gone",
+       0},
+  };
+  for (const Case& c : cases) {
+    for (bool manual : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (manual ? ", manual" : ", automatic"));
+      Program p;
+      p.handover = c.handover;
+      p.failures = c.failures;
+      const Outcome o = install(p, task(manual));
+      EXPECT_EQ(o.log, std::vector<std::string>{"install failed: " + c.text});
+      EXPECT_EQ(o.errors, std::vector<std::string>{"Marevo: update install: " + c.text});
+      EXPECT_EQ(o.reports,
+                manual ? std::vector<std::string>{"The update could not be completed."} : std::vector<std::string>{});
+      EXPECT_EQ(o.exits, 0);
+      EXPECT_EQ(p.ended, c.ended);
+      EXPECT_FALSE(o.in_progress);
+      if (c.failures.empty()) {
+        EXPECT_EQ(p.file(""), kOld);
+        EXPECT_EQ(fs::status(p.exe).permissions(), fs::perms(0751));
+        EXPECT_EQ(p.file(".old"), std::nullopt);
+        EXPECT_EQ(p.file(".update"), std::nullopt);
+        const auto waited = std::find(p.calls.begin(), p.calls.end(), "wait 60 s");
+        ASSERT_NE(waited, p.calls.end());
+        EXPECT_EQ(std::vector<std::string>(waited + 1, p.calls.end()),
+                  (std::vector<std::string>{"rename marevo marevo.update", "rename marevo.old marevo",
+                                            "remove marevo.update"}));
+      } else {
+        // The old program is at least kept under ".old".
+        EXPECT_EQ(p.file(".old"), kOld);
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("the old program is quitting meanwhile: the new one carries on");
+    Program p;
+    p.handover = {Kind::stopped, ""};
+    const Outcome o = install(p, task(true));
+    EXPECT_TRUE(o.log.empty());
+    EXPECT_EQ(o.exits, 0);
+    EXPECT_FALSE(o.in_progress);
+    EXPECT_EQ(p.file(""), kNew);
+    EXPECT_EQ(p.file(".old"), kOld);
   }
 }
 
