@@ -111,7 +111,7 @@ syncPending, syncSyncing, syncSuccess, syncOffline, syncOfflineHint, syncConflic
 challengeHint, banned, bannedHint, upgrade_required, upgradeHint, upgradeAction`);
 // Keys the account panel shows beyond the listed rows; without rows they
 // would read in English in every language.
-const PANEL_CLOUD_KEYS = list('cloudSignedOut, cloudFailed, cloudOtpRetry, cloudUpgradeMin, cloudSessionExpired, cloudDeviceUnknown');
+const PANEL_CLOUD_KEYS = list('cloudSignedOut, cloudFailed, cloudOtpRetry, cloudOtpWrong, cloudUpgradeMin, cloudSessionExpired, cloudDeviceUnknown');
 
 const CODES = ['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es'];
 
