@@ -161,10 +161,7 @@ const titleBar = wireTitleBar({
   host,
   fail,
   views: { pause: () => views.set({ leaving: true }), resume: () => views.set({ leaving: false }) },
-  note: (message) => {
-    const line = doc.getElementById('draw-info');
-    if (line) line.textContent = message;
-  },
+  note: (message) => board.noticeText(message),
   text: (key) => t(key),
 });
 
