@@ -182,7 +182,17 @@ function worksChanged() {
   fishList.render();
 }
 
+// The language the page was last written in. After a switch the passing
+// message is written again; a failure shown before it was written in the
+// old language and cannot be, so it goes.
+let writtenIn = null;
+
 function relocalize(code, overridden) {
+  if (writtenIn !== null && code !== writtenIn) {
+    toast.clear();
+    studioToast.relocalize();
+  }
+  writtenIn = code;
   doc.documentElement.lang = code;
   applyCopy(doc, code);
   doc.title = `Marevo · ${t('studio')}`;
