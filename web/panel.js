@@ -103,7 +103,7 @@ const tankTab = mountTankTab({ doc, text: t, change, apply: applyTank, fail, sta
 const titleTank = mountTitleTank({ doc, text: t, change });
 cloud = mountCloudAccount({ doc, win, host, t, board, reloadBoard, fail });
 mountFeed({ doc, relay });
-mountWorldPool({ doc, host });
+mountWorldPool({ doc, host, notice: (key) => studioToast.show(() => t(key)) });
 checkForUpdate({ doc, host });
 
 const gallery = mountGallery({

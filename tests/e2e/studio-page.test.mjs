@@ -333,6 +333,9 @@ describe('cat and world pool', () => {
         [{ url: `${origin}/pool/` }],
       );
       assert.deepEqual(await page.evaluate(() => window.opened), [[`${origin}/pool/`, '_blank', 'noopener,noreferrer']]);
+      // The host's web view opens no window of its own: the page says so.
+      await page.waitForSelector('#studio-toast:not([hidden])');
+      assert.equal(await page.textContent('#studio-toast'), 'The world pool page could not be opened.');
       assert.equal(await plain.isDisabled('#studio-pool'), true);
       await plain.click('#studio-pool', { force: true });
       assert.equal(await countOf(plain, 'open_external_url'), 0);

@@ -86,7 +86,8 @@ placedInTank, actionClose, resultTitle, albumTitle, noPacks, decorSpecimen, flip
 operationFailed, importFailed, browserCloseHint, inkDrawsAria, noSpecimens, qaCatMock, comingSoon, catInkBuff, catInkBuffHint,
 poolLikeToast, poolLikeToastMulti, confirmDeleteShort, clearAllFish, confirmClearAll, storageFull, unnamedFish, worldPoolAuthor,
 tfHint, tfSize, tfFlip, tfFlipTitle, tfRotTitle, tfCutout, tfCutoutTitle, tfApply, tfCancel, cutoutDone, importTransformHint,
-clearTrialInk, clearTrialDone, worldPool, worldPoolTitle`);
+clearTrialInk, clearTrialDone, worldPool, worldPoolTitle,
+poolOpenFailed`);
 
 const INK_IDS = list(`t1_pearl_aqua, t1_obsidian_gold, t1_obsidian_silver, t1_moon_white_gold, t1_cinnabar_gold, t1_rose_quartz,
 t1_mist_blue, t1_lilac_silver, t1_sage_gold, t1_champagne, t1_peach_cream, t1_glaze_teal, t2_neon_cyan, t2_neon_pink, t2_neon_lime,
