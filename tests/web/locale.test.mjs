@@ -141,8 +141,8 @@ function allRows() {
 describe('page tables', () => {
   test('language codes in their fixed order', () => {
     assert.deepEqual([...languages], CODES);
-    assert.equal(GENERAL_KEYS.length, 430);
-    assert.equal(new Set(GENERAL_KEYS).size, 430);
+    assert.equal(GENERAL_KEYS.length, 431);
+    assert.equal(new Set(GENERAL_KEYS).size, 431);
   });
 
   test('the general table holds every listed key and one row per ink', () => {
