@@ -73,6 +73,8 @@ const board = mountDrawBoard(doc, {
     onboarding.fishSaved();
     worksChanged();
   },
+  // A work put in or out of the tank or deleted from the board's list.
+  onWorksChanged: () => worksChanged(),
   onStarterOpened() {},
   onInkChange() {},
 });

@@ -606,6 +606,14 @@ describe('saving into the tank', () => {
     const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('marevo.m22.draw-fish.v1')).fish.map((f) => [f.name, f.inTank]));
     const rowButton = (id, action) => `#tank-fish [data-id="${id}"] button[data-action="${action}"]`;
     try {
+      // The board's own list on the draw tab moves a fish too: the count
+      // under the tabs follows it.
+      const boardToggle = '#draw-list [data-id="draw-gill"] button[data-action="toggle"]';
+      assert.match(await page.textContent('#info-count'), /1\/10/);
+      await page.click(boardToggle);
+      assert.match(await page.textContent('#info-count'), /2\/10/);
+      await page.click(boardToggle);
+      assert.match(await page.textContent('#info-count'), /1\/10/);
       await page.click('#tab-tank');
       assert.match(await page.textContent('#info-count'), /1\/10/);
       assert.match(await page.textContent('#tank-fish'), /Gill · Medium fish · In storage/);

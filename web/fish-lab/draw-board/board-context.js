@@ -18,7 +18,8 @@
 //                        of language (renotice())
 //   noticeText(text)     shows a text as it is
 //   options              the mount options (signal, host, cloudRequest,
-//                        language, onFishSaved, onStarterOpened, onInkChange)
+//                        language, onFishSaved, onWorksChanged,
+//                        onStarterOpened, onInkChange)
 //   layers               {color, line}: {name, canvas, g, grid, visible}
 //   active, setActive(name)   "line" | "color", the layer being painted
 //   mode, setMode(mode)  "fish" | "plant"
