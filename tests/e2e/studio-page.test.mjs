@@ -9,6 +9,7 @@ import { installFakeHost } from '../support/fake-host.mjs';
 import { installVisibility } from '../support/page-visibility.mjs';
 import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 import { vaultView } from '../support/vault-view.mjs';
+import { text } from '../../web/locale.js';
 
 const HOST_EVENTS = [
   'language-changed',
@@ -97,8 +98,12 @@ describe('start-up and events', () => {
       assert.equal(await page.getAttribute('html', 'lang'), 'ja');
       assert.equal(await page.getAttribute('#studio-maximize', 'title'), '最大化');
       assert.equal(await page.evaluate(() => localStorage.getItem('marevo.language')), 'ja');
+      // A save without a name leaves a line in the board's notice line.
+      await page.click('#draw-save');
+      assert.equal(await page.textContent('#draw-info'), text('fishNameFirst', 'ja'));
       await emit(page, 'language-changed', ['es', true]);
       assert.equal(await page.title(), 'Marevo · Estudio');
+      assert.equal(await page.textContent('#draw-info'), text('fishNameFirst', 'es'), 'the notice line follows the language');
       assert.equal(await page.getAttribute('#studio-close', 'title'), 'Ocultar estudio');
       assert.deepEqual(pageErrors(page), []);
     } finally {
