@@ -65,6 +65,7 @@ const rows = {
   upgradeAction: ['Update now', '立即更新', '立即更新', '今すぐアップデート', '지금 업데이트', 'Actualizar ahora'],
   // Shown by the account panel beside the rows above.
   cloudSignedOut: ['Not connected', '未连接', '未連線', '未接続', '연결되지 않음', 'Sin conexión'],
+  cloudOtpWrong: ['That code is wrong or has expired. Check it, or send a new one.', '验证码错误或已过期，请检查，或重新发送。', '驗證碼錯誤或已過期，請檢查，或重新傳送。', 'コードが正しくないか、有効期限が切れています。確認するか、新しいコードを送信してください。', '코드가 틀렸거나 만료됐어요. 확인하거나 새 코드를 보내 주세요.', 'El código es incorrecto o caducó. Revísalo o envía uno nuevo.'],
   cloudFailed: ['Cloud request failed. Please try again.', '云端请求失败，请重试。', '雲端請求失敗，請再試一次。', 'クラウドへのリクエストに失敗しました。もう一度お試しください。', '클라우드 요청에 실패했어요. 다시 시도해 주세요.', 'La solicitud a la nube falló. Inténtalo de nuevo.'],
   cloudOtpRetry: ['Please wait before requesting another code.', '请稍候再获取新的验证码。', '請稍候再索取新的驗證碼。', '別のコードをリクエストする前に少しお待ちください。', '새 코드를 요청하기 전에 잠시 기다려 주세요.', 'Espera un momento antes de pedir otro código.'],
   cloudUpgradeMin: ['Update Marevo to version {version} or later to continue using cloud features.', '请将 Marevo 更新到 {version} 或更高版本，以继续使用云端功能。', '請將 Marevo 更新至 {version} 或更新版本，以繼續使用雲端功能。', 'クラウド機能を使い続けるには、Marevo を {version} 以降にアップデートしてください。', '클라우드 기능을 계속 쓰려면 Marevo를 {version} 이상으로 업데이트해 주세요.', 'Actualiza Marevo a la versión {version} o posterior para seguir usando las funciones en la nube.'],

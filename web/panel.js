@@ -73,6 +73,8 @@ const board = mountDrawBoard(doc, {
     onboarding.fishSaved();
     worksChanged();
   },
+  // A work put in or out of the tank or deleted from the board's list.
+  onWorksChanged: () => worksChanged(),
   onStarterOpened() {},
   onInkChange() {},
 });
@@ -103,7 +105,7 @@ const tankTab = mountTankTab({ doc, text: t, change, apply: applyTank, fail, sta
 const titleTank = mountTitleTank({ doc, text: t, change });
 cloud = mountCloudAccount({ doc, win, host, t, board, reloadBoard, fail });
 mountFeed({ doc, relay });
-mountWorldPool({ doc, host });
+mountWorldPool({ doc, host, notice: (key) => studioToast.show(() => t(key)) });
 checkForUpdate({ doc, host });
 
 const gallery = mountGallery({
@@ -161,10 +163,7 @@ const titleBar = wireTitleBar({
   host,
   fail,
   views: { pause: () => views.set({ leaving: true }), resume: () => views.set({ leaving: false }) },
-  note: (message) => {
-    const line = doc.getElementById('draw-info');
-    if (line) line.textContent = message;
-  },
+  note: (message) => board.noticeText(message),
   text: (key) => t(key),
 });
 
@@ -185,7 +184,17 @@ function worksChanged() {
   fishList.render();
 }
 
+// The language the page was last written in. After a switch the passing
+// message is written again; a failure shown before it was written in the
+// old language and cannot be, so it goes.
+let writtenIn = null;
+
 function relocalize(code, overridden) {
+  if (writtenIn !== null && code !== writtenIn) {
+    toast.clear();
+    studioToast.relocalize();
+  }
+  writtenIn = code;
   doc.documentElement.lang = code;
   applyCopy(doc, code);
   doc.title = `Marevo · ${t('studio')}`;

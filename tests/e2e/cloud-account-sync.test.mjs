@@ -61,6 +61,13 @@ async function verifyEmail(studio, mode) {
   await studio.click(`#cloud-auth-host .mr-cloud-${mode}`);
   await studio.fill('#cloud-auth-host input[name="email"]', EMAIL);
   await studio.click('#cloud-auth-host .mr-cloud-button--primary');
+  if (mode === 'login') {
+    // A wrong code first: the cloud's answer has its own line.
+    await studio.fill('#cloud-auth-host .mr-cloud-otp', '000000');
+    await studio.click('#cloud-auth-host .mr-cloud-button--primary');
+    const hint = studio.locator('#cloud-auth-host .mr-cloud-modal-hint');
+    await hint.filter({ hasText: 'That code is wrong or has expired' }).waitFor();
+  }
   await studio.fill('#cloud-auth-host .mr-cloud-otp', OTP_CODE);
   await studio.click('#cloud-auth-host .mr-cloud-button--primary');
 }

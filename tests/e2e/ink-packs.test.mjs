@@ -121,6 +121,7 @@ describe('with a site for the draw count', () => {
     assert.equal(await text(page, '#draw-daily'), 'Claim daily pack');
     await page.click('#draw-daily');
     await page.waitForFunction(() => document.getElementById('draw-daily').textContent === 'Daily pack claimed');
+    assert.equal(await text(page, '#draw-info'), 'Daily pack claimed', 'the notice line tells of the claim');
     assert.equal(await page.locator('#draw-daily').isDisabled(), true);
     assert.equal(await text(page, '#draw-roll'), 'Open ink pack (1)');
     assert.equal(await page.locator('#draw-roll').isDisabled(), false);

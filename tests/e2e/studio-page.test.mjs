@@ -9,6 +9,7 @@ import { installFakeHost } from '../support/fake-host.mjs';
 import { installVisibility } from '../support/page-visibility.mjs';
 import { DEFAULT_TANK_STATE } from '../support/tank-state.mjs';
 import { vaultView } from '../support/vault-view.mjs';
+import { text } from '../../web/locale.js';
 
 const HOST_EVENTS = [
   'language-changed',
@@ -97,8 +98,12 @@ describe('start-up and events', () => {
       assert.equal(await page.getAttribute('html', 'lang'), 'ja');
       assert.equal(await page.getAttribute('#studio-maximize', 'title'), '最大化');
       assert.equal(await page.evaluate(() => localStorage.getItem('marevo.language')), 'ja');
+      // A save without a name leaves a line in the board's notice line.
+      await page.click('#draw-save');
+      assert.equal(await page.textContent('#draw-info'), text('fishNameFirst', 'ja'));
       await emit(page, 'language-changed', ['es', true]);
       assert.equal(await page.title(), 'Marevo · Estudio');
+      assert.equal(await page.textContent('#draw-info'), text('fishNameFirst', 'es'), 'the notice line follows the language');
       assert.equal(await page.getAttribute('#studio-close', 'title'), 'Ocultar estudio');
       assert.deepEqual(pageErrors(page), []);
     } finally {
@@ -333,6 +338,9 @@ describe('cat and world pool', () => {
         [{ url: `${origin}/pool/` }],
       );
       assert.deepEqual(await page.evaluate(() => window.opened), [[`${origin}/pool/`, '_blank', 'noopener,noreferrer']]);
+      // The host's web view opens no window of its own: the page says so.
+      await page.waitForSelector('#studio-toast:not([hidden])');
+      assert.equal(await page.textContent('#studio-toast'), 'The world pool page could not be opened.');
       assert.equal(await plain.isDisabled('#studio-pool'), true);
       await plain.click('#studio-pool', { force: true });
       assert.equal(await countOf(plain, 'open_external_url'), 0);
@@ -603,6 +611,14 @@ describe('saving into the tank', () => {
     const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('marevo.m22.draw-fish.v1')).fish.map((f) => [f.name, f.inTank]));
     const rowButton = (id, action) => `#tank-fish [data-id="${id}"] button[data-action="${action}"]`;
     try {
+      // The board's own list on the draw tab moves a fish too: the count
+      // under the tabs follows it.
+      const boardToggle = '#draw-list [data-id="draw-gill"] button[data-action="toggle"]';
+      assert.match(await page.textContent('#info-count'), /1\/10/);
+      await page.click(boardToggle);
+      assert.match(await page.textContent('#info-count'), /2\/10/);
+      await page.click(boardToggle);
+      assert.match(await page.textContent('#info-count'), /1\/10/);
       await page.click('#tab-tank');
       assert.match(await page.textContent('#info-count'), /1\/10/);
       assert.match(await page.textContent('#tank-fish'), /Gill · Medium fish · In storage/);

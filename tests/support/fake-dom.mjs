@@ -39,8 +39,10 @@ class FakeElement {
     throw new Error('innerHTML is not to be used');
   }
 
+  // A text given among the nodes becomes a text node, as in a browser.
   append(...nodes) {
-    for (const node of nodes) {
+    for (const given of nodes) {
+      const node = typeof given === 'string' ? textNode(this.ownerDocument, given) : given;
       node.remove();
       node.parentNode = this;
       this.children.push(node);
@@ -161,6 +163,12 @@ function selectorTest(selector) {
   if (selector.startsWith('.')) return (node) => node.classList.contains(selector.slice(1));
   if (/^[a-z][a-z0-9]*$/i.test(selector)) return (node) => node.tagName === selector.toUpperCase();
   throw new Error(`selector not supported by the fake document: ${selector}`);
+}
+
+function textNode(doc, text) {
+  const node = new FakeElement(doc, '#text');
+  node.ownText = text;
+  return node;
 }
 
 export function fakeDocument() {

@@ -86,7 +86,8 @@ placedInTank, actionClose, resultTitle, albumTitle, noPacks, decorSpecimen, flip
 operationFailed, importFailed, browserCloseHint, inkDrawsAria, noSpecimens, qaCatMock, comingSoon, catInkBuff, catInkBuffHint,
 poolLikeToast, poolLikeToastMulti, confirmDeleteShort, clearAllFish, confirmClearAll, storageFull, unnamedFish, worldPoolAuthor,
 tfHint, tfSize, tfFlip, tfFlipTitle, tfRotTitle, tfCutout, tfCutoutTitle, tfApply, tfCancel, cutoutDone, importTransformHint,
-clearTrialInk, clearTrialDone, worldPool, worldPoolTitle`);
+clearTrialInk, clearTrialDone, worldPool, worldPoolTitle,
+poolOpenFailed`);
 
 const INK_IDS = list(`t1_pearl_aqua, t1_obsidian_gold, t1_obsidian_silver, t1_moon_white_gold, t1_cinnabar_gold, t1_rose_quartz,
 t1_mist_blue, t1_lilac_silver, t1_sage_gold, t1_champagne, t1_peach_cream, t1_glaze_teal, t2_neon_cyan, t2_neon_pink, t2_neon_lime,
@@ -111,7 +112,7 @@ syncPending, syncSyncing, syncSuccess, syncOffline, syncOfflineHint, syncConflic
 challengeHint, banned, bannedHint, upgrade_required, upgradeHint, upgradeAction`);
 // Keys the account panel shows beyond the listed rows; without rows they
 // would read in English in every language.
-const PANEL_CLOUD_KEYS = list('cloudSignedOut, cloudFailed, cloudOtpRetry, cloudUpgradeMin, cloudSessionExpired, cloudDeviceUnknown');
+const PANEL_CLOUD_KEYS = list('cloudSignedOut, cloudFailed, cloudOtpRetry, cloudOtpWrong, cloudUpgradeMin, cloudSessionExpired, cloudDeviceUnknown');
 
 const CODES = ['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es'];
 
@@ -140,8 +141,8 @@ function allRows() {
 describe('page tables', () => {
   test('language codes in their fixed order', () => {
     assert.deepEqual([...languages], CODES);
-    assert.equal(GENERAL_KEYS.length, 430);
-    assert.equal(new Set(GENERAL_KEYS).size, 430);
+    assert.equal(GENERAL_KEYS.length, 431);
+    assert.equal(new Set(GENERAL_KEYS).size, 431);
   });
 
   test('the general table holds every listed key and one row per ink', () => {

@@ -21,6 +21,7 @@ export const CLOUD_FALLBACK = Object.freeze({
   otpSent: 'Enter the 6-digit code sent to your email.',
   cloudFailed: 'Cloud request failed. Please try again.',
   otpInvalid: 'Enter a valid 6-digit code.',
+  cloudOtpWrong: 'That code is wrong or has expired. Check it, or send a new one.',
   cloudOtpRetry: 'Please wait before requesting another code.',
   challengeHint: 'Account verification is required. Contact support if you cannot proceed.',
   bannedHint: 'Cloud access is restricted for this account.',

@@ -12,6 +12,8 @@ export const CLOUD_CODES = Object.freeze({
   offline: 'cloud_offline',
   invalidResponse: 'invalid_cloud_response',
   upgradeRequired: 'upgrade_required',
+  // The service's answer to a code that is wrong or no longer valid.
+  wrongOtp: 'invalid_otp',
 });
 
 // The one reading of a failure, as the account module and the panel use it.
@@ -33,6 +35,7 @@ export function failureKey(error) {
   const normal = cloudError(error);
   if (normal.code === CLOUD_CODES.offline) return 'syncOfflineHint';
   if (normal.code === CLOUD_CODES.invalidOtp) return 'otpInvalid';
+  if (normal.code === CLOUD_CODES.wrongOtp) return 'cloudOtpWrong';
   if (normal.status === 429) return 'cloudOtpRetry';
   return 'cloudFailed';
 }

@@ -82,8 +82,11 @@ export function mountDrawBoard(root, options = {}) {
     },
     relocalize() {
       controls.relocalize();
+      ctx.renotice();
       works.renderList();
     },
+    // A status line of the page's own, in the board's notice line.
+    noticeText: (message) => ctx.noticeText(message),
     syncVault: () => Promise.resolve(works.syncVault()),
     openBrush: (starter) => Promise.resolve(works.openBrush(starter)),
     galleryEntries: () => works.galleryEntries(),

@@ -104,6 +104,7 @@ export const studioRows = deepFreeze([
   ['poolLikeToastMulti', ['Your fish got {likes} new likes in the world pool: +{keys} typing progress', '你的鱼在世界鱼池共收到 {likes} 个新赞，打字进度 +{keys}', '你的魚在世界魚池共收到 {likes} 個新讚，打字進度 +{keys}', 'あなたの魚がワールドプールで新たに {likes} いいね獲得：タイピング進行 +{keys}', '내 물고기들이 월드 풀에서 새 좋아요 {likes}개를 받았어요: 타자 진행도 +{keys}', 'Tus peces recibieron {likes} me gusta nuevos en el estanque mundial: +{keys} de progreso']],
   ['worldPool', ['World pool', '世界鱼池', '世界魚池', 'ワールドプール', '월드 풀', 'Estanque mundial']],
   ['worldPoolTitle', ['Open the world pool in your browser', '在浏览器中打开世界鱼池', '在瀏覽器中開啟世界魚池', 'ブラウザーでワールドプールを開く', '브라우저에서 월드 풀 열기', 'Abrir el estanque mundial en el navegador']],
+  ['poolOpenFailed', ['The world pool page could not be opened.', '无法打开世界鱼池页面。', '無法開啟世界魚池頁面。', 'ワールドプールのページを開けませんでした。', '월드 풀 페이지를 열 수 없어요.', 'No se pudo abrir la página del estanque mundial.']],
   ['syncKeepLocal', ['Keep this copy', '保留本机副本', '保留本機副本', 'この端末のコピーを残す', '이 기기의 사본 유지', 'Conservar esta copia']],
   ['syncKeepRemote', ['Use the other device’s copy', '使用其他设备的版本', '使用其他裝置的版本', '別のデバイスのコピーを使う', '다른 기기의 사본 사용', 'Usar la copia del otro dispositivo']],
 ]);

@@ -481,12 +481,21 @@ describe('panel', () => {
     submit(view);
     await settle();
     assert.equal(view.one('modal-hint').textContent, 'Enter a valid 6-digit code.');
+    // The service's answer for a wrong or expired code has its own text.
+    const rightCode = signedIn('acct-a', { email: 'a@example.com', revision: 2 });
+    ctx.bridge.route('POST /v2/auth/email/verify', { status: 400, data: { code: 'invalid_otp' } });
+    code.value = '654321';
+    submit(view);
+    await settle();
+    assert.equal(view.one('modal-hint').textContent, 'That code is wrong or has expired. Check it, or send a new one.');
+    assert.equal(view.one('modal').hidden, false);
+    ctx.bridge.route('POST /v2/auth/email/verify', rightCode);
     code.value = '123456';
     submit(view);
     await settle();
     assert.equal(view.one('modal').hidden, true);
     assert.equal(view.one('status').textContent, 'a@example.com');
-    const verify = ctx.bridge.requests().find((r) => r.path === '/v2/auth/email/verify');
+    const verify = ctx.bridge.requests().findLast((r) => r.path === '/v2/auth/email/verify');
     assert.deepEqual(verify.body, { email: 'a@example.com', code: '123456' });
     assert.equal(verify.session, 'required');
   });

@@ -31,3 +31,20 @@ test('a message shows as text, hides after its time or a click, and a newer one 
   assert.equal(node.hidden, true);
   assert.equal(timers.pending(), 0, 'a click leaves no timer behind');
 });
+
+test('after a change of language a message is written again in the new one; a text given as it is goes', () => {
+  const timers = fakeTimers();
+  const node = fakeNode();
+  const toast = createStudioToast({ node, ...timers });
+  let language = 'en';
+  toast.show(() => (language === 'en' ? '+300 keys' : '+300 teclas'));
+  language = 'es';
+  toast.relocalize();
+  assert.deepEqual([node.textContent, node.hidden], ['+300 teclas', false]);
+  timers.advance(STUDIO_TOAST_MS);
+  assert.equal(node.hidden, true, 'it keeps its time');
+  toast.show('Stolen from Ann');
+  toast.relocalize();
+  assert.equal(node.hidden, true);
+  assert.equal(timers.pending(), 0);
+});

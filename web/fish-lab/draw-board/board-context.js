@@ -14,9 +14,12 @@
 //   language()           the page language
 //   formatNumber(n)      a count as the page language writes it
 //   notice(key, params)  shows a localized text in the notice line "draw-info"
+//   noticeWith(write)    shows write(), and writes it again after a change
+//                        of language (renotice())
 //   noticeText(text)     shows a text as it is
 //   options              the mount options (signal, host, cloudRequest,
-//                        language, onFishSaved, onStarterOpened, onInkChange)
+//                        language, onFishSaved, onWorksChanged,
+//                        onStarterOpened, onInkChange)
 //   layers               {color, line}: {name, canvas, g, grid, visible}
 //   active, setActive(name)   "line" | "color", the layer being painted
 //   mode, setMode(mode)  "fish" | "plant"

@@ -37,7 +37,7 @@ export function createPoolLikes({ host, syncVault, toast, text, language }) {
     } catch {
       /* the view catches up on the vault's own event */
     }
-    toast.show(poolLikeMessage(feedback, text, language()));
+    toast.show(() => poolLikeMessage(feedback, text, language()));
     return true;
   };
 }

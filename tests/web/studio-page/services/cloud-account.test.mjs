@@ -154,7 +154,7 @@ describe('studio cloud', () => {
     signedOut.win.fire('online');
     await settle();
     assert.equal(signedOut.bridge.sent('GET /v2/state'), 1);
-    assert.deepEqual(signedOut.capsule(), [false, 'Cloud account', 'signed-out']);
+    assert.deepEqual(signedOut.capsule(), [false, 'Not connected', 'signed-out']);
     assert.equal(signedOut.hint(), null);
 
     const offline = studio({ ...AVAILABLE, 'GET /v2/state': () => Promise.reject('cloud_offline') });
@@ -201,8 +201,10 @@ describe('studio cloud', () => {
       workErrorText(short, (key) => key),
       'brushShort',
     );
+    assert.deepEqual(s.capsule(), [false, 'Cloud account', 'active']);
     await s.syncs[0].options.auth.logout();
     assert.equal(s.cloud.inkRequest(), null);
+    assert.deepEqual(s.capsule(), [false, 'Not connected', 'signed-out'], 'the capsule follows the sign-out');
     const before = s.bridge.calls.length;
     await assert.rejects(request('GET', '/v2/state', {}), { code: 'stale_cloud_session' });
     assert.equal(s.bridge.calls.length, before);

@@ -24,7 +24,7 @@ function studio({ host = true, answer = async () => ({}), sync = async () => {},
       steps.push(['sync']);
       return sync();
     },
-    toast: { show: (message) => (steps.push(['toast']), shown.push(message)) },
+    toast: { show: (write) => (steps.push(['toast']), shown.push(write())) },
     text: (key, vars) => text(key, code, vars),
     language: () => code,
   });

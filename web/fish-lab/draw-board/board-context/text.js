@@ -31,13 +31,28 @@ export function createBoardText(doc, options) {
   return { el, t, language, formatNumber };
 }
 
-// `notice` shows through the board's current `noticeText`.
+// The notice line keeps how its text is written, not the text: a key and
+// its values (or an error read by the page's tables) are written again in
+// the new language when it changes. Only a text given as it is stays.
+// write() answers a text, or a list of texts and nodes for a line with a
+// button in it.
 export function createBoardNotices(ctx, el, t) {
+  let write = () => '';
+  const draw = () => {
+    const line = el('info');
+    if (!line) return;
+    const shown = write();
+    if (Array.isArray(shown)) line.replaceChildren(...shown);
+    else line.textContent = String(shown ?? '');
+  };
+  const noticeWith = (next) => {
+    write = next;
+    draw();
+  };
   return {
-    notice: (key, params) => ctx.noticeText(t(key, params)),
-    noticeText: (message) => {
-      const line = el('info');
-      if (line) line.textContent = String(message ?? '');
-    },
+    notice: (key, params) => noticeWith(() => t(key, params)),
+    noticeWith,
+    noticeText: (message) => noticeWith(() => message),
+    renotice: draw,
   };
 }

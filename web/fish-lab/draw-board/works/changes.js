@@ -1,6 +1,9 @@
-// Putting a work in or out of the tank and deleting works.
+// Putting a work in or out of the tank and deleting works. The page is
+// told after each change (onWorksChanged), as the other window is: its
+// own lines that count the works follow them.
 export function createWorkChanges(ctx, stores, topics, records) {
   const { fishStore, storeOf } = stores;
+  const tellPage = () => ctx.options.onWorksChanged?.();
 
   function changeStore(mode, id, change) {
     try {
@@ -11,6 +14,7 @@ export function createWorkChanges(ctx, stores, topics, records) {
     }
     topics.changed(mode, id);
     records.reload();
+    tellPage();
     return true;
   }
 
@@ -36,6 +40,7 @@ export function createWorkChanges(ctx, stores, topics, records) {
     if (ctx.mode === 'fish' && ids.includes(ctx.editing)) ctx.reset();
     topics.signal('draw');
     records.reload();
+    tellPage();
   }
 
   return { toggle, remove, clearAllFish };

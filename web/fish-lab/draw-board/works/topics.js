@@ -14,6 +14,6 @@ export function createWorkTopics(ctx) {
   return {
     signal,
     changed: (mode, id) => (mode === 'plant' ? signal('draw-plant', id) : signal('draw')),
-    showError: (error) => ctx.noticeText(workErrorText(error, ctx.t)),
+    showError: (error) => ctx.noticeWith(() => workErrorText(error, ctx.t)),
   };
 }

@@ -54,6 +54,7 @@ export function createWorkVault(ctx, stores, topics, records, { reveal, packRow 
       const remote = port.remote();
       const reply = remote ? await port.claimDaily() : fishStore.claimDaily();
       if (!remote) port.readLocal();
+      ctx.notice('inkDailyDone');
       ctx.options.onInkChange?.();
       return reply;
     });

@@ -8,6 +8,14 @@ const PHASE_TEXT = Object.freeze({
   error: 'syncError',
 });
 
+// The capsule names the account only while one is signed in: signed out
+// (or after the session ended) it says so, as the dialog does.
+function capsuleKey(available, offline, account) {
+  if (!available) return 'cloudLocal';
+  if (offline) return 'syncOffline';
+  return account.accountId === null ? 'cloudSignedOut' : 'cloudTitle';
+}
+
 // doc; text(key) the cloud copy; online() the browser's word. Answers
 // render({checked, available, connection, account, phase}).
 export function createCloudView({ doc, text, online }) {
@@ -19,7 +27,7 @@ export function createCloudView({ doc, text, online }) {
     const offline = !online() || connection === 'offline';
     if (capsule) {
       capsule.hidden = !checked;
-      capsule.textContent = text(!available ? 'cloudLocal' : offline ? 'syncOffline' : 'cloudTitle');
+      capsule.textContent = text(capsuleKey(available, offline, account));
       const state = account.status === 'upgrade' ? 'upgrade_required' : account.status;
       capsule.dataset.state = !available ? 'idle' : offline ? 'offline' : state;
     }
