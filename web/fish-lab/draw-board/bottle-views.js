@@ -1,9 +1,12 @@
 // The 3D bottle pictures of the board: thumbnails for the ink bar's
 // buttons and the module behind them and the reveal's spotlight. A page
 // process keeps at most 16 live WebGL contexts, so the board holds two at
-// most: one thumbnail renderer, made only while thumbnails are pending and
-// given back when none are, and the reveal's spotlight. When the module or
-// a thumbnail fails, the board keeps its 2D bottles for the session.
+// most: one thumbnail renderer and the reveal's spotlight. Making the
+// renderer and compiling its programs is one task of several hundred
+// milliseconds, so the renderer is made with the first thumbnail drawn
+// and kept while the board may draw; it is given back once the board is
+// hidden or paused, the page hides, or a thumbnail fails. When the module
+// or a thumbnail fails, the board keeps its 2D bottles for the session.
 // Thumbnails are made only for the buttons of open groups, while the board
 // and the page are shown and the views are not paused; the first batch,
 // which loads the module (three.js: its fetch and compile), waits until
@@ -81,8 +84,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   }
 
   function schedule() {
-    if (cancel !== null || drawing) return;
-    if (failed || pending.size === 0) return release();
+    if (cancel !== null || drawing || failed || pending.size === 0) return;
     cancel = later(batch);
   }
 
@@ -104,7 +106,8 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
       if (!job) continue;
       pending.delete(id);
       try {
-        renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE });
+        // The views give it back themselves, not on the cache's idle timer.
+        renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE, releaseAfterMs: null });
         // Drawn at the bucket's fill, so one picture serves the whole bucket.
         const { locked, emptyKeepsake } = job.visual;
         const url = renderer.getThumb(job.id, { fillLevel: fillBucket(job.visual.fillLevel) / 100, locked, emptyKeepsake });
@@ -130,9 +133,11 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     if (more) schedule();
   }
 
-  // A window shown again (or shown for the first time) draws what waited.
+  // A window shown again (or shown for the first time) draws what waited;
+  // a hidden one gives its renderer back.
   ctx.doc.addEventListener?.('visibilitychange', () => {
     if (canDraw()) schedule();
+    else stop();
   });
 
   // jobs: [{id, visual, open, show(url or null)}], one per ink button;

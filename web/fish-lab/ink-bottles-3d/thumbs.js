@@ -1,7 +1,9 @@
 // Thumbnails of the bottles as PNG data addresses, made synchronously by
 // one offscreen renderer on a detached canvas, kept by ink, fill bucket,
 // lock and keepsake, and made again once a model has arrived. The renderer
-// and its context are given back 1,200 ms after the last thumbnail.
+// and its context are given back 1,200 ms after the last thumbnail, or,
+// for an owner that gives it back itself (releaseAfterMs: null), on
+// dispose().
 import * as THREE from 'three';
 import { resolveInk, bottleKind } from './kinds.js';
 import { bottleState, thumbKey } from './fill.js';
@@ -33,8 +35,9 @@ export function thumbSize(size) {
 
 // env replaces the timers and the canvas maker (tests); models the model
 // registry.
-export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models = sharedModels) {
+export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } = {}, env = browserEnv(), models = sharedModels) {
   const pixels = thumbSize(size);
+  const idleRelease = typeof releaseAfterMs === 'number' && Number.isFinite(releaseAfterMs) ? Math.max(0, releaseAfterMs) : null;
   const memory = createBoundedMemory(THUMB_LIMIT);
   let studio = null; // {renderer, scene, camera, removeLights}
   // The latest bottle drawn with each shader program: kept (not drawn)
@@ -130,7 +133,7 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
         memory.set(key, { url, withModel });
         return url;
       } finally {
-        timer = env.setTimer(release, THUMB_IDLE_MS);
+        if (idleRelease !== null) timer = env.setTimer(release, idleRelease);
       }
     },
     clear: () => memory.clear(),

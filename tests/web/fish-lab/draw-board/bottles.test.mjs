@@ -206,8 +206,10 @@ function manualTimers({ idle = true } = {}) {
 function fakeBottles({ failAt = Infinity } = {}) {
   const log = { caches: 0, disposed: 0, thumbs: [] };
   const module = {
-    createBottleThumbCache({ size }) {
+    createBottleThumbCache({ size, releaseAfterMs }) {
       assert.equal(size, 144);
+      // The views give the renderer back themselves.
+      assert.equal(releaseAfterMs, null);
       log.caches += 1;
       return {
         getThumb(id, options) {
@@ -251,7 +253,7 @@ function viewsFor({ module, paused = false, hidden = false, boardHidden = null, 
     return module;
   };
   const views = createBottleViews(ctx, { load, timers });
-  return { views, timers, ctx, refreshes: () => refreshes, loads: () => loads };
+  return { views, timers, ctx, section, refreshes: () => refreshes, loads: () => loads };
 }
 
 const jobsFor = (ids, { fill = 1, open = true } = {}) => {
@@ -263,7 +265,7 @@ const jobsFor = (ids, { fill = 1, open = true } = {}) => {
 describe('thumbnails', () => {
   const ids = ['t1_pearl_aqua', 't1_obsidian_gold', 't1_obsidian_silver', 't1_moon_white_gold', 't1_cinnabar_gold', 't1_rose_quartz', 't1_mist_blue'];
 
-  test('open groups only, the first batch once the page is idle, then three a batch 24 ms apart, one renderer given back once nothing is pending', async () => {
+  test('open groups only, the first batch once the page is idle, then three a batch 24 ms apart, one renderer kept once nothing is pending', async () => {
     const { module, log } = fakeBottles();
     const { views, timers } = viewsFor({ module });
     const { jobs, shown } = jobsFor(ids);
@@ -287,11 +289,43 @@ describe('thumbnails', () => {
       ids,
     );
     assert.equal(log.caches, 1);
-    assert.equal(log.disposed, 1);
+    assert.equal(log.disposed, 0);
     assert.equal(shown.get('t1_mist_blue'), 'data:image/png;base64,t1_mist_blue-1');
     assert.equal(closed.shown.get('t2_neon_cyan'), null);
-    assert.deepEqual(views.live, { renderer: false, pending: 0, memory: ids.length });
+    assert.deepEqual(views.live, { renderer: true, pending: 0, memory: ids.length });
   });
+
+  // Making the renderer is the one slow task of a burst: it is made once
+  // while the board may draw, and given back when the board stops drawing.
+  const giveBack = [
+    { name: 'the views are paused', stop: ({ views, ctx }) => ((ctx.bottleViewsPaused = true), views.pause()) },
+    { name: 'the page hides', stop: ({ ctx }) => ((ctx.doc.visibilityState = 'hidden'), ctx.doc.listeners.forEach((fn) => fn())) },
+    { name: 'the board is hidden', stop: ({ views, section }) => ((section.hidden = true), views.request(jobsFor(['t1_rose_quartz']).jobs)) },
+  ];
+  for (const { name, stop } of giveBack) {
+    test(`two bursts share one renderer; it is given back once ${name}, and the next burst makes another`, async () => {
+      const { module, log } = fakeBottles();
+      const made = viewsFor({ module, boardHidden: false });
+      const resume = () => {
+        made.ctx.bottleViewsPaused = false;
+        made.ctx.doc.visibilityState = 'visible';
+        made.section.hidden = false;
+      };
+      made.views.request(jobsFor(ids.slice(0, 4)).jobs);
+      await made.timers.run();
+      made.views.request(jobsFor(ids.slice(0, 4), { fill: 0.3 }).jobs);
+      await made.timers.run();
+      assert.equal(log.thumbs.length, 8);
+      assert.deepEqual({ caches: log.caches, disposed: log.disposed, live: made.views.live.renderer }, { caches: 1, disposed: 0, live: true });
+      stop(made);
+      await made.timers.run();
+      assert.deepEqual({ caches: log.caches, disposed: log.disposed, live: made.views.live.renderer }, { caches: 1, disposed: 1, live: false });
+      resume();
+      made.views.request(jobsFor(ids.slice(4)).jobs);
+      await made.timers.run();
+      assert.deepEqual({ caches: log.caches, disposed: log.disposed, thumbs: log.thumbs.length }, { caches: 2, disposed: 1, thumbs: 11 });
+    });
+  }
 
   test('fills in one bucket share a thumbnail, drawn at the bucket’s fill', async () => {
     const { module, log } = fakeBottles();
