@@ -64,6 +64,8 @@ async function measure(browser, host, variant) {
                   taken.push(performance.now() - t);
                 }
               },
+              // Only the views after the change set their renderer up first.
+              prepare: () => cache.prepare(),
               clear: () => cache.clear(),
               dispose: () => cache.dispose(),
             };

@@ -30,6 +30,17 @@ const nextTask = () => new Promise((done) => globalThis.setTimeout(done, 0));
 
 export const thumbKey = (id, visual) => `${id}|${fillBucket(visual.fillLevel)}|${visual.locked ? 1 : 0}|${visual.emptyKeepsake ? 1 : 0}`;
 
+// Runs work after the wait before a batch; answers its cancel. Until the
+// module was asked for (`first`), the batch waits for an idle moment.
+function waitToDraw(timers, first, work) {
+  if (first && typeof timers.requestIdleCallback === 'function') {
+    const id = timers.requestIdleCallback(work, { timeout: IDLE_TIMEOUT_MS });
+    return () => timers.cancelIdleCallback?.(id);
+  }
+  const id = timers.setTimeout(work, first ? IDLE_FALLBACK_MS : THUMB_DELAY_MS);
+  return () => timers.clearTimeout(id);
+}
+
 // `load` and `timers` stand in for the module loader and the clock in tests.
 export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
   const memory = createBoundedMemory(THUMB_LIMIT);
@@ -73,19 +84,31 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     ctx.refresh();
   }
 
-  // Until the module was asked for, the batch waits for an idle moment.
-  function later(work) {
-    if (module === null && typeof timers.requestIdleCallback === 'function') {
-      const id = timers.requestIdleCallback(work, { timeout: IDLE_TIMEOUT_MS });
-      return () => timers.cancelIdleCallback?.(id);
-    }
-    const id = timers.setTimeout(work, module === null ? IDLE_FALLBACK_MS : THUMB_DELAY_MS);
-    return () => timers.clearTimeout(id);
-  }
+  const later = (work) => waitToDraw(timers, module === null, work);
 
   function schedule() {
     if (cancel !== null || drawing || failed || pending.size === 0) return;
     cancel = later(batch);
+  }
+
+  // Makes the renderer and lets it set itself up over several tasks, so
+  // the burst's first thumbnail is no slower than the rest. The views give
+  // it back themselves, not on the cache's idle timer. Answers whether
+  // thumbnails may be drawn with it now.
+  async function makeRenderer(bottles) {
+    let made;
+    try {
+      made = bottles.createBottleThumbCache({ size: THUMB_SIZE, releaseAfterMs: null });
+      renderer = made;
+      await made.prepare();
+    } catch {
+      fail();
+      return false;
+    }
+    if (failed || renderer !== made) return false;
+    if (canDraw()) return true;
+    release();
+    return false;
   }
 
   // Draws up to a batch of the pending thumbnails, one a task: a batch
@@ -97,6 +120,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     const bottles = await loadModule();
     if (failed) return false;
     if (!bottles) return fail();
+    if (renderer === null && !(await makeRenderer(bottles))) return false;
     const ids = [...pending.keys()].slice(0, THUMB_BATCH);
     for (const [index, id] of ids.entries()) {
       if (index > 0) await nextTask();
@@ -106,8 +130,6 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
       if (!job) continue;
       pending.delete(id);
       try {
-        // The views give it back themselves, not on the cache's idle timer.
-        renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE, releaseAfterMs: null });
         // Drawn at the bucket's fill, so one picture serves the whole bucket.
         const { locked, emptyKeepsake } = job.visual;
         const url = renderer.getThumb(job.id, { fillLevel: fillBucket(job.visual.fillLevel) / 100, locked, emptyKeepsake });

@@ -203,8 +203,10 @@ function manualTimers({ idle = true } = {}) {
 }
 
 // A fake 3D module noting renderers made and thumbnails drawn.
-function fakeBottles({ failAt = Infinity } = {}) {
-  const log = { caches: 0, disposed: 0, thumbs: [] };
+// With `setUpTask` the renderer's set-up takes a task of its own.
+function fakeBottles({ failAt = Infinity, setUpTask = false } = {}) {
+  // events: the renderer's set-up and thumbnails in order.
+  const log = { caches: 0, disposed: 0, thumbs: [], events: [] };
   const module = {
     createBottleThumbCache({ size, releaseAfterMs }) {
       assert.equal(size, 144);
@@ -212,8 +214,14 @@ function fakeBottles({ failAt = Infinity } = {}) {
       assert.equal(releaseAfterMs, null);
       log.caches += 1;
       return {
+        async prepare() {
+          log.events.push('set-up');
+          if (setUpTask) await new Promise((done) => setTimeout(done, 0));
+          log.events.push('set up');
+        },
         getThumb(id, options) {
           if (log.thumbs.length >= failAt) throw new Error('context lost');
+          log.events.push(id);
           log.thumbs.push({ id, ...options });
           return `data:image/png;base64,${id}-${options.fillLevel}`;
         },
@@ -302,6 +310,35 @@ describe('thumbnails', () => {
     { name: 'the page hides', stop: ({ ctx }) => ((ctx.doc.visibilityState = 'hidden'), ctx.doc.listeners.forEach((fn) => fn())) },
     { name: 'the board is hidden', stop: ({ views, section }) => ((section.hidden = true), views.request(jobsFor(['t1_rose_quartz']).jobs)) },
   ];
+  test('a new renderer sets itself up over tasks of its own before the first thumbnail; pausing meanwhile gives it back undrawn', async () => {
+    const { module, log } = fakeBottles({ setUpTask: true });
+    const { views, timers, ctx } = viewsFor({ module });
+    views.request(jobsFor(ids.slice(0, 2)).jobs);
+    let eventsBeforeNextTask = null;
+    const first = timers.due.shift().fn();
+    setTimeout(() => {
+      eventsBeforeNextTask = [...log.events];
+    }, 0);
+    await first;
+    await timers.run();
+    assert.deepEqual(eventsBeforeNextTask, ['set-up']);
+    assert.deepEqual(log.events, ['set-up', 'set up', ...ids.slice(0, 2)]);
+    ctx.bottleViewsPaused = true;
+    views.pause();
+    ctx.bottleViewsPaused = false;
+    views.request(jobsFor(ids.slice(2, 3)).jobs);
+    const drawing = timers.due.shift().fn();
+    ctx.bottleViewsPaused = true;
+    views.pause();
+    await drawing;
+    await timers.run();
+    assert.deepEqual(log.events.slice(4), ['set-up', 'set up']);
+    assert.deepEqual(
+      { caches: log.caches, disposed: log.disposed, live: views.live },
+      { caches: 2, disposed: 2, live: { renderer: false, pending: 1, memory: 2 } },
+    );
+  });
+
   for (const { name, stop } of giveBack) {
     test(`two bursts share one renderer; it is given back once ${name}, and the next burst makes another`, async () => {
       const { module, log } = fakeBottles();
