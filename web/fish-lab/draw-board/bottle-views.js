@@ -2,11 +2,11 @@
 // buttons and the module behind them and the reveal's spotlight. A page
 // process keeps at most 16 live WebGL contexts, so the board holds two at
 // most: one thumbnail renderer and the reveal's spotlight. Making the
-// renderer and compiling its programs is one task of several hundred
-// milliseconds, so the renderer is made with the first thumbnail drawn
-// and kept while the board may draw; it is given back once the board is
-// hidden or paused, the page hides, or a thumbnail fails. When the module
-// or a thumbnail fails, the board keeps its 2D bottles for the session.
+// renderer and its light costs several hundred milliseconds, so it sets
+// itself up over tasks of its own before the first thumbnail and is kept
+// while the board may draw; it is given back once the board is hidden or
+// paused, the page hides, or a thumbnail fails. When the module or a
+// thumbnail fails, the board keeps its 2D bottles for the session.
 // Thumbnails are made only for the buttons of open groups, while the board
 // and the page are shown and the views are not paused; the first batch,
 // which loads the module (three.js: its fetch and compile), waits until
@@ -92,7 +92,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   }
 
   // Makes the renderer and lets it set itself up over several tasks, so
-  // the burst's first thumbnail is no slower than the rest. The views give
+  // the burst's first thumbnail does not wait for that work. The views give
   // it back themselves, not on the cache's idle timer. Answers whether
   // thumbnails may be drawn with it now.
   async function makeRenderer(bottles) {
