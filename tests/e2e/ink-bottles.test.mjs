@@ -380,6 +380,35 @@ describe('graphics contexts', () => {
     });
   });
 
+  test('a renderer set up ahead over tasks draws the same pictures; one its owner gives back keeps it until disposed', async () => {
+    const result = await page.evaluate(async () => {
+      const { parts, contexts } = window.bottleCheck;
+      const asked = [];
+      const env = {
+        setTimer: (fn, ms) => (asked.push(ms), setTimeout(fn, ms)),
+        clearTimer: (id) => clearTimeout(id),
+        createCanvas: () => document.createElement('canvas'),
+      };
+      const start = contexts.live();
+      const kept = parts.createThumbCache({ size: 96, releaseAfterMs: null }, env);
+      await kept.prepare();
+      const afterPrepare = contexts.live() - start;
+      const states = [
+        ['t4_gold_dust', { fillLevel: 0.5 }],
+        ['t5_sakura', { fillLevel: 0.3, locked: true }],
+      ];
+      const ahead = states.map(([ink, state]) => kept.getThumb(ink, state));
+      const plain = parts.createThumbCache({ size: 96 });
+      const unprepared = states.map(([ink, state]) => plain.getThumb(ink, state));
+      plain.dispose();
+      const out = { afterPrepare, same: ahead.every((url, k) => url === unprepared[k]), timers: [...new Set(asked)], live: contexts.live() - start };
+      kept.dispose();
+      out.afterDispose = contexts.live() - start;
+      return out;
+    });
+    assert.deepEqual(result, { afterPrepare: 1, same: true, timers: [0], live: 1, afterDispose: 0 });
+  });
+
   test('a thumbnail is made again once its model arrives; a lost thumbnail context throws and the next call starts afresh', async () => {
     const result = await page.evaluate(async () => {
       const { parts, contexts } = window.bottleCheck;

@@ -1,9 +1,12 @@
 // The 3D bottle pictures of the board: thumbnails for the ink bar's
 // buttons and the module behind them and the reveal's spotlight. A page
 // process keeps at most 16 live WebGL contexts, so the board holds two at
-// most: one thumbnail renderer, made only while thumbnails are pending and
-// given back when none are, and the reveal's spotlight. When the module or
-// a thumbnail fails, the board keeps its 2D bottles for the session.
+// most: one thumbnail renderer and the reveal's spotlight. Making the
+// renderer and its light costs several hundred milliseconds, so it sets
+// itself up over tasks of its own before the first thumbnail and is kept
+// while the board may draw; it is given back once the board is hidden or
+// paused, the page hides, or a thumbnail fails. When the module or a
+// thumbnail fails, the board keeps its 2D bottles for the session.
 // Thumbnails are made only for the buttons of open groups, while the board
 // and the page are shown and the views are not paused; the first batch,
 // which loads the module (three.js: its fetch and compile), waits until
@@ -26,6 +29,17 @@ export const IDLE_FALLBACK_MS = 250;
 const nextTask = () => new Promise((done) => globalThis.setTimeout(done, 0));
 
 export const thumbKey = (id, visual) => `${id}|${fillBucket(visual.fillLevel)}|${visual.locked ? 1 : 0}|${visual.emptyKeepsake ? 1 : 0}`;
+
+// Runs work after the wait before a batch; answers its cancel. Until the
+// module was asked for (`first`), the batch waits for an idle moment.
+function waitToDraw(timers, first, work) {
+  if (first && typeof timers.requestIdleCallback === 'function') {
+    const id = timers.requestIdleCallback(work, { timeout: IDLE_TIMEOUT_MS });
+    return () => timers.cancelIdleCallback?.(id);
+  }
+  const id = timers.setTimeout(work, first ? IDLE_FALLBACK_MS : THUMB_DELAY_MS);
+  return () => timers.clearTimeout(id);
+}
 
 // `load` and `timers` stand in for the module loader and the clock in tests.
 export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
@@ -70,20 +84,31 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     ctx.refresh();
   }
 
-  // Until the module was asked for, the batch waits for an idle moment.
-  function later(work) {
-    if (module === null && typeof timers.requestIdleCallback === 'function') {
-      const id = timers.requestIdleCallback(work, { timeout: IDLE_TIMEOUT_MS });
-      return () => timers.cancelIdleCallback?.(id);
-    }
-    const id = timers.setTimeout(work, module === null ? IDLE_FALLBACK_MS : THUMB_DELAY_MS);
-    return () => timers.clearTimeout(id);
-  }
+  const later = (work) => waitToDraw(timers, module === null, work);
 
   function schedule() {
-    if (cancel !== null || drawing) return;
-    if (failed || pending.size === 0) return release();
+    if (cancel !== null || drawing || failed || pending.size === 0) return;
     cancel = later(batch);
+  }
+
+  // Makes the renderer and lets it set itself up over several tasks, so
+  // the burst's first thumbnail does not wait for that work. The views give
+  // it back themselves, not on the cache's idle timer. Answers whether
+  // thumbnails may be drawn with it now.
+  async function makeRenderer(bottles) {
+    let made;
+    try {
+      made = bottles.createBottleThumbCache({ size: THUMB_SIZE, releaseAfterMs: null });
+      renderer = made;
+      await made.prepare();
+    } catch {
+      fail();
+      return false;
+    }
+    if (failed || renderer !== made) return false;
+    if (canDraw()) return true;
+    release();
+    return false;
   }
 
   // Draws up to a batch of the pending thumbnails, one a task: a batch
@@ -95,6 +120,7 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     const bottles = await loadModule();
     if (failed) return false;
     if (!bottles) return fail();
+    if (renderer === null && !(await makeRenderer(bottles))) return false;
     const ids = [...pending.keys()].slice(0, THUMB_BATCH);
     for (const [index, id] of ids.entries()) {
       if (index > 0) await nextTask();
@@ -104,7 +130,6 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
       if (!job) continue;
       pending.delete(id);
       try {
-        renderer ??= bottles.createBottleThumbCache({ size: THUMB_SIZE });
         // Drawn at the bucket's fill, so one picture serves the whole bucket.
         const { locked, emptyKeepsake } = job.visual;
         const url = renderer.getThumb(job.id, { fillLevel: fillBucket(job.visual.fillLevel) / 100, locked, emptyKeepsake });
@@ -130,9 +155,11 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     if (more) schedule();
   }
 
-  // A window shown again (or shown for the first time) draws what waited.
+  // A window shown again (or shown for the first time) draws what waited;
+  // a hidden one gives its renderer back.
   ctx.doc.addEventListener?.('visibilitychange', () => {
     if (canDraw()) schedule();
+    else stop();
   });
 
   // jobs: [{id, visual, open, show(url or null)}], one per ink button;

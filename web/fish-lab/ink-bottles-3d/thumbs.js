@@ -1,14 +1,16 @@
 // Thumbnails of the bottles as PNG data addresses, made synchronously by
 // one offscreen renderer on a detached canvas, kept by ink, fill bucket,
 // lock and keepsake, and made again once a model has arrived. The renderer
-// and its context are given back 1,200 ms after the last thumbnail.
+// and its context are given back 1,200 ms after the last thumbnail, or,
+// for an owner that gives it back itself (releaseAfterMs: null), on
+// dispose().
 import * as THREE from 'three';
 import { resolveInk, bottleKind } from './kinds.js';
 import { bottleState, thumbKey } from './fill.js';
 import { frameBottle } from './framing.js';
 import { createBottle } from './bottle.js';
 import { createRenderer, releaseRenderer } from './renderer.js';
-import { CLEAR_COLOUR, setupBottleStudio } from './studio-lights.js';
+import { CLEAR_COLOUR, createBottleLighting } from './studio-lights.js';
 import { sharedModels } from './models.js';
 import { createBoundedMemory } from '../../lib/bounded-memory.js';
 
@@ -17,6 +19,8 @@ export const THUMB_TURN = -0.16;
 // Pictures kept: one per ink, fill bucket, lock and keepsake, the oldest
 // dropped first.
 export const THUMB_LIMIT = 160;
+// The longest wait for the graphics work of a renderer's set-up.
+export const SETTLE_LONGEST_MS = 10000;
 
 function browserEnv() {
   return {
@@ -33,10 +37,11 @@ export function thumbSize(size) {
 
 // env replaces the timers and the canvas maker (tests); models the model
 // registry.
-export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models = sharedModels) {
+export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } = {}, env = browserEnv(), models = sharedModels) {
   const pixels = thumbSize(size);
+  const idleRelease = typeof releaseAfterMs === 'number' && Number.isFinite(releaseAfterMs) ? Math.max(0, releaseAfterMs) : null;
   const memory = createBoundedMemory(THUMB_LIMIT);
-  let studio = null; // {renderer, scene, camera, removeLights}
+  let studio = null; // {renderer, scene, camera, lighting}
   // The latest bottle drawn with each shader program: kept (not drawn)
   // while the renderer lives, so the next thumbnail of any state finds its
   // programs compiled instead of building them again.
@@ -45,19 +50,38 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
   let timer = null;
   let disposed = false;
 
-  function open() {
-    if (studio) return studio;
-    const canvas = env.createCanvas();
-    canvas.width = pixels;
-    canvas.height = pixels;
-    const renderer = createRenderer(canvas, { alpha: true, antialias: false });
-    renderer.setPixelRatio(1);
-    renderer.setSize(pixels, pixels, false);
-    const scene = new THREE.Scene();
-    const removeLights = setupBottleStudio(renderer, scene);
-    renderer.setClearColor(CLEAR_COLOUR, 0);
-    studio = { renderer, scene, camera: new THREE.PerspectiveCamera(32, 1, 0.05, 60), removeLights };
+  // The renderer and its scene; `lit` adds the studio's light, whose
+  // environment pass is the costly part of making a renderer.
+  function open({ lit = true } = {}) {
+    if (!studio) {
+      const canvas = env.createCanvas();
+      canvas.width = pixels;
+      canvas.height = pixels;
+      const renderer = createRenderer(canvas, { alpha: true, antialias: false });
+      renderer.setPixelRatio(1);
+      renderer.setSize(pixels, pixels, false);
+      const scene = new THREE.Scene();
+      const lighting = createBottleLighting(renderer, scene);
+      renderer.setClearColor(CLEAR_COLOUR, 0);
+      studio = { renderer, scene, camera: new THREE.PerspectiveCamera(32, 1, 0.05, 60), lighting };
+    }
+    if (lit) studio.lighting.prepare();
     return studio;
+  }
+
+  // Resolves once the graphics work asked for so far is done (or after
+  // SETTLE_LONGEST_MS), asking between tasks, so the next call that must
+  // wait for it finds it done instead of holding the page.
+  async function settle(made) {
+    const gl = made.renderer.getContext();
+    const fence = typeof gl.fenceSync === 'function' && !gl.isContextLost() ? gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0) : null;
+    if (!fence) return;
+    gl.flush();
+    const until = performance.now() + SETTLE_LONGEST_MS;
+    while (studio === made && !gl.isContextLost() && gl.getSyncParameter(fence, gl.SYNC_STATUS) !== gl.SIGNALED && performance.now() < until) {
+      await new Promise((done) => env.setTimer(done, 0));
+    }
+    if (!gl.isContextLost()) gl.deleteSync(fence);
   }
 
   function release() {
@@ -67,7 +91,7 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
     kept.clear();
     holders.clear();
     if (!studio) return;
-    studio.removeLights();
+    studio.lighting.remove();
     releaseRenderer(studio.renderer);
     studio = null;
   }
@@ -114,7 +138,26 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
     return url;
   }
 
+  function armRelease() {
+    if (timer !== null) env.clearTimer(timer);
+    timer = idleRelease === null ? null : env.setTimer(release, idleRelease);
+  }
+
   return {
+    // Makes the renderer and then its light ahead of the first thumbnail,
+    // in tasks of their own, and waits between tasks until the graphics
+    // work is done, so the first thumbnail does not wait for it.
+    async prepare() {
+      if (disposed) return;
+      const made = open({ lit: false });
+      await new Promise((done) => env.setTimer(done, 0));
+      if (studio !== made || disposed) return;
+      await settle(made);
+      if (studio !== made || disposed) return;
+      made.lighting.prepare();
+      await settle(made);
+      if (studio === made && !disposed) armRelease();
+    },
     getThumb(inkOrId, options = {}) {
       if (disposed) throw new Error('the thumbnail cache is disposed');
       const ink = resolveInk(inkOrId);
@@ -130,7 +173,7 @@ export function createThumbCache({ size = 144 } = {}, env = browserEnv(), models
         memory.set(key, { url, withModel });
         return url;
       } finally {
-        timer = env.setTimer(release, THUMB_IDLE_MS);
+        armRelease();
       }
     },
     clear: () => memory.clear(),

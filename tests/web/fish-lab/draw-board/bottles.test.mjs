@@ -203,15 +203,25 @@ function manualTimers({ idle = true } = {}) {
 }
 
 // A fake 3D module noting renderers made and thumbnails drawn.
-function fakeBottles({ failAt = Infinity } = {}) {
-  const log = { caches: 0, disposed: 0, thumbs: [] };
+// With `setUpTask` the renderer's set-up takes a task of its own.
+function fakeBottles({ failAt = Infinity, setUpTask = false } = {}) {
+  // events: the renderer's set-up and thumbnails in order.
+  const log = { caches: 0, disposed: 0, thumbs: [], events: [] };
   const module = {
-    createBottleThumbCache({ size }) {
+    createBottleThumbCache({ size, releaseAfterMs }) {
       assert.equal(size, 144);
+      // The views give the renderer back themselves.
+      assert.equal(releaseAfterMs, null);
       log.caches += 1;
       return {
+        async prepare() {
+          log.events.push('set-up');
+          if (setUpTask) await new Promise((done) => setTimeout(done, 0));
+          log.events.push('set up');
+        },
         getThumb(id, options) {
           if (log.thumbs.length >= failAt) throw new Error('context lost');
+          log.events.push(id);
           log.thumbs.push({ id, ...options });
           return `data:image/png;base64,${id}-${options.fillLevel}`;
         },
@@ -251,7 +261,7 @@ function viewsFor({ module, paused = false, hidden = false, boardHidden = null, 
     return module;
   };
   const views = createBottleViews(ctx, { load, timers });
-  return { views, timers, ctx, refreshes: () => refreshes, loads: () => loads };
+  return { views, timers, ctx, section, refreshes: () => refreshes, loads: () => loads };
 }
 
 const jobsFor = (ids, { fill = 1, open = true } = {}) => {
@@ -263,7 +273,7 @@ const jobsFor = (ids, { fill = 1, open = true } = {}) => {
 describe('thumbnails', () => {
   const ids = ['t1_pearl_aqua', 't1_obsidian_gold', 't1_obsidian_silver', 't1_moon_white_gold', 't1_cinnabar_gold', 't1_rose_quartz', 't1_mist_blue'];
 
-  test('open groups only, the first batch once the page is idle, then three a batch 24 ms apart, one renderer given back once nothing is pending', async () => {
+  test('open groups only, the first batch once the page is idle, then three a batch 24 ms apart, one renderer kept once nothing is pending', async () => {
     const { module, log } = fakeBottles();
     const { views, timers } = viewsFor({ module });
     const { jobs, shown } = jobsFor(ids);
@@ -287,11 +297,72 @@ describe('thumbnails', () => {
       ids,
     );
     assert.equal(log.caches, 1);
-    assert.equal(log.disposed, 1);
+    assert.equal(log.disposed, 0);
     assert.equal(shown.get('t1_mist_blue'), 'data:image/png;base64,t1_mist_blue-1');
     assert.equal(closed.shown.get('t2_neon_cyan'), null);
-    assert.deepEqual(views.live, { renderer: false, pending: 0, memory: ids.length });
+    assert.deepEqual(views.live, { renderer: true, pending: 0, memory: ids.length });
   });
+
+  // Making the renderer is the one slow task of a burst: it is made once
+  // while the board may draw, and given back when the board stops drawing.
+  const giveBack = [
+    { name: 'the views are paused', stop: ({ views, ctx }) => ((ctx.bottleViewsPaused = true), views.pause()) },
+    { name: 'the page hides', stop: ({ ctx }) => ((ctx.doc.visibilityState = 'hidden'), ctx.doc.listeners.forEach((fn) => fn())) },
+    { name: 'the board is hidden', stop: ({ views, section }) => ((section.hidden = true), views.request(jobsFor(['t1_rose_quartz']).jobs)) },
+  ];
+  test('a new renderer sets itself up over tasks of its own before the first thumbnail; pausing meanwhile gives it back undrawn', async () => {
+    const { module, log } = fakeBottles({ setUpTask: true });
+    const { views, timers, ctx } = viewsFor({ module });
+    views.request(jobsFor(ids.slice(0, 2)).jobs);
+    let eventsBeforeNextTask = null;
+    const first = timers.due.shift().fn();
+    setTimeout(() => {
+      eventsBeforeNextTask = [...log.events];
+    }, 0);
+    await first;
+    await timers.run();
+    assert.deepEqual(eventsBeforeNextTask, ['set-up']);
+    assert.deepEqual(log.events, ['set-up', 'set up', ...ids.slice(0, 2)]);
+    ctx.bottleViewsPaused = true;
+    views.pause();
+    ctx.bottleViewsPaused = false;
+    views.request(jobsFor(ids.slice(2, 3)).jobs);
+    const drawing = timers.due.shift().fn();
+    ctx.bottleViewsPaused = true;
+    views.pause();
+    await drawing;
+    await timers.run();
+    assert.deepEqual(log.events.slice(4), ['set-up', 'set up']);
+    assert.deepEqual(
+      { caches: log.caches, disposed: log.disposed, live: views.live },
+      { caches: 2, disposed: 2, live: { renderer: false, pending: 1, memory: 2 } },
+    );
+  });
+
+  for (const { name, stop } of giveBack) {
+    test(`two bursts share one renderer; it is given back once ${name}, and the next burst makes another`, async () => {
+      const { module, log } = fakeBottles();
+      const made = viewsFor({ module, boardHidden: false });
+      const resume = () => {
+        made.ctx.bottleViewsPaused = false;
+        made.ctx.doc.visibilityState = 'visible';
+        made.section.hidden = false;
+      };
+      made.views.request(jobsFor(ids.slice(0, 4)).jobs);
+      await made.timers.run();
+      made.views.request(jobsFor(ids.slice(0, 4), { fill: 0.3 }).jobs);
+      await made.timers.run();
+      assert.equal(log.thumbs.length, 8);
+      assert.deepEqual({ caches: log.caches, disposed: log.disposed, live: made.views.live.renderer }, { caches: 1, disposed: 0, live: true });
+      stop(made);
+      await made.timers.run();
+      assert.deepEqual({ caches: log.caches, disposed: log.disposed, live: made.views.live.renderer }, { caches: 1, disposed: 1, live: false });
+      resume();
+      made.views.request(jobsFor(ids.slice(4)).jobs);
+      await made.timers.run();
+      assert.deepEqual({ caches: log.caches, disposed: log.disposed, thumbs: log.thumbs.length }, { caches: 2, disposed: 1, thumbs: 11 });
+    });
+  }
 
   test('fills in one bucket share a thumbnail, drawn at the bucket’s fill', async () => {
     const { module, log } = fakeBottles();
