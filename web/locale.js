@@ -9,6 +9,7 @@ import { galleryRows } from './locale/gallery.js';
 import { mergeRows } from './locale/rows.js';
 import { studioRows } from './locale/studio.js';
 import { tankRows } from './locale/tank.js';
+import { updateBarRows } from './locale/update-bar.js';
 import { walletRows } from './locale/wallet.js';
 
 export const languages = Object.freeze(['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es']);
@@ -22,6 +23,7 @@ export const rows = deepFreeze(
     ['the decor rows', decorRows],
     ['the gallery rows', galleryRows],
     ['the wallet rows', walletRows],
+    ['the update bar rows', updateBarRows],
     ['the ink names', Object.entries(inkNameRows).map(([id, row]) => [`ink_${id}`, row])],
   ]),
 );

@@ -347,7 +347,7 @@ describe('update bar', () => {
   const FEED = `${SERVICE_ORIGIN}/latest.json`;
   const checked = (page) => page.waitForFunction(() => document.getElementById('fish-update-bar').dataset.checked === 'true');
   const barShown = (page) => page.$eval('#fish-update-bar', (bar) => !bar.hidden && getComputedStyle(bar).display === 'flex');
-  const barText = (remote) => `🎉 发现 Marevo 新版 v${remote}（当前 v0.1.2）· 含统一钱包、偷鱼与墨水优化`;
+  const barText = (remote) => `🎉 Marevo v${remote} is out (you have v0.1.2) · with the shared wallet, fish raids and better inks`;
 
   // The studio with the host's version and service origin, its update feed
   // answered from the cross-origin service as `reply()` says (the body is
