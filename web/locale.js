@@ -6,6 +6,7 @@ import { boardRows } from './locale/board.js';
 import { catalogTagRows, fishNameRows, inkNameRows, rarityRows, tierFeatureRows, tierNameRows, variantNameRows, variantNoteRows } from './locale/catalog.js';
 import { decorRows } from './locale/decor.js';
 import { galleryRows } from './locale/gallery.js';
+import { raidMessageRows, raidTabRows } from './locale/raid.js';
 import { mergeRows } from './locale/rows.js';
 import { studioRows } from './locale/studio.js';
 import { tankRows } from './locale/tank.js';
@@ -24,6 +25,8 @@ export const rows = deepFreeze(
     ['the gallery rows', galleryRows],
     ['the wallet rows', walletRows],
     ['the update bar rows', updateBarRows],
+    ['the raid messages', raidMessageRows],
+    ['the raid tab rows', raidTabRows],
     ['the ink names', Object.entries(inkNameRows).map(([id, row]) => [`ink_${id}`, row])],
   ]),
 );

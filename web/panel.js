@@ -191,7 +191,7 @@ function relocalize(code, overridden) {
   relocalizeUpdateBar(doc, code);
   doc.title = `Marevo · ${t('studio')}`;
   water.showLanguage(code, overridden);
-  for (const part of [titleBar, titleTank, board, decor, water, cloud, onboarding, gallery]) guarded(() => part.relocalize());
+  for (const part of [titleBar, titleTank, board, decor, water, cloud, onboarding, gallery, raid]) guarded(() => part?.relocalize());
   renderTank();
   fishList.render();
 }
