@@ -140,7 +140,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
     drawn: () => drawn,
   });
 
-  const ticks = createRaidTick({ state, container, now, catStatus, redraw, stopped: () => stopped, setTimer, clearTimer });
+  const ticks = createRaidTick({ state, container, now, lang, catStatus, redraw, stopped: () => stopped, setTimer, clearTimer });
 
   container.addEventListener('click', (event) => {
     const button = event.target?.closest?.('[data-act]');
