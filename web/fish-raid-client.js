@@ -3,7 +3,7 @@
 // sync state, the notices' texts and the first-day rule. The parts live in
 // fish-raid-client/.
 export { createFishRaidClient, HEARTBEAT_MS } from './fish-raid-client/client.js';
-export { RAID_STRINGS, raidCopy } from './fish-raid-client/strings.js';
+export { fishName, friendName, raidCopy, raidLanguage, textsOf } from './fish-raid-client/strings.js';
 export { isFirstDayHighlight } from './fish-raid-client/first-day.js';
 export { loadRaidIdentity, sharedRaidIdentity, CODE_ALPHABET } from './fish-raid-client/identity.js';
 export { resolveRaidApiBase } from './fish-raid-client/api-base.js';

@@ -1,7 +1,7 @@
 // The intruder cat that can be dragged off a tank, and how a trophy fish
 // is presented. A drag that ends well outside the tank, or that went far
 // enough, catches the cat; anything less lets it snap back.
-import { isFirstDayHighlight, raidCopy } from './fish-raid-client.js';
+import { friendName, isFirstDayHighlight, raidCopy } from './fish-raid-client.js';
 
 // Degrees of tilt per pixel of sideways drag, and the tilt's limit.
 export const TILT_PER_PX = 0.12;
@@ -25,7 +25,7 @@ export function attachIntruderDragCatch({ catEl, tankEl, raid, lang, onCaught })
   if (!catEl) return () => {};
   const copy = raidCopy(lang);
   catEl.dataset.raidId = typeof raid?.raidId === 'string' ? raid.raidId : '';
-  catEl.title = copy.intruderHint(nameOr(raid?.attackerName, 'Friend'));
+  catEl.title = copy.intruderHint(nameOr(raid?.attackerName, friendName(lang)));
   catEl.style.cursor = 'grab';
   catEl.style.userSelect = 'none';
   catEl.style.webkitUserSelect = 'none';
@@ -106,7 +106,7 @@ export function buildTrophyPresentation(trophy, { lang, now = Date.now() } = {})
   return {
     stolenId: trophy?.stolenId ?? '',
     fishId: trophy?.fishId ?? '',
-    badgeText: copy.stolenBadge(nameOr(trophy?.originalOwnerName, 'Friend')),
+    badgeText: copy.stolenBadge(nameOr(trophy?.originalOwnerName, friendName(lang))),
     returnButtonText: copy.returnBtn,
     isFirstDayHighlight: highlighted,
     glowColor: highlighted ? HIGHLIGHT_GLOW : null,

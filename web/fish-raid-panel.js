@@ -37,7 +37,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
   if (!container) return null;
   const lang = () => {
     const code = typeof getLang === 'function' ? getLang() : null;
-    return typeof code === 'string' && code !== '' ? code : 'zh';
+    return typeof code === 'string' && code !== '' ? code : 'zh-CN';
   };
   const now = () => Date.now();
   const toast = (text) => {
@@ -77,7 +77,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
     drawn = { friends: state.friends, trophies: shownTrophies(state) };
     container.innerHTML = panelMarkup(panelView(state, { lang: lang(), now: now() }));
     restoreDraft(container, kept);
-    const intruder = shownIntruder(state);
+    const intruder = shownIntruder(state, lang());
     const catEl = container.querySelector('[data-raid="stage-cat"]');
     const tankEl = container.querySelector('[data-raid="stage"]');
     if (intruder && catEl && tankEl) {
@@ -140,7 +140,7 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
     drawn: () => drawn,
   });
 
-  const ticks = createRaidTick({ state, container, now, catStatus, redraw, stopped: () => stopped, setTimer, clearTimer });
+  const ticks = createRaidTick({ state, container, now, lang, catStatus, redraw, stopped: () => stopped, setTimer, clearTimer });
 
   container.addEventListener('click', (event) => {
     const button = event.target?.closest?.('[data-act]');
@@ -166,5 +166,6 @@ export function mountFishRaidPanel({ container, invoke, getTankFish, getLang, on
     client.stop();
   }
 
-  return Object.freeze({ refresh, stop });
+  // The page language changed: the tab says everything again.
+  return Object.freeze({ refresh, stop, relocalize: redraw });
 }

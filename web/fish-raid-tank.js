@@ -37,7 +37,7 @@ export function mountMainTankRaid({
     try {
       return getLang();
     } catch {
-      return 'zh';
+      return 'zh-CN';
     }
   };
   const status = (text) => {
@@ -59,7 +59,7 @@ export function mountMainTankRaid({
     client.catchRaider(raid.raidId).then((reply) => {
       if (reply.ok) {
         caught.set(raid.raidId, 'taken');
-        status(raidCopy(lang()).caughtDefender(attackerOf(raid)));
+        status(raidCopy(lang()).caughtDefender(attackerOf(raid, lang())));
       } else caught.delete(raid.raidId);
     });
   }

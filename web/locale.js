@@ -6,9 +6,12 @@ import { boardRows } from './locale/board.js';
 import { catalogTagRows, fishNameRows, inkNameRows, rarityRows, tierFeatureRows, tierNameRows, variantNameRows, variantNoteRows } from './locale/catalog.js';
 import { decorRows } from './locale/decor.js';
 import { galleryRows } from './locale/gallery.js';
+import { raidMessageRows, raidTabRows } from './locale/raid.js';
 import { mergeRows } from './locale/rows.js';
 import { studioRows } from './locale/studio.js';
 import { tankRows } from './locale/tank.js';
+import { updateBarRows } from './locale/update-bar.js';
+import { walletRows } from './locale/wallet.js';
 
 export const languages = Object.freeze(['en', 'zh-CN', 'zh-TW', 'ja', 'ko', 'es']);
 
@@ -20,6 +23,10 @@ export const rows = deepFreeze(
     ['the board rows', boardRows],
     ['the decor rows', decorRows],
     ['the gallery rows', galleryRows],
+    ['the wallet rows', walletRows],
+    ['the update bar rows', updateBarRows],
+    ['the raid messages', raidMessageRows],
+    ['the raid tab rows', raidTabRows],
     ['the ink names', Object.entries(inkNameRows).map(([id, row]) => [`ink_${id}`, row])],
   ]),
 );
@@ -85,6 +92,9 @@ export function text(key, code, vars) {
   if (!vars || typeof vars !== 'object') return template;
   return template.replace(/\{(\w+)\}/g, (whole, name) => (Object.hasOwn(vars, name) ? String(vars[name]) : whole));
 }
+
+// Whether the table has a name for `id` under `prefix`, as localizedId reads it.
+export const hasLocalizedId = (prefix, id) => rowOf(rows, `${prefix}_${id}`.replaceAll('-', '_')) !== null;
 
 export function localizedId(prefix, id, code) {
   const key = `${prefix}_${id}`.replaceAll('-', '_');

@@ -28,7 +28,7 @@ import { createStudioToast } from './studio-page/toast.js';
 import { mountTankTab } from './studio-page/tabs/tank-tab.js';
 import { wireTitleBar } from './studio-page/window/title-bar.js';
 import { mountTitleTank } from './studio-page/window/title-tank.js';
-import { checkForUpdate } from './studio-page/services/update-check.js';
+import { checkForUpdate, relocalizeUpdateBar } from './studio-page/services/update-check.js';
 import { mountWaterTab } from './studio-page/tabs/water-tab.js';
 import { watchWindow } from './studio-page/window/window-watch.js';
 import { mountWorldPool } from './studio-page/world-pool.js';
@@ -106,7 +106,7 @@ const titleTank = mountTitleTank({ doc, text: t, change });
 cloud = mountCloudAccount({ doc, win, host, t, board, reloadBoard, fail });
 mountFeed({ doc, relay });
 mountWorldPool({ doc, host, notice: (key) => studioToast.show(() => t(key)) });
-checkForUpdate({ doc, host });
+checkForUpdate({ doc, host, lang: () => language.code });
 
 const gallery = mountGallery({
   doc,
@@ -197,9 +197,10 @@ function relocalize(code, overridden) {
   writtenIn = code;
   doc.documentElement.lang = code;
   applyCopy(doc, code);
+  relocalizeUpdateBar(doc, code);
   doc.title = `Marevo · ${t('studio')}`;
   water.showLanguage(code, overridden);
-  for (const part of [titleBar, titleTank, board, decor, water, cloud, onboarding, gallery]) guarded(() => part.relocalize());
+  for (const part of [titleBar, titleTank, board, decor, water, cloud, onboarding, gallery, raid]) guarded(() => part?.relocalize());
   renderTank();
   fishList.render();
 }

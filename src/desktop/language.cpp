@@ -6,6 +6,7 @@
 #include "base/report.hpp"
 #include "base/strict_json.hpp"
 #include "commands/caller_checks.hpp"
+#include "desktop/host_texts.hpp"
 #include "desktop/tank_commands.hpp"
 #include "desktop/tray.hpp"
 #include "platform/files.hpp"
@@ -143,6 +144,23 @@ base::Json language_answer(State& state) {
   return base::Json::array({std::string(language_code(effective_language(stored))), stored != kFollowSystemLanguage});
 }
 
+namespace {
+
+// The studio's window title (taskbar, window switcher) speaks the language
+// its page does.
+base::Status retitle_studio(shell::App& app) {
+  if (!app.on_ui_thread()) {
+    std::optional<base::Status> done;
+    base::Status ran = app.run_on_ui_thread([&] { done = retitle_studio(app); });
+    return ran ? *done : ran;
+  }
+  shell::Window* studio = app.window("studio");
+  if (!studio) return base::Status::success();
+  return studio->set_title(std::string(ui_text(ui_language(app.state<State>()), "studio_title")));
+}
+
+}  // namespace
+
 base::Result<base::Json> set_language(shell::App& app, std::uint8_t choice, const ReportFailure& report) {
   using JsonResult = base::Result<base::Json>;
   auto path = language_file_path(app);
@@ -158,6 +176,7 @@ base::Result<base::Json> set_language(shell::App& app, std::uint8_t choice, cons
   // The choice is stored and in force; a tray that keeps its old texts
   // until the next rebuild is no reason to tell the page it failed.
   if (base::Status rebuilt = rebuild_tray_menu(app); !rebuilt) report(app, rebuilt.error());
+  if (base::Status retitled = retitle_studio(app); !retitled) report(app, retitled.error());
   (void)refresh_tray_and_emit(app);
 
   base::Json answer = language_answer(state);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/host_texts.hpp"
+#include "desktop/language.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_window.hpp"
 #include "studio/studio_placement.hpp"
@@ -43,12 +45,12 @@ StudioSize studio_size(const std::optional<shell::MonitorInfo>& primary) {
   return size;
 }
 
-shell::WindowRecord studio_window_record(const StudioSize& size) {
+shell::WindowRecord studio_window_record(const StudioSize& size, std::uint8_t language) {
   using wallpaper_geometry::round_i32;
   shell::WindowRecord r;
   r.label = kStudioLabel;
   r.page = "panel.html";
-  r.title = "Marevo · 水族工作台";
+  r.title = std::string(desktop::ui_text(language, "studio_title"));
   r.width = round_i32(size.width);
   r.height = round_i32(size.height);
   r.min_width = round_i32(size.min_width);
@@ -76,7 +78,8 @@ base::Result<shell::Window*> get_or_build_studio(shell::App& app) {
   if (!folder) return Fail::failure(folder.error());
   auto primary = tank.value()->primary_monitor();
   if (!primary) return Fail::failure(primary.error());
-  return app.create_window(studio_window_record(studio_size(primary.value())));
+  const std::uint8_t language = desktop::ui_language(app.state<desktop::State>());
+  return app.create_window(studio_window_record(studio_size(primary.value()), language));
 }
 
 base::Status open_studio(shell::App& app, const std::optional<std::string>& selected, bool force) {

@@ -3,6 +3,7 @@
 // the tank. Built hidden on first use and never destroyed: closing it only
 // hides it. Every function here that touches a window runs on the UI
 // thread.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ struct StudioSize {
 StudioSize studio_size(const std::optional<shell::MonitorInfo>& primary);
 
 // The studio's window record for that size: hidden, frameless, resizable.
-shell::WindowRecord studio_window_record(const StudioSize& size);
+// `language`: the index of the user-interface language, for the title.
+shell::WindowRecord studio_window_record(const StudioSize& size, std::uint8_t language);
 
 // Gets the studio or builds it (hidden) beside the tank window's primary
 // monitor; "主窗口不存在" without a tank window.

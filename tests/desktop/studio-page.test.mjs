@@ -20,7 +20,7 @@ import { after, before, describe, test } from 'node:test';
 import { startOpenboxDisplayWith } from './openbox-display.mjs';
 import { dataFolders, eventually, removeScratch, sleep, startProgram, stopProgram, tankReady } from './program.mjs';
 import { guideBanner, skipPoint, stepPill } from './studio-banner.mjs';
-import { STUDIO_TITLE, windowProps, windowState, windowsNamed } from './studio-screen.mjs';
+import { STUDIO_TITLES, studioWindows, windowProps, windowState, windowsNamed } from './studio-screen.mjs';
 import { ROW, TRAYER, centre, closeMenus, embeddedIcon, menuRow, openSubmenu, openTrayMenu, panelChildren, popups } from './tray-screen.mjs';
 import { buildDir } from '../support/build.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
@@ -150,7 +150,9 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     await start();
   }
 
-  const shownStudio = () => windowsNamed(STUDIO_TITLE, env()).find((id) => windowState(id, env())?.viewable);
+  const shownStudio = () => studioWindows(env()).find((id) => windowState(id, env())?.viewable);
+  // The studio's window title (taskbar, window switcher) in `code`.
+  const studioTitled = (code) => eventually(() => windowsNamed(STUDIO_TITLES[code], env()).includes(studio), `the studio's window title in ${code}`, 30000);
 
   // The studio mapped at its size with its title bar painted (the tabs'
   // labels are text on the dark bar).
@@ -267,6 +269,7 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     // The host stores the choice and rebuilds the menu before it answers
     // the page, so the menu is in Spanish once the pages are.
     assert.equal(readLanguageFile(home), '"es"');
+    await studioTitled('es');
     spanish.menuWidth = await trayMenuWidth();
     assert.notEqual(spanish.menuWidth, english.menuWidth);
     spanish.tank = tankGrab();
@@ -295,6 +298,7 @@ describe('studio page in the gtk shell (openbox and a system tray)', () => {
     assert.ok(same(studioGrab(BAR_TITLE), english.bar), "the studio's title in English");
     assert.ok(same(studioGrab(WATER_ROW), english.water), 'the water tab in English');
     assert.equal(readLanguageFile(home), 'null');
+    await studioTitled('en');
     assert.equal(await trayMenuWidth(), english.menuWidth);
   });
 

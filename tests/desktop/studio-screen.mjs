@@ -5,7 +5,17 @@ import { windowInfo, x11 } from '../support/x11.mjs';
 import { grab, tankRect } from '../support/tank-screen.mjs';
 import { eventually, sleep } from './program.mjs';
 
-export const STUDIO_TITLE = 'Marevo · 水族工作台';
+// The studio's window title in each language (the suites start the program
+// in English); it follows the language the user chooses.
+export const STUDIO_TITLES = Object.freeze({
+  en: 'Marevo · Aquarium Studio',
+  'zh-CN': 'Marevo · 水族工作台',
+  'zh-TW': 'Marevo · 水族工作台',
+  ja: 'Marevo · アクアリウムスタジオ',
+  ko: 'Marevo · 아쿠아리움 작업실',
+  es: 'Marevo · Estudio del acuario',
+});
+export const STUDIO_TITLE = STUDIO_TITLES.en;
 
 // The ids of the client windows whose title is `title` (visible or not).
 export function windowsNamed(title, env = process.env) {
@@ -15,6 +25,9 @@ export function windowsNamed(title, env = process.env) {
     .map((line) => line.trim())
     .filter(Boolean);
 }
+
+// The studio's windows under whichever language's title they carry.
+export const studioWindows = (env = process.env) => [...new Set(Object.values(STUDIO_TITLES))].flatMap((title) => windowsNamed(title, env));
 
 // A window's rectangle on the screen and whether it is mapped, or null when
 // the window is gone.

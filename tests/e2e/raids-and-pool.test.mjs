@@ -95,7 +95,7 @@ describe('with the service', () => {
     await windows.tank.reload({ waitUntil: 'domcontentloaded' });
     const badge = windows.tank.locator('#main-tank-intruder-cat');
     await badge.waitFor();
-    assert.equal(await badge.textContent(), '🐱 <img src=x onerror=alert(1)> 的猫');
+    assert.equal(await badge.textContent(), "🐱 <img src=x onerror=alert(1)>'s cat");
     assert.equal(await windows.tank.locator('#main-tank-intruder-cat img').count(), 0);
     const box = await badge.boundingBox();
     const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];

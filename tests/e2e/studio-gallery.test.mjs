@@ -193,9 +193,9 @@ describe('ink gallery', () => {
     const page = await openStudioPage({ webgl2: false });
     try {
       await openGallery(page);
-      await page.waitForFunction(() => document.getElementById('gallery-wallet-text').textContent.startsWith('💰 统一钱包：'));
-      assert.equal(await page.textContent('#gallery-wallet-text'), '💰 统一钱包：👑 0金 · 🪙 12银 · 🟤 34铜 | 🎟️ 银墨券×2');
-      assert.equal(await page.textContent('#gallery-wallet-silver'), '🧪 银币抽墨 (用券·余2)');
+      await page.waitForFunction(() => document.getElementById('gallery-wallet-text').textContent.startsWith('💰 Shared wallet:'));
+      assert.equal(await page.textContent('#gallery-wallet-text'), '💰 Shared wallet: 👑 0 gold · 🪙 12 silver · 🟤 34 copper | 🎟️ Silver ink tickets ×2');
+      assert.equal(await page.textContent('#gallery-wallet-silver'), '🧪 Silver ink draw (ticket · 2 left)');
       assert.equal(await page.isDisabled('#gallery-wallet-mystic'), true);
 
       for (const name of ['roll', 'daily', 'typing', 'pity']) {

@@ -123,7 +123,7 @@ describe('start-up and events', () => {
         tabs.filter(([, hidden]) => hidden).map(([name]) => name),
         [],
       );
-      assert.equal(tabs[5][2], '🐾 好友偷鱼');
+      assert.equal(tabs[5][2], '🐾 Friend raids');
       assert.equal(tabs[4][2], 'Ink gallery');
       assert.equal(await selectedTab(page), 'draw');
       for (const [name, section] of [
@@ -355,7 +355,7 @@ describe('update bar', () => {
   const FEED = `${SERVICE_ORIGIN}/latest.json`;
   const checked = (page) => page.waitForFunction(() => document.getElementById('fish-update-bar').dataset.checked === 'true');
   const barShown = (page) => page.$eval('#fish-update-bar', (bar) => !bar.hidden && getComputedStyle(bar).display === 'flex');
-  const barText = (remote) => `🎉 发现 Marevo 新版 v${remote}（当前 v0.1.2）· 含统一钱包、偷鱼与墨水优化`;
+  const barText = (remote) => `🎉 Marevo v${remote} is out (you have v0.1.2) · with the shared wallet, fish raids and better inks`;
 
   // The studio with the host's version and service origin, its update feed
   // answered from the cross-origin service as `reply()` says (the body is

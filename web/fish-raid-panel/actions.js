@@ -1,13 +1,12 @@
 // What the tab's buttons do. Every service call answers a plain object;
 // one that throws all the same counts as the service out of reach.
-import { raidCopy } from '../fish-raid-client.js';
+import { friendName, raidCopy } from '../fish-raid-client.js';
 import { clearDraft, draftText } from './draft.js';
 import { pressReturn } from './return-arm.js';
-import { PANEL_TEXT, raidErrorText } from './texts.js';
-import { TRIAL_ATTACKER, startTrialDispatch, trialIntruder } from './trial.js';
+import { panelText, raidErrorText } from './texts.js';
+import { startTrialDispatch, trialAttacker, trialIntruder } from './trial.js';
 import { copyText, returnLabel } from './view.js';
 
-const FRIEND = '好友';
 const nameOr = (name, fallback) => (typeof name === 'string' && name !== '' ? name : fallback);
 
 // → the call's reply as an object, {ok: false, error: "network"} when it
@@ -33,24 +32,26 @@ const quietly = (work) =>
 export function createRaidActions(panel) {
   const { state, client } = panel;
   const copy = () => raidCopy(panel.lang());
+  const T = () => panelText(panel.lang());
+  const friendWord = () => friendName(panel.lang());
   const catching = new Set();
 
   function copyCode() {
     const code = state.code;
     quietly(() => globalThis.navigator.clipboard.writeText(code));
-    panel.show(PANEL_TEXT.copied(code));
+    panel.show(T().copied(code));
   }
 
   async function bind() {
     const code = draftText(panel.root).trim().toUpperCase();
     const reply = await ask(() => client.bindFriend(code));
     if (reply.ok !== true) {
-      panel.show(raidErrorText(reply.error, PANEL_TEXT.bindFailed()), true);
+      panel.show(raidErrorText(reply.error, T().bindFailed(), panel.lang()), true);
       return;
     }
     clearDraft(panel.root);
-    const name = nameOr(reply.friendName, FRIEND);
-    panel.show(reply.alreadyFriends === true ? PANEL_TEXT.alreadyFriends(name) : PANEL_TEXT.bound(name));
+    const name = nameOr(reply.friendName, friendWord());
+    panel.show(reply.alreadyFriends === true ? T().alreadyFriends(name) : T().bound(name));
     await panel.refresh();
   }
 
@@ -62,11 +63,11 @@ export function createRaidActions(panel) {
     const raid = reply.ok === true && reply.raid !== null && typeof reply.raid === 'object' ? reply.raid : null;
     if (!raid) {
       button.disabled = false;
-      panel.show(raidErrorText(reply.error, PANEL_TEXT.dispatchFailed()), true);
+      panel.show(raidErrorText(reply.error, T().dispatchFailed(), panel.lang()), true);
       return;
     }
     await quietly(() => panel.serviceMirror.mirror(raid));
-    const text = copyText(copy().dispatched, nameOr(friend.displayName, FRIEND));
+    const text = copyText(copy().dispatched, nameOr(friend.displayName, friendWord()));
     panel.toast(text);
     panel.show(text);
     await panel.refresh();
@@ -75,21 +76,21 @@ export function createRaidActions(panel) {
   async function giveBack(button) {
     const entry = panel.drawn().trophies[Number(button.dataset.index)];
     if (!entry) return;
-    const confirmed = pressReturn(button, { confirmText: PANEL_TEXT.confirmReturn(), label: () => returnLabel(panel.lang()), setTimer: panel.setTimer });
+    const confirmed = pressReturn(button, { confirmText: T().confirmReturn(), label: () => returnLabel(panel.lang()), setTimer: panel.setTimer });
     if (!confirmed) return;
     if (entry.trial) {
       state.trial.trophies = state.trial.trophies.filter((trophy) => trophy !== entry.trophy);
-      panel.show(PANEL_TEXT.trialReturned());
+      panel.show(T().trialReturned());
       return;
     }
     button.disabled = true;
     const reply = await ask(() => client.returnFish(entry.trophy.stolenId));
     if (reply.ok !== true) {
       button.disabled = false;
-      panel.show(PANEL_TEXT.returnFailed(), true);
+      panel.show(T().returnFailed(), true);
       return;
     }
-    panel.show(PANEL_TEXT.returned());
+    panel.show(T().returned());
     await panel.refresh();
   }
 
@@ -100,7 +101,7 @@ export function createRaidActions(panel) {
     if (!raid) return;
     if (raid === state.trial.intruder) {
       state.trial.intruder = null;
-      panel.show(copyText(copy().caughtDefender, nameOr(raid.attackerName, TRIAL_ATTACKER)));
+      panel.show(copyText(copy().caughtDefender, nameOr(raid.attackerName, trialAttacker(panel.lang()))));
       return;
     }
     if (catching.has(raid.raidId)) return;
@@ -108,7 +109,7 @@ export function createRaidActions(panel) {
     try {
       const reply = await ask(() => client.catchRaider(raid.raidId));
       if (reply.ok !== true) return;
-      panel.show(copyText(copy().caughtDefender, nameOr(raid.attackerName, FRIEND)));
+      panel.show(copyText(copy().caughtDefender, nameOr(raid.attackerName, friendWord())));
       await panel.refresh();
     } finally {
       catching.delete(raid.raidId);
@@ -116,8 +117,8 @@ export function createRaidActions(panel) {
   }
 
   function trialIntrude() {
-    state.trial.intruder = trialIntruder(panel.now());
-    panel.show(PANEL_TEXT.trialIntruderAlert(), true);
+    state.trial.intruder = trialIntruder(panel.now(), panel.lang());
+    panel.show(T().trialIntruderAlert(state.trial.intruder.attackerName), true);
   }
 
   function trialDispatch() {
@@ -125,6 +126,7 @@ export function createRaidActions(panel) {
       mirror: panel.trialMirror,
       now: panel.now,
       setTimer: panel.setTimer,
+      lang: panel.lang,
       report: (defender, fish) => copyText(copy().succeededAttacker, defender, fish),
       landed(trophy, text) {
         state.trial.trophies = [trophy, ...state.trial.trophies];
@@ -132,7 +134,7 @@ export function createRaidActions(panel) {
         panel.show(text);
       },
     });
-    panel.show(PANEL_TEXT.trialDispatched());
+    panel.show(T().trialDispatched());
   }
 
   // The buttons' data-act values.

@@ -1,6 +1,6 @@
 // The friend list of a `listFriends` reply, checked row by row, and the
 // rule that decides whether the user's cat may be sent to a friend.
-import { DISPATCH_BLOCKS } from './texts.js';
+import { DISPATCH_BLOCKS, dispatchBlockText } from './texts.js';
 
 // As many rows as the service's other lists may carry.
 export const MAX_FRIENDS = 200;
@@ -38,8 +38,9 @@ export function readFriends(reply) {
 }
 
 // The first reason that keeps the cat at home, or null when it may go.
-// `sync`: the tab's sync state ({catOnline, canDispatchToday}).
-export function dispatchBlock(friend, sync) {
+// `sync`: the tab's sync state ({catOnline, canDispatchToday}); the
+// reason's text is in `lang`.
+export function dispatchBlock(friend, sync, lang) {
   const holds = {
     friendOffline: !friend.online,
     friendBusy: friend.busy,
@@ -47,5 +48,6 @@ export function dispatchBlock(friend, sync) {
     catOffline: sync.catOnline !== true,
     noDispatchLeft: sync.canDispatchToday !== true,
   };
-  return DISPATCH_BLOCKS.find((block) => holds[block.reason]) ?? null;
+  const reason = DISPATCH_BLOCKS.find((name) => holds[name]);
+  return reason === undefined ? null : Object.freeze({ reason, text: dispatchBlockText(reason, lang) });
 }

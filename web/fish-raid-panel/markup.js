@@ -1,10 +1,10 @@
-// The tab's markup from its view (view.js): one string for the whole tab.
+// The tab's markup from its view (view.js, which also hands over the tab's
+// texts in the page language): one string for the whole tab.
 // Every text goes through escapeHtml, the fixed ones as well as those
 // carrying a name, a code or a count from outside, so nothing a service
 // says can become markup. Buttons name their action in data-act; the
 // tab listens once, on its container.
 import { escapeHtml as esc } from '../lib/escape-html.js';
-import { PANEL_TEXT } from './texts.js';
 
 const button = (act, text, { className = 'raid-btn', attrs = '' } = {}) =>
   `<button type="button" class="${className}" data-act="${act}"${attrs}>${esc(text)}</button>`;
@@ -12,9 +12,9 @@ const button = (act, text, { className = 'raid-btn', attrs = '' } = {}) =>
 function header(view) {
   const pill = view.catPill;
   return (
-    `<header class="raid-card raid-head"><h2>${esc(PANEL_TEXT.title())}</h2><p class="raid-intro">${esc(PANEL_TEXT.intro())}</p>` +
+    `<header class="raid-card raid-head"><h2>${esc(view.text.title())}</h2><p class="raid-intro">${esc(view.text.intro())}</p>` +
     `<div class="raid-pills">` +
-    button('copy-code', PANEL_TEXT.codeButton(view.code), { className: 'raid-pill raid-code', attrs: ` title="${esc(PANEL_TEXT.codeTitle())}"` }) +
+    button('copy-code', view.text.codeButton(view.code), { className: 'raid-pill raid-code', attrs: ` title="${esc(view.text.codeTitle())}"` }) +
     `<span class="raid-pill raid-pill-${pill.tone === 'good' ? 'good' : 'warn'}" data-raid="cat-pill">${esc(pill.text)}</span>` +
     `<span class="raid-pill">${esc(view.daily)}</span></div></header>`
   );
@@ -26,14 +26,14 @@ const banner = (view) =>
 const intruder = (view) =>
   view.intruder
     ? `<section class="raid-card raid-intruder"><div class="raid-intruder-line"><strong>${esc(view.intruder.line)}</strong>` +
-      button('catch', PANEL_TEXT.catchNow(), { className: 'raid-btn raid-btn-gold' }) +
-      `</div><div class="raid-stage" data-raid="stage"><span class="raid-stage-hint">${esc(PANEL_TEXT.stageHint())}</span>` +
+      button('catch', view.text.catchNow(), { className: 'raid-btn raid-btn-gold' }) +
+      `</div><div class="raid-stage" data-raid="stage"><span class="raid-stage-hint">${esc(view.text.stageHint())}</span>` +
       `<div class="raid-stage-cat" data-raid="stage-cat">${esc(view.intruder.cat)}</div></div></section>`
     : '';
 
 const missing = (view) =>
   view.missing.length
-    ? `<section class="raid-card"><h3>${esc(PANEL_TEXT.missingHeading())}</h3>` +
+    ? `<section class="raid-card"><h3>${esc(view.text.missingHeading())}</h3>` +
       view.missing.map((fish) => `<div class="raid-row raid-missing"><strong>${esc(fish.name)}</strong><span>${esc(fish.line)}</span></div>`).join('') +
       `</section>`
     : '';
@@ -49,16 +49,16 @@ function friendRow(friend) {
 }
 
 const friends = (view) =>
-  `<section class="raid-card"><div class="raid-card-head"><h3>${esc(PANEL_TEXT.friendsHeading())}</h3>${button('refresh', PANEL_TEXT.refreshFriends())}</div>` +
+  `<section class="raid-card"><div class="raid-card-head"><h3>${esc(view.text.friendsHeading())}</h3>${button('refresh', view.text.refreshFriends())}</div>` +
   `<form class="raid-bind" data-raid="bind-form"><input type="text" data-raid="code-field" maxlength="8" autocomplete="off" spellcheck="false" ` +
-  `placeholder="${esc(PANEL_TEXT.codePlaceholder())}" /><button type="submit" class="raid-btn">${esc(PANEL_TEXT.bind())}</button></form>` +
-  (view.friends.length ? view.friends.map(friendRow).join('') : `<p class="raid-empty">${esc(PANEL_TEXT.noFriends())}</p>`) +
+  `placeholder="${esc(view.text.codePlaceholder())}" /><button type="submit" class="raid-btn">${esc(view.text.bind())}</button></form>` +
+  (view.friends.length ? view.friends.map(friendRow).join('') : `<p class="raid-empty">${esc(view.text.noFriends())}</p>`) +
   `</section>`;
 
-function trophyRow(trophy) {
+function trophyRow(trophy, texts) {
   return (
     `<div class="raid-row raid-trophy${trophy.highlight ? ' raid-trophy-highlight' : ''}"><div class="raid-trophy-text">` +
-    `<strong>${esc(trophy.name)}</strong>${trophy.highlight ? `<span class="raid-first-day">${esc(PANEL_TEXT.firstDay())}</span>` : ''}` +
+    `<strong>${esc(trophy.name)}</strong>${trophy.highlight ? `<span class="raid-first-day">${esc(texts.firstDay())}</span>` : ''}` +
     `<span class="raid-trophy-line">${esc(trophy.line)}</span></div>` +
     button('return', trophy.returnText, { attrs: ` data-index="${esc(trophy.index)}"` }) +
     `</div>`
@@ -66,16 +66,16 @@ function trophyRow(trophy) {
 }
 
 const trophies = (view) =>
-  `<section class="raid-card"><h3>${esc(PANEL_TEXT.trophiesHeading())}</h3>` +
-  (view.trophies.length ? view.trophies.map(trophyRow).join('') : `<p class="raid-empty">${esc(PANEL_TEXT.noTrophies())}</p>`) +
+  `<section class="raid-card"><h3>${esc(view.text.trophiesHeading())}</h3>` +
+  (view.trophies.length ? view.trophies.map((trophy) => trophyRow(trophy, view.text)).join('') : `<p class="raid-empty">${esc(view.text.noTrophies())}</p>`) +
   `</section>`;
 
-const trial = () =>
-  `<details class="raid-card raid-trial" data-raid="trial"><summary>${esc(PANEL_TEXT.trialSummary())}</summary><div class="raid-trial-buttons">` +
-  button('trial-intruder', PANEL_TEXT.trialIntruderButton()) +
-  button('trial-dispatch', PANEL_TEXT.trialDispatchButton()) +
+const trial = (view) =>
+  `<details class="raid-card raid-trial" data-raid="trial"><summary>${esc(view.text.trialSummary())}</summary><div class="raid-trial-buttons">` +
+  button('trial-intruder', view.text.trialIntruderButton()) +
+  button('trial-dispatch', view.text.trialDispatchButton()) +
   `</div></details>`;
 
 export function panelMarkup(view) {
-  return header(view) + banner(view) + intruder(view) + missing(view) + friends(view) + trophies(view) + trial();
+  return header(view) + banner(view) + intruder(view) + missing(view) + friends(view) + trophies(view) + trial(view);
 }

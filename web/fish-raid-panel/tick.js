@@ -9,7 +9,8 @@ const CAT_CHECK_SECONDS = 3;
 
 // {state, container, now, catStatus, redraw, stopped(), setTimer, clearTimer}
 // → {start, stop}.
-export function createRaidTick({ state, container, now, catStatus, redraw, stopped, setTimer, clearTimer }) {
+// lang(): the page language of the pill.
+export function createRaidTick({ state, container, now, lang, catStatus, redraw, stopped, setTimer, clearTimer }) {
   let timer = null;
   let checkingCat = false;
 
@@ -35,7 +36,7 @@ export function createRaidTick({ state, container, now, catStatus, redraw, stopp
     if (raid) {
       raid.remainingMs = remainingUntil(raid.endsAt, now());
       const pill = container.querySelector('[data-raid="cat-pill"]');
-      if (pill) pill.textContent = catPill(state.sync).text;
+      if (pill) pill.textContent = catPill(state.sync, lang()).text;
     } else if (Math.floor(now() / 1000) % CAT_CHECK_SECONDS === 0 && !checkingCat) {
       checkCat();
     }

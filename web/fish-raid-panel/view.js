@@ -2,13 +2,11 @@
 // the intruder, the missing fish, the friends with the reason a dispatch
 // is off, and the trophies (the trial's first). Plain data, so the markup
 // only writes it out.
-import { raidCopy } from '../fish-raid-client.js';
+import { friendName, raidCopy } from '../fish-raid-client.js';
 import { buildTrophyPresentation } from '../fish-raid-overlay.js';
 import { formatCountdown } from './countdown.js';
 import { dispatchBlock } from './friends.js';
-import { PANEL_TEXT } from './texts.js';
-
-const FRIEND = '好友';
+import { panelText } from './texts.js';
 
 // A copy entry of the raid texts, whether it takes values or not.
 export const copyText = (entry, ...values) => (typeof entry === 'function' ? entry(...values) : String(entry ?? ''));
@@ -17,17 +15,18 @@ const nameOr = (name, fallback) => (typeof name === 'string' && name !== '' ? na
 const fishNameOf = (fish) => nameOr(fish.fishName, nameOr(fish.fishId, ''));
 
 // The cat pill: away with its countdown, at home, or not found.
-export function catPill(sync) {
-  if (sync.outgoingRaid) return Object.freeze({ text: PANEL_TEXT.catAway(formatCountdown(sync.outgoingRaid.remainingMs)), tone: 'warn' });
-  if (sync.catOnline) return Object.freeze({ text: PANEL_TEXT.catHome(), tone: 'good' });
-  return Object.freeze({ text: PANEL_TEXT.catMissing(), tone: 'warn' });
+export function catPill(sync, lang) {
+  const T = panelText(lang);
+  if (sync.outgoingRaid) return Object.freeze({ text: T.catAway(formatCountdown(sync.outgoingRaid.remainingMs)), tone: 'warn' });
+  if (sync.catOnline) return Object.freeze({ text: T.catHome(), tone: 'good' });
+  return Object.freeze({ text: T.catMissing(), tone: 'warn' });
 }
 
 // The intruder shown: the trial's one goes before the service's.
-export function shownIntruder(state) {
+export function shownIntruder(state, lang) {
   const raid = state.trial.intruder ?? state.sync.incomingRaid;
   if (!raid) return null;
-  return Object.freeze({ raid, trial: raid === state.trial.intruder, name: nameOr(raid.attackerName, FRIEND) });
+  return Object.freeze({ raid, trial: raid === state.trial.intruder, name: nameOr(raid.attackerName, friendName(lang)) });
 }
 
 // The trophies in the order they show: the trial's first, then the held.
@@ -38,23 +37,25 @@ export const shownTrophies = (state) => [
 
 function trophyRow({ trophy }, index, { lang, now }) {
   const shown = buildTrophyPresentation(trophy, { lang, now });
+  const T = panelText(lang);
   return Object.freeze({
     index,
-    name: PANEL_TEXT.fishName(fishNameOf(trophy)),
+    name: T.fishName(fishNameOf(trophy)),
     highlight: shown.isFirstDayHighlight === true,
-    line: PANEL_TEXT.trophyLine(shown.badgeText),
-    returnText: PANEL_TEXT.returnLabel(shown.returnButtonText),
+    line: T.trophyLine(shown.badgeText),
+    returnText: T.returnLabel(shown.returnButtonText),
   });
 }
 
-function friendRow(friend, index, sync) {
-  const block = dispatchBlock(friend, sync);
+function friendRow(friend, index, sync, lang) {
+  const block = dispatchBlock(friend, sync, lang);
+  const T = panelText(lang);
   return Object.freeze({
     index,
-    name: nameOr(friend.displayName, FRIEND),
+    name: nameOr(friend.displayName, friendName(lang)),
     online: friend.online,
-    status: friend.online ? PANEL_TEXT.friendOnline(friend.fishCount) : PANEL_TEXT.friendOffline(),
-    button: block ? block.text : PANEL_TEXT.dispatch(),
+    status: friend.online ? T.friendOnline(friend.fishCount) : T.friendOffline(),
+    button: block ? block.text : T.dispatch(),
     blocked: block !== null,
   });
 }
@@ -62,20 +63,22 @@ function friendRow(friend, index, sync) {
 // state: {code, sync, friends, banner, trial: {intruder, trophies}}.
 export function panelView(state, { lang, now }) {
   const { sync } = state;
-  const intruder = shownIntruder(state);
+  const intruder = shownIntruder(state, lang);
+  const T = panelText(lang);
   return Object.freeze({
+    text: T,
     code: state.code,
-    catPill: catPill(sync),
-    daily: sync.canDispatchToday ? PANEL_TEXT.dailyLeft() : PANEL_TEXT.dailyUsed(),
+    catPill: catPill(sync, lang),
+    daily: sync.canDispatchToday ? T.dailyLeft() : T.dailyUsed(),
     banner: state.banner,
-    intruder: intruder && Object.freeze({ line: PANEL_TEXT.intruder(intruder.name), cat: PANEL_TEXT.stageCat(intruder.name) }),
+    intruder: intruder && Object.freeze({ line: T.intruder(intruder.name), cat: T.stageCat(intruder.name) }),
     missing: sync.missingFish.map((fish) =>
-      Object.freeze({ name: PANEL_TEXT.fishName(fishNameOf(fish)), line: PANEL_TEXT.missingLine(nameOr(fish.holderName, FRIEND)) }),
+      Object.freeze({ name: T.fishName(fishNameOf(fish)), line: T.missingLine(nameOr(fish.holderName, friendName(lang))) }),
     ),
-    friends: state.friends.map((friend, index) => friendRow(friend, index, sync)),
+    friends: state.friends.map((friend, index) => friendRow(friend, index, sync, lang)),
     trophies: shownTrophies(state).map((entry, index) => trophyRow(entry, index, { lang, now })),
   });
 }
 
 // The label a return button falls back to once its confirmation lapsed.
-export const returnLabel = (lang) => PANEL_TEXT.returnLabel(copyText(raidCopy(lang).returnBtn));
+export const returnLabel = (lang) => panelText(lang).returnLabel(copyText(raidCopy(lang).returnBtn));

@@ -2,10 +2,11 @@
 // the window until it is dragged off the aquarium. One badge per raid id:
 // the same raid keeps its badge (and its one drag handler), a new raid
 // replaces it.
+import { friendName, raidLanguage } from '../fish-raid-client.js';
 import { attachIntruderDragCatch } from '../fish-raid-overlay.js';
+import { text } from '../locale.js';
 
 export const BADGE_ID = 'main-tank-intruder-cat';
-const FRIEND = '好友';
 
 const BADGE_STYLE = Object.freeze({
   position: 'fixed',
@@ -24,7 +25,8 @@ const BADGE_STYLE = Object.freeze({
   pointerEvents: 'auto',
 });
 
-export const attackerOf = (raid) => (typeof raid?.attackerName === 'string' && raid.attackerName !== '' ? raid.attackerName : FRIEND);
+// The attacker's name, or the word for a friend in `lang` when the service gave none.
+export const attackerOf = (raid, lang) => (typeof raid?.attackerName === 'string' && raid.attackerName !== '' ? raid.attackerName : friendName(lang));
 
 // host: where the badge goes; tankEl: what the cat is dragged off;
 // lang(): the page language; onCaught(raid) once a drag caught the cat.
@@ -46,7 +48,7 @@ export function createIntruderBadge({ host, tankEl, lang, onCaught }) {
     el.id = BADGE_ID;
     Object.assign(el.style, BADGE_STYLE);
     // The name is the service's text: never markup.
-    el.textContent = `🐱 ${attackerOf(raid)} 的猫`;
+    el.textContent = text('raidStageCat', raidLanguage(lang()), { name: attackerOf(raid, lang()) });
     host.append(el);
     const detach = attachIntruderDragCatch({
       catEl: el,

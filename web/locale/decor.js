@@ -20,6 +20,7 @@ export const decorRows = deepFreeze([
   ['placed', ['Placed', '已摆放', '已擺放', '配置済み', '배치됨', 'Colocado']],
   ['placeHint', ['Drag a pin on the map to move that piece.', '在地图上拖动图钉即可移动造景。', '在地圖上拖曳圖釘即可移動造景。', 'マップのピンをドラッグすると移動できます。', '지도의 핀을 드래그하면 옮길 수 있어요.', 'Arrastra un marcador del mapa para moverlo.']],
   ['decorPanel', ['Aquascape', '造景', '造景', 'レイアウト', '장식 배치', 'Decoración']],
+  ['decorFieldNotes', ['FIELD NOTES', '观察手记', '觀察手記', 'フィールドノート', '관찰 노트', 'NOTAS DE CAMPO']],
   ['decorStage', ['Tank floor map', '缸底布局图', '缸底配置圖', '水槽の底のマップ', '어항 바닥 지도', 'Mapa del fondo del acuario']],
   ['backGlass', ['Back glass', '后侧玻璃', '後側玻璃', '奥のガラス', '뒤쪽 유리', 'Cristal trasero']],
   ['frontGlass', ['Front glass', '前侧玻璃', '前側玻璃', '手前のガラス', '앞쪽 유리', 'Cristal frontal']],

@@ -96,7 +96,7 @@ export function raidTankTests(shared) {
           await nextHeartbeat(page);
           await waitStatus(page, /Cy/);
           assert.equal(await page.$$eval(BADGE, (els) => els.length), 1);
-          assert.deepEqual(await page.$eval(BADGE, (el) => [el.dataset.probe, el.textContent]), ['first', '🐱 Ann 的猫']);
+          assert.deepEqual(await page.$eval(BADGE, (el) => [el.dataset.probe, el.textContent]), ['first', "🐱 Ann's cat"]);
           assert.deepEqual(await badgeListeners(page), { pointerdown: 1, pointermove: 1, pointerup: 1, pointercancel: 1 });
 
           await nextHeartbeat(page);
@@ -115,7 +115,7 @@ export function raidTankTests(shared) {
           const images = await page.evaluate(() => document.querySelectorAll('img').length);
           await page.waitForSelector(BADGE);
           const seen = await page.$eval(BADGE, (el) => ({ text: el.textContent, children: el.children.length, title: el.title }));
-          assert.equal(seen.text, `🐱 ${name} 的猫`);
+          assert.equal(seen.text, `🐱 ${name}'s cat`);
           assert.equal(seen.children, 0);
           assert.ok(seen.title.startsWith(name), seen.title);
           assert.equal(await page.evaluate(() => document.querySelectorAll('img').length), images);

@@ -35,6 +35,7 @@ constexpr const char* kKeys[] = {
     "quit",
     "cover",
     "uncover",
+    "studio_title",
 };
 
 TEST(HostTexts, EveryKeyHasATextInEveryLanguage) {
@@ -58,11 +59,23 @@ TEST(HostTexts, TextsAreTheTablesOwn) {
       {5, "quit", "Salir de Marevo"},
       {3, "fish_count", "魚 {n} 匹"},
       {5, "update_install", "¿Instalar {version} y reiniciar?"},
-      {5, "autostart", "Iniciar con Windows"},
+      {1, "studio_title", "Marevo · 水族工作台"},
+      {0, "studio_title", "Marevo · Aquarium Studio"},
       {2, "wallpaper", "全螢幕生態巨缸"},
       {255, "quit", "Quit Marevo"},  // out of range reads as English
   };
   for (const Case& c : cases) EXPECT_EQ(desktop::ui_text(c.language, c.key), c.text) << c.key;
+}
+
+// The program starts when the user logs in (on Linux through the session's
+// autostart folder), never "with Windows" or "at power-on".
+TEST(HostTexts, LaunchAtLoginSaysAtLoginInEveryLanguage) {
+  const char* const at_login[] = {"at login", "登录时", "登入時", "ログイン時", "로그인 시", "al iniciar sesión"};
+  for (std::uint8_t language = 0; language < 6; ++language) {
+    const std::string text(desktop::ui_text(language, "autostart"));
+    EXPECT_NE(text.find(at_login[language]), std::string::npos) << int(language) << ": " << text;
+    for (const char* wrong : {"Windows", "开机", "開機"}) EXPECT_EQ(text.find(wrong), std::string::npos) << text;
+  }
 }
 
 TEST(HostTexts, AKeyOutsideTheTableHasNoText) {

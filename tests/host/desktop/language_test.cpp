@@ -248,6 +248,23 @@ TEST_F(SetLanguage, AChoiceIsStoredWrittenAndAnnounced) {
   EXPECT_EQ(stored(), 3);
 }
 
+TEST_F(SetLanguage, TheStudioWindowTitleFollowsTheLanguage) {
+  const struct {
+    const char* code;
+    const char* title;
+  } cases[] = {
+      {"en", "Marevo · Aquarium Studio"},
+      {"es", "Marevo · Estudio del acuario"},
+      {"zh-CN", "Marevo · 水族工作台"},
+      {"ko", "Marevo · 아쿠아리움 작업실"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(choose({{"code", c.code}}).ok()) << c.code;
+    EXPECT_EQ(app->test_window("studio")->title, c.title) << c.code;
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(SetLanguage, NoCodeReturnsToTheSystemLanguage) {
   env.set("LANG", "es_ES.UTF-8");
   for (const Json& args : {Json{{"code", nullptr}}, Json::object()}) {

@@ -61,10 +61,13 @@ TEST(StudioSize, FromThePrimaryMonitor) {
 }
 
 TEST(StudioSize, TheWindowRecordRoundsAtTheShell) {
-  const shell::WindowRecord r = studio::studio_window_record(studio::studio_size(MonitorInfo{{0, 0, 1920, 1080}, 1.5}));
+  const shell::WindowRecord r =
+      studio::studio_window_record(studio::studio_size(MonitorInfo{{0, 0, 1920, 1080}, 1.5}), 1);
   EXPECT_EQ(r.label, "studio");
   EXPECT_EQ(r.page, "panel.html");
   EXPECT_EQ(r.title, "Marevo · 水族工作台");
+  EXPECT_EQ(studio::studio_window_record(studio::studio_size(MonitorInfo{{0, 0, 1920, 1080}, 1.5}), 5).title,
+            "Marevo · Estudio del acuario");
   EXPECT_EQ(r.width, 1075);
   EXPECT_EQ(r.height, 620);
   EXPECT_EQ(r.min_width, 860);

@@ -2,7 +2,6 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   CODE_ALPHABET,
-  RAID_STRINGS,
   isFirstDayHighlight,
   loadRaidIdentity,
   sharedRaidIdentity,
@@ -111,13 +110,25 @@ test('the service base: given, then raidApi, then stored, then the setting; bad 
   }
 });
 
-test('raidCopy speaks Chinese for every Chinese code and English otherwise; texts take their values as they are', () => {
-  for (const lang of ['zh', 'zh-CN', 'zh-TW']) assert.equal(raidCopy(lang), RAID_STRINGS.zh, lang);
-  for (const lang of ['en', 'ja', 'es', '', undefined, 42]) assert.equal(raidCopy(lang), RAID_STRINGS.en, String(lang));
-  assert.ok(Object.isFrozen(RAID_STRINGS) && Object.isFrozen(RAID_STRINGS.zh) && Object.isFrozen(RAID_STRINGS.en));
-  assert.equal(RAID_STRINGS.zh.succeededAttacker('${fish}', '$&'), '偷鱼成功！小猫从 ${fish} 家顺回了「$&」（首日高亮展示）');
-  assert.equal(RAID_STRINGS.en.stolenDefender('${name}', 'Koi'), 'Your "Koi" was stolen by ${name}\'s cat! Ask them to return it!');
-  assert.deepEqual(Object.keys(RAID_STRINGS.zh), Object.keys(RAID_STRINGS.en));
+test('raidCopy speaks the page language (a bare "zh" is Simplified, anything unknown English); texts take their values as they are', () => {
+  const cases = [
+    // language, the caught-defender message for "Ann"
+    ['zh', '成功抓包！你把 Ann 的偷鱼猫拎走了！'],
+    ['zh-CN', '成功抓包！你把 Ann 的偷鱼猫拎走了！'],
+    ['zh-TW', '成功抓包！你把 Ann 的偷魚貓拎走了！'],
+    ['en', "Caught red-handed! You shooed Ann's cat off your tank!"],
+    ['ko', 'Ann님의 고양이를 어항에서 쫓아냈어요!'],
+    ['es', '¡Echaste al gato de Ann de tu pecera!'],
+    ['', "Caught red-handed! You shooed Ann's cat off your tank!"],
+    [undefined, "Caught red-handed! You shooed Ann's cat off your tank!"],
+    [42, "Caught red-handed! You shooed Ann's cat off your tank!"],
+  ];
+  for (const [lang, shown] of cases) assert.ok(raidCopy(lang).caughtDefender('Ann').endsWith(shown), String(lang));
+  assert.equal(raidCopy('zh'), raidCopy('zh-CN'), 'one record per language');
+  assert.ok(Object.isFrozen(raidCopy('en')));
+  assert.equal(raidCopy('zh-CN').succeededAttacker('${fish}', '$&'), '偷鱼成功！小猫从 ${fish} 家顺回了「$&」（首日高亮展示）');
+  assert.equal(raidCopy('en').stolenDefender('{name}', 'Koi'), 'Your "Koi" was stolen by {name}\'s cat! Ask them to return it!');
+  assert.equal(raidCopy('en').returnBtn, 'Return to Friend');
 });
 
 test('the first day: highlightUntil decides, else stolenAt, else the flag', () => {
@@ -158,7 +169,7 @@ test('notices: the five types in the page language, default names, the attacker 
   ]);
   assert.deepEqual(
     raidNoticeTexts([{ type: 'raid_succeeded' }], 'en').map((n) => n.text),
-    ['Raid succeeded! Your cat brought back "小鱼" from 好友 (Day-1 highlight)'],
+    ['Raid succeeded! Your cat brought back "Fish" from Friend (Day-1 highlight)'],
   );
   assert.deepEqual(raidNoticeTexts('raid_caught', 'en'), []);
 });

@@ -18,7 +18,8 @@ test('a dispatch is off for the first reason that holds, in the fixed order', ()
   ];
   for (const [row, sync, shown] of cases) {
     const [read] = readFriends({ ok: true, friends: [row] });
-    assert.equal(dispatchBlock(read, sync)?.text ?? null, shown, JSON.stringify([row, sync]));
+    assert.equal(dispatchBlock(read, sync, 'zh-CN')?.text ?? null, shown, JSON.stringify([row, sync]));
+    assert.equal(dispatchBlock(read, sync, 'en')?.reason ?? null, dispatchBlock(read, sync, 'zh-CN')?.reason ?? null);
   }
 });
 

@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { PANEL_TEXT, RAID_ERROR_TEXTS, raidErrorText } from '../../../web/fish-raid-panel/texts.js';
+import { RAID_ERROR_CODES, panelText, raidErrorText } from '../../../web/fish-raid-panel/texts.js';
+
+const PANEL_TEXT = panelText('zh-CN');
 
 test('each service error code has its own text; anything else gets the action fallback', () => {
   const fallback = '绑定失败，请检查推荐码';
@@ -28,8 +30,9 @@ test('each service error code has its own text; anything else gets the action fa
     [undefined, fallback],
     [{ error: 'network' }, fallback],
   ];
-  for (const [code, text] of cases) assert.equal(raidErrorText(code, fallback), text, String(code));
-  assert.equal(Object.keys(RAID_ERROR_TEXTS).length, cases.filter(([, text]) => text !== fallback).length, 'no code without a case');
+  for (const [code, text] of cases) assert.equal(raidErrorText(code, fallback, 'zh-CN'), text, String(code));
+  assert.equal(raidErrorText('network', fallback, 'en'), 'The raid service cannot be reached right now, please try again later');
+  assert.equal(RAID_ERROR_CODES.length, cases.filter(([, text]) => text !== fallback).length, 'no code without a case');
 });
 
 test('texts with values put each value in once, as it is, even when it looks like a placeholder', () => {

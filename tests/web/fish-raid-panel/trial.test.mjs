@@ -16,6 +16,7 @@ test('the trial dispatch sends the cat away for five seconds, then clears it wit
     setTimer: timers.setTimer,
     report: (defender, fish) => `${defender}|${fish}`,
     landed: (trophy, text) => landed.push([trophy, text]),
+    lang: () => 'zh-CN',
   });
   assert.deepEqual(raid, { raidId: `sim_out_${start}`, defenderName: '小明', startedAt: start, endsAt: start + 5000 });
   assert.deepEqual(told, [['mirror', raid]]);
@@ -41,5 +42,22 @@ test('the trial dispatch sends the cat away for five seconds, then clears it wit
       '小明|小明的呆头锦鲤',
     ],
   ]);
-  assert.deepEqual(trialIntruder(start), { raidId: `sim_${start}`, attackerName: '老王' });
+  assert.deepEqual(trialIntruder(start, 'zh-CN'), { raidId: `sim_${start}`, attackerName: '老王' });
+});
+
+test("the trial's made-up friends and fish are named in the page language", () => {
+  const timers = fakeTimers();
+  const reports = [];
+  const mirror = { mirror: () => {}, clear: (report) => reports.push(report) };
+  startTrialDispatch({
+    mirror,
+    now: () => 0,
+    setTimer: timers.setTimer,
+    report: (defender, fish) => `${defender}|${fish}`,
+    landed: () => {},
+    lang: () => 'en',
+  });
+  timers.advance(TRIAL_DISPATCH_MS);
+  assert.deepEqual(reports, ["Mia|Mia's goofy koi"]);
+  assert.equal(trialIntruder(0, 'es').attackerName, 'Paco');
 });

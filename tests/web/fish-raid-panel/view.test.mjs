@@ -28,7 +28,7 @@ test('the cat pill: away with its countdown, at home, or not found', () => {
     [sync({ catOnline: true }), '🐱 Brambel 在家 · 可派出', 'good'],
     [sync(), '⚠️ 未检测到 Brambel（需开启才可派猫）', 'warn'],
   ];
-  for (const [given, text, tone] of cases) assert.deepEqual({ ...catPill(given) }, { text, tone });
+  for (const [given, text, tone] of cases) assert.deepEqual({ ...catPill(given, 'zh-CN') }, { text, tone });
 });
 
 test('every value from outside reaches the markup escaped, numbers included, wherever it shows', () => {
@@ -96,7 +96,7 @@ test('names that are missing fall back: a fish to its id, a holder or an attacke
 });
 
 test('empty lists say so; a day without a dispatch left says so', () => {
-  const markup = panelMarkup(panelView(state({ sync: sync({ canDispatchToday: false }) }), { lang: 'en', now: NOW }));
+  const markup = panelMarkup(panelView(state({ sync: sync({ canDispatchToday: false }) }), { lang: 'zh-CN', now: NOW }));
   for (const shown of [
     '今日已派出 0/1 次',
     '还没有绑定好友。点击上方「我的码」复制发给朋友，或直接输入朋友的 8 位码即可成为邻居。',

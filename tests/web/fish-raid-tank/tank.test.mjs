@@ -130,10 +130,10 @@ test('the badge: shown for an incoming raid with its styles, kept for the same i
   assert.equal(badge(), null);
 });
 
-test('a badge without a name speaks of a friend, in English pages too', async (t) => {
+test('a badge without a name speaks of a friend, in the page language', async (t) => {
   const { client, badge } = await mount(t, { replies: [{ ok: true, incomingRaid: { raidId: 'r1' } }], lang: 'en' });
   await client.heartbeat();
-  assert.equal(badge().textContent, '🐱 好友 的猫');
+  assert.equal(badge().textContent, "🐱 Friend's cat");
   assert.equal(badge().title, "Friend's cat is eyeing your fish! Drag it off!");
 });
 

@@ -38,7 +38,7 @@ function manualTime() {
 
 // The panel over a storage holding `plants` and the starting scape; the
 // stage is 410 px square, so 1 px is 2.05 / 0.45 / 410 tank units.
-function mountPanel({ plants = [], record = null } = {}) {
+function mountPanel({ plants = [], record = null, language = 'en' } = {}) {
   const storage = memoryStorage({ [PLANT_KEY]: JSON.stringify({ version: 1, items: plants }) });
   if (record) storage.items.set(KEY, JSON.stringify(record));
   const store = createDecorStore({ storage, shared: true });
@@ -51,7 +51,7 @@ function mountPanel({ plants = [], record = null } = {}) {
     store,
     inline: true,
     signal: (...args) => signals.push(args),
-    language: () => 'en',
+    language: () => language,
     onError: (error) => errors.push(error.message),
     storage,
     now: time.now,
@@ -110,6 +110,18 @@ describe('map geometry', () => {
 });
 
 describe('the decor panel', () => {
+  test('the heading line speaks the page language, its field-notes label too', () => {
+    const cases = [
+      ['en', '02 / Aquascape FIELD NOTES'],
+      ['es', '02 / Decoración NOTAS DE CAMPO'],
+      ['ja', '02 / レイアウト フィールドノート'],
+    ];
+    for (const [language, shown] of cases) {
+      const { doc } = mountPanel({ language });
+      assert.equal(doc.body.byClass('decor-kicker')[0].textContent, shown, language);
+    }
+  });
+
   test('plant names are shown as text, never as markup', () => {
     const { doc, pin } = mountPanel({ plants: [{ id: 'plant-x', name: MARKUP, png: PNG, inTank: true, pose: { x: 0, z: 0, yaw: 0, scale: 1 } }] });
     const names = doc.body.byClass('decor-row-name').map((node) => node.textContent);

@@ -80,7 +80,7 @@ export function buildFrame(doc, hud, inline, on) {
 
   // The frame's own texts, and the map buttons for `placed` pieces.
   function relabel(text, placed) {
-    kicker.textContent = `02 / ${text('decorPanel')} FIELD NOTES`;
+    kicker.textContent = `02 / ${text('decorPanel')} ${text('decorFieldNotes')}`;
     title.textContent = text('decorTitle');
     if (close) close.textContent = text('closeDecor');
     backGlass.textContent = text('backGlass');

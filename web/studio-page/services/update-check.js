@@ -6,6 +6,7 @@
 import { serviceBase, serviceRequest } from '../../lib/service-request.js';
 import { pageVersion, readSettings } from '../../lib/settings.js';
 import { STORAGE_KEYS } from '../../lib/storage-keys.js';
+import { text as pageText } from '../../locale.js';
 import { openExternal } from '../open-external.js';
 
 // The feed is one small document (the host reads it with the same cap).
@@ -45,7 +46,19 @@ export function updateTarget(url, base) {
   return typeof url === 'string' && url.startsWith(`${base}/`) ? url : `${base}/`;
 }
 
-export const updateText = (remote, current) => `🎉 发现 Marevo 新版 v${withoutPrefix(remote)}（当前 v${withoutPrefix(current)}）· 含统一钱包、偷鱼与墨水优化`;
+export const updateText = (remote, current, lang) => pageText('updateAvailable', lang, { version: withoutPrefix(remote), current: withoutPrefix(current) });
+
+// The versions of the release shown, kept on the text so a language switch
+// can say it again.
+const shownRelease = new WeakMap();
+
+// Says the bar's text again in `lang` once a release is shown (before that,
+// the page's copy pass keeps its first text in the page language).
+export function relocalizeUpdateBar(doc, lang) {
+  const text = doc.getElementById('fish-update-text');
+  const release = text ? shownRelease.get(text) : undefined;
+  if (release) text.textContent = updateText(release.remote, release.current, lang);
+}
 
 function sessionStore() {
   try {
@@ -88,8 +101,9 @@ async function newerRelease({ base, current, fetch }) {
 }
 
 // Runs the check; resolves when it has ended, never rejects. The bar's
-// `data-checked` mark says it has ended, whatever the outcome.
-export async function checkForUpdate({ doc, host, settings = readSettings(), fetch = globalThis.fetch, storage = sessionStore() }) {
+// `data-checked` mark says it has ended, whatever the outcome. lang(): the
+// page language.
+export async function checkForUpdate({ doc, host, lang, settings = readSettings(), fetch = globalThis.fetch, storage = sessionStore() }) {
   const bar = doc.getElementById('fish-update-bar');
   const text = doc.getElementById('fish-update-text');
   const download = doc.getElementById('fish-update-dl');
@@ -101,7 +115,10 @@ export async function checkForUpdate({ doc, host, settings = readSettings(), fet
     const release = await newerRelease({ base, current, fetch });
     if (release === null || readDismissed(storage) === release.version) return;
     const target = updateTarget(release.url, base);
-    text.textContent = updateText(release.version, current);
+    // The text now carries the versions: the page's copy pass must leave it alone.
+    text.removeAttribute('data-copy');
+    shownRelease.set(text, { remote: release.version, current });
+    relocalizeUpdateBar(doc, lang());
     download.addEventListener('click', () => openExternal({ host, win: doc.defaultView, url: target }));
     doc.getElementById('fish-update-dismiss')?.addEventListener('click', () => {
       writeDismissed(storage, release.version);

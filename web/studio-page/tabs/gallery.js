@@ -33,6 +33,7 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
     host,
     board,
     fail,
+    lang,
     visible: () => doc.visibilityState !== 'hidden',
     drawn: () => refresh(),
   });
@@ -145,6 +146,7 @@ export function mountGallery({ doc, root, board, host, text, lang, openDraw, fai
     },
     refresh,
     relocalize() {
+      wallet.relocalize();
       if (!shown) return;
       stage.update();
       render();

@@ -3,6 +3,8 @@
 // (with a closing heartbeat) when the page is hidden for good.
 import { mountFishRaidPanel } from '../../fish-raid-panel.js';
 
+// The name the raid service is told for a fish without one (a service text,
+// the same in every language).
 const DEFAULT_NAME = '小鱼';
 const textOr = (value, fallback) => (typeof value === 'string' && value !== '' ? value : fallback);
 

@@ -3,7 +3,7 @@
 // its download button opens and how, and what dismissing keeps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { checkForUpdate } from '../../../../web/studio-page/services/update-check.js';
+import { checkForUpdate, relocalizeUpdateBar } from '../../../../web/studio-page/services/update-check.js';
 import { fakeDocument } from '../../../support/fake-dom.mjs';
 import { memoryStorage } from '../../../support/memory-storage.mjs';
 
@@ -38,8 +38,22 @@ function feed(body, status = 200) {
   return { fetch, fetches };
 }
 
-async function runCheck({ reply = feed({ version: '0.2.0' }), settings = {}, storage = memoryStorage(), host = null, page = studioPage() } = {}) {
-  await checkForUpdate({ doc: page.doc, host, settings: { version: '0.1.2', serviceOrigin: ORIGIN, ...settings }, fetch: reply.fetch, storage });
+async function runCheck({
+  reply = feed({ version: '0.2.0' }),
+  settings = {},
+  storage = memoryStorage(),
+  host = null,
+  page = studioPage(),
+  lang = 'zh-CN',
+} = {}) {
+  await checkForUpdate({
+    doc: page.doc,
+    host,
+    lang: () => lang,
+    settings: { version: '0.1.2', serviceOrigin: ORIGIN, ...settings },
+    fetch: reply.fetch,
+    storage,
+  });
   return page;
 }
 
@@ -127,6 +141,7 @@ test('a fetch that throws ends the check quietly', async () => {
   await checkForUpdate({
     doc: page.doc,
     host: null,
+    lang: () => 'en',
     settings: { version: '0.1.2', serviceOrigin: ORIGIN },
     fetch: () => Promise.reject(new TypeError('Failed to fetch')),
   });
@@ -171,4 +186,22 @@ test('with the host the download goes through open_external_url, and the page op
     assert.deepEqual(invoked, [['open_external_url', { url }]], what);
     assert.deepEqual(opened, openedHere, what);
   }
+});
+
+test('the bar reads in the page language, and again in the new one after a switch', async () => {
+  const english = '🎉 Marevo v0.2.0 is out (you have v0.1.2) · with the shared wallet, fish raids and better inks';
+  const page = studioPage();
+  page.nodes['fish-update-text'].setAttribute('data-copy', 'updateFound');
+  const { nodes, doc } = await runCheck({ page, lang: 'en' });
+  assert.equal(nodes['fish-update-text'].textContent, english);
+  assert.equal(nodes['fish-update-text'].getAttribute('data-copy'), null, 'the copy pass no longer owns the text');
+  relocalizeUpdateBar(doc, 'es');
+  assert.equal(nodes['fish-update-text'].textContent, '🎉 Ya está Marevo v0.2.0 (tienes v0.1.2) · con monedero compartido, robos de peces y tintas mejoradas');
+  relocalizeUpdateBar(doc, 'zh-CN');
+  assert.equal(nodes['fish-update-text'].textContent, text('0.2.0', '0.1.2'));
+  // A bar that never showed a release keeps its first text.
+  const quiet = studioPage();
+  quiet.nodes['fish-update-text'].textContent = 'first';
+  relocalizeUpdateBar(quiet.doc, 'ko');
+  assert.equal(quiet.nodes['fish-update-text'].textContent, 'first');
 });

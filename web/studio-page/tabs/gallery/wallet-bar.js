@@ -3,13 +3,12 @@
 // every 3 s while the gallery is shown and the page visible, one question
 // at a time; every value from the host is set as text.
 import { element } from '../../../lib/element.js';
+import { hasLocalizedId, localizedId, text } from '../../../locale.js';
 
 export const WALLET_POLL_MS = 3000;
 export const TOAST_MS = 4500;
 export const MYSTIC_PRICE_COPPER = 1000000;
 export const SILVER_PRICES = Object.freeze([3, 10, 30]);
-export const WALLET_TITLE = '💰 统一钱包（与 Brambel 共享）';
-export const WALLET_NOTE = '纯消耗 · 不续杯';
 const LABEL_LIMIT = 120;
 
 const amount = (value) => (Number.isSafeInteger(value) && value >= 0 ? value : 0);
@@ -33,35 +32,47 @@ export function readWalletView(view) {
 // The silver price of the next copper-paid draw, in silver.
 export const silverPrice = (starterDraws) => SILVER_PRICES[Math.min(amount(starterDraws), SILVER_PRICES.length - 1)];
 
-export function balanceText(wallet) {
-  let line = `💰 统一钱包：👑 ${wallet.gold}金 · 🪙 ${wallet.silver}银 · 🟤 ${wallet.remCopper}铜`;
-  if (wallet.silverTickets > 0) line += ` | 🎟️ 银墨券×${wallet.silverTickets}`;
-  if (wallet.mysticTickets > 0) line += ` | 👑 秘境券×${wallet.mysticTickets}`;
+export function balanceText(wallet, lang) {
+  let line = text('walletBalance', lang, { gold: wallet.gold, silver: wallet.silver, copper: wallet.remCopper });
+  if (wallet.silverTickets > 0) line += ' ' + text('walletSilverTickets', lang, { n: wallet.silverTickets });
+  if (wallet.mysticTickets > 0) line += ' ' + text('walletMysticTickets', lang, { n: wallet.mysticTickets });
   return line;
 }
 
 // {text, disabled} of each draw button.
-export function silverButton(wallet) {
-  if (wallet.silverTickets > 0) return { text: `🧪 银币抽墨 (用券·余${wallet.silverTickets})`, disabled: false };
+export function silverButton(wallet, lang) {
+  if (wallet.silverTickets > 0) return { text: text('walletSilverTicket', lang, { n: wallet.silverTickets }), disabled: false };
   const price = silverPrice(wallet.starterDraws);
-  return { text: `🧪 银币抽墨 (${price}银 · 1%高阶)`, disabled: wallet.copper < price * 100 };
+  return { text: text('walletSilverPrice', lang, { price }), disabled: wallet.copper < price * 100 };
 }
 
-export function mysticButton(wallet) {
-  if (wallet.mysticTickets > 0) return { text: `👑 秘境高阶抽 (用券·余${wallet.mysticTickets})`, disabled: false };
-  return { text: '👑 秘境高阶抽 (100金 · T4起步)', disabled: wallet.copper < MYSTIC_PRICE_COPPER };
+export function mysticButton(wallet, lang) {
+  if (wallet.mysticTickets > 0) return { text: text('walletMysticTicket', lang, { n: wallet.mysticTickets }), disabled: false };
+  return { text: text('walletMysticPrice', lang), disabled: wallet.copper < MYSTIC_PRICE_COPPER };
+}
+
+// The drawn ink as the gallery names it: its tier and its catalog name in
+// the page language. Only an ink the catalog does not know keeps the
+// host's label (or its id).
+export function drawnInkLabel(drawn, lang) {
+  const id = typeof drawn?.inkId === 'string' ? drawn.inkId : '';
+  if (id !== '' && hasLocalizedId('ink', id)) {
+    const tier = Number.isSafeInteger(drawn.inkTier) && drawn.inkTier >= 1 && drawn.inkTier <= 7 ? `T${drawn.inkTier} ` : '';
+    return tier + localizedId('ink', id, lang);
+  }
+  const raw = typeof drawn?.inkLabel === 'string' && drawn.inkLabel !== '' ? drawn.inkLabel : id;
+  return raw.slice(0, LABEL_LIMIT);
 }
 
 // The line after a draw; `drawn` is the host's answer.
-export function drawToast(pool, drawn) {
-  const raw = typeof drawn?.inkLabel === 'string' && drawn.inkLabel !== '' ? drawn.inkLabel : String(drawn?.inkId ?? '');
-  const label = raw.slice(0, LABEL_LIMIT) + (drawn?.isNew === true ? ' (NEW!)' : '');
-  return pool === 'mystic' ? `👑 秘境高阶出货！获得 ${label} · 已入库` : `🧪 抽中 ${label} · 已入库陈列柜与画板`;
+export function drawToast(pool, drawn, lang) {
+  const label = drawnInkLabel(drawn, lang) + (drawn?.isNew === true ? ' (NEW!)' : '');
+  return text(pool === 'mystic' ? 'walletMysticDrawn' : 'walletSilverDrawn', lang, { label });
 }
 
 // host: the page's host handle, or null; board: {syncVault()}; visible(): the page is shown;
-// drawn(): the gallery should read the vault again.
-export function createWalletBar({ doc, host, board, fail, visible, drawn = () => {}, timers = globalThis }) {
+// drawn(): the gallery should read the vault again; lang(): the page language.
+export function createWalletBar({ doc, host, board, fail, visible, lang, drawn = () => {}, timers = globalThis }) {
   const bar = element(doc, 'div', 'gallery-wallet', 'gallery-wallet');
   const line = element(doc, 'span', 'gallery-wallet-text', 'gallery-wallet-text');
   const note = element(doc, 'span', 'gallery-wallet-note', 'gallery-wallet-note');
@@ -81,14 +92,18 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
   let asking = false;
   let drawing = false;
   let toastTimer = null;
+  // The draw the toast tells of, so a language switch says it again.
+  let lastDraw = null;
 
   function render() {
-    line.textContent = wallet ? balanceText(wallet) : WALLET_TITLE;
-    note.textContent = WALLET_NOTE;
+    const code = lang();
+    line.textContent = wallet ? balanceText(wallet, code) : text('walletTitle', code);
+    note.textContent = text('walletNote', code);
+    if (lastDraw !== null && !toast.hidden) toast.textContent = drawToast(lastDraw.pool, lastDraw.answer, code);
     const shown = wallet ?? readWalletView({});
     for (const [button, state] of [
-      [silver, silverButton(shown)],
-      [mystic, mysticButton(shown)],
+      [silver, silverButton(shown, code)],
+      [mystic, mysticButton(shown, code)],
     ]) {
       button.textContent = state.text;
       button.disabled = drawing || !wallet || state.disabled;
@@ -130,8 +145,9 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
     poll();
   }
 
-  function showToast(message) {
-    toast.textContent = message;
+  function showToast(pool, answer) {
+    lastDraw = { pool, answer };
+    toast.textContent = drawToast(pool, answer, lang());
     toast.hidden = false;
     if (toastTimer !== null) timers.clearTimeout(toastTimer);
     toastTimer = timers.setTimeout(() => {
@@ -150,7 +166,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
       if (after) wallet = after;
       drawing = false;
       render();
-      showToast(drawToast(pool, answer));
+      showToast(pool, answer);
       await Promise.resolve(board?.syncVault?.()).catch(() => {});
       drawn();
     } catch (error) {
@@ -176,6 +192,7 @@ export function createWalletBar({ doc, host, board, fail, visible, drawn = () =>
       running = false;
       schedule();
     },
+    relocalize: render,
     // The page became visible again.
     wake() {
       if (running && timer === null) poll();

@@ -2,9 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { fakeDocument } from '../../../../support/fake-dom.mjs';
 import {
-  WALLET_NOTE,
   WALLET_POLL_MS,
-  WALLET_TITLE,
   balanceText,
   createWalletBar,
   drawToast,
@@ -29,12 +27,12 @@ const view = (copper, fields = {}) => ({
 
 describe('wallet bar texts', () => {
   test('the balance line, with the tickets only when there are any', () => {
-    assert.equal(balanceText(readWalletView(view(123456))), '💰 统一钱包：👑 12金 · 🪙 34银 · 🟤 56铜');
+    assert.equal(balanceText(readWalletView(view(123456)), 'zh-CN'), '💰 统一钱包：👑 12金 · 🪙 34银 · 🟤 56铜');
     assert.equal(
-      balanceText(readWalletView(view(5, { fishSilverTickets: 2, fishMysticTickets: 1 }))),
+      balanceText(readWalletView(view(5, { fishSilverTickets: 2, fishMysticTickets: 1 })), 'zh-CN'),
       '💰 统一钱包：👑 0金 · 🪙 0银 · 🟤 5铜 | 🎟️ 银墨券×2 | 👑 秘境券×1',
     );
-    assert.equal(balanceText(readWalletView(view(0, { fishMysticTickets: 3 }))), '💰 统一钱包：👑 0金 · 🪙 0银 · 🟤 0铜 | 👑 秘境券×3');
+    assert.equal(balanceText(readWalletView(view(0, { fishMysticTickets: 3 })), 'zh-CN'), '💰 统一钱包：👑 0金 · 🪙 0银 · 🟤 0铜 | 👑 秘境券×3');
   });
 
   test('the draw buttons: tickets first, else the price and whether the copper covers it', () => {
@@ -55,8 +53,8 @@ describe('wallet bar texts', () => {
     ];
     for (const [name, raw, silver, mystic] of cases) {
       const wallet = readWalletView(raw);
-      if (silver) assert.deepEqual(silverButton(wallet), silver, name);
-      if (mystic) assert.deepEqual(mysticButton(wallet), mystic, name);
+      if (silver) assert.deepEqual(silverButton(wallet, 'zh-CN'), silver, name);
+      if (mystic) assert.deepEqual(mysticButton(wallet, 'zh-CN'), mystic, name);
     }
   });
 
@@ -64,12 +62,30 @@ describe('wallet bar texts', () => {
     assert.equal(readWalletView(null), null);
     assert.equal(readWalletView([1, 2]), null);
     const odd = readWalletView({ copper: -5, gold: '<b>9</b>', silver: 1.5, remCopper: Infinity, fishSilverTickets: '2' });
-    assert.equal(balanceText(odd), '💰 统一钱包：👑 0金 · 🪙 0银 · 🟤 0铜');
+    assert.equal(balanceText(odd, 'zh-CN'), '💰 统一钱包：👑 0金 · 🪙 0银 · 🟤 0铜');
   });
 
-  test('the toast names the ink and marks a new one', () => {
-    assert.equal(drawToast('silver', { inkLabel: 'T1 微晶鳞光墨水', isNew: true }), '🧪 抽中 T1 微晶鳞光墨水 (NEW!) · 已入库陈列柜与画板');
-    assert.equal(drawToast('mystic', { inkLabel: '✨ T4 流光秘境墨水', isNew: false }), '👑 秘境高阶出货！获得 ✨ T4 流光秘境墨水 · 已入库');
+  test('the toast names the ink by the catalog in the page language and marks a new one', () => {
+    const silver = { inkId: 't1_mist_blue', inkTier: 1, inkLabel: 'T1 微晶鳞光墨水', isNew: true };
+    const cases = [
+      ['zh-CN', 'silver', silver, '🧪 抽中 T1 雾霾蓝银 (NEW!) · 已入库陈列柜与画板'],
+      ['en', 'silver', silver, '🧪 Drew T1 Mist Blue Silver (NEW!) · added to the gallery and the board'],
+      ['es', 'silver', { ...silver, isNew: false }, '🧪 Te tocó T1 Azul niebla plateado · añadida a la galería y al tablero'],
+      // An ink the catalog does not know keeps the host's label.
+      ['zh-CN', 'mystic', { inkId: 'not_an_ink', inkLabel: '✨ T4 流光秘境墨水', isNew: false }, '👑 秘境高阶出货！获得 ✨ T4 流光秘境墨水 · 已入库'],
+    ];
+    for (const [lang, pool, drawn, expected] of cases) assert.equal(drawToast(pool, drawn, lang), expected, lang);
+  });
+
+  test('outside Simplified Chinese the bar says nothing in Chinese', () => {
+    const wallet = readWalletView(view(123456, { fishSilverTickets: 2, fishMysticTickets: 1 }));
+    const poor = readWalletView(view(0, { starterFishDraws: 1 }));
+    assert.equal(balanceText(wallet, 'en'), '💰 Shared wallet: 👑 12 gold · 🪙 34 silver · 🟤 56 copper | 🎟️ Silver ink tickets ×2 | 👑 Mystic tickets ×1');
+    for (const lang of ['en', 'ko', 'es']) {
+      const texts = [balanceText(wallet, lang), silverButton(wallet, lang).text, mysticButton(wallet, lang).text];
+      texts.push(silverButton(poor, lang).text, mysticButton(poor, lang).text);
+      for (const line of texts) assert.doesNotMatch(line, /\p{Script=Han}/u, `${lang}: ${line}`);
+    }
   });
 });
 
@@ -78,6 +94,7 @@ describe('wallet bar texts', () => {
 // answers when released.
 function walletBar({ answers = {} } = {}) {
   const doc = fakeDocument();
+  let lang = 'zh-CN';
   const timers = [];
   const fakeTimers = {
     setTimeout(fn, ms) {
@@ -110,6 +127,7 @@ function walletBar({ answers = {} } = {}) {
     board: { syncVault: () => synced++ },
     fail: (error) => errors.push(error),
     visible: () => visible,
+    lang: () => lang,
     drawn: () => drawn++,
     timers: fakeTimers,
   });
@@ -133,6 +151,9 @@ function walletBar({ answers = {} } = {}) {
     setVisible(value) {
       visible = value;
     },
+    setLang(value) {
+      lang = value;
+    },
     synced: () => synced,
     drawn: () => drawn,
   };
@@ -141,8 +162,8 @@ function walletBar({ answers = {} } = {}) {
 describe('wallet bar polling and draws', () => {
   test('before the first answer the bar names the shared wallet; then it shows the balance', async () => {
     const w = walletBar({ answers: { wallet_get_state: [{ hold: true }] } });
-    assert.equal(w.el('gallery-wallet-text').textContent, WALLET_TITLE);
-    assert.equal(w.el('gallery-wallet-note').textContent, WALLET_NOTE);
+    assert.equal(w.el('gallery-wallet-text').textContent, '💰 统一钱包（与 Brambel 共享）');
+    assert.equal(w.el('gallery-wallet-note').textContent, '纯消耗 · 不续杯');
     w.bar.start();
     await settle();
     assert.equal(w.el('gallery-wallet-silver').disabled, true, 'no draw before the wallet is known');
@@ -195,7 +216,7 @@ describe('wallet bar polling and draws', () => {
       answers: {
         wallet_get_state: [{ value: view(300) }],
         wallet_fish_ink_draw: [
-          { value: { pool: 'silver', inkId: 't1_pearl_aqua', isNew: true, inkTier: 1, inkLabel: 'T1 微晶鳞光墨水', wallet: view(0, { starterFishDraws: 1 }) } },
+          { value: { pool: 'silver', inkId: 't1_mist_blue', isNew: true, inkTier: 1, inkLabel: 'T1 微晶鳞光墨水', wallet: view(0, { starterFishDraws: 1 }) } },
         ],
       },
     });
@@ -210,10 +231,33 @@ describe('wallet bar polling and draws', () => {
     );
     assert.equal(w.synced(), 1);
     assert.equal(w.drawn(), 1);
-    assert.equal(w.el('gallery-wallet-toast').textContent, '🧪 抽中 T1 微晶鳞光墨水 (NEW!) · 已入库陈列柜与画板');
+    assert.equal(w.el('gallery-wallet-toast').textContent, '🧪 抽中 T1 雾霾蓝银 (NEW!) · 已入库陈列柜与画板');
     assert.equal(w.el('gallery-wallet-toast').hidden, false);
     assert.equal(w.polls(), 2, 'the bar is asked again after the draw');
     assert.equal(w.pending().filter((t) => t.ms === WALLET_POLL_MS).length, 1, 'one poll waits, not two');
+  });
+
+  test('a language switch says the bar and the shown toast again in the new language', async () => {
+    const w = walletBar({
+      answers: {
+        wallet_get_state: [{ value: view(300) }],
+        wallet_fish_ink_draw: [{ value: { pool: 'silver', inkId: 't1_mist_blue', isNew: false, inkTier: 1, inkLabel: 'T1 微晶鳞光墨水', wallet: view(0) } }],
+      },
+    });
+    w.bar.start();
+    await settle();
+    w.el('gallery-wallet-silver').click();
+    await settle();
+    w.setLang('en');
+    w.bar.relocalize();
+    assert.equal(w.el('gallery-wallet-toast').textContent, '🧪 Drew T1 Mist Blue Silver · added to the gallery and the board');
+    assert.equal(
+      w.el('gallery-wallet-text').textContent,
+      '💰 Shared wallet: 👑 0 gold · 🪙 3 silver · 🟤 0 copper',
+      'the wallet as the poll after the draw read it',
+    );
+    assert.equal(w.el('gallery-wallet-note').textContent, 'Spent once · no refills');
+    assert.equal(w.el('gallery-wallet-silver').textContent, '🧪 Silver ink draw (3 silver · 1% high tier)');
   });
 
   test('a refused draw shows the error and gives the button back', async () => {
