@@ -8,7 +8,7 @@ import { MINI_CAT_CORNER } from './aquarium/framing.js';
 import { createHandle } from './aquarium/handle.js';
 import { presets } from './aquarium/light-presets.js';
 import { setPresentation, setTheme } from './aquarium/presentation.js';
-import { resize, watchSize } from './aquarium/sizing.js';
+import { resize, sizeChanged, watchSize } from './aquarium/sizing.js';
 import { createStartup } from './aquarium/startup.js';
 import { WATER_DEFAULTS } from './aquarium/water.js';
 
@@ -35,7 +35,11 @@ export function buildAquarium(host, onRipple = noop, onDecorPick = noop, options
   setTheme(tank, 'day');
   setPresentation(tank, 'mini', 'windowed', 'orbit3d');
   resize(tank);
-  tank.sizeWatch = watchSize(host, () => resize(tank));
+  tank.sizeWatch = watchSize(host, () => {
+    if (!sizeChanged(tank)) return;
+    resize(tank);
+    tank.loop.redraw();
+  });
   handle.loaded = tank.fish.reconcile();
   tank.startup = createStartup(tank, () => resize(tank));
   return handle;

@@ -83,6 +83,9 @@ class RecordWindow : public Window {
   base::Status set_always_on_top(bool on) override {
     return change("set_always_on_top", [&] { always_on_top = on; });
   }
+  base::Status set_owner(const Window* o) override {
+    return change("set_owner", [&] { owner = o ? o->label() : std::string(); });
+  }
   base::Status set_decorations(bool on) override {
     return change("set_decorations", [&] { decorations = on; });
   }
@@ -123,6 +126,7 @@ class RecordWindow : public Window {
   Rect rect;
   bool visible;
   bool always_on_top;
+  std::string owner;  // the owner's label, empty for none
   bool decorations;
   bool shadow;
   bool skip_taskbar;

@@ -56,6 +56,10 @@ class Window {
   virtual base::Result<std::optional<MonitorInfo>> primary_monitor() const = 0;
   virtual double scale_factor() const = 0;
   virtual base::Status set_always_on_top(bool on) = 0;
+  // Makes this window belong to `owner` (nullptr: to none): the window
+  // manager keeps it above its owner and in the owner's layer, so a window
+  // kept above others does not cover it.
+  virtual base::Status set_owner(const Window* owner) = 0;
   virtual base::Status set_decorations(bool on) = 0;
   virtual base::Status set_shadow(bool on) = 0;
   virtual base::Status set_skip_taskbar(bool skip) = 0;

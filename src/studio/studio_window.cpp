@@ -101,10 +101,15 @@ base::Status open_studio(shell::App& app, const std::optional<std::string>& sele
     (void)app.emit("studio-select-decor", base::Json(*selected), shell::EmitTarget::window(kStudioLabel));
   }
 
-  const desktop::TankTier tier = desktop::tank_state_snapshot(state).tier;
+  const desktop::TankState tank_state = desktop::tank_state_snapshot(state);
   auto tank = desktop::main_window(app);
   if (!tank) return base::Status::failure(tank.error());
-  if (base::Status s = place_studio_beside_tank(*tank.value(), studio, tier); !s) return s;
+  // The tank is kept above other windows in most of its forms, and the
+  // window manager would keep it above the studio too: a studio that
+  // belongs to the tank stands above it, in its layer, whatever the tier.
+  // A tank in the desktop layer lies under everything and is no owner.
+  if (base::Status s = studio.set_owner(tank_state.attached ? nullptr : tank.value()); !s) return s;
+  if (base::Status s = place_studio_beside_tank(*tank.value(), studio, tank_state.tier); !s) return s;
   if (base::Status s = studio.show(); !s) return s;
   return studio.set_focus();
 }

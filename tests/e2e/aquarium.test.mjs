@@ -117,6 +117,43 @@ describe('materials and tiers', () => {
   });
 });
 
+describe('window size', () => {
+  // The mini tank turns large as its window grows: by the frame after the
+  // new size is laid out, the drawing buffer has that size (an old buffer
+  // would be shown stretched until the next frame), and a picture is drawn
+  // into it. The host is resized from inside the page, so the frame the
+  // size is laid out in is known.
+  test('the drawing buffer follows a size change by the next frame', async () => {
+    const page = await tierPageIn('mini', 'orbit3d', 'day');
+    try {
+      await tank(page, 'setPresentation', 'large', 'windowed', 'orbit3d');
+      const seen = await check(page, async () => {
+        const host = document.getElementById('viewport');
+        const canvas = host.querySelector('canvas');
+        const frame = () => new Promise((done) => requestAnimationFrame(done));
+        const before = { width: canvas.width, height: canvas.height };
+        Object.assign(host.style, { width: '470px', height: '300px' });
+        await frame();
+        await frame();
+        const ratio = window.aquariumCheck.inspect().pixelRatio;
+        return { before, width: canvas.width, height: canvas.height, expected: { width: Math.floor(470 * ratio), height: Math.floor(300 * ratio) } };
+      });
+      assert.notDeepEqual(seen.before, seen.expected, 'the size changed');
+      assert.deepEqual({ width: seen.width, height: seen.height }, seen.expected);
+      const image = await shoot(page, 'resized-to-large');
+      assert.ok(lumaVariance(image) > 20, 'a picture is drawn at the new size');
+      assert.deepEqual(problems(page), []);
+    } finally {
+      await check(page, () => {
+        const host = document.getElementById('viewport');
+        host.style.removeProperty('width');
+        host.style.removeProperty('height');
+      });
+      await tank(page, 'setPresentation', 'mini', 'windowed', 'orbit3d');
+    }
+  });
+});
+
 describe('mini tank transparency', () => {
   test('the corners stay transparent on a transparent page; the tank does not', async () => {
     const page = await openAquariumPage(browser, host, 'tier=mini&light=day&page=transparent', { width: 320, height: 480 });

@@ -18,6 +18,7 @@ import { rippleDrop } from './pointer.js';
 import { createPointerInput } from './pointer-input.js';
 import { buildComposer } from './post.js';
 import { createTankSchool } from './school.js';
+import { resize, sizeChanged } from './sizing.js';
 import { buildShell } from './shell.js';
 import { createStage } from './stage.js';
 import { createTankState } from './state.js';
@@ -131,6 +132,9 @@ export function assembleTank(host, text, hooks) {
   tank.fish = createDrawnFish(tank, tank.ripple);
   tank.pointer = createPointerInput(tank, { ripple: tank.ripple, feed: tank.feed, onDecorPick: hooks.onDecorPick });
   tank.loop = createFrameLoop(state, (dt) => {
+    // A size laid out since the observer last answered is taken before
+    // drawing: a frame drawn into the old buffer would be shown stretched.
+    if (sizeChanged(tank)) resize(tank);
     if (!tank.startup.drawable()) return;
     renderFrame(tank, dt);
     tank.startup.drawn();

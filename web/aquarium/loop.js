@@ -45,6 +45,11 @@ export function createFrameLoop(state, draw) {
     },
     schedule,
     cancel,
+    // Draws at once, without stepping time, unless the loop is halted: a
+    // resized buffer is cleared, and is drawn again before it is shown.
+    redraw() {
+      if (!halted()) draw(0);
+    },
     restart,
     // 0, 30 or 60 other than the current; anything else is ignored.
     setBudget(fps) {

@@ -1,5 +1,6 @@
 // The host element's size: the drawing buffer, the render targets and the
-// camera aspect follow it, at most once per animation frame.
+// camera aspect follow it in the same rendering step that laid the new size
+// out, so the screen never shows the old picture stretched to the new size.
 import { pixelRatioFor, renderSizes } from './render-size.js';
 import { applyVolume } from './volume.js';
 
@@ -41,22 +42,25 @@ export function resize(tank) {
   tank.rig.reframe();
 }
 
-// Calls onResize once per animation frame in which the host's size changed.
+// Whether the host's size differs from the one the buffer was last sized
+// for (a zero-sized host never does).
+export function sizeChanged(tank) {
+  const { host } = tank.stage;
+  const width = host.clientWidth;
+  const height = host.clientHeight;
+  return Boolean(width && height) && (width !== tank.state.hostWidth || height !== tank.state.hostHeight);
+}
+
+// Calls onResize when the host's size has changed. The observer answers
+// after layout and before paint, once per rendering step: waiting for
+// another animation frame would put the stale buffer on the screen first,
+// stretched, for as long as the frame in between takes.
 export function watchSize(host, onResize) {
-  let queued = 0;
-  const observer = new ResizeObserver(() => {
-    if (queued) return;
-    queued = requestAnimationFrame(() => {
-      queued = 0;
-      onResize();
-    });
-  });
+  const observer = new ResizeObserver(() => onResize());
   observer.observe(host);
   return {
     dispose() {
       observer.disconnect();
-      if (queued) cancelAnimationFrame(queued);
-      queued = 0;
     },
   };
 }

@@ -2,6 +2,8 @@
 // every answer and every tank-state event to the console, for checks that
 // watch the real windows. The commands come from the address:
 //   tank-commands.html?run=<URI-encoded JSON [[name, args], …]>
+// The step ["pause"] is no command: the run waits there until a key is
+// pressed in the page, so a check can look at the windows between steps.
 const host = globalThis.native;
 const log = document.getElementById('log');
 
@@ -26,6 +28,13 @@ async function main() {
   await host.listen('tank-state-changed', ({ payload }) => print(`tank-event ${JSON.stringify(payload)}`));
   const list = steps();
   for (const [index, [name, args]] of list.entries()) {
+    if (name === 'pause') {
+      const pressed = new Promise((done) => window.addEventListener('keydown', done, { once: true }));
+      print(`tank-commands paused ${index}`);
+      await pressed;
+      print(`tank-command ${index} pause ok null`);
+      continue;
+    }
     try {
       const value = await host.invoke(name, args ?? {});
       print(`tank-command ${index} ${name} ok ${JSON.stringify(value)}`);

@@ -279,6 +279,14 @@ base::Status GtkShellWindow::set_position(int x, int y) {
   return base::Status::success();
 }
 
+base::Status GtkShellWindow::set_owner(const Window* owner) {
+  // The owner is one of this shell's windows, or none.
+  const auto* parent = dynamic_cast<const GtkShellWindow*>(owner);
+  if (owner && !parent) return base::Status::failure("window `" + label() + "` can only belong to a shell window");
+  gtk_window_set_transient_for(window_, parent ? parent->window_ : nullptr);
+  return base::Status::success();
+}
+
 base::Status GtkShellWindow::set_min_size(int width, int height) {
   if (width < 0 || height < 0) return base::Status::failure("a minimum size cannot be negative");
   min_width_ = width;

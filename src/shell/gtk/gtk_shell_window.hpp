@@ -71,6 +71,7 @@ class GtkShellWindow final : public Window {
     gtk_window_set_keep_above(window_, on);
     return base::Status::success();
   }
+  base::Status set_owner(const Window* owner) override;
   base::Status set_decorations(bool on) override {
     gtk_window_set_decorated(window_, on);
     return base::Status::success();

@@ -493,6 +493,41 @@ TEST_F(StudioWindow, HidingBesideTheGiantTankFocusesIt) {
   EXPECT_TRUE(s.visible);
 }
 
+TEST_F(StudioWindow, AShownStudioBelongsToTheTankUnlessTheTankIsInTheDesktopLayer) {
+  struct Case {
+    const char* what;
+    TankTier tier;
+    bool centered;
+    bool attached;
+    const char* owner;
+  };
+  const Case cases[] = {
+      {"mini", TankTier::mini, false, false, "main"},
+      {"centred mini", TankTier::mini, true, false, "main"},
+      {"large", TankTier::large, false, false, "main"},
+      {"giant", TankTier::wallpaper, false, false, "main"},
+      {"mini in the desktop layer", TankTier::mini, false, true, ""},
+      {"giant in the desktop layer", TankTier::wallpaper, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      auto tank = desktop::tank_state_guard(state());
+      tank->tier = c.tier;
+      tank->centered = c.centered;
+      tank->attached = c.attached;
+    }
+    EXPECT_TRUE(run("toggle_studio").ok());
+    EXPECT_TRUE(studio_window().visible);
+    EXPECT_EQ(studio_window().owner, c.owner);
+    EXPECT_TRUE(studio::hide_studio_window(*app, studio_window()).ok());
+  }
+  // The studio is not shown when it cannot be given to the tank.
+  studio_window().fail_next("set_owner", "BadWindow (invalid Window parameter)");
+  EXPECT_EQ(run("toggle_studio").error(), "BadWindow (invalid Window parameter)");
+  EXPECT_FALSE(studio_window().visible);
+}
+
 TEST_F(StudioWindow, AFailingStepEndsTheToggleWithWhatItDid) {
   ASSERT_TRUE(run("toggle_studio").ok());
   auto& s = studio_window();
