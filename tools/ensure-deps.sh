@@ -12,7 +12,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev
   libx11-dev libxi-dev libxrandr-dev libxss-dev libayatana-appindicator3-dev libxcb1-dev libxcb-xinput-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-screensaver0-dev
-  nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev ca-certificates
+  nlohmann-json3-dev libsodium-dev libcpp-httplib-dev libbrotli-dev libcurl4-openssl-dev libssl-dev glib-networking ca-certificates
   gsettings-desktop-schemas xdg-utils fonts-noto-color-emoji fonts-noto-cjk
   xvfb xauth x11-utils xdotool imagemagick
 )

@@ -1,8 +1,10 @@
 #pragma once
 // The host's managed state for the cloud: the typing rhythm gathered by the
 // key-count hook, and the client when the program has a cloud service.
+#include <chrono>
 #include <memory>
 
+#include "cloud/cloud_worker.hpp"
 #include "economy/typing_counter/typing_rhythm.hpp"
 
 namespace cloud {
@@ -26,9 +28,10 @@ std::unique_ptr<CloudBridge> make_cloud_bridge(std::shared_ptr<CloudClient> clie
 
 // At exit, once key counting has stopped: transfers still running give up,
 // requests still waiting are answered that the program is quitting, the
-// client's worker is joined, and then the typing report's thread. Nothing
-// without a client.
-void stop_cloud_client(CloudBridge& bridge);
+// client's worker is joined, and then the typing report's thread, each
+// waited for no longer than `bound`. One past it is let go, and a line on
+// standard error says so: the exit goes on. Nothing without a client.
+void stop_cloud_client(CloudBridge& bridge, std::chrono::milliseconds bound = kCloudStopWait);
 
 bool cloud_available(const CloudBridge& bridge);
 

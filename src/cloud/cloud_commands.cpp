@@ -37,10 +37,11 @@ void claim_daily_command(commands::CommandCall& call, const shell::Reply& reply)
 }  // namespace
 
 void run_cloud_request(CloudBridge& bridge, CloudRequest request, const shell::Reply& reply) {
-  CloudClient* client = bridge.client.get();
+  std::shared_ptr<CloudClient> client = bridge.client;
   if (!client) return reply.reject(kCloudDisabled);
-  // The client outlives its worker's jobs: it stops the worker before it
-  // goes. A job dropped at exit answers its call as its reply goes away.
+  // The job holds the client: one let go at exit may outlive the bridge's
+  // hold on it. A job dropped at exit answers its call as its reply goes
+  // away.
   const bool queued = client->worker.submit([client, request = std::move(request), reply] {
     base::Result<CloudResponse> result = execute_cloud_request(*client, request, false);
     if (result)

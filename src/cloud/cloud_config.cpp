@@ -33,6 +33,7 @@ base::Result<CloudConfig> make_cloud_config(std::string_view origin, std::string
   config.clock = platform::system_now;
   config.random = platform::fill_random_bytes;
   config.https = platform::make_system_https();
+  config.proxies = platform::make_system_proxy_resolver();
   config.stop = std::make_shared<platform::StopFlag>();
   return config;
 }

@@ -2,8 +2,8 @@
 // What every cloud request is made with, fixed when the program starts:
 // the service's host and port, the version it reports, the key its
 // snapshots are signed with, where the credentials are kept and how they
-// are sealed, the CA to trust, and the clock, random source and HTTPS
-// stack the requests use (injected by tests).
+// are sealed, the CA to trust, and the clock, random source, proxy
+// resolver and HTTPS stack the requests use (injected by tests).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "base/result.hpp"
 #include "platform/https.hpp"
 #include "platform/stop_flag.hpp"
+#include "platform/system_proxy.hpp"
 
 namespace cloud {
 
@@ -36,13 +37,16 @@ struct CloudConfig {
   CloudClock clock;
   RandomSource random;
   std::shared_ptr<platform::Https> https;
+  // Asked before each request which proxy the system uses for the service.
+  // Null: straight to it.
+  std::shared_ptr<platform::ProxyResolver> proxies;
   // Raised once the program stops: transfers still running give up.
   std::shared_ptr<platform::StopFlag> stop;
 };
 
 // The configuration of a service at `origin` whose snapshots are signed
 // with the 32-byte key written in standard base64 (44 characters), with
-// the system's clock, random source and HTTPS; the reason when either
+// the system's clock, random source, proxy and HTTPS; the reason when either
 // value is not of its form.
 base::Result<CloudConfig> make_cloud_config(std::string_view origin, std::string_view snapshot_key_base64,
                                             std::string ca_file, std::filesystem::path credentials_path,

@@ -76,6 +76,14 @@ CloudHttpFailureKind kind_of(platform::HttpsFailureKind kind) {
 
 CloudHttpFailure from_transport(const platform::HttpsFailure& f) { return {kind_of(f.kind), f.kind}; }
 
+// What the system's proxy is asked about: the service's origin alone, as
+// browsers ask for an https address, so no path reaches a PAC script.
+std::string service_url(const CloudConfig& config) {
+  const bool bracket = config.host.find(':') != std::string::npos;
+  return std::string("https://") + (bracket ? "[" : "") + config.host + (bracket ? "]" : "") + ":" +
+         std::to_string(config.port) + "/";
+}
+
 // Whole Unix seconds in decimal; none before 1970.
 std::optional<std::string> time_stamp(const CloudClock& clock) {
   const auto since = clock().time_since_epoch();
@@ -156,8 +164,14 @@ CloudHttpResult cloud_http_request(const CloudConfig& config, const CloudSession
   auto headers = cloud_request_headers(config, session, method, path, body, content_type, extra);
   if (auto* refused = std::get_if<CloudHttpFailure>(&headers)) return *refused;
 
+  // A proxy the system names that cannot be used is no reason to go
+  // around it.
+  const std::optional<std::string> proxy = platform::https_proxy_for(config.proxies.get(), service_url(config));
+  if (!proxy) return failure(CloudHttpFailureKind::offline);
+
   platform::HttpsRequest request;
   request.method = https_method(method);
+  request.proxy = *proxy;
   request.host = config.host;
   request.port = config.port;
   request.target = std::string(path);
@@ -167,8 +181,7 @@ CloudHttpResult cloud_http_request(const CloudConfig& config, const CloudSession
   request.ca_file = config.ca_file;
   request.max_body_bytes = kMaxCloudReplyBytes;
   request.stop = config.stop;
-  // The bounds stay HttpsRequest's: 10 s to connect, 10 s of stall, 120 s
-  // in all.
+  request.bounds = kCloudBounds;
   platform::HttpsOutcome outcome = config.https->exchange(request);
   if (auto* f = std::get_if<platform::HttpsFailure>(&outcome)) return from_transport(*f);
   auto& reply = std::get<platform::HttpsReply>(outcome);

@@ -22,6 +22,10 @@ inline constexpr std::string_view kCloudUserAgent = "Marevo B+";
 // The longest reply body read.
 inline constexpr std::size_t kMaxCloudReplyBytes = platform::kDefaultMaxHttpsBodyBytes;
 
+// Every cloud request: 5 s to resolve, 5 s to connect, 5 s to send, 10 s
+// for each wait on the reply, and, beyond these, 120 s in all.
+inline constexpr platform::HttpsBounds kCloudBounds{5000, 5000, 5000, 10000, 120000};
+
 using CloudHeader = platform::HttpsHeader;
 
 enum class CloudHttpFailureKind {

@@ -5,44 +5,46 @@
 namespace cloud {
 
 bool CloudWorker::submit(Job job) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (stopping_) return false;
+  std::unique_lock<std::mutex> lock(queue_->mutex);
+  if (queue_->stopping) return false;
   if (!thread_.running()) {
     auto started = platform::start_stoppable_thread(
-        "marevo-cloud", [this](const std::shared_ptr<platform::StopFlag>&) { run(); }, start_);
+        "marevo-cloud", [queue = queue_](const std::shared_ptr<platform::StopFlag>&) { run(queue); }, start_);
     if (!started) return false;
     thread_ = std::move(started.value());
   }
-  jobs_.push_back(std::move(job));
+  queue_->jobs.push_back(std::move(job));
   lock.unlock();
-  wake_.notify_one();
+  queue_->wake.notify_one();
   return true;
 }
 
-void CloudWorker::stop(const std::shared_ptr<platform::StopFlag>& transfers) {
+bool CloudWorker::stop(const std::shared_ptr<platform::StopFlag>& transfers, std::chrono::milliseconds bound) {
   std::deque<Job> dropped;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    dropped.swap(jobs_);
+    std::lock_guard<std::mutex> lock(queue_->mutex);
+    queue_->stopping = true;
+    dropped.swap(queue_->jobs);
   }
-  wake_.notify_all();
+  queue_->wake.notify_all();
   // Outside the lock: a dropped job may answer its caller as it goes.
   dropped.clear();
   // Only now, so no job behind the running one starts a doomed exchange.
   if (transfers) transfers->raise();
-  thread_.stop_and_join();
+  // The thread is started under the queue's lock and never again once
+  // stopping, so it is read here alone.
+  return thread_.stop_and_join_within(bound);
 }
 
-void CloudWorker::run() {
+void CloudWorker::run(const std::shared_ptr<Queue>& queue) {
   while (true) {
     Job job;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      std::unique_lock<std::mutex> lock(queue->mutex);
+      queue->wake.wait(lock, [&queue] { return queue->stopping || !queue->jobs.empty(); });
+      if (queue->stopping) return;
+      job = std::move(queue->jobs.front());
+      queue->jobs.pop_front();
     }
     job();
   }

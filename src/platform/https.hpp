@@ -2,8 +2,10 @@
 // One HTTPS exchange: a request goes in, the status, the reply's headers
 // and its body, or the kind of failure, come out. The caller has already
 // checked every byte it hands over; this layer sends it as it is, verifies
-// the peer, never follows a redirect, keeps no cookies, uses no proxy but
-// the one a request names, and caps what it reads. Shared by the cloud
+// the peer and that the host's name is among the certificate's own names
+// (never in its subject alone), never follows a redirect, keeps no
+// cookies, uses no proxy but the one a request names, and caps what it
+// reads. Shared by the cloud
 // client and the updater.
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,23 @@ constexpr std::string_view https_method_text(HttpsMethod method) {
 // The longest reply body read unless a request says otherwise.
 inline constexpr std::size_t kDefaultMaxHttpsBodyBytes = 4 * 1024 * 1024;
 
+// The longest CA file read.
+inline constexpr std::size_t kMaxCaFileBytes = 1024 * 1024;
+
+// How long each step of an exchange may take. The name lookup and the
+// connection, TLS handshake included, share one bound (resolve + connect);
+// sending ends when the request's body makes no progress for `send_ms`;
+// once it is sent, receiving ends when no byte of the reply arrives for
+// `receive_ms`; `total_ms` bounds the whole exchange (0: no bound).
+struct HttpsBounds {
+  long resolve_ms = 5000;
+  long connect_ms = 5000;
+  long send_ms = 5000;
+  long receive_ms = 10000;
+  long total_ms = 120000;
+  bool operator==(const HttpsBounds&) const = default;
+};
+
 struct HttpsRequest {
   HttpsMethod method = HttpsMethod::get;
   std::string host;  // a name or an IPv4 address
@@ -51,16 +70,15 @@ struct HttpsRequest {
   // In this order, after Host and User-Agent. No other header is sent but
   // Content-Length, which POST and PUT always carry (0 for an empty body).
   std::vector<HttpsHeader> headers;
-  std::string body;     // POST and PUT only
-  std::string ca_file;  // a PEM file trusted alone; "": the system's bundle
-  // Bounds of the exchange: connecting (TLS included), a stall (less than
-  // a byte a second this long), the whole exchange (0: no bound).
-  long connect_timeout_ms = 10000;
-  long stall_seconds = 10;
-  long total_seconds = 120;
+  std::string body;  // POST and PUT only
+  // A PEM file trusted alone, read as every stored file is (a regular
+  // file, never waited on, at most kMaxCaFileBytes); "": the system's
+  // bundle.
+  std::string ca_file;
+  HttpsBounds bounds;
   // "": straight to the host, whatever the environment says. Otherwise the
   // host:port of an HTTP proxy, asked for a tunnel with CONNECT, for every
-  // host alike.
+  // host alike; TLS still runs end to end with the host.
   std::string proxy;
   // The longest body read. Past it a 2xx reply is a failure (too large)
   // and any other status comes back with an empty body.

@@ -4,8 +4,11 @@
 // it before the program ends (dropping the handle does the same). A thread
 // whose work ends some other way (a source it reads from, a channel) is
 // told so by its owner before the join.
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,14 @@ base::Result<std::thread> start_system_thread(std::function<void()> body);
 using StoppableBody = std::function<void(const std::shared_ptr<StopFlag>& stop)>;
 
 class StoppableThread;
+
+// Set by a thread as its last step, so its owner can wait for it with a
+// bound.
+struct ThreadEnd {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ended = false;
+};
 
 // Starts `body` on a thread named `name` (see set_thread_name); the text of
 // a failed start, with nothing run.
@@ -45,16 +56,21 @@ class StoppableThread {
   int waits_cut_short() const { return stop_ ? stop_->waits_cut_short() : 0; }
   // Asks the thread to end and waits for it; nothing when there is none.
   void stop_and_join();
+  // The same, waiting no longer than `bound`: a thread still running then
+  // is let go (detached) and false answered. What it still uses must be
+  // its own (shared) or outlive the process.
+  bool stop_and_join_within(std::chrono::milliseconds bound);
 
   std::thread::id get_id() const { return thread_.get_id(); }
   std::thread::native_handle_type native_handle() { return thread_.native_handle(); }
 
  private:
   friend base::Result<StoppableThread> start_stoppable_thread(const std::string&, StoppableBody, const ThreadStart&);
-  StoppableThread(std::thread thread, std::shared_ptr<StopFlag> stop);
+  StoppableThread(std::thread thread, std::shared_ptr<StopFlag> stop, std::shared_ptr<ThreadEnd> end);
 
   std::thread thread_;
   std::shared_ptr<StopFlag> stop_;
+  std::shared_ptr<ThreadEnd> end_;
 };
 
 }  // namespace platform

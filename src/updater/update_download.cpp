@@ -41,12 +41,18 @@ base::Result<std::string> update_https_get(const UpdateFeedContext& context, std
   request.user_agent = "Marevo/" + context.settings.version;
   request.headers = {{"Cache-Control", "no-cache"}};
   request.ca_file = context.settings.ca_file;
-  request.connect_timeout_ms = 30000;
-  request.stall_seconds = 60;
-  request.total_seconds = 0;  // a large file on a slow line; the stall bound ends a dead one
+  request.bounds = kUpdateBounds;
   request.max_body_bytes = static_cast<std::size_t>(limit);
   request.stop = context.stop;
-  request.proxy = proxy.value_or("");
+  if (proxy) {
+    request.proxy = *proxy;
+  } else {
+    // The direct attempt goes the system's way; a proxy of a kind that
+    // cannot be used leaves the environment's to try.
+    const std::optional<std::string> system = platform::https_proxy_for(context.proxies.get(), prefix);
+    if (!system) return Text::failure("update connection unavailable");
+    request.proxy = *system;
+  }
 
   platform::HttpsOutcome outcome = context.https->exchange(request);
   if (auto* failure = std::get_if<platform::HttpsFailure>(&outcome)) return Text::failure(failure_text(*failure));

@@ -1,8 +1,9 @@
 #pragma once
 // The updater's one GET: only the service host, no redirect, fresh
 // content, status 200 only, a byte cap, and every failure one sentence.
-// When the direct attempt cannot connect, once more through the proxy the
-// usual environment variables name.
+// The first attempt goes the way the system's proxy settings say; when it
+// cannot connect, once more through the proxy the usual environment
+// variables name.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,13 @@
 
 namespace updater {
 
-// `proxy`: host:port of an HTTP proxy to tunnel through; none: direct.
+// Both downloads: 15 s to resolve, 15 s to connect, 30 s to send, 60 s for
+// each wait on the reply. No bound in all: a large release on a slow line
+// takes what it takes, and a dead one ends at the receive bound.
+inline constexpr platform::HttpsBounds kUpdateBounds{15000, 15000, 30000, 60000, 0};
+
+// `proxy`: host:port of an HTTP proxy to tunnel through; none: the
+// system's proxy for the service (straight when it says so).
 base::Result<std::string> update_https_get(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
                                            const std::optional<std::string>& proxy);
 

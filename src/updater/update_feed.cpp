@@ -44,8 +44,9 @@ bool valid_artifact(const Artifact& artifact, std::string_view version) {
 }  // namespace
 
 UpdateFeedContext system_update_feed_context(UpdateSettings settings, std::shared_ptr<platform::StopFlag> stop) {
-  return {std::move(settings), platform::make_system_https(), platform::system_now, platform::environment_variable,
-          std::move(stop)};
+  return {std::move(settings),  platform::make_system_https(),
+          platform::system_now, platform::environment_variable,
+          std::move(stop),      platform::make_system_proxy_resolver()};
 }
 
 FeedOutcome check_update_feed(const UpdateFeedContext& context) {

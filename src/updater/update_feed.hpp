@@ -10,6 +10,7 @@
 #include "platform/https.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/stop_flag.hpp"
+#include "platform/system_proxy.hpp"
 #include "updater/staged_update.hpp"
 #include "updater/update_settings.hpp"
 
@@ -23,9 +24,11 @@ struct UpdateFeedContext {
   platform::EnvironmentLookup environment;
   // Raised when the program stops: a transfer under way gives up. Null: never.
   std::shared_ptr<platform::StopFlag> stop;
+  // The system's proxy, asked for the direct attempt. Null: straight.
+  std::shared_ptr<platform::ProxyResolver> proxies{};
 };
 
-// The program's own: the system's HTTPS, clock and environment.
+// The program's own: the system's HTTPS, clock, environment and proxy.
 UpdateFeedContext system_update_feed_context(UpdateSettings settings,
                                              std::shared_ptr<platform::StopFlag> stop = nullptr);
 

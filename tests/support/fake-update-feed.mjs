@@ -1,10 +1,8 @@
 // The maker's update service as the tests play it: a real HTTPS server on
 // 127.0.0.1 (over the core shared by the fakes, fake-server-core.mjs)
 // with a certificate of the test's own CA (test-ca.mjs), an
-// Ed25519 signing key made per run, and a small HTTP proxy that tunnels
-// every CONNECT to that server, whatever host and port it names (so a
-// test can point the program at a closed port and still be served through
-// the proxy).
+// Ed25519 signing key made per run, and a CONNECT proxy to that server
+// (connect-proxy.mjs).
 //   const feed = await startFakeUpdateFeed({ certFile, keyFile });
 //   feed.envelope({ appId, version, ... })   -> the signed feed's text
 //   feed.route('GET /latest.json', { text })  -> answers that request
@@ -14,8 +12,8 @@
 // SHA-256 (hex) and length of the body it will serve.
 import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import { createServer as createHttpsServer } from 'node:https';
-import { connect, createServer } from 'node:net';
 import { readFileSync } from 'node:fs';
+import { startConnectProxy } from './connect-proxy.mjs';
 import { createFakeServerCore, headerLines } from './fake-server-core.mjs';
 
 // A body of n bytes that starts as an ELF file does: 7F 'E' 'L' 'F'.
@@ -36,7 +34,6 @@ export async function startFakeUpdateFeed({ certFile, keyFile }) {
   // The raw 32 bytes are the last 32 of the DER form.
   const rawPublicKey = publicKey.export({ format: 'der', type: 'spki' }).subarray(-32);
   const core = createFakeServerCore();
-  const tunnels = [];
 
   const server = createHttpsServer({ cert: readFileSync(certFile), key: readFileSync(keyFile) }, (request, response) => {
     response.on('error', () => {});
@@ -58,41 +55,12 @@ export async function startFakeUpdateFeed({ certFile, keyFile }) {
   server.on('tlsClientError', () => {});
   const port = await core.listen(server);
 
-  const proxy = createServer((client) => {
-    client.on('error', () => {});
-    let head = Buffer.alloc(0);
-    const onData = (chunk) => {
-      head = Buffer.concat([head, chunk]);
-      const end = head.indexOf('\r\n\r\n');
-      if (end < 0) {
-        if (head.length > 16384) client.destroy();
-        return;
-      }
-      client.off('data', onData);
-      client.pause();
-      const [method, target] = head.subarray(0, end).toString('latin1').split('\r\n')[0].split(' ');
-      tunnels.push({ method, target });
-      if (method !== 'CONNECT') {
-        client.end('HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n');
-        return;
-      }
-      const upstream = connect(port, '127.0.0.1', () => {
-        client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
-        const rest = head.subarray(end + 4);
-        if (rest.length) upstream.write(rest);
-        client.pipe(upstream);
-        upstream.pipe(client);
-      });
-      upstream.on('error', () => client.destroy());
-      client.on('close', () => upstream.destroy());
-    };
-    client.on('data', onData);
-  });
-  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+  const proxy = await startConnectProxy(port);
+  const { tunnels } = proxy;
 
   return {
     port,
-    proxyPort: proxy.address().port,
+    proxyPort: proxy.port,
     publicKey: rawPublicKey.toString('base64'),
     requests: core.requests,
     tunnels,

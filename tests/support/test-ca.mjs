@@ -1,6 +1,8 @@
 // A certificate authority of the test's own, made fresh with the openssl
 // command in a folder of the caller's, and a server certificate it signed
-// for 127.0.0.1 (subjectAltName IP:127.0.0.1). Nothing is kept between runs.
+// for 127.0.0.1 (subjectAltName IP:127.0.0.1; with { altNames: false }, no
+// subjectAltName at all: the address in the subject's CN only). Nothing is
+// kept between runs.
 //   const { caFile, certFile, keyFile } = makeTestCa(folder, 'cloud');
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -10,7 +12,7 @@ import { join } from 'node:path';
 const openssl = (args) => execFileSync('openssl', args, { stdio: ['ignore', 'ignore', 'pipe'] });
 const ecKey = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
 
-export function makeTestCa(folder, name) {
+export function makeTestCa(folder, name, { altNames = true } = {}) {
   const file = (suffix) => join(folder, `${name}-${suffix}`);
   const caFile = file('ca.pem');
   const caKey = file('ca.key');
@@ -37,7 +39,13 @@ export function makeTestCa(folder, name) {
   const extensions = file('leaf.ext');
   writeFileSync(
     extensions,
-    ['subjectAltName=IP:127.0.0.1', 'basicConstraints=critical,CA:FALSE', 'keyUsage=critical,digitalSignature', 'extendedKeyUsage=serverAuth', ''].join('\n'),
+    [
+      ...(altNames ? ['subjectAltName=IP:127.0.0.1'] : []),
+      'basicConstraints=critical,CA:FALSE',
+      'keyUsage=critical,digitalSignature',
+      'extendedKeyUsage=serverAuth',
+      '',
+    ].join('\n'),
   );
   const certFile = file('leaf.pem');
   openssl([

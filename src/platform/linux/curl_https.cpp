@@ -1,11 +1,16 @@
 // HTTPS on libcurl: one easy handle per exchange, nothing shared between
 // them, nothing written to any log.
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "base/ascii_text.hpp"
+#include "platform/files.hpp"
 #include "platform/https.hpp"
 
 namespace platform {
@@ -28,6 +33,13 @@ struct Transfer {
   std::size_t head_bytes = 0;
   bool head_done = false;  // a final reply's head, up to its blank line
   Cut cut = Cut::none;
+  // The send and receive bounds, watched from the progress callback: the
+  // last time a byte went out or came in, once connected.
+  std::optional<std::chrono::steady_clock::time_point> last_progress;
+  curl_off_t sent = 0;
+  std::size_t received = 0;
+  std::size_t received_seen = 0;
+  bool timed_out = false;
 };
 
 bool success_status(long status) { return status >= 200 && status <= 299; }
@@ -56,6 +68,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       transfer.body.reserve(static_cast<std::size_t>(declared));
   }
   transfer.body.append(data, length);
+  transfer.received += length;
   return length;
 }
 
@@ -70,6 +83,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     transfer.head_bytes = 0;
   }
   transfer.head_bytes += length;
+  transfer.received += length;
   if (base::trim(line).empty() && status_of(transfer.easy) >= 200) transfer.head_done = true;
   if (transfer.head_bytes > kMaxHeadBytes) {
     transfer.cut = Cut::too_large;
@@ -82,9 +96,53 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+bool connected(CURL* easy) {
+  curl_off_t at = 0;
+  return curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &at) == CURLE_OK && at > 0;
+}
+
+// Called about once a second at least, and on every byte. Until the TLS
+// connection stands, the connect bound alone applies; then the body is
+// sent under the send bound and the reply awaited under the receive bound,
+// each counted from the last byte that moved.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t uploaded) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.request->stop && transfer.request->stop->is_set()) return 1;
+  if (!transfer.last_progress && !connected(transfer.easy)) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (!transfer.last_progress || uploaded != transfer.sent || transfer.received != transfer.received_seen) {
+    transfer.last_progress = now;
+    transfer.sent = uploaded;
+    transfer.received_seen = transfer.received;
+    return 0;
+  }
+  const HttpsBounds& bounds = transfer.request->bounds;
+  const bool sending = uploaded < upload_total;
+  const long bound_ms = sending ? bounds.send_ms : bounds.receive_ms;
+  if (now - *transfer.last_progress < std::chrono::milliseconds(bound_ms)) return 0;
+  transfer.timed_out = true;
+  return 1;
+}
+
+// The host's name or address must be one of the certificate's own names:
+// OpenSSL checks it during the handshake and never falls back to the
+// subject's common name, which curl's own check would take.
+CURLcode on_ssl_context(CURL*, void* context, void* user) {
   const auto& transfer = *static_cast<Transfer*>(user);
-  return transfer.request->stop && transfer.request->stop->is_set() ? 1 : 0;
+  X509_VERIFY_PARAM* param = SSL_CTX_get0_param(static_cast<SSL_CTX*>(context));
+  const std::string& host = transfer.request->host;
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  const bool named = X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1 ||
+                     X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
+  return named ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+}
+
+// The CA file's bytes, read as every stored file is, so a FIFO, a device
+// or an endless file never holds the exchange; none when it cannot be used.
+std::optional<std::string> read_ca_file(const std::string& path) {
+  auto read = read_file_limited(path, kMaxCaFileBytes);
+  if (!read || !read.value()) return std::nullopt;
+  return std::move(*read.value());
 }
 
 // curl's numbers stay in this file: the rest of the program sees the
@@ -111,7 +169,7 @@ HttpsFailureKind kind_of(CURLcode code) {
     case CURLE_SSL_CACERT_BADFILE:  // 77
     case CURLE_SSL_CRL_BADFILE:     // 82
       return HttpsFailureKind::trust_unreadable;
-    case CURLE_ABORTED_BY_CALLBACK:  // 42, only the stop flag's progress check aborts
+    case CURLE_ABORTED_BY_CALLBACK:  // 42, the progress check: a stop, or a send or receive bound
       return HttpsFailureKind::stopped;
     case CURLE_URL_MALFORMAT:  // 3
       return HttpsFailureKind::malformed_address;
@@ -169,8 +227,14 @@ class CurlHttps final : public Https {
     if (!build_header_list(request, headers)) return setup_failure(CURLE_OUT_OF_MEMORY);
     const std::string url = origin_url(request);
     const std::string proxy = request.proxy.empty() ? "" : "http://" + request.proxy;
+    std::optional<std::string> authority;
+    if (!request.ca_file.empty()) {
+      authority = read_ca_file(request.ca_file);
+      if (!authority) return HttpsFailure{HttpsFailureKind::trust_unreadable};
+    }
 
     CURLcode set = set_options(easy, request, url, proxy, headers, transfer);
+    if (set == CURLE_OK && authority) set = trust_alone(easy, *authority);
     if (set != CURLE_OK) return setup_failure(set);
 
     const CURLcode code = curl_easy_perform(easy);
@@ -180,12 +244,22 @@ class CurlHttps final : public Https {
     // A reply that is not a success is worth its status even when its body
     // could not be read whole.
     if (status > 0 && !success_status(status)) return HttpsReply{status, std::move(transfer.headers), ""};
-    return HttpsFailure{kind_of(code),
+    return HttpsFailure{transfer.timed_out ? HttpsFailureKind::timeout : kind_of(code),
                         transfer.head_done ? HttpsFailureStage::after_head : HttpsFailureStage::before_reply};
   }
 
  private:
   static HttpsFailure setup_failure(CURLcode code) { return HttpsFailure{kind_of(code), HttpsFailureStage::setup}; }
+
+  // The CA's bytes as the only trust: Debian's curl also trusts
+  // /etc/ssl/certs unless told otherwise.
+  static CURLcode trust_alone(CURL* easy, std::string& pem) {
+    curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
+    CURLcode c = curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    if (c == CURLE_OK) c = curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    if (c == CURLE_OK) c = curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    return c;
+  }
 
   static CURLcode set_options(CURL* easy, const HttpsRequest& request, const std::string& url, const std::string& proxy,
                               const HeaderList& headers, Transfer& transfer) {
@@ -232,15 +306,12 @@ class CurlHttps final : public Https {
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (!request.ca_file.empty()) {
-      set(CURLOPT_CAINFO, request.ca_file.c_str());
-      // Debian's curl also trusts /etc/ssl/certs unless told otherwise.
-      set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    }
-    set(CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
-    set(CURLOPT_TIMEOUT, request.total_seconds);
+    set(CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&transfer));
+    // curl has one bound for the name, the connection and the handshake;
+    // sending and receiving are watched by on_progress.
+    set(CURLOPT_CONNECTTIMEOUT_MS, request.bounds.resolve_ms + request.bounds.connect_ms);
+    set(CURLOPT_TIMEOUT_MS, request.bounds.total_ms);
     set(CURLOPT_WRITEFUNCTION, on_body);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     set(CURLOPT_HEADERFUNCTION, on_header);

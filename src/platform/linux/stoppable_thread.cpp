@@ -15,13 +15,14 @@ base::Result<std::thread> start_system_thread(std::function<void()> body) {
   }
 }
 
-StoppableThread::StoppableThread(std::thread thread, std::shared_ptr<StopFlag> stop)
-    : thread_(std::move(thread)), stop_(std::move(stop)) {}
+StoppableThread::StoppableThread(std::thread thread, std::shared_ptr<StopFlag> stop, std::shared_ptr<ThreadEnd> end)
+    : thread_(std::move(thread)), stop_(std::move(stop)), end_(std::move(end)) {}
 
 StoppableThread& StoppableThread::operator=(StoppableThread&& other) noexcept {
   stop_and_join();
   thread_ = std::move(other.thread_);
   stop_ = std::move(other.stop_);
+  end_ = std::move(other.end_);
   return *this;
 }
 
@@ -36,15 +37,35 @@ void StoppableThread::stop_and_join() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool StoppableThread::stop_and_join_within(std::chrono::milliseconds bound) {
+  request_stop();
+  if (!thread_.joinable()) return true;
+  bool ended = true;
+  if (end_) {
+    std::unique_lock<std::mutex> lock(end_->mutex);
+    ended = end_->changed.wait_for(lock, bound, [this] { return end_->ended; });
+  }
+  if (!ended) {
+    thread_.detach();
+    return false;
+  }
+  thread_.join();
+  return true;
+}
+
 base::Result<StoppableThread> start_stoppable_thread(const std::string& name, StoppableBody body,
                                                      const ThreadStart& start) {
   auto stop = std::make_shared<StopFlag>();
-  auto thread = start([name, body = std::move(body), stop] {
+  auto end = std::make_shared<ThreadEnd>();
+  auto thread = start([name, body = std::move(body), stop, end] {
     set_thread_name(name);
     body(stop);
+    std::lock_guard<std::mutex> lock(end->mutex);
+    end->ended = true;
+    end->changed.notify_all();
   });
   if (!thread) return base::Result<StoppableThread>::failure(thread.error());
-  return StoppableThread(std::move(thread.value()), std::move(stop));
+  return StoppableThread(std::move(thread.value()), std::move(stop), std::move(end));
 }
 
 }  // namespace platform

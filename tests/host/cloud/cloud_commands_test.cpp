@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/run_events.hpp"
+#include "cloud/cloud_bridge.hpp"
 #include "cloud/cloud_client.hpp"
 #include "cloud/cloud_worker.hpp"
 #include "platform/sim/scripted_https.hpp"
@@ -77,6 +79,32 @@ class CountedHttps final : public platform::Https {
 
  private:
   std::shared_ptr<platform::Https> real_;
+};
+
+// An exchange stuck where no stop reaches it (a blocking open, a lookup
+// that never returns) until the test lets it go.
+class StuckHttps final : public platform::Https {
+ public:
+  platform::HttpsOutcome exchange(const platform::HttpsRequest&) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++entered;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+    return kAbandoned;
+  }
+  void wait_entered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return entered > 0; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  bool released = false;
 };
 
 class CloudCommands : public test_support::TankFixture {
@@ -188,6 +216,27 @@ TEST_F(CloudCommands, ASilentServiceOverTheWireIsLeftAtTheExit) {
   EXPECT_EQ(https->entered.load(), 1);
   // Abandoned at the exit, not left to its stall bound.
   EXPECT_EQ(https->answered(), std::vector<platform::HttpsOutcome>{kAbandoned});
+}
+
+// A request stuck beyond any stop does not hold the exit: past the bound
+// the worker is let go, the exit goes on and says so on standard error;
+// the stuck request still answers its call once it ends.
+TEST_F(CloudCommands, AStuckRequestIsLeftBehindAtTheExit) {
+  auto https = std::make_shared<StuckHttps>();
+  give_client(https);
+  auto stuck = send("cloud_request", state_request());
+  auto waiting = send("cloud_request", state_request());
+  https->wait_entered();
+  testing::internal::CaptureStderr();
+  cloud::stop_cloud_client(bridge(), 50ms);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "Marevo: the cloud request under way did not end within 50 ms; exiting without it\n");
+  ASSERT_TRUE(waiting.wait());
+  EXPECT_EQ(waiting.error(), shell::kQuittingError);
+  EXPECT_FALSE(stuck.answered());
+  https->release();
+  ASSERT_TRUE(stuck.wait());
+  EXPECT_EQ(stuck.error(), "cloud_transport_failed");
 }
 
 // The studio opened while the requests wait, then the exit: the one on

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/fixed_proxy_resolver.hpp"
 #include "platform/sim/scripted_https.hpp"
 #include "support/cloud_config.hpp"
 
@@ -84,10 +85,7 @@ TEST(CloudHttp, SignsTheKnownVector) {
   EXPECT_EQ(r.body, "");
   EXPECT_EQ(r.ca_file, "/tmp/ca.pem");
   EXPECT_EQ(r.stop, client.config.stop);
-  // The bounds every cloud request goes out with.
-  EXPECT_EQ(r.connect_timeout_ms, 10000);
-  EXPECT_EQ(r.stall_seconds, 10);
-  EXPECT_EQ(r.total_seconds, 120);
+  EXPECT_EQ(r.proxy, "");
   EXPECT_EQ(r.max_body_bytes, 4u * 1024 * 1024);
 }
 
@@ -364,6 +362,67 @@ TEST(CloudHttp, TransportOutcomesKeepTheirKindAndEveryStatusIsAReply) {
     EXPECT_EQ(std::get<cloud::CloudHttpReply>(result).body, "body");
     EXPECT_EQ(client.https->requests().size(), 1u);
   }
+}
+
+// Every request, signed or not, with a body or without, goes out with the
+// same bounds: 5 s to resolve, 5 s to connect, 5 s to send, 10 s for each
+// wait on the reply, and 120 s in all.
+TEST(CloudHttp, EveryRequestHasTheSameBounds) {
+  struct Case {
+    const CloudSession* session;
+    const char* method;
+    const char* path;
+    const char* body;
+  };
+  const Case cases[] = {{&kSession, "GET", "/v2/state", ""},
+                        {nullptr, "POST", "/v2/auth/anonymous", "{}"},
+                        {&kSession, "PUT", "/v2/works/w1", "\x89PNG"},
+                        {&kSession, "DELETE", "/v2/works/w1", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Client client;
+    client.https->queue_reply(200);
+    (void)client.send(c.session, c.method, c.path, c.body);
+    ASSERT_EQ(client.https->requests().size(), 1u);
+    EXPECT_EQ(client.https->requests()[0].bounds, (platform::HttpsBounds{5000, 5000, 5000, 10000, 120000}));
+  }
+}
+
+// The system's proxy is asked about the service's origin before each
+// request, and only for one that passed its checks.
+TEST(CloudHttp, TheSystemsProxyIsAskedForEachRequest) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;
+    const char* proxy;  // nullptr: nothing sent
+  };
+  const Case cases[] = {
+      {"straight", {"direct://"}, ""},
+      {"an HTTP proxy", {"http://proxy.example:3128"}, "proxy.example:3128"},
+      {"SOCKS, then straight", {"socks5://s.example:1080", "direct://"}, ""},
+      {"SOCKS alone", {"socks5://s.example:1080"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client;
+    auto resolver = std::make_shared<platform::sim::FixedProxyResolver>(c.answers);
+    client.config.proxies = resolver;
+    client.https->queue_reply(200);
+    const auto result = client.send(&kSession, "GET", "/v2/state");
+    EXPECT_EQ(resolver->urls(), std::vector<std::string>{"https://127.0.0.1:8443/"});
+    if (!c.proxy) {
+      EXPECT_EQ(result, cloud::CloudHttpResult(CloudHttpFailure{CloudHttpFailureKind::offline}));
+      EXPECT_TRUE(client.https->requests().empty());
+      continue;
+    }
+    ASSERT_EQ(client.https->requests().size(), 1u);
+    EXPECT_EQ(client.https->requests()[0].proxy, c.proxy);
+  }
+  Client client;
+  auto resolver = std::make_shared<platform::sim::FixedProxyResolver>();
+  client.config.proxies = resolver;
+  (void)client.send(&kSession, "GET", "/v2/../state");
+  EXPECT_TRUE(resolver->urls().empty()) << "a refused request asks nothing";
 }
 
 }  // namespace

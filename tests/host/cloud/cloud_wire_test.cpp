@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cloud/cloud_http.hpp"
+#include "platform/sim/fixed_proxy_resolver.hpp"
 #include "support/cloud_config.hpp"
 #include "support/fake_cloud.hpp"
 
@@ -173,6 +174,37 @@ TEST_F(CloudWire, RepliesAndFailuresByTheirKind) {
     EXPECT_EQ(send(&kSession, "GET", "/v2/state"), c.expected);
     for (const auto& seen : cloud_->requests()) EXPECT_EQ(seen.target, "/v2/state");
   }
+}
+
+// The system names a CONNECT proxy on loopback: the request goes through
+// its tunnel (the service's own port is closed, the proxy reaches it), the
+// service's certificate still checked; when the system answers "direct://"
+// the request goes straight and the proxy sees nothing.
+TEST_F(CloudWire, TheSystemsProxyCarriesTheRequestThroughATunnel) {
+  cloud_->route("GET /v2/state", {{"status", 200}, {"text", "served"}});
+  auto resolver = std::make_shared<platform::sim::FixedProxyResolver>(
+      std::vector<std::string>{"http://127.0.0.1:" + std::to_string(cloud_->proxy_port())});
+  config_.proxies = resolver;
+  config_.port = cloud_->closed_port();
+  EXPECT_EQ(send(&kSession, "GET", "/v2/state"), CloudHttpResult(CloudHttpReply{200, "served"}));
+  const std::string closed = "127.0.0.1:" + std::to_string(cloud_->closed_port());
+  EXPECT_EQ(cloud_->tunnels(), std::vector<std::string>{"CONNECT " + closed});
+  EXPECT_EQ(resolver->urls(), std::vector<std::string>{"https://" + closed + "/"});
+  ASSERT_EQ(cloud_->requests().size(), 1u);
+  EXPECT_EQ(cloud_->requests()[0].headers.front(), (std::pair<std::string, std::string>{"Host", closed}));
+
+  config_.ca_file = cloud_->other_ca_file();
+  EXPECT_EQ(send(&kSession, "GET", "/v2/state"),
+            CloudHttpResult(
+                CloudHttpFailure{CloudHttpFailureKind::secure_channel, platform::HttpsFailureKind::secure_channel}));
+
+  cloud_->clear();
+  cloud_->route("GET /v2/state", {{"status", 200}, {"text", "served"}});
+  resolver->answer({"direct://"});
+  config_.ca_file = cloud_->ca_file();
+  config_.port = cloud_->port();
+  EXPECT_EQ(send(&kSession, "GET", "/v2/state"), CloudHttpResult(CloudHttpReply{200, "served"}));
+  EXPECT_TRUE(cloud_->tunnels().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The system HTTPS client against the fake cloud on 127.0.0.1: what goes
 // out on the wire, what comes back, and how each failure is sorted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/https.hpp"
 #include "support/environment_guard.hpp"
 #include "support/fake_cloud.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -192,7 +194,12 @@ TEST_F(CurlHttps, ARedirectIsAReplyAndItsLocationIsNeverFetched) {
   EXPECT_EQ(seen[0].target, "/v2/state");
 }
 
+// Each bound case has no bound in all, so only the step's own bound can
+// end it.
 TEST_F(CurlHttps, FailuresAreSortedByKind) {
+  test_support::ScratchFolder folder{"marevo-curl-https"};
+  const std::string fifo = (folder / "ca.pem").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::uint16_t port;
@@ -202,8 +209,27 @@ TEST_F(CurlHttps, FailuresAreSortedByKind) {
   };
   const Case cases[] = {
       {"a closed port", cloud_->closed_port(), cloud_->ca_file(), false, {HttpsFailureKind::offline}},
-      {"a server that never speaks", cloud_->silent_port(), cloud_->ca_file(), false, {HttpsFailureKind::timeout}},
-      {"a reply that never comes", cloud_->port(), cloud_->ca_file(), true, {HttpsFailureKind::timeout}},
+      {"a server that never speaks: the connect bound",
+       cloud_->silent_port(),
+       cloud_->ca_file(),
+       false,
+       {HttpsFailureKind::timeout}},
+      {"a reply that never comes: the receive bound",
+       cloud_->port(),
+       cloud_->ca_file(),
+       true,
+       {HttpsFailureKind::timeout}},
+      {"a certificate that names the address in its subject alone",
+       cloud_->cn_only_port(),
+       cloud_->cn_only_ca_file(),
+       false,
+       {HttpsFailureKind::secure_channel}},
+      {"a CA file that is a FIFO, never waited on", cloud_->port(), fifo, false, {HttpsFailureKind::trust_unreadable}},
+      {"a CA file that is a folder",
+       cloud_->port(),
+       folder.path().string(),
+       false,
+       {HttpsFailureKind::trust_unreadable}},
       {"a certificate of another CA",
        cloud_->port(),
        cloud_->other_ca_file(),
@@ -223,9 +249,7 @@ TEST_F(CurlHttps, FailuresAreSortedByKind) {
     r.port = c.port;
     r.ca_file = c.ca_file;
     // Short bounds, so each case ends within a couple of seconds.
-    r.connect_timeout_ms = 1000;
-    r.stall_seconds = 1;
-    r.total_seconds = 5;
+    r.bounds = {500, 500, 1000, 1000, 0};
     EXPECT_EQ(exchange(r), platform::HttpsOutcome(c.expected));
     // Only the held request got as far as the server: a peer that fails
     // verification is never sent one.
@@ -248,6 +272,19 @@ TEST_F(CurlHttps, AStoppedProgramAbandonsTheExchange) {
   // The stop abandoned it: a held exchange left to run ends at its stall
   // bound as a timeout instead.
   EXPECT_EQ(outcome, platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::stopped}));
+}
+
+TEST_F(CurlHttps, AProxyIsAskedForATunnelAndTheHostIsStillVerified) {
+  cloud_->route("GET /v2/state", {{"status", 200}, {"text", "tunnelled"}});
+  HttpsRequest r = request(HttpsMethod::get, "/v2/state");
+  r.port = cloud_->closed_port();  // the proxy takes every tunnel to the cloud
+  r.proxy = "127.0.0.1:" + std::to_string(cloud_->proxy_port());
+  EXPECT_EQ(reply_of(exchange(r)).body, "tunnelled");
+  const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(cloud_->closed_port());
+  EXPECT_EQ(cloud_->tunnels(), std::vector<std::string>{tunnel});
+  // Through the tunnel the peer is checked as ever.
+  r.ca_file = cloud_->other_ca_file();
+  EXPECT_EQ(exchange(r), platform::HttpsOutcome(HttpsFailure{HttpsFailureKind::secure_channel}));
 }
 
 TEST_F(CurlHttps, TheEnvironmentsProxyIsNeverUsed) {

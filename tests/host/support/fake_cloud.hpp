@@ -34,6 +34,9 @@ class FakeCloud {
     closed_port_ = started.at("closedPort").get<std::uint16_t>();
     ca_file_ = started.at("caFile").get<std::string>();
     other_ca_file_ = started.at("otherCaFile").get<std::string>();
+    proxy_port_ = started.at("proxyPort").get<std::uint16_t>();
+    cn_only_port_ = started.at("cnOnlyPort").get<std::uint16_t>();
+    cn_only_ca_file_ = started.at("cnOnlyCaFile").get<std::string>();
   }
   FakeCloud(const FakeCloud&) = delete;
   FakeCloud& operator=(const FakeCloud&) = delete;
@@ -43,6 +46,12 @@ class FakeCloud {
   std::uint16_t closed_port() const { return closed_port_; }
   const std::string& ca_file() const { return ca_file_; }
   const std::string& other_ca_file() const { return other_ca_file_; }
+  // A CONNECT proxy that tunnels every request to the cloud.
+  std::uint16_t proxy_port() const { return proxy_port_; }
+  // A TLS server whose certificate (of cn_only_ca_file's CA) names
+  // 127.0.0.1 in its subject's CN alone; it answers 200 "accepted".
+  std::uint16_t cn_only_port() const { return cn_only_port_; }
+  const std::string& cn_only_ca_file() const { return cn_only_ca_file_; }
 
   // "METHOD target" answered by `answer` (see fake-cloud.mjs).
   void route(const std::string& key, base::Json answer) {
@@ -51,6 +60,10 @@ class FakeCloud {
   void release() { node_.command({{"op", "release"}}); }
   void clear() { node_.command({{"op", "clear"}}); }
   int connections() { return node_.command({{"op", "connections"}}).at("count").get<int>(); }
+  // "CONNECT host:port" for each request the proxy was asked, in order.
+  std::vector<std::string> tunnels() {
+    return node_.command({{"op", "tunnels"}}).at("tunnels").get<std::vector<std::string>>();
+  }
 
   std::vector<SeenRequest> requests() {
     std::vector<SeenRequest> seen;
@@ -70,8 +83,8 @@ class FakeCloud {
  private:
   ScratchFolder folder_{"marevo-fake-cloud"};
   NodeProcess node_;
-  std::uint16_t port_ = 0, silent_port_ = 0, closed_port_ = 0;
-  std::string ca_file_, other_ca_file_;
+  std::uint16_t port_ = 0, silent_port_ = 0, closed_port_ = 0, proxy_port_ = 0, cn_only_port_ = 0;
+  std::string ca_file_, other_ca_file_, cn_only_ca_file_;
 };
 
 }  // namespace test_support

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/clock.hpp"
+#include "platform/sim/fixed_proxy_resolver.hpp"
 #include "support/fake_update_feed.hpp"
 #include "updater/update_feed.hpp"
 
@@ -170,6 +171,18 @@ TEST_F(UpdateDownload, ACONNECTProxyIsTriedWhenTheDirectWayIsClosed) {
     EXPECT_EQ(outcome_text(outcome), c.expected);
     EXPECT_EQ(feed_->tunnels(), c.tunnels);
   }
+}
+
+// The direct attempt goes the way the system's proxy says: through the
+// CONNECT proxy it names, with no proxy variable set.
+TEST_F(UpdateDownload, TheSystemsProxyCarriesTheDirectAttempt) {
+  const std::uint16_t closed = feed_->closed_port();
+  const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(closed);
+  feed_->publish_release(5000, 5000);
+  updater::UpdateFeedContext c = context(closed);
+  c.proxies = std::make_shared<platform::sim::FixedProxyResolver>(std::vector<std::string>{"http://" + proxy()});
+  EXPECT_EQ(outcome_text(updater::check_update_feed(c)), "staged 0.1.3 of 5000 bytes");
+  EXPECT_EQ(feed_->tunnels(), (std::vector<std::string>{tunnel, tunnel}));
 }
 
 }  // namespace

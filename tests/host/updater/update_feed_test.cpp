@@ -10,6 +10,7 @@
 #include "base/base64.hpp"
 #include "base/ed25519.hpp"
 #include "base/json.hpp"
+#include "platform/sim/fixed_proxy_resolver.hpp"
 #include "platform/sim/scripted_https.hpp"
 #include "updater/release_text.hpp"
 
@@ -121,6 +122,39 @@ TEST(UpdateFeed, ANewerSignedReleaseIsStagedWithItsFile) {
   EXPECT_EQ(requests[0].proxy, "");
   EXPECT_EQ(requests[1].target, "/Marevo-0.1.3-portable");
   EXPECT_EQ(requests[1].max_body_bytes, file.size());
+}
+
+// Both downloads, straight or through a proxy: 15 s to resolve, 15 s to
+// connect, 30 s to send, 60 s for each wait on the reply, no bound in all.
+// A system proxy that cannot be used leaves the direct attempt unsent and
+// the environment's proxy to try.
+TEST(UpdateFeed, EveryDownloadHasTheSameBoundsWhicheverWayItGoes) {
+  const std::string file = program_file();
+  struct Case {
+    const char* what;
+    std::vector<std::string> system;
+    std::vector<std::string> proxies;  // of the requests sent, in order
+  };
+  const Case cases[] = {
+      {"straight", {"direct://"}, {"", ""}},
+      {"the system's proxy", {"http://sys.example:3128"}, {"sys.example:3128", "sys.example:3128"}},
+      {"SOCKS alone: the environment's", {"socks5://s.example:1080"}, {"env.example:8080", "env.example:8080"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Check check;
+    check.context.proxies = std::make_shared<platform::sim::FixedProxyResolver>(c.system);
+    check.environment["HTTPS_PROXY"] = "env.example:8080";
+    check.https->queue_reply(200, envelope_text(sign(release_for(file).dump())));
+    check.https->queue_reply(200, file);
+    EXPECT_EQ(check.run(), staged("0.1.3", file));
+    std::vector<std::string> proxies;
+    for (const auto& r : check.https->requests()) {
+      proxies.push_back(r.proxy);
+      EXPECT_EQ(r.bounds, (platform::HttpsBounds{15000, 15000, 30000, 60000, 0}));
+    }
+    EXPECT_EQ(proxies, c.proxies);
+  }
 }
 
 // Each case changes one thing of a valid release (or its envelope, or the
