@@ -1,6 +1,8 @@
 #pragma once
-// Decoding the PNG pictures the host draws itself (the window icon).
+// PNG pictures: decoding the ones the host draws itself (the window icon),
+// encoding the ones it hands to the pages (the root background).
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +21,10 @@ struct RgbaImage {
 // "not a readable PNG", "unsupported pixel format" or "empty image", with the
 // decoder's own reason after ": " when it gives one.
 base::Result<RgbaImage> decode_png(std::string_view bytes);
+
+// The image as a PNG file; "cannot encode PNG: no pixels of that size" when
+// its pixels do not fill width x height, else "cannot encode PNG" with the
+// encoder's reason after ": " when it gives one.
+base::Result<std::string> encode_png(const RgbaImage& image);
 
 }  // namespace platform

@@ -84,6 +84,24 @@ std::shared_ptr<const std::string> picture_data_url(const fs::path& path, Backdr
   return url;
 }
 
+// The picture the settings name, when there is one that can be read.
+std::shared_ptr<const std::string> settings_picture(platform::WallpaperSettings& settings, BackdropImageCache& cache) {
+  const platform::OsResult<std::string> file = settings.wallpaper_file();
+  if (!file || file.value().empty()) return nullptr;
+  return picture_data_url(fs::path(file.value()), cache);
+}
+
+// The published root background, bounded like a picture file.
+std::shared_ptr<const std::string> root_picture(platform::WallpaperSettings& settings) {
+  const platform::OsResult<std::string> png = settings.root_background_png();
+  if (!png || png.value().size() > kMaxWallpaperBytes) return nullptr;
+  const std::string& data = png.value();
+  if (sniff_image_type(data) != "png") return nullptr;
+  const std::optional<PictureSize> size = picture_size("png", data);
+  if (!size || !picture_size_allowed(*size)) return nullptr;
+  return std::make_shared<const std::string>("data:image/png;base64," + base::base64_encode(data));
+}
+
 }  // namespace
 
 std::string wallpaper_style(platform::WallpaperSettings& settings) {
@@ -124,12 +142,14 @@ std::optional<base::Json> capture_wallpaper_backdrop(platform::DesktopLayer& lay
                                                      platform::WallpaperSettings& settings,
                                                      platform::WindowHandle tank_window,
                                                      platform::WindowHandle worker_w, BackdropImageCache& cache) {
-  const std::string style = wallpaper_style(settings);
+  // The desktop's own settings first; without a picture there that can be
+  // read, the one an X desktop published on the root, which it tiles from
+  // the screen's corner.
+  std::shared_ptr<const std::string> data_url = settings_picture(settings, cache);
+  const std::string style = data_url ? wallpaper_style(settings) : "tile";
   const std::optional<Screens> screens = read_screens(layer, settings, tank_window, worker_w, style);
   if (!screens) return std::nullopt;
-  const platform::OsResult<std::string> file = settings.wallpaper_file();
-  if (!file || file.value().empty()) return std::nullopt;
-  const std::shared_ptr<const std::string> data_url = picture_data_url(fs::path(file.value()), cache);
+  if (!data_url) data_url = root_picture(settings);
   if (!data_url) return std::nullopt;
 
   base::Json surfaces = base::Json::array();

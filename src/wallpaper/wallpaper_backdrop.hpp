@@ -43,8 +43,10 @@ using BackdropImageCache = base::Guarded<std::optional<BackdropImage>>;
 BackdropImageCache& process_backdrop_cache();
 
 // The `Backdrop` reply {viewport, surfaces, style, color, dataUrl} for the
-// tank window pressed into `worker_w`; none when the tank has left it or
-// anything on the way cannot be read.
+// tank window pressed into `worker_w`: the settings' picture, or when they
+// name none that can be read the published root background, tiled over
+// the whole screen. None when the tank has left it or anything on the way
+// cannot be read.
 std::optional<base::Json> capture_wallpaper_backdrop(platform::DesktopLayer& layer,
                                                      platform::WallpaperSettings& settings,
                                                      platform::WindowHandle tank_window,

@@ -4,6 +4,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/monitors.hpp"
+#include "platform/wallpaper_settings.hpp"
 #include "wallpaper/client_area.hpp"
 #include "wallpaper/physical_pixels.hpp"
 #include "wallpaper/wallpaper_geometry.hpp"
@@ -46,7 +47,10 @@ base::Result<platform::StoppableThread> start_wallpaper_watcher(shell::App& app,
   return platform::start_stoppable_thread(
       kThreadName, [&app, &layer, primary_work = std::move(primary_work),
                     input = std::move(input)](const std::shared_ptr<platform::StopFlag>& stop) mutable {
-        WatcherState state(layer, std::move(primary_work), std::move(input));
+        // The watch is this thread's own connection, opened where it is read.
+        std::unique_ptr<platform::RootBackgroundWatch> background;
+        if (input.is_mini) background = app.state<platform::WallpaperSettings>().watch_root_background();
+        WatcherState state(layer, std::move(primary_work), std::move(input), std::move(background));
         while (!stop->is_set()) {
           hand_on(app, stop, state.pass({platform::monotonic_now(), platform::unix_time_ms()}));
           stop->wait_for(kWatcherPeriod);

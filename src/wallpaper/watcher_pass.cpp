@@ -47,8 +47,12 @@ bool WatcherState::Due::take(std::chrono::steady_clock::time_point now, std::chr
   return true;
 }
 
-WatcherState::WatcherState(platform::DesktopLayer& layer, PrimaryWorkRead primary_work, WatcherInput input)
-    : layer_(layer), primary_work_(std::move(primary_work)), input_(std::move(input)) {
+WatcherState::WatcherState(platform::DesktopLayer& layer, PrimaryWorkRead primary_work, WatcherInput input,
+                           std::unique_ptr<platform::RootBackgroundWatch> background)
+    : layer_(layer),
+      primary_work_(std::move(primary_work)),
+      input_(std::move(input)),
+      background_(std::move(background)) {
   last_tank_ = input_.tank_rect;
   last_cat_ = input_.cat_box;
 }
@@ -60,6 +64,7 @@ WatcherOutput WatcherState::pass(const WatcherNow& now) {
   } else {
     const std::optional<ScreenRect> tank = watch_tank_rect(out);
     if (cat_poll_.take(now.monotonic, kCatPollPeriod)) poll_cat(now, tank, out);
+    if (background_ && background_->changed()) out.events.push_back({kMiniRectEvent, base::Json(nullptr)});
   }
   if (!sleeping_) follow_cursor(out);
   return out;

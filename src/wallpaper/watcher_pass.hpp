@@ -2,10 +2,14 @@
 // One round of the wallpaper watcher, without the thread: it reads the
 // desktop and the sync folder and answers the events to send to the tank
 // page and the window work to hand to the UI thread. The thread runs a
-// pass every 50 ms; tests drive passes with their own clock.
+// pass every 50 ms; tests drive passes with their own clock. While the
+// mini tank is attached, a new root background published by the desktop
+// sends "mini-wallpaper-rect" too: the page then asks for its backdrop
+// again.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +18,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "platform/desktop_layer.hpp"
+#include "platform/wallpaper_settings.hpp"
 #include "wallpaper/cat_peer.hpp"
 #include "wallpaper/wallpaper_watcher.hpp"
 
@@ -75,7 +80,10 @@ using PrimaryWorkRead = std::function<base::Result<ScreenRect>()>;
 
 class WatcherState {
  public:
-  WatcherState(platform::DesktopLayer& layer, PrimaryWorkRead primary_work, WatcherInput input);
+  // `background` watches the root background for the mini tank; null
+  // watches nothing.
+  WatcherState(platform::DesktopLayer& layer, PrimaryWorkRead primary_work, WatcherInput input,
+               std::unique_ptr<platform::RootBackgroundWatch> background = nullptr);
 
   WatcherOutput pass(const WatcherNow& now);
 
@@ -95,6 +103,7 @@ class WatcherState {
   platform::DesktopLayer& layer_;
   PrimaryWorkRead primary_work_;
   WatcherInput input_;
+  std::unique_ptr<platform::RootBackgroundWatch> background_;
 
   bool sleeping_ = false;
   Due sleep_test_;

@@ -9,16 +9,18 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { buildDir } from '../support/build.mjs';
 import { grab, meanColour, tankRect } from '../support/tank-screen.mjs';
 import { x11 } from '../support/x11.mjs';
 import { startOpenboxDisplay } from './openbox-display.mjs';
-import { eventually, sleep, startProgram, stopProgram, tankCommandPage, tankReady } from './program.mjs';
+import { eventually, program, sleep, startProgram, stopProgram, tankCommandPage, tankReady } from './program.mjs';
 
 const grabKey = join(buildDir, 'marevo_grab_key');
+const setRootBackground = join(buildDir, 'marevo_set_root_background');
+const shots = join(dirname(program), 'screenshots', 'desktop');
 const HOTKEY_TAKEN = 'Marevo: Alt+Shift+E 注册失败，请使用托盘或工作台退出: BadAccess (attempt to access private resource denied) (os error 10)';
 
 // The studio label holds the command page, so the attach's answer and the
@@ -88,6 +90,44 @@ function desktopBackground() {
   return {
     env: { GSETTINGS_BACKEND: 'keyfile', XDG_CONFIG_HOME: join(home, 'config') },
     remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+// GNOME's settings naming a picture that is not there, as on a desktop
+// that only has the schema installed.
+function noDesktopPicture() {
+  const home = mkdtempSync(join(tmpdir(), 'marevo-background-'));
+  mkdirSync(join(home, 'config', 'glib-2.0', 'settings'), { recursive: true });
+  writeFileSync(
+    join(home, 'config', 'glib-2.0', 'settings', 'keyfile'),
+    `[org/gnome/desktop/background]\npicture-uri='file://${join(home, 'missing.png')}'\npicture-options='zoom'\n`,
+  );
+  return {
+    env: { GSETTINGS_BACKEND: 'keyfile', XDG_CONFIG_HOME: join(home, 'config') },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+// The helper that publishes a root background pixmap as wallpaper setters
+// do; each command is answered once the server has it.
+function startRootBackground(env) {
+  const child = spawn(setRootBackground, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on('line', (line) => line === 'done' && waiting.shift()?.());
+  return {
+    send(command) {
+      return new Promise((done, fail) => {
+        waiting.push(done);
+        child.once('exit', (code) => fail(new Error(`marevo_set_root_background ended (${code})`)));
+        child.stdin.write(`${command}\n`);
+      });
+    },
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.stdin.end();
+      await new Promise((done) => child.once('exit', done));
+    },
   };
 }
 
@@ -321,6 +361,72 @@ describe('wallpaper mode under openbox', () => {
       } finally {
         cover.stop();
       }
+    });
+  });
+
+  // Another desktop than GNOME: no picture in its settings, the wallpaper
+  // published as the root's background pixmap.
+  describe('the mini tank over a published root background', () => {
+    const near = (seen, rgb) => seen.every((c, k) => Math.abs(c - rgb[k]) < 24);
+    let root;
+    let settings;
+    let run;
+
+    before(async () => {
+      settings = noDesktopPicture();
+      root = startRootBackground(display.env);
+      await root.send('3c8c28');
+      run = startProgram(['--shell=gtk', commandPage([['set_wallpaper_attachment', { attached: true }]])], {
+        DISPLAY: display.env.DISPLAY,
+        ...settings.env,
+      });
+    });
+
+    after(async () => {
+      await stopProgram(run);
+      await root?.stop();
+      settings?.remove();
+    });
+
+    test('the pixmap shows behind the glass and follows a new one; a freed one breaks nothing', async () => {
+      // Each backdrop the page lays out from the root background.
+      const fills = () => run.lines.filter((line) => /CONSOLE LOG marevo mini-backing 1 tile$/.test(line)).length;
+      const filled = (count, what) =>
+        eventually(() => {
+          alive(run);
+          return fills() >= count;
+        }, what);
+      await filled(1, 'the root background to be laid out');
+      x11('wmctrl', ['-r', 'Marevo · studio', '-e', '0,0,0,-1,-1'], display.env);
+      const beside = () => meanColour(grab(tankRect(display.env), display.env).image, [0.92, 0.4, 1, 0.6]);
+      const shows = async (rgb, what) => {
+        let seen = null;
+        await eventually(
+          () => {
+            alive(run);
+            seen = beside();
+            return near(seen, rgb);
+          },
+          what,
+          60000,
+        ).catch(() => {});
+        assert.ok(near(seen, rgb), `${what}: ${seen.map(Math.round)}`);
+      };
+      await shows([0x3c, 0x8c, 0x28], 'the published colour beside the glass');
+      mkdirSync(shots, { recursive: true });
+      writeFileSync(join(shots, 'wallpaper-root-background.png'), grab(tankRect(display.env), display.env).png);
+
+      // A setter that publishes another picture: the page asks again.
+      const fillsBefore = fills();
+      await root.send('2850b4');
+      await filled(fillsBefore + 1, 'the new root background to be laid out');
+      await shows([0x28, 0x50, 0xb4], 'the new colour beside the glass');
+      // A pixmap freed under its property cannot be read: the program goes
+      // on and lays out the next one.
+      const beforeFree = fills();
+      await root.send('free');
+      await root.send('b43c28');
+      await filled(beforeFree + 1, 'the root background after a freed pixmap');
     });
   });
 });

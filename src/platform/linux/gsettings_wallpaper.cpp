@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/x11_root_background.hpp"
+
 namespace platform::linux_x11 {
 namespace {
 
@@ -175,6 +177,10 @@ class GSettingsWallpaper final : public WallpaperSettings {
     if (rects.empty()) rects.push_back(display.whole());
     return rects;
   }
+
+  OsResult<std::string> root_background_png() override { return read_root_background_png(); }
+
+  std::unique_ptr<RootBackgroundWatch> watch_root_background() override { return make_root_background_watch(); }
 };
 
 }  // namespace

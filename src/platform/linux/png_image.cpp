@@ -55,4 +55,32 @@ base::Result<RgbaImage> decode_png(std::string_view bytes) {
   return image;
 }
 
+base::Result<std::string> encode_png(const RgbaImage& image) {
+  using Fail = base::Result<std::string>;
+  const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != row * static_cast<std::size_t>(image.height))
+    return Fail::failure("cannot encode PNG: no pixels of that size");
+  // The pixbuf only borrows the pixels for the save below.
+  std::unique_ptr<GdkPixbuf, GObjectDeleter> pixbuf(gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB,
+                                                                             TRUE, 8, image.width, image.height,
+                                                                             static_cast<int>(row), nullptr, nullptr));
+  if (!pixbuf) return Fail::failure("cannot encode PNG");
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  // A fast level: the picture goes straight to the page, once per change.
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", &error, "compression", "1", nullptr)) {
+    std::string message = "cannot encode PNG";
+    if (error) {
+      message += ": ";
+      message += error->message;
+      g_error_free(error);
+    }
+    return Fail::failure(message);
+  }
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
 }  // namespace platform

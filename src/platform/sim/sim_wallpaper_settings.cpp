@@ -8,6 +8,22 @@ namespace {
 // The registry reader takes at most this many characters of a value.
 constexpr std::size_t kDesktopValueChars = 32;
 
+class SimRootBackgroundWatch final : public RootBackgroundWatch {
+ public:
+  explicit SimRootBackgroundWatch(std::shared_ptr<std::atomic<int>> publications)
+      : publications_(std::move(publications)), seen_(publications_->load()) {}
+  bool changed() override {
+    const int now = publications_->load();
+    const bool answer = now != seen_;
+    seen_ = now;
+    return answer;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<int>> publications_;
+  int seen_;
+};
+
 }  // namespace
 
 SimWallpaperSettings::SimWallpaperSettings(SimWallpaperConfig config) : config_(std::move(config)) {}
@@ -41,6 +57,25 @@ OsResult<std::vector<ScreenRect>> SimWallpaperSettings::monitor_rects() {
   std::lock_guard<std::mutex> g(mutex_);
   if (auto failure = failures_.take("EnumDisplayMonitors")) return OsError{failure->code, failure->text};
   return config_.monitors;
+}
+
+OsResult<std::string> SimWallpaperSettings::root_background_png() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (auto failure = failures_.take("XGetImage")) return OsError{failure->code, failure->text};
+  if (!config_.root_background_png) return OsError{2, "no root background is published"};
+  return *config_.root_background_png;
+}
+
+std::unique_ptr<RootBackgroundWatch> SimWallpaperSettings::watch_root_background() {
+  return std::make_unique<SimRootBackgroundWatch>(publications_);
+}
+
+void SimWallpaperSettings::set_root_background(std::optional<std::string> png) {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    config_.root_background_png = std::move(png);
+  }
+  publications_->fetch_add(1);
 }
 
 void SimWallpaperSettings::set_desktop_value(const std::string& name, std::optional<std::string> value) {

@@ -244,4 +244,52 @@ TEST_F(WallpaperBackdrop, AnswersNothingOnceTheTankLeftTheWorkerW) {
   EXPECT_FALSE(capture());
 }
 
+// Where the desktop's settings name no picture that can be read, the
+// picture an X desktop published on the root is tiled over the whole screen
+// from its corner; where neither can be read, nothing (the plain backdrop).
+TEST_F(WallpaperBackdrop, WithoutAPictureInTheSettingsTheRootBackgroundIsTiled) {
+  const std::string root = headers::png(1920, 1080) + "root pixels";
+  const std::string root_url = "data:image/png;base64," + base::base64_encode(root);
+  const std::string settings_url = "data:image/png;base64," + base::base64_encode(kPng + "pixels");
+  wallpaper_settings->set_desktop_value("WallpaperStyle", "10");
+  wallpaper_settings->set_screens({0, 0, 3840, 1080}, {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}});
+  struct Row {
+    const char* what;
+    std::string file;
+    bool settings_fail;
+    std::optional<std::string> published;
+    bool root_fails;
+    std::optional<std::string> url;  // none: no backdrop
+  };
+  const std::string missing = (folder / "missing.png").string();
+  const std::vector<Row> rows = {
+      {"a picture in the settings wins", picture.string(), false, root, false, settings_url},
+      {"no settings, a published root", "", true, root, false, root_url},
+      {"no picture named, a published root", "", false, root, false, root_url},
+      {"a missing picture, a published root", missing, false, root, false, root_url},
+      {"no settings, nothing published", "", true, std::nullopt, false, std::nullopt},
+      {"no settings, the pixmap cannot be read", "", true, root, true, std::nullopt},
+      {"no settings, a root too large to decode", "", true, headers::png(20000, 20000), false, std::nullopt},
+      {"no settings, a root that is no PNG", "", true, "GIF89a" + std::string(64, '\0'), false, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    wallpaper_settings->set_wallpaper_file(row.file);
+    if (row.settings_fail) wallpaper_settings->fail("SystemParametersInfoW", 2, "not installed");
+    wallpaper_settings->set_root_background(row.published);
+    if (row.root_fails) wallpaper_settings->fail("XGetImage", 4, "BadPixmap (invalid Pixmap parameter)");
+    const std::optional<base::Json> backdrop = capture();
+    wallpaper_settings->fail("SystemParametersInfoW", 0, "", 0);
+    wallpaper_settings->fail("XGetImage", 0, "", 0);
+    ASSERT_EQ(backdrop.has_value(), row.url.has_value());
+    if (!backdrop) continue;
+    EXPECT_EQ((*backdrop)["dataUrl"], *row.url);
+    const bool from_root = *row.url == root_url;
+    EXPECT_EQ((*backdrop)["style"], from_root ? "tile" : "fill");
+    EXPECT_EQ((*backdrop)["surfaces"],
+              from_root ? base::Json::array({rect({0, 0, 3840, 1080})})
+                        : base::Json::array({rect({0, 0, 1920, 1080}), rect({1920, 0, 3840, 1080})}));
+  }
+}
+
 }  // namespace

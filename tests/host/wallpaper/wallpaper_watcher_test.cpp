@@ -13,6 +13,7 @@
 
 #include "platform/sim/sim_desktop_layer.hpp"
 #include "platform/sim/sim_monitors.hpp"
+#include "platform/sim/sim_wallpaper_settings.hpp"
 #include "platform/stop_flag.hpp"
 #include "platform/stoppable_thread.hpp"
 #include "support/files.hpp"
@@ -73,7 +74,8 @@ class Watcher : public ::testing::Test {
     return desk_->add_window(w);
   }
 
-  void start(bool mini, ScreenRect tank_rect, std::optional<ScreenRect> cat_box = std::nullopt) {
+  void start(bool mini, ScreenRect tank_rect, std::optional<ScreenRect> cat_box = std::nullopt,
+             std::unique_ptr<platform::RootBackgroundWatch> background = nullptr) {
     SimWindow tank;
     tank.class_name = "MarevoTank";
     tank.process = platform::sim::kOwnProcess;
@@ -93,7 +95,7 @@ class Watcher : public ::testing::Test {
       input.tank_rect = tank_rect;
     }
     state_.emplace(
-        *desk_, [this] { return wallpaper_geometry::primary_work_area(*monitors_); }, input);
+        *desk_, [this] { return wallpaper_geometry::primary_work_area(*monitors_); }, input, std::move(background));
   }
 
   // A pass `ms` after the start.
@@ -315,6 +317,21 @@ TEST_F(Watcher, CatFilesAreReadTenTimesASecond) {
     for (const auto& task : pass_at(t).tasks) placed += std::holds_alternative<wp::PlaceMiniTank>(task);
   }
   EXPECT_EQ(placed, 10);
+}
+
+// A desktop that publishes a new root background makes the page ask for
+// its backdrop again, once per change.
+TEST_F(Watcher, ANewRootBackgroundTellsThePageOnce) {
+  platform::sim::SimWallpaperSettings settings;
+  start(true, kDefaultCorner, std::nullopt, settings.watch_root_background());
+  desk_->set_cursor(platform::Point{0, 0});
+  EXPECT_TRUE(pass_at(0).events.empty());
+  settings.set_root_background("one");
+  EXPECT_EQ(names(pass_at(50)), std::vector<std::string>{wp::kMiniRectEvent});
+  EXPECT_TRUE(pass_at(100).events.empty());
+  settings.set_root_background(std::nullopt);
+  settings.set_root_background("two");
+  EXPECT_EQ(names(pass_at(150)), std::vector<std::string>{wp::kMiniRectEvent});
 }
 
 TEST_F(Watcher, ACatThatAppearsMovesTheTankIntoItsCorner) {
