@@ -37,12 +37,22 @@ using InkIdLookup = std::function<const std::string*(std::string_view name)>;
 // read.
 using MachineIdSource = std::function<base::Result<std::string>()>;
 
+// The public half of the signing key pair last derived, by the digest of
+// the seed it came from: deriving it costs more than the rest of a key's
+// use, and the seed, derived afresh from the key file every operation, says
+// whether it still holds. The seed itself is never kept.
+struct SigningPublicKey {
+  std::array<std::uint8_t, 32> seed_digest{};
+  std::array<std::uint8_t, 32> public_key{};
+};
+
 // What the vault lock guards. Every vault operation holds it for its whole
 // load-change-save cycle.
 struct VaultSession {
   // The revision last loaded by a state read or written by a save in this
   // process; none at start.
   std::optional<std::uint64_t> last_revision;
+  std::optional<SigningPublicKey> signing;
 };
 
 struct ClosedVault {

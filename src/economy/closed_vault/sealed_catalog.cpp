@@ -55,7 +55,9 @@ bool is_valid_identifier(std::string_view id) {
   return true;
 }
 
-base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
+namespace {
+
+base::Result<SpeciesCatalog> check_seal_of(const CatalogTexts& texts) {
   using Answer = base::Result<SpeciesCatalog>;
   if (base::sha256_hex(texts.digests) != catalog_seal_digest()) return Answer::failure(kWhitelist);
   auto digests = parse_string_map(texts.digests);
@@ -68,6 +70,25 @@ base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
     if (it == digests->end() || base::sha256_hex(text) != it->second) return Answer::failure(kWhitelist);
   }
   return SpeciesCatalog{std::move(digests.value()), std::move(metadata.value())};
+}
+
+bool is_embedded(const CatalogTexts& texts) {
+  const CatalogTexts embedded = embedded_catalog_texts();
+  return texts.digests.data() == embedded.digests.data() && texts.digests.size() == embedded.digests.size() &&
+         texts.metadata.data() == embedded.metadata.data() && texts.metadata.size() == embedded.metadata.size();
+}
+
+}  // namespace
+
+base::Result<SpeciesCatalog> check_catalog_seal(const CatalogTexts& texts) {
+  // The texts built into the program cannot change while it runs: their
+  // seal is checked by the first operation, and its answer serves every
+  // later one. Any other texts are checked each time.
+  if (is_embedded(texts)) {
+    static const base::Result<SpeciesCatalog> checked = check_seal_of(texts);
+    return checked;
+  }
+  return check_seal_of(texts);
 }
 
 base::Result<std::string> catalog_has_entry(const SpeciesCatalog& catalog, std::string_view kind, std::string_view id) {

@@ -157,7 +157,86 @@ base::Result<std::optional<std::string>> read_vault_bytes(const fs::path& path, 
   return read;
 }
 
+// The master key unsealed from the key file's bytes.
+base::Result<Key32> unseal_master_key(const ClosedVault& vault, std::string_view sealed, const Key32& identity) {
+  using Answer = base::Result<Key32>;
+  if (!vault.secret_folder) return Answer::failure(kTampered);
+  auto master = platform::protect_local_secret(vault.secret_folder.value(), sealed, identity,
+                                               platform::SecretDirection::unprotect);
+  // "Tampered", or the I/O error of a user key that cannot be read.
+  if (!master) return Answer::failure(master.error());
+  if (master->size() != sizeof(Key32)) return Answer::failure(kTampered);
+  Key32 key{};
+  std::memcpy(key.data(), master->data(), key.size());
+  sodium_memzero(master->data(), master->size());
+  return key;
+}
+
+std::optional<platform::FileIdentity> user_key_file(const ClosedVault& vault) {
+  if (!vault.secret_folder) return std::nullopt;
+  auto found = platform::file_identity(vault.secret_folder.value() / platform::kUserKeyFileName, false);
+  return found ? found.value() : std::nullopt;
+}
+
+// The device identity, asked of the machine once a cycle.
+base::Result<Key32> cycle_identity(const ClosedVault& vault, OperationKeys& keys) {
+  if (!keys.identity) {
+    auto identity = machine_device_id(vault);
+    if (!identity) return identity;
+    keys.identity = identity.value();
+  }
+  return *keys.identity;
+}
+
+// The master key, unsealed once a cycle: what the load unsealed serves the
+// save while the key file holds the same bytes and the user key is the
+// same file.
+base::Result<std::optional<Key32>> cycle_master_key(const ClosedVault& vault, const fs::path& folder,
+                                                    const Key32& identity, OperationKeys& keys) {
+  using Answer = base::Result<std::optional<Key32>>;
+  auto stored = read_vault_bytes(folder / kKeyFileName, kMaxKeyFileBytes);
+  if (!stored) return Answer::failure(stored.error());
+  if (!stored->has_value()) return std::optional<Key32>();
+  const std::string& sealed = **stored;
+  // Looked at before the user key is read: one replaced after this is
+  // another file at the next look.
+  const auto user_key = user_key_file(vault);
+  if (keys.master && sealed == keys.key_file && user_key == keys.user_key_file) return keys.master;
+  keys.master.reset();
+  auto master = unseal_master_key(vault, sealed, identity);
+  if (!master) return Answer::failure(master.error());
+  if (user_key) {
+    keys.master = master.value();
+    keys.key_file = sealed;
+    keys.user_key_file = *user_key;
+  }
+  return std::optional<Key32>(master.value());
+}
+
+// The signing key pair of `seed`: its public half is derived once per seed
+// and kept in the session; the secret half is the seed and that half, so
+// nothing secret outlives the cycle. Wipe the answer's secret key after use.
+base::Ed25519KeyPair signing_key_pair(VaultSession& session, const Key32& seed) {
+  const base::Bytes32 digest = base::sha256(seed);
+  if (!session.signing || !base::equal_constant_time(session.signing->seed_digest, digest)) {
+    base::Ed25519KeyPair derived = base::ed25519_from_seed(seed);
+    sodium_memzero(derived.secret_key.data(), derived.secret_key.size());
+    session.signing = SigningPublicKey{digest, derived.public_key};
+  }
+  base::Ed25519KeyPair pair;
+  pair.public_key = session.signing->public_key;
+  std::memcpy(pair.secret_key.data(), seed.data(), seed.size());
+  std::memcpy(pair.secret_key.data() + seed.size(), pair.public_key.data(), pair.public_key.size());
+  return pair;
+}
+
 }  // namespace
+
+OperationKeys::~OperationKeys() {
+  if (identity) sodium_memzero(identity->data(), identity->size());
+  if (master) sodium_memzero(master->data(), master->size());
+  sodium_memzero(key_file.data(), key_file.size());
+}
 
 base::Result<fs::path> vault_file_path(const ClosedVault& vault) {
   if (!vault.directory) return vault.directory;
@@ -180,20 +259,8 @@ base::Result<Key32> machine_device_id(const ClosedVault& vault) {
 
 base::Result<std::optional<Key32>> read_vault_master_key(const ClosedVault& vault, const fs::path& folder,
                                                          const Key32& identity) {
-  using Answer = base::Result<std::optional<Key32>>;
-  auto stored = read_vault_bytes(folder / kKeyFileName, kMaxKeyFileBytes);
-  if (!stored) return Answer::failure(stored.error());
-  if (!stored->has_value()) return std::optional<Key32>();
-  if (!vault.secret_folder) return Answer::failure(kTampered);
-  auto master = platform::protect_local_secret(vault.secret_folder.value(), **stored, identity,
-                                               platform::SecretDirection::unprotect);
-  // "Tampered", or the I/O error of a user key that cannot be read.
-  if (!master) return Answer::failure(master.error());
-  if (master->size() != sizeof(Key32)) return Answer::failure(kTampered);
-  Key32 key{};
-  std::memcpy(key.data(), master->data(), key.size());
-  sodium_memzero(master->data(), master->size());
-  return std::optional<Key32>(key);
+  OperationKeys keys;
+  return cycle_master_key(vault, folder, identity, keys);
 }
 
 Key32 derive_vault_subkey(const Key32& master, Subkey which, const Key32& identity) {
@@ -223,7 +290,7 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
 
 base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session, const fs::path& path,
                                                const SpeciesCatalog& catalog, const std::optional<Snapshot>& snapshot,
-                                               std::optional<LocalInventory> inventory) {
+                                               std::optional<LocalInventory> inventory, OperationKeys& keys) {
   using Answer = base::Result<VaultStateView>;
   // The revision this file carries: the raised inventory's, or the
   // snapshot's when only a snapshot is kept.
@@ -236,10 +303,10 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   auto view = build_vault_state_view(catalog, cache);
   if (!view) return view;
 
-  auto identity = machine_device_id(vault);
+  auto identity = cycle_identity(vault, keys);
   if (!identity) return Answer::failure(identity.error());
   const fs::path folder = path.parent_path();
-  auto stored_master = read_vault_master_key(vault, folder, identity.value());
+  auto stored_master = cycle_master_key(vault, folder, identity.value(), keys);
   if (!stored_master) return Answer::failure(stored_master.error());
   Key32 master{};
   if (stored_master->has_value()) {
@@ -263,7 +330,8 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   const std::string json = write_cache_json(cache);
   if (json.size() > kMaxVaultJsonBytes) return Answer::failure(kVaultTooLarge);
 
-  base::Ed25519KeyPair signer = base::ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
+  base::Ed25519KeyPair signer =
+      signing_key_pair(session, derive_vault_subkey(master, Subkey::signing, identity.value()));
   const base::Bytes64 signature = base::ed25519_sign(signer, base::as_bytes(json));
   sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
 
@@ -286,6 +354,13 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   return view;
 }
 
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session, const fs::path& path,
+                                               const SpeciesCatalog& catalog, const std::optional<Snapshot>& snapshot,
+                                               std::optional<LocalInventory> inventory) {
+  OperationKeys keys;
+  return save_closed_vault(vault, session, path, catalog, snapshot, std::move(inventory), keys);
+}
+
 void remove_stale_vault_temporaries(const ClosedVault& vault) {
   if (vault.directory) {
     const std::string_view targets[] = {kOfflineFileName, kKeyFileName};
@@ -297,8 +372,8 @@ void remove_stale_vault_temporaries(const ClosedVault& vault) {
   }
 }
 
-base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session, const fs::path& path,
-                                      const SpeciesCatalog& catalog) {
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, VaultSession& session, const fs::path& path,
+                                      const SpeciesCatalog& catalog, OperationKeys& keys) {
   using Answer = base::Result<Cache>;
   auto read = read_vault_bytes(path, kMaxVaultFileBytes);
   if (!read) return Answer::failure(read.error());
@@ -309,9 +384,9 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSessi
   }
   std::string& file = **read;
 
-  auto identity = machine_device_id(vault);
+  auto identity = cycle_identity(vault, keys);
   if (!identity) return Answer::failure(identity.error());
-  auto stored_master = read_vault_master_key(vault, path.parent_path(), identity.value());
+  auto stored_master = cycle_master_key(vault, path.parent_path(), identity.value(), keys);
   if (!stored_master) return Answer::failure(stored_master.error());
   if (!stored_master->has_value()) return tampered<Cache>();
   Key32 master = **stored_master;
@@ -328,7 +403,8 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSessi
   std::memcpy(nonce.data(), file.data() + 4, nonce.size());
   auto body = writable(file).subspan(kHeaderBytes, body_end - kHeaderBytes);
   apply_vault_keystream(body, derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
-  base::Ed25519KeyPair signer = base::ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity.value()));
+  base::Ed25519KeyPair signer =
+      signing_key_pair(session, derive_vault_subkey(master, Subkey::signing, identity.value()));
   sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
   sodium_memzero(master.data(), master.size());
   const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
@@ -345,6 +421,12 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSessi
       vault.account ? check_snapshot(vault, session, catalog, cache) : check_offline(session, cache);
   if (!mode) return Answer::failure(mode.error());
   return cache;
+}
+
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, VaultSession& session, const fs::path& path,
+                                      const SpeciesCatalog& catalog) {
+  OperationKeys keys;
+  return load_closed_vault(vault, session, path, catalog, keys);
 }
 
 }  // namespace closed_vault

@@ -13,10 +13,27 @@
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
 #include "economy/closed_vault/vault_records.hpp"
+#include "platform/files.hpp"
 
 namespace closed_vault {
 
 using Key32 = std::array<std::uint8_t, 32>;
+
+// The keys of one load-change-save cycle: what the load read from the
+// machine and the key file, the save of the same cycle uses again. The
+// user or the cat program may replace the key files at any time, so the
+// save reads the key file's few bytes again and uses the master key again
+// only while they are the bytes it was unsealed from and the user key is
+// the file it was unsealed with; else it reads both afresh. Wiped when it
+// goes.
+struct OperationKeys {
+  std::optional<Key32> identity;
+  std::optional<Key32> master;
+  // The sealed master key as read, and the user key file that unsealed it.
+  std::string key_file;
+  platform::FileIdentity user_key_file;
+  ~OperationKeys();
+};
 
 inline constexpr const char* kTampered = "Tampered";
 inline constexpr std::size_t kMaxVaultFileBytes = 524288;
@@ -43,7 +60,12 @@ void apply_vault_keystream(std::span<std::uint8_t> data, const Key32& stream_key
                            std::span<const std::uint8_t, 16> nonce);
 
 // Raises the inventory's revision, writes the file (and the key file first
-// when there is none) and answers the view of what was written.
+// when there is none) and answers the view of what was written. `keys` are
+// the cycle's, filled by its load.
+base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
+                                               const std::filesystem::path& path, const SpeciesCatalog& catalog,
+                                               const std::optional<Snapshot>& snapshot,
+                                               std::optional<LocalInventory> inventory, OperationKeys& keys);
 base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSession& session,
                                                const std::filesystem::path& path, const SpeciesCatalog& catalog,
                                                const std::optional<Snapshot>& snapshot,
@@ -52,7 +74,11 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
 // The verified, normalised contents (both members absent when there is no
 // file yet), or "Tampered" / the system's error text; a vault or key file
 // behind a link that leads nowhere is "vault_directory_unavailable".
-base::Result<Cache> load_closed_vault(const ClosedVault& vault, const VaultSession& session,
+// `keys` receives what the load read, for the save of the same cycle.
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, VaultSession& session,
+                                      const std::filesystem::path& path, const SpeciesCatalog& catalog,
+                                      OperationKeys& keys);
+base::Result<Cache> load_closed_vault(const ClosedVault& vault, VaultSession& session,
                                       const std::filesystem::path& path, const SpeciesCatalog& catalog);
 
 // Deletes the temporary files that saves killed mid-write left in the

@@ -14,7 +14,8 @@ base::Result<OpenedVault> open_closed_vault(ClosedVault& vault) {
   if (!catalog) return Answer::failure(catalog.error());
   auto path = vault_file_path(vault);
   if (!path) return Answer::failure(path.error());
-  auto cache = load_closed_vault(vault, *session, path.value(), catalog.value());
+  OperationKeys keys;
+  auto cache = load_closed_vault(vault, *session, path.value(), catalog.value(), keys);
   if (!cache) return Answer::failure(cache.error());
   LocalInventory inventory = default_local_inventory(cache.value());
   return OpenedVault{
@@ -24,12 +25,13 @@ base::Result<OpenedVault> open_closed_vault(ClosedVault& vault) {
       .path = std::move(path.value()),
       .cache = std::move(cache.value()),
       .inventory = std::move(inventory),
+      .keys = std::move(keys),
   };
 }
 
 base::Result<VaultStateView> save_opened_vault(OpenedVault& opened) {
   return save_closed_vault(opened.vault, *opened.session, opened.path, opened.catalog, opened.cache.snapshot,
-                           std::move(opened.inventory));
+                           std::move(opened.inventory), opened.keys);
 }
 
 }  // namespace closed_vault

@@ -10,6 +10,7 @@
 #include "base/result.hpp"
 #include "economy/closed_vault/closed_vault.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/vault_file.hpp"
 #include "economy/closed_vault/vault_records.hpp"
 
 namespace closed_vault {
@@ -23,6 +24,8 @@ struct OpenedVault {
   Cache cache;
   // The stored inventory, or the default one: what a change works on.
   LocalInventory inventory;
+  // What the load read of the keys, for the save.
+  OperationKeys keys;
 };
 
 // Under the lock: the seal's, the path's or the load's failure, in that order.
