@@ -2,8 +2,9 @@
 // programs in the browser shell, each with data folders of its own, share
 // one test cloud with state (HTTPS with the run's CA, reached through the
 // settings' loopback test origin). Each program's pages live in a browser
-// context of their own, as they would on two machines. Then a program
-// without a cloud, which never calls it.
+// context of their own, as they would on two machines. Signed in, the
+// board takes its ink from the cloud's vault. Then a program without a cloud,
+// which never calls it.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,6 +12,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { OTP_CODE, startAccountCloud } from '../support/account-cloud.mjs';
 import { PAGE_TIMEOUT_MS, launchBrowser, startHost } from '../support/harness.mjs';
+import { drawScribble } from '../support/scribble.mjs';
 import { RENDERER_WRAPPER } from '../support/tank-probe.mjs';
 
 const FISH_KEY = 'marevo.m22.draw-fish.v1';
@@ -75,6 +77,16 @@ async function verifyEmail(studio, mode) {
 // The studio's cloud dialog, opened from the capsule.
 async function openCloudDialog(studio) {
   if (!(await studio.evaluate(() => document.getElementById('cloud-dialog').open))) await studio.click('#cloud-account');
+}
+
+const noticeIs = (studio, want) => studio.waitForFunction((line) => document.getElementById('draw-info')?.textContent === line, want);
+
+// Draws a scribble in the ink `inkId` and saves it as `name`.
+async function drawInInk(studio, inkId, name) {
+  await studio.click(`#draw-fx .draw-ink[data-ink="${inkId}"]`);
+  await studio.fill('#draw-name', name);
+  await drawScribble(studio);
+  await studio.click('#draw-save');
 }
 
 // The studio's cloud dialog stays open after the panel's own dialog closes.
@@ -171,6 +183,35 @@ describe('two programs on one cloud account', () => {
     });
     assert.equal((await localFish(two.studio))[0].name, 'Koi Blue');
     await closeCloudDialog(two.studio);
+  });
+
+  test('signed in, the starter pack and the ink of a saved fish come from the cloud’s vault', async () => {
+    const { studio } = one;
+    await closeCloudDialog(studio);
+    await studio.click('#tab-draw');
+    const vault = () => cloud.inkOf(EMAIL);
+    assert.equal(vault().starter_step, 0);
+    await studio.waitForFunction(() => document.getElementById('draw-roll')?.textContent === 'Open starter pack 1/2');
+    await studio.click('#draw-roll');
+    await studio.waitForFunction(() => document.getElementById('draw-reward')?.open);
+    assert.equal(vault().starter_step, 1);
+    const [inkId] = vault().unlocked_inks;
+    assert.equal(vault().brush_ink[inkId], 80000);
+    await studio.click('#draw-reward-close');
+    await studio.waitForFunction(() => document.getElementById('draw-roll')?.textContent === 'Open starter pack 2/2');
+
+    await drawInInk(studio, inkId, 'Reef Ink');
+    await noticeIs(studio, '“Reef Ink” is now swimming in the tank.');
+    const record = (await localFish(studio)).find((fish) => fish.name === 'Reef Ink');
+    assert.ok(record, 'the fish is stored');
+    const spends = cloud.requests.filter((r) => r.method === 'POST' && r.target === '/v2/brush/spend');
+    assert.equal(spends.length, 1);
+    const { workId, spent } = JSON.parse(Buffer.from(spends[0].bodyBase64, 'base64').toString('utf8'));
+    assert.equal(workId, record.id);
+    assert.ok(spent[inkId] > 0, JSON.stringify(spent));
+    assert.equal(vault().brush_ink[inkId], 80000 - spent[inkId]);
+    assert.equal(vault().ink_consumed[inkId], spent[inkId]);
+    await openCloudDialog(studio);
   });
 
   test('signing out shows the chip as not connected', async () => {

@@ -9,15 +9,16 @@
 // Signed requests are checked as the service would (bearer token, HMAC of
 // method, path, time stamp, nonce and body hash with the session secret);
 // one that fails gets 401. A rule set with cloud.route(key, answer) still
-// wins over the state, so a test can make one reply fail.
+// wins over the state, so a test can make one reply fail. Each account
+// also keeps an ink vault (account-cloud-ink.mjs) whose state rides in
+// the snapshot, answered on the brush and daily routes.
 import { createHash, createHmac, generateKeyPairSync, randomBytes, sign } from 'node:crypto';
+import { createInkVault } from './account-cloud-ink.mjs';
+import { worksRoute } from './account-cloud-works.mjs';
 import { startFakeCloud } from './fake-cloud.mjs';
 import { makeTestCa } from './test-ca.mjs';
 
 export const OTP_CODE = '123456';
-const MAX_PNG = 2 * 1024 * 1024;
-const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-const WORK_ID = /^(draw|plant)-[A-Za-z0-9_-]{1,72}$/;
 
 // Members sorted by key, no white space: the text the host checks the
 // signature over (the payloads here hold only texts and whole numbers).
@@ -43,6 +44,36 @@ function readJson(body) {
   }
 }
 
+// One row a device: its latest session on the account.
+function deviceRows(sessions, accountId) {
+  const latest = new Map();
+  for (const s of sessions.values()) if (s.accountId === accountId) latest.set(s.deviceId, s);
+  return [...latest.values()].map((s) => ({
+    deviceName: s.deviceName,
+    appVersion: s.appVersion,
+    lastSeenAt: Math.floor(s.at / 1000),
+    revoked: s.revoked,
+  }));
+}
+
+// Resolves once `check()` holds, looked at whenever the waiters are woken.
+function waitOn(waiters, check, what, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      waiters.delete(look);
+      reject(new Error(`the cloud never saw ${what}`));
+    }, timeoutMs);
+    function look() {
+      if (!check()) return;
+      clearTimeout(timer);
+      waiters.delete(look);
+      resolve();
+    }
+    waiters.add(look);
+    look();
+  });
+}
+
 export async function startAccountCloud(folder) {
   const tls = makeTestCa(folder, 'account-cloud');
   const { publicKey, privateKey } = generateKeyPairSync('ed25519');
@@ -52,12 +83,13 @@ export async function startAccountCloud(folder) {
   const sessions = new Map(); // token -> {accountId, secret, deviceId, deviceName, appVersion, at, revoked}
   const byEmail = new Map(); // e-mail -> account id
   const codesSent = [];
+  const ink = createInkVault();
   let clock = 0;
   // Strictly increasing times, so two changes in one millisecond still order.
   const now = () => (clock = Math.max(clock + 1, Date.now()));
 
   const signed = (account) => {
-    const payload = { v: 2, accountId: account.id, revision: account.revision, status: account.status };
+    const payload = { v: 2, accountId: account.id, revision: account.revision, status: account.status, state: ink.stateOf(account) };
     return { payload, signature: sign(null, Buffer.from(canonicalJson(payload)), privateKey).toString('base64') };
   };
   const newAccount = () => {
@@ -93,71 +125,6 @@ export async function startAccountCloud(folder) {
     if (createHmac('sha256', session.secret).update(text).digest('hex') !== header(request, 'X-MR-Signature')) return { refused: error(401, 'unauthorized') };
     session.at = Date.now();
     return { session, account: accounts.get(session.accountId) };
-  };
-
-  const listed = (work) =>
-    work.deleted
-      ? { workId: work.id, kind: work.kind, deleted: true, updatedAt: work.updatedAt, version: work.version, etag: work.etag }
-      : {
-          workId: work.id,
-          kind: work.kind,
-          name: work.name,
-          sha256: work.sha256,
-          meta: work.meta,
-          updatedAt: work.updatedAt,
-          deleted: false,
-          version: work.version,
-          etag: work.etag,
-        };
-  const bump = (work) => {
-    work.version += 1;
-    work.updatedAt = now();
-    work.etag = `"w${work.version}-${randomBytes(4).toString('hex')}"`;
-  };
-
-  const putWork = (request, body, account, id) => {
-    const kind = header(request, 'X-MR-Work-Kind');
-    let name;
-    let meta;
-    try {
-      name = decodeURIComponent(header(request, 'X-MR-Work-Name') ?? '');
-      meta = JSON.parse(decodeURIComponent(header(request, 'X-MR-Work-Meta') ?? ''));
-    } catch {
-      return error(400, 'invalid_work_headers');
-    }
-    if (
-      (kind === 'fish') !== id.startsWith('draw-') ||
-      !['fish', 'plant'].includes(kind) ||
-      !name.trim() ||
-      !meta ||
-      typeof meta !== 'object' ||
-      Array.isArray(meta)
-    ) {
-      return error(400, 'invalid_work_headers');
-    }
-    if (body.length > MAX_PNG || !body.subarray(0, 8).equals(PNG_SIGNATURE)) return error(400, 'invalid_work_image');
-    const current = account.works.get(id);
-    const ifMatch = header(request, 'If-Match');
-    if (ifMatch === undefined) return error(428, 'precondition_required');
-    const live = current && !current.deleted;
-    const agrees = live ? ifMatch === current.etag : ifMatch === '"none"' || ifMatch === current?.etag;
-    if (!agrees) return error(412, 'etag_mismatch');
-    const work = current ?? { id, version: 0 };
-    Object.assign(work, { kind, name, meta, sha256: createHash('sha256').update(body).digest('hex'), png: Buffer.from(body), deleted: false });
-    bump(work);
-    account.works.set(id, work);
-    return { json: { work: listed(work) } };
-  };
-
-  const deleteWork = (request, account, id) => {
-    const current = account.works.get(id);
-    if (!current || current.deleted) return error(404, 'not_found');
-    const ifMatch = header(request, 'If-Match');
-    if (ifMatch !== undefined && ifMatch !== current.etag) return error(412, 'etag_mismatch');
-    current.deleted = true;
-    delete current.png;
-    bump(current);
-    return { json: { ok: true } };
   };
 
   const handle = (request, body) => {
@@ -204,29 +171,10 @@ export async function startAccountCloud(folder) {
       session.revoked = true;
       return { json: { ok: true } };
     }
-    if (key === 'GET /v2/auth/devices') {
-      // One row a device: its latest session on this account.
-      const latest = new Map();
-      for (const s of sessions.values()) if (s.accountId === account.id) latest.set(s.deviceId, s);
-      const devices = [...latest.values()].map((s) => ({
-        deviceName: s.deviceName,
-        appVersion: s.appVersion,
-        lastSeenAt: Math.floor(s.at / 1000),
-        revoked: s.revoked,
-      }));
-      return { json: { devices } };
-    }
-    if (key === 'GET /v2/works?includeDeleted=1') return { json: { works: [...account.works.values()].map(listed) } };
-    const work = /^\/v2\/works\/([^/?]+)(\/blob)?$/.exec(request.target);
-    if (!work || !WORK_ID.test(work[1])) return undefined;
-    const [, id, blob] = work;
-    if (blob && request.method === 'GET') {
-      const found = account.works.get(id);
-      return found && !found.deleted ? { headers: { 'Content-Type': 'image/png' }, raw: found.png } : error(404, 'not_found');
-    }
-    if (!blob && request.method === 'PUT') return putWork(request, body, account, id);
-    if (!blob && request.method === 'DELETE') return deleteWork(request, account, id);
-    return undefined;
+    const inkAnswer = ink.handle(key, body, account, { signedSnapshot: signed, bump: (changed) => (changed.revision += 1) });
+    if (inkAnswer) return inkAnswer;
+    if (key === 'GET /v2/auth/devices') return { json: { devices: deviceRows(sessions, account.id) } };
+    return worksRoute(request, body, account, now);
   };
 
   // Every answered request wakes the waiters, which look at the state again.
@@ -247,27 +195,17 @@ export async function startAccountCloud(folder) {
     route: cloud.route,
     codesSent,
     accounts,
+    // The ink vault state of the account an e-mail address belongs to.
+    inkOf(email) {
+      const account = accounts.get(byEmail.get(email));
+      return account ? ink.stateOf(account) : null;
+    },
     // The works of the account an e-mail address belongs to, by id.
     worksOf(email) {
       return accounts.get(byEmail.get(email))?.works ?? new Map();
     },
     // Resolves once `check()` holds, looked at after every request.
-    waitFor(check, what, timeoutMs = 120000) {
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => {
-          waiters.delete(look);
-          reject(new Error(`the cloud never saw ${what}`));
-        }, timeoutMs);
-        function look() {
-          if (!check()) return;
-          clearTimeout(timer);
-          waiters.delete(look);
-          resolve();
-        }
-        waiters.add(look);
-        look();
-      });
-    },
+    waitFor: (check, what, timeoutMs = 120000) => waitOn(waiters, check, what, timeoutMs),
     close: () => cloud.close(),
   };
 }

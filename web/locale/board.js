@@ -176,4 +176,6 @@ export const boardRows = deepFreeze([
   ['plantLoaded', ['Plant loaded. Edit away!', '已载入这株水草，可以继续修改了。', '已載入這株水草，可以繼續修改了。', '水草を読み込みました。自由に手直ししてください。', '수초를 불러왔어요. 마음껏 고쳐 보세요!', 'Planta cargada. ¡A editar!']],
   ['fishLoadFailed', ['Couldn’t load this fish.', '无法载入这条鱼。', '無法載入這條魚。', 'この魚を読み込めませんでした。', '이 물고기를 불러오지 못했어요.', 'No se pudo cargar este pez.']],
   ['plantLoadFailed', ['Couldn’t load this plant.', '无法载入这株水草。', '無法載入這株水草。', 'この水草を読み込めませんでした。', '이 수초를 불러오지 못했어요.', 'No se pudo cargar esta planta.']],
+  // A save that waits for the ink service.
+  ['inkSaveKept', ['The ink service can’t be reached, so the drawing isn’t saved yet. It stays on the board: save it again in a moment.', '暂时连不上墨水服务，画作还没有保存。它会留在画板上，请稍后再保存一次。', '暫時連不上墨水服務，畫作還沒有儲存。它會留在畫板上，請稍後再儲存一次。', 'インクサービスに接続できないため、まだ保存されていません。絵は画板に残っているので、少ししてからもう一度保存してください。', '잉크 서비스에 연결할 수 없어서 아직 저장하지 못했어요. 그림은 보드에 그대로 있으니 잠시 후 다시 저장해 주세요.', 'No se puede conectar con el servicio de tinta, así que el dibujo aún no se ha guardado. Sigue en el tablero: vuelve a guardarlo en un momento.']],
 ]);

@@ -4,7 +4,7 @@
 // to the cloud while a cloud session is signed in, else to the host's
 // vault commands.
 import { CLOUD_PATHS } from '../../cloud-auth/paths.js';
-import { codeOf } from '../../lib/failure.js';
+import { codeOf, failureOf, isOfflineCode } from '../../lib/failure.js';
 import { isRecord } from '../../lib/record.js';
 
 // The text key of the failure when the ink service gives no usable state.
@@ -14,6 +14,16 @@ const CLOUD_ROUTES = Object.freeze({ open: CLOUD_PATHS.brushOpen, spend: CLOUD_P
 const ALREADY_CLAIMED = 'daily_already_claimed';
 
 export const inkBridgeError = () => new Error(INK_BRIDGE);
+
+// Failures that say the cloud's ink service could not be asked or did not
+// answer, rather than that it refused: no network, a transport failure, a
+// route it does not serve, or a fault of its own.
+const UNREACHABLE_CODES = new Set(['cloud_transport_failed', 'cloud_request_failed', 'invalid_cloud_response', 'not_found']);
+
+export function inkServiceUnreachable(error) {
+  const { code = '', status } = failureOf(error);
+  return code === INK_BRIDGE || isOfflineCode(code) || UNREACHABLE_CODES.has(code) || status === 404 || status >= 500;
+}
 
 // A view that knows about inks carries the starter step.
 export const supportsInks = (view) => isRecord(view) && view.starter_step !== undefined && view.starter_step !== null;
@@ -70,7 +80,17 @@ export function createVaultQueue(deps) {
     return typeof request === 'function' ? request : null;
   };
 
+  // An ink service that cannot be reached is the ink bridge failure, so
+  // the board says so in the user's words and never with the code.
   async function withCloud(request, action) {
+    try {
+      return await cloudExchange(request, action);
+    } catch (error) {
+      throw inkServiceUnreachable(error) ? inkBridgeError() : error;
+    }
+  }
+
+  async function cloudExchange(request, action) {
     let reply;
     try {
       reply = action

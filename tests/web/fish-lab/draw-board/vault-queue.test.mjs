@@ -249,6 +249,34 @@ describe('with a cloud session', () => {
     await assert.rejects(port.sync(), /^Error: inkBridge$/);
   });
 
+  const away = [
+    ['no network', { code: 'cloud_offline' }],
+    ['a route the service does not serve', { code: 'not_found', status: 404 }],
+    ['a fault of the service', { code: 'cloud_http_error', status: 502 }],
+    ['a transport failure', 'cloud_transport_failed'],
+  ];
+  for (const [name, failure] of away) {
+    test(`${name} is the ink bridge failure, for a refresh and an action alike`, async () => {
+      const cloud = fakeCloud({ answers: {}, fail: { '/v2/state': failure, '/v2/brush/open': failure } });
+      const port = createVaultPort(
+        portContext(null, () => cloud.request),
+        memoryStorage(),
+      );
+      await assert.rejects(port.sync(), /^Error: inkBridge$/);
+      await assert.rejects(port.open(true), /^Error: inkBridge$/);
+    });
+  }
+
+  test('a refusal of the service passes on as it is', async () => {
+    const refused = Object.freeze({ code: 'not_enough_ink', status: 409 });
+    const cloud = fakeCloud({ answers: {}, fail: { '/v2/brush/spend': refused } });
+    const port = createVaultPort(
+      portContext(null, () => cloud.request),
+      memoryStorage(),
+    );
+    await assert.rejects(port.spend({ t1_pearl_aqua: 5 }, 'draw-a'), (error) => error === refused);
+  });
+
   test('the session is read for every call: signing out sends the next call to the host', async () => {
     let session = fakeCloud({ answers: { '/v2/state': state(1) } }).request;
     const host = fakeHost({ vault_get_state: hostView() });

@@ -1,7 +1,8 @@
 // Saving the drawing as a fish or a plant, paying for its ink.
 import { hasTrialInk } from '../budget.js';
 import { exportArt } from '../work-art.js';
-import { clampSpent, eyeFractions, newWorkId, overBudget } from '../work-export.js';
+import { inkServiceUnreachable } from '../vault-queue.js';
+import { clampSpent, eyeFractions, hasInk, newWorkId, overBudget } from '../work-export.js';
 import { savedNotice } from './saved-notice.js';
 
 // The record a save stores, from the exported art.
@@ -46,8 +47,17 @@ export function createWorkSaving(ctx, win, stores, topics, records, importer) {
     ctx.setBusy(true);
     let written = false;
     try {
-      if (port.withHost) await port.sync();
+      // The vault is read again for the ink a save pays; a drawing in the
+      // free palette pays nothing and is saved even when the vault cannot
+      // be read.
+      const unread = port.withHost
+        ? await port.sync().then(
+            () => null,
+            (error) => error,
+          )
+        : null;
       const visible = ctx.remeasure().exported;
+      if (unread && hasInk(visible.spent)) throw unread;
       const short = budgetRefusal(ctx, visible);
       if (short) return refuse(short);
       const art = exportArt(ctx, visible);
@@ -70,7 +80,10 @@ export function createWorkSaving(ctx, win, stores, topics, records, importer) {
       topics.changed(mode, saved.id);
       return saved;
     } catch (error) {
-      topics.showError(error);
+      // The drawing stays on the board (nothing resets it here), so the
+      // user can save it again once the ink service is back.
+      if (inkServiceUnreachable(error)) ctx.notice('inkSaveKept');
+      else topics.showError(error);
       // A refused debit rewrote the record: the tank reads it again.
       if (written) {
         topics.changed(mode, ctx.editing);
