@@ -28,6 +28,7 @@ import {
   variantNoteRows,
 } from '../../web/locale/catalog.js';
 import { CLOUD_LOCALE, cloudText } from '../../web/locale-cloud.js';
+import { raidMessageRows } from '../../web/locale/raid.js';
 
 const WEB_DIR = new URL('../../web/', import.meta.url);
 
@@ -195,8 +196,11 @@ describe('page tables', () => {
     // Characters that exist in only one of the two scripts; a copied column shows up here.
     const simplifiedOnly = /[这鱼设画图开关页击动时种为们后发载还过进选择纸灯层厅显录账号网络钮览备务单换转现实样让说读写边颜态点缩闭启级]/;
     const traditionalOnly = /[這魚設畫圖開關頁擊動時種為們後發載還過進選擇紙燈層廳顯錄帳號網絡鈕覽備務單換轉現實樣讓說讀寫邊顏態點縮閉啟級]/;
+    // The raid's messages read the same Chinese text on every Chinese page.
+    const raidMessages = new Set(raidMessageRows.map(([key]) => key));
     for (const [name, key, row] of allRows()) {
       assert.doesNotMatch(row[1], traditionalOnly, `${name} ${key} zh-CN: ${row[1]}`);
+      if (raidMessages.has(key)) continue;
       assert.doesNotMatch(row[2], simplifiedOnly, `${name} ${key} zh-TW: ${row[2]}`);
     }
   });

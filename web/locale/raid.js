@@ -4,17 +4,20 @@
 // in braces are filled by the callers.
 import { deepFreeze } from '../lib/freeze.js';
 
+// The raid's messages are written in two languages, as both raid programs
+// show them: every Chinese page reads the Chinese text, every other page the
+// English one.
 export const raidMessageRows = deepFreeze([
-  ['raidDispatched', ['Your cat sneaked over to {name}\'s tank (15 min)', '你的小猫已出发去 {name} 的鱼缸蹲点（15 分钟）', '你的小貓已出發去 {name} 的魚缸蹲點（15 分鐘）', '{name} の水槽にネコが忍び込みました（15 分）', '고양이가 {name}의 어항으로 몰래 갔어요 (15분)', 'Tu gato se coló en la pecera de {name} (15 min)']],
-  ['raidCaughtAttacker', ['Raid failed! {name} picked up your cat and shooed it away!', '偷鱼失败！你的小猫被 {name} 当场拎起来赶跑了！', '偷魚失敗！你的小貓被 {name} 當場拎起來趕跑了！', '失敗！{name} にネコをつまみ出されました！', '서리 실패! {name}님이 고양이를 들어 올려 쫓아냈어요!', '¡Incursión fallida! ¡{name} levantó a tu gato y lo echó!']],
-  ['raidOfflineAttacker', ['Raid failed: {name} closed their tank or went offline.', '偷鱼失败：{name} 关闭了鱼缸或下线，小猫空手而归。', '偷魚失敗：{name} 關閉了魚缸或下線，小貓空手而歸。', '失敗：{name} が水槽を閉じたかオフラインになりました。', '서리 실패: {name}님이 어항을 닫았거나 접속을 끊었어요.', 'Incursión fallida: {name} cerró su pecera o se desconectó.']],
-  ['raidSucceededAttacker', ['Raid succeeded! Your cat brought back "{fish}" from {name} (Day-1 highlight)', '偷鱼成功！小猫从 {name} 家顺回了「{fish}」（首日高亮展示）', '偷魚成功！小貓從 {name} 家順回了「{fish}」（首日高亮展示）', '成功！ネコが {name} から「{fish}」を持ち帰りました（初日ハイライト）', '서리 성공! 고양이가 {name}님에게서 "{fish}"를 데려왔어요 (첫날 하이라이트)', '¡Incursión con éxito! Tu gato trajo «{fish}» de {name} (destacado del primer día)']],
-  ['raidCaughtDefender', ['Caught red-handed! You shooed {name}\'s cat off your tank!', '成功抓包！你把 {name} 的偷鱼猫拎走了！', '成功抓包！你把 {name} 的偷魚貓拎走了！', '現行犯！{name} のネコを水槽からつまみ出しました！', '현행범 체포! {name}님의 고양이를 어항에서 쫓아냈어요!', '¡Pillado con las manos en la masa! ¡Echaste al gato de {name} de tu pecera!']],
-  ['raidStolenDefender', ['Your "{fish}" was stolen by {name}\'s cat! Ask them to return it!', '你的「{fish}」被 {name} 的猫偷走了！快去现实里找他赎鱼吧', '你的「{fish}」被 {name} 的貓偷走了！快去現實裡找他贖魚吧', '「{fish}」が {name} のネコに盗まれました！返してもらいましょう！', '"{fish}"를 {name}님의 고양이가 데려갔어요! 돌려 달라고 하세요!', '¡El gato de {name} se llevó tu «{fish}»! ¡Pídele que te lo devuelva!']],
-  ['raidReturnedDefender', ['{name} returned your "{fish}"!', '{name} 把你的「{fish}」归还回来啦！', '{name} 把你的「{fish}」歸還回來啦！', '{name} が「{fish}」を返してくれました！', '{name}님이 "{fish}"를 돌려줬어요!', '¡{name} te devolvió «{fish}»!']],
-  ['raidReturnBtn', ['Return to Friend', '归还给好友', '歸還給好友', '友だちに返す', '친구에게 돌려주기', 'Devolver al amigo']],
-  ['raidStolenBadge', ['Stolen from {name}', '偷自 {name}', '偷自 {name}', '{name} から盗んだ魚', '{name}님에게서 데려옴', 'Robado a {name}']],
-  ['raidIntruderHint', ['{name}\'s cat is eyeing your fish! Drag it off!', '{name} 的猫正在偷窥鱼缸！按住拖走它', '{name} 的貓正在偷窺魚缸！按住拖走它', '{name} のネコが魚を狙っています！ドラッグで追い払おう', '{name}님의 고양이가 물고기를 노려요! 끌어서 쫓아내세요', '¡El gato de {name} mira tus peces! ¡Arrástralo fuera!']],
+  ['raidDispatched', ['Your cat sneaked over to {name}\'s tank (15 min)', '你的小猫已出发去 {name} 的鱼缸蹲点（15 分钟）', '你的小猫已出发去 {name} 的鱼缸蹲点（15 分钟）', 'Your cat sneaked over to {name}\'s tank (15 min)', 'Your cat sneaked over to {name}\'s tank (15 min)', 'Your cat sneaked over to {name}\'s tank (15 min)']],
+  ['raidCaughtAttacker', ['Raid failed! {name} picked up your cat and shooed it away!', '偷鱼失败！你的小猫被 {name} 当场拎起来赶跑了！', '偷鱼失败！你的小猫被 {name} 当场拎起来赶跑了！', 'Raid failed! {name} picked up your cat and shooed it away!', 'Raid failed! {name} picked up your cat and shooed it away!', 'Raid failed! {name} picked up your cat and shooed it away!']],
+  ['raidOfflineAttacker', ['Raid failed: {name} closed their tank or went offline.', '偷鱼失败：{name} 关闭了鱼缸或下线，小猫空手而归。', '偷鱼失败：{name} 关闭了鱼缸或下线，小猫空手而归。', 'Raid failed: {name} closed their tank or went offline.', 'Raid failed: {name} closed their tank or went offline.', 'Raid failed: {name} closed their tank or went offline.']],
+  ['raidSucceededAttacker', ['Raid succeeded! Your cat brought back "{fish}" from {name} (Day-1 highlight)', '偷鱼成功！小猫从 {name} 家顺回了「{fish}」（首日高亮展示）', '偷鱼成功！小猫从 {name} 家顺回了「{fish}」（首日高亮展示）', 'Raid succeeded! Your cat brought back "{fish}" from {name} (Day-1 highlight)', 'Raid succeeded! Your cat brought back "{fish}" from {name} (Day-1 highlight)', 'Raid succeeded! Your cat brought back "{fish}" from {name} (Day-1 highlight)']],
+  ['raidCaughtDefender', ['Caught red-handed! You shooed {name}\'s cat off your tank!', '成功抓包！你把 {name} 的偷鱼猫拎走了！', '成功抓包！你把 {name} 的偷鱼猫拎走了！', 'Caught red-handed! You shooed {name}\'s cat off your tank!', 'Caught red-handed! You shooed {name}\'s cat off your tank!', 'Caught red-handed! You shooed {name}\'s cat off your tank!']],
+  ['raidStolenDefender', ['Your "{fish}" was stolen by {name}\'s cat! Ask them to return it!', '你的「{fish}」被 {name} 的猫偷走了！快去现实里找他赎鱼吧', '你的「{fish}」被 {name} 的猫偷走了！快去现实里找他赎鱼吧', 'Your "{fish}" was stolen by {name}\'s cat! Ask them to return it!', 'Your "{fish}" was stolen by {name}\'s cat! Ask them to return it!', 'Your "{fish}" was stolen by {name}\'s cat! Ask them to return it!']],
+  ['raidReturnedDefender', ['{name} returned your "{fish}"!', '{name} 把你的「{fish}」归还回来啦！', '{name} 把你的「{fish}」归还回来啦！', '{name} returned your "{fish}"!', '{name} returned your "{fish}"!', '{name} returned your "{fish}"!']],
+  ['raidReturnBtn', ['Return to Friend', '归还给好友', '归还给好友', 'Return to Friend', 'Return to Friend', 'Return to Friend']],
+  ['raidStolenBadge', ['Stolen from {name}', '偷自 {name}', '偷自 {name}', 'Stolen from {name}', 'Stolen from {name}', 'Stolen from {name}']],
+  ['raidIntruderHint', ['{name}\'s cat is eyeing your fish! Drag it off!', '{name} 的猫正在偷窥鱼缸！按住拖走它', '{name} 的猫正在偷窥鱼缸！按住拖走它', '{name}\'s cat is eyeing your fish! Drag it off!', '{name}\'s cat is eyeing your fish! Drag it off!', '{name}\'s cat is eyeing your fish! Drag it off!']],
 ]);
 
 export const raidTabRows = deepFreeze([

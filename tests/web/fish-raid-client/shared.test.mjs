@@ -110,15 +110,16 @@ test('the service base: given, then raidApi, then stored, then the setting; bad 
   }
 });
 
-test('raidCopy speaks the page language (a bare "zh" is Simplified, anything unknown English); texts take their values as they are', () => {
+test('raidCopy speaks Chinese to every Chinese page and English to every other; texts take their values as they are', () => {
   const cases = [
     // language, the caught-defender message for "Ann"
     ['zh', '成功抓包！你把 Ann 的偷鱼猫拎走了！'],
     ['zh-CN', '成功抓包！你把 Ann 的偷鱼猫拎走了！'],
-    ['zh-TW', '成功抓包！你把 Ann 的偷魚貓拎走了！'],
+    ['zh-TW', '成功抓包！你把 Ann 的偷鱼猫拎走了！'],
     ['en', "Caught red-handed! You shooed Ann's cat off your tank!"],
-    ['ko', 'Ann님의 고양이를 어항에서 쫓아냈어요!'],
-    ['es', '¡Echaste al gato de Ann de tu pecera!'],
+    ['ja', "Caught red-handed! You shooed Ann's cat off your tank!"],
+    ['ko', "Caught red-handed! You shooed Ann's cat off your tank!"],
+    ['es', "Caught red-handed! You shooed Ann's cat off your tank!"],
     ['', "Caught red-handed! You shooed Ann's cat off your tank!"],
     [undefined, "Caught red-handed! You shooed Ann's cat off your tank!"],
     [42, "Caught red-handed! You shooed Ann's cat off your tank!"],

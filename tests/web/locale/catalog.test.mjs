@@ -12,6 +12,7 @@ import {
 } from '../../../web/locale/catalog.js';
 import { INK_CATALOG } from '../../../web/fish-lab/ink-catalog.js';
 import { rows } from '../../../web/locale.js';
+import { raidMessageRows } from '../../../web/locale/raid.js';
 
 const EN = 0;
 const ZH_CN = 1;
@@ -203,9 +204,22 @@ describe('catalog tables', () => {
   });
 });
 
+// Rows written in two languages: every Chinese page reads the Chinese text,
+// every other page the English one.
+const RAID_MESSAGES = new Set(raidMessageRows.map(([key]) => key));
+
 describe('general rows', () => {
   test('every row is six clean texts with matching placeholders', () => {
-    for (const [key, row] of Object.entries(rows)) checkRow(key, row);
+    for (const [key, row] of Object.entries(rows)) if (!RAID_MESSAGES.has(key)) checkRow(key, row);
+  });
+
+  test('the raid messages speak English and Chinese only, as the raid does', () => {
+    for (const key of RAID_MESSAGES) {
+      const [en, zh, zhTw, ja, ko, es] = rows[key];
+      assert.ok(en.trim() && zh.trim(), key);
+      assert.equal(placeholders(zh), placeholders(en), key);
+      assert.deepEqual([zhTw, ja, ko, es], [zh, en, en, en], key);
+    }
   });
 
   test('rows whose wording is fixed', () => {
