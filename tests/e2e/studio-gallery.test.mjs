@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startHost } from '../support/harness.mjs';
 import { installFakeHost } from '../support/fake-host.mjs';
+import { decodePng, pixel } from '../support/png.mjs';
 import { pngUrl } from '../support/png-data-url.mjs';
 import { vaultView } from '../support/vault-view.mjs';
 
@@ -84,6 +85,30 @@ async function openStudioPage({ viewport = { width: 1160, height: 760 }, webgl2 
 const pageErrors = (page) => page.consoleMessages.filter((m) => m.startsWith('pageerror:'));
 const calls = (page, name) => page.evaluate((n) => window.fakeHost.named(n), name);
 
+// The share of the cabinet's width in which shelf boards or brass plates
+// (warm pixels over the cool back wall) are drawn, once it is at least
+// `least`, else after the cabinet drew 60 more frames.
+async function drawnShare(page, least) {
+  let share = 0;
+  for (let round = 0; round < 30 && share < least; round++) {
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const shot = decodePng(await page.locator('#gallery-cabinet').screenshot());
+    let [left, right] = [shot.width, -1];
+    for (let x = 0; x < shot.width; x++) {
+      for (let y = 0; y < shot.height; y += 2) {
+        const [r, , b] = pixel(shot, x, y);
+        if (r - b > 40) {
+          left = Math.min(left, x);
+          right = Math.max(right, x);
+          break;
+        }
+      }
+    }
+    share = right < left ? 0 : (right - left + 1) / shot.width;
+  }
+  return share;
+}
+
 // Opens the gallery tab and waits until the cabinet or the grid stands.
 async function openGallery(page) {
   await page.click('[data-tab="gallery"]');
@@ -105,6 +130,14 @@ describe('ink gallery', () => {
         'the 3D module is there with the gallery',
       );
       await page.waitForSelector('#gallery-cabinet canvas');
+      // Before a bottle is picked the cabinet has the whole row, and its
+      // shelves stand across it.
+      const widths = () =>
+        page.evaluate(() => ['.gallery-body', '#gallery-cabinet'].map((s) => Math.round(document.querySelector(s).getBoundingClientRect().width)));
+      const [bodyWidth, cabinetWidth] = await widths();
+      assert.equal(cabinetWidth, bodyWidth);
+      const share = await drawnShare(page, 0.85);
+      assert.ok(share >= 0.85, `shelves across ${share.toFixed(2)} of the cabinet`);
       assert.equal(await page.textContent('#gallery-collected'), 'Collected 2/39');
       assert.equal(await page.textContent('#gallery-emptied'), 'Bottles emptied: 0');
 
@@ -119,6 +152,7 @@ describe('ink gallery', () => {
       await page.click('#gallery-floors [data-floor="low"]');
       await page.click('#gallery-picker [data-ink="t1_pearl_aqua"]');
       await page.waitForSelector('#gallery-detail:not([hidden])');
+      assert.ok((await widths())[1] < bodyWidth - 200, 'the detail has its column');
       assert.equal(await page.textContent('#gallery-detail-fill'), '100% left');
       assert.equal(await page.textContent('#gallery-detail-works'), 'No works use this ink yet.');
       await page.waitForSelector('#gallery-detail-bottle canvas.gallery-spotlight');

@@ -749,6 +749,72 @@ describe('title bar', () => {
   });
 });
 
+describe('looks that follow their cause', () => {
+  const looks = (page, selector) =>
+    page.evaluate((s) => {
+      const style = getComputedStyle(document.querySelector(s));
+      return { background: style.backgroundColor, ring: style.boxShadow };
+    }, selector);
+
+  test('the chosen swatch keeps its colour under a ring', async () => {
+    const page = await openStudioPage();
+    try {
+      // Two colours in turn: the chosen one shows its own fill and a ring.
+      for (const index of [2, 0]) {
+        const swatch = `#draw-palette .draw-swatch:nth-child(${index + 1})`;
+        await page.click(swatch);
+        await page.waitForSelector(`${swatch}.is-active`);
+        const own = await page.evaluate((s) => {
+          const probe = document.createElement('div');
+          probe.style.background = document.querySelector(s).style.getPropertyValue('--swatch');
+          document.body.append(probe);
+          const colour = getComputedStyle(probe).backgroundColor;
+          probe.remove();
+          return colour;
+        }, swatch);
+        const chosen = await looks(page, swatch);
+        assert.equal(chosen.background, own);
+        assert.match(chosen.ring, /rgb\(56, 189, 248\)/);
+      }
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the × is no longer lit after the window hid under the pointer', async () => {
+    const page = await openStudioPage();
+    try {
+      await page.hover('#studio-close');
+      assert.equal((await looks(page, '#studio-close')).background, 'rgb(185, 28, 28)');
+      await page.evaluate(() => window.setVisibility('hidden'));
+      await page.evaluate(() => window.setVisibility('visible'));
+      assert.equal((await looks(page, '#studio-close')).background, 'rgba(0, 0, 0, 0)');
+      await page.hover('#studio-minimize');
+      await page.hover('#studio-close');
+      assert.equal((await looks(page, '#studio-close')).background, 'rgb(185, 28, 28)', 'lit again when the pointer comes back');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('selecting a piece of decor shows its adjustments without moving the list', async () => {
+    const page = await openStudioPage();
+    try {
+      await page.click('#tab-decor');
+      const rowButtons = () => page.evaluate(() => [...document.querySelectorAll('.decor-row-action')].map((b) => Math.round(b.getBoundingClientRect().top)));
+      const resting = await rowButtons();
+      assert.ok(resting.length >= 6);
+      await page.click('.decor-row:nth-child(2) .decor-row-action');
+      await page.waitForSelector('.decor-fine:not([hidden])');
+      assert.deepEqual(await rowButtons(), resting);
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('ink overlay', () => {
   // A 240 × 160 canvas fed 480 × 320 grids; answers the number of
   // painted overlay pixels after the animation had time to draw.

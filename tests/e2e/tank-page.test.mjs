@@ -557,6 +557,19 @@ describe('controls', () => {
       );
       await page.waitForFunction(() => document.body.dataset.coverage === 'fullscreen');
       assert.deepEqual(await label(), ['Exit full screen', 'Exit full screen (Esc)']);
+      // The tooltip is the language's own row, as the label is.
+      await emit(page, 'language-changed', ['ja', true]);
+      assert.deepEqual(await label(), ['全画面を終了', '全画面を終了（Esc）']);
+      await emit(page, 'tank-state-changed', { ...GIANT, coverage: 'workarea', revision: 10 });
+      assert.deepEqual(await label(), ['画面全体に表示', '画面全体に表示']);
+      // The chosen view keeps its light pill under the pointer.
+      const pill = '#hud-view-mode [data-view-choice="immersive"]';
+      const look = () =>
+        page.evaluate((s) => [getComputedStyle(document.querySelector(s)).backgroundColor, getComputedStyle(document.querySelector(s)).color], pill);
+      const resting = await look();
+      await page.hover(pill);
+      assert.deepEqual(await look(), resting);
+      assert.equal(resting[0], 'rgb(213, 244, 235)');
     } finally {
       await page.close();
     }

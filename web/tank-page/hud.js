@@ -42,7 +42,7 @@ function labelExitFullscreen(page) {
   const { els, state, lang } = page;
   const full = state.coverage === 'fullscreen';
   els.exitFullscreen.textContent = text(full ? 'hudExit' : 'cover', lang);
-  els.exitFullscreen.title = full ? `${text('hudExit', lang)} (Esc)` : text('cover', lang);
+  els.exitFullscreen.title = text(full ? 'exitFullscreenEsc' : 'cover', lang);
 }
 
 export function renderHud(page) {

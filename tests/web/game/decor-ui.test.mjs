@@ -245,7 +245,8 @@ describe('the decor panel', () => {
   });
 
   test('put everything away, then bring a plant back to a free spot', () => {
-    const plant = { id: 'plant-a', png: PNG, inTank: true, pose: { x: 0, z: 0, yaw: 2, scale: 1 } };
+    // A plant keeps its pose in storage, so it comes back turned and sized as it was put away.
+    const plant = { id: 'plant-a', png: PNG, inTank: true, pose: { x: 0, z: 0, yaw: 2, scale: 1.4 } };
     const { doc, store, signals, plantRecord } = mountPanel({ plants: [plant] });
     doc.body.byClass('decor-stow-all')[0].click();
     assert.ok(store.read().items.every((item) => item.pose === null));
@@ -256,7 +257,7 @@ describe('the decor panel', () => {
     doc.body.byClass('decor-row')[0].byClass('decor-row-action')[0].click();
     const back = plantRecord().items[0];
     assert.equal(back.inTank, true);
-    assert.deepEqual([back.pose.z, back.pose.yaw], [0.32, 2]);
+    assert.deepEqual([back.pose.z, back.pose.yaw, back.pose.scale], [0.32, 2, 1.4]);
     assert.deepEqual(signals.at(-1), ['draw-plant', 'plant-a', null]);
   });
 

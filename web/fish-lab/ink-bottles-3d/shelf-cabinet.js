@@ -3,11 +3,11 @@
 // the glow under it. Rebuilt whole when the rows or the tiers change.
 import * as THREE from 'three';
 import { createBottle } from './bottle.js';
-import { emptyPlateTexts, filterOf, plateTexts, shelfLayout } from './shelf-layout.js';
+import { LEAST_WIDTH, emptyPlateTexts, filterOf, fittedShelfLayout, plateTexts } from './shelf-layout.js';
 import { createShelfProps } from './shelf-props.js';
 
-// The narrowest the cabinet is drawn, in shelf units.
-export const LEAST_WIDTH = 6;
+// How far below a shelf its plates reach.
+const PLATE_DROP = 0.55;
 
 // onModelChanged(): a bottle's model arrived and the view must draw again.
 export function createShelfCabinet(doc, onModelChanged) {
@@ -42,11 +42,12 @@ export function createShelfCabinet(doc, onModelChanged) {
     slots.push({ item, bottle, pickables });
   }
 
-  // rows: the gallery's rows; settings: {tierFilter, language}.
-  function build(rows, settings) {
+  // rows: the gallery's rows; settings: {tierFilter, language}; aspect:
+  // the view's, which decides how the shelves are laid out.
+  function build(rows, settings, aspect) {
     clear();
     props = createShelfProps(doc);
-    layout = shelfLayout(rows, filterOf(settings.tierFilter));
+    layout = fittedShelfLayout(rows, filterOf(settings.tierFilter), aspect);
     const width = Math.max(layout.width, LEAST_WIDTH);
     group.add(props.back(width, layout.height + 4, -layout.height / 2 + 1));
     if (layout.items.length === 0) {
@@ -54,16 +55,13 @@ export function createShelfCabinet(doc, onModelChanged) {
       plate.position.set(0, 0.4, 0.75);
       group.add(props.board(width, 0), plate);
     }
-    const boards = new Set();
-    for (const [index, item] of layout.items.entries()) {
-      if (!boards.has(item.shelf)) {
-        boards.add(item.shelf);
-        group.add(props.board(width, item.y));
-      }
-      placeItem(item, index, settings.language);
-    }
-    const top = 2.4;
-    group.position.y = (layout.height - top) / 2 - 0.4;
+    for (const board of layout.boards) group.add(props.board(board.width ?? width, board.y, board.x));
+    for (const [index, item] of layout.items.entries()) placeItem(item, index, settings.language);
+    // Centred between the top of the tallest bottles on the first shelf
+    // (the upper floor's stand taller) and the plates of the last.
+    const top = filterOf(settings.tierFilter) === 'high' ? 2.7 : 2.4;
+    const bottom = layout.height - layout.rowGap + PLATE_DROP;
+    group.position.y = (bottom - top) / 2;
   }
 
   return {

@@ -1,11 +1,9 @@
 // The shelf's orthographic camera: it frames the whole cabinet and eases
 // towards the selected bottle, zooming in on it.
 import * as THREE from 'three';
-import { LEAST_WIDTH } from './shelf-cabinet.js';
-import { selectionZoom } from './shelf-layout.js';
+import { FRAME_MARGIN, LEAST_WIDTH, selectionZoom } from './shelf-layout.js';
 
 const EASE_RATE = 6;
-const MARGIN = 0.9;
 
 export function createShelfCamera() {
   const camera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0.1, 100);
@@ -16,7 +14,7 @@ export function createShelfCamera() {
 
   // The height that shows the whole cabinet at the current aspect.
   function fit(layout) {
-    viewHeight = Math.max(layout.height + MARGIN, (Math.max(layout.width, LEAST_WIDTH) + MARGIN) / aspect);
+    viewHeight = Math.max(layout.height + FRAME_MARGIN, (Math.max(layout.width, LEAST_WIDTH) + FRAME_MARGIN) / aspect);
   }
 
   // Where the camera heads: the selected slot, or the whole cabinet.
@@ -41,6 +39,9 @@ export function createShelfCamera() {
     fit,
     goal,
     place,
+    get aspect() {
+      return aspect;
+    },
     setAspect(next, layout) {
       aspect = next;
       fit(layout);

@@ -2,7 +2,9 @@
 // ink's name and code, and the coloured contact glow under an owned bottle.
 import * as THREE from 'three';
 
-const PLATE = Object.freeze({ width: 1.5, height: 0.36, pixels: [384, 92] });
+// Wide as a shelf of six leaves room for, with the name in letters large
+// enough to read when the whole cabinet is in view.
+const PLATE = Object.freeze({ width: 1.8, height: 0.42, pixels: [480, 112] });
 
 function plateTexture(doc, { name, code }) {
   const canvas = doc.createElement('canvas');
@@ -19,10 +21,10 @@ function plateTexture(doc, { name, code }) {
   g.fillStyle = '#2a1b06';
   g.textAlign = 'center';
   g.textBaseline = 'middle';
-  g.font = '600 30px sans-serif';
-  g.fillText(name, canvas.width / 2, 32, canvas.width - 24);
-  g.font = '600 22px sans-serif';
-  g.fillText(code, canvas.width / 2, 68, canvas.width - 24);
+  g.font = '600 46px sans-serif';
+  g.fillText(name, canvas.width / 2, 42, canvas.width - 20);
+  g.font = '600 24px sans-serif';
+  g.fillText(code, canvas.width / 2, 86, canvas.width - 20);
   const texture = new THREE.CanvasTexture(canvas);
   texture.colorSpace = THREE.SRGBColorSpace;
   return texture;
@@ -45,9 +47,9 @@ export function createShelfProps(doc) {
       mesh.name = 'CabinetBack';
       return mesh;
     },
-    board(width, y) {
+    board(width, y, x = 0) {
       const mesh = new THREE.Mesh(own(new THREE.BoxGeometry(width, 0.14, 1.4)), boardMaterial);
-      mesh.position.set(0, y - 0.07, 0);
+      mesh.position.set(x, y - 0.07, 0);
       mesh.name = 'ShelfBoard';
       return mesh;
     },

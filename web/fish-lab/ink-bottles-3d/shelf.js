@@ -9,7 +9,7 @@ import { createBottleView } from './bottle-view.js';
 import { createShelfCabinet } from './shelf-cabinet.js';
 import { createShelfCamera } from './shelf-camera.js';
 import { createShelfInput } from './shelf-input.js';
-import { neighbour } from './shelf-layout.js';
+import { filterOf, fittedShelfLayout, neighbour } from './shelf-layout.js';
 
 const SELECTED_SPIN = 0.26;
 
@@ -28,18 +28,24 @@ export function mountShelf(container, rows, options = {}) {
   let settings = { tierFilter: 'low', selectedId: null, language: 'en', onSelect: null, ...options };
   let selected = -1;
   let disposed = false;
+  let shownRows = null;
 
   function build(nextRows) {
-    cabinet.build(nextRows, settings);
+    shownRows = nextRows;
+    cabinet.build(nextRows, settings, shelfCamera.aspect);
     shelfCamera.fit(cabinet.layout());
     selected = cabinet.indexOf(settings.selectedId);
     view.invalidate();
   }
 
+  // A new shape of the view may lay the shelves out anew (side by side in
+  // a wide view, one under the other in a narrow one).
   function resize() {
     const width = container.clientWidth || 1;
     const height = container.clientHeight || 1;
     shelfCamera.setAspect(view.resize(width, height), cabinet.layout());
+    const bays = fittedShelfLayout(shownRows ?? [], filterOf(settings.tierFilter), shelfCamera.aspect).bays;
+    if (shownRows !== null && bays !== cabinet.layout().bays) build(shownRows);
     view.invalidate();
   }
 

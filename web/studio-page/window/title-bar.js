@@ -1,5 +1,6 @@
 // The studio's own title bar: the window has no system frame, so the page
 // minimises, maximises, hides and drags it through the host.
+import { markHover } from './hover-marks.js';
 import { createMaximizeControl } from './maximize.js';
 
 export const DRAG_START_PX = 4;
@@ -77,6 +78,7 @@ export function wireTitleBar({ doc, host, fail, views, note, text }) {
       });
   }
 
+  markHover(doc, [...(bar?.querySelectorAll('.studio-window-buttons button') ?? [])]);
   minimize?.addEventListener('click', () => leave('minimize_studio', 'browserMinimize'));
   close?.addEventListener('click', () => leave('hide_studio', 'browserClose'));
   maximize?.addEventListener('click', () => control?.toggle());

@@ -4,6 +4,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { INK_CATALOG, INK_BY_ID } from '../../../../web/fish-lab/ink-catalog.js';
 import {
+  drawnScale,
+  fittedShelfLayout,
   neighbour,
   plateCode,
   plateTexts,
@@ -89,6 +91,64 @@ describe('shelves', () => {
       assert.equal(byId(items, id).scale, scale, id);
       assert.equal(byId(items, id).turn, turn, id);
     }
+  });
+});
+
+describe('the cabinet in its view', () => {
+  // The gallery's cabinet at 1160 px: alone in its row, or beside the detail.
+  const WIDE = 1144 / 440;
+  const BESIDE_DETAIL = 856 / 440;
+
+  test('a wide view puts the two groups of tiers side by side and draws them larger; a narrower one keeps them one under the other', () => {
+    const wide = fittedShelfLayout(ALL, 'low', WIDE);
+    assert.equal(wide.bays, 2);
+    const inBay = (bay, what) => [...new Set(wide.items.filter((i) => i.bay === bay).map(what))];
+    assert.deepEqual(
+      [inBay(0, (i) => i.level), inBay(0, (i) => i.ink.tier)],
+      [
+        [0, 1, 2, 3],
+        [1, 2],
+      ],
+    );
+    assert.deepEqual(
+      [inBay(1, (i) => i.level), inBay(1, (i) => i.ink.tier)],
+      [
+        [0, 1],
+        [3, 4],
+      ],
+    );
+    const right = Math.max(...wide.items.filter((i) => i.bay === 0).map((i) => i.x));
+    assert.ok(
+      wide.items.filter((i) => i.bay === 1).every((i) => i.x > right + 1.5),
+      'the bays do not overlap',
+    );
+    assert.equal(wide.boards.length, 6);
+    assert.ok(drawnScale(wide, WIDE) > 1.3 * drawnScale(shelfLayout(ALL, 'low'), WIDE));
+    assert.deepEqual(
+      wide.items.map((i) => i.ink.id),
+      shelfLayout(ALL, 'low').items.map((i) => i.ink.id),
+      'the same order',
+    );
+
+    const cases = [
+      // floor, aspect, bays
+      ['low', BESIDE_DETAIL, 1],
+      ['low', 1, 1],
+      ['high', WIDE, 1],
+      ['low', Number.NaN, 1],
+    ];
+    for (const [floor, aspect, bays] of cases) assert.equal(fittedShelfLayout(ALL, floor, aspect).bays, bays, `${floor} ${aspect}`);
+    // One group only: nothing to put beside it.
+    assert.equal(fittedShelfLayout(rowsOf(['t1_pearl_aqua', 't2_neon_cyan']), 'low', 10).bays, 1);
+  });
+
+  test('up and down stay in the bay', () => {
+    const { items } = fittedShelfLayout(ALL, 'low', WIDE);
+    const first = (bay, level) => items.findIndex((i) => i.bay === bay && i.level === level);
+    assert.equal(neighbour(items, first(1, 0), 'ArrowUp'), first(1, 0));
+    assert.equal(items[neighbour(items, first(1, 0), 'ArrowDown')].bay, 1);
+    assert.equal(items[neighbour(items, first(1, 0), 'ArrowDown')].level, 1);
+    assert.equal(items[neighbour(items, first(0, 2), 'ArrowDown')].level, 3);
   });
 });
 
