@@ -123,7 +123,7 @@ describe('start-up and events', () => {
         tabs.filter(([, hidden]) => hidden).map(([name]) => name),
         [],
       );
-      assert.equal(tabs[5][2], '🐾 Friend raids');
+      assert.equal(tabs[5][2], '🐾 Raids');
       assert.equal(tabs[4][2], 'Ink gallery');
       assert.equal(await selectedTab(page), 'draw');
       for (const [name, section] of [

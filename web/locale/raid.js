@@ -21,7 +21,7 @@ export const raidMessageRows = deepFreeze([
 ]);
 
 export const raidTabRows = deepFreeze([
-  ['raidTab', ['🐾 Friend raids', '🐾 好友偷鱼', '🐾 好友偷魚', '🐾 おさかな泥棒', '🐾 친구 물고기 서리', '🐾 Robos entre amigos']],
+  ['raidTab', ['🐾 Raids', '🐾 好友偷鱼', '🐾 好友偷魚', '🐾 泥棒ネコ', '🐾 서리', '🐾 Robos']],
   ['raidFriend', ['Friend', '好友', '好友', '友だち', '친구', 'Amigo']],
   ['raidFish', ['Fish', '小鱼', '小魚', 'おさかな', '물고기', 'Pez']],
   ['raidTrialAttacker', ['Max', '老王', '老王', 'タロウ', '민수', 'Paco']],
