@@ -1,30 +1,47 @@
 // Benchmark: the board's thumbnail bursts in headless Chromium with
 // llvmpipe WebGL, before and after a change, side by side in one run. Each
 // variant gets a page of its own on the bottles' development page, where
-// the board's two thumbnail files (the views and the 3D module's cache)
-// are served as they stand at a git revision ("before", main unless given)
-// and as they stand in the working tree ("after"); everything else is what
-// the build serves. In each page the board's views draw two bursts of the
-// tier-1 inks 1.5 s apart (longer than the cache's own idle release), one
-// thumbnail a task. Rows: renderers made, the first thumbnail of each
-// burst, the longest of the rest, and the longest main-thread task the
-// 'longtask' observer saw during the bursts (it lists tasks of 50 ms and
-// more only). The variants alternate, so the browser's shader cache
-// favours neither.
+// the board's thumbnail files (the views, the 3D module's cache, its light
+// and its program warm-up) are served as they stand at a git revision
+// ("before", main unless given) and as they stand in the working tree
+// ("after"); everything else is what the build serves. In each page the
+// board's views draw two bursts of the tier-1 inks 1.5 s apart (longer
+// than the cache's own idle release), one thumbnail a task. Rows:
+// renderers made, the first thumbnail of each burst, the longest of the
+// rest, and the longest main-thread task the 'longtask' observer saw
+// during the bursts (it lists tasks of 50 ms and more only), the
+// renderer's set-up included. The variants alternate, so the browser's
+// shader cache favours neither.
 //   node bench/board-thumb-bursts.mjs [rounds] [revision]
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, openCheckPage, startHost } from '../tests/support/harness.mjs';
+import { installTimedThumbs } from './support/timed-thumbs.mjs';
 
 const rounds = Number(process.argv[2] ?? 2);
 const revision = process.argv[3] ?? 'main';
 const root = join(import.meta.dirname, '..');
-const FILES = Object.freeze(['web/fish-lab/draw-board/bottle-views.js', 'web/fish-lab/ink-bottles-3d/thumbs.js']);
+const FILES = Object.freeze([
+  'web/fish-lab/draw-board/bottle-views.js',
+  'web/fish-lab/ink-bottles-3d/thumbs.js',
+  'web/fish-lab/ink-bottles-3d/studio-lights.js',
+  'web/fish-lab/ink-bottles-3d/warm-programs.js',
+]);
 const GAP_MS = 1500;
 
+// A file the revision does not have is not served to its variant (which
+// does not import it).
+function atRevision(file) {
+  try {
+    return [[file, execFileSync('git', ['show', `${revision}:${file}`], { cwd: root, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })]];
+  } catch {
+    return [];
+  }
+}
+
 const sources = {
-  before: Object.fromEntries(FILES.map((file) => [file, execFileSync('git', ['show', `${revision}:${file}`], { cwd: root, encoding: 'utf8' })])),
+  before: Object.fromEntries(FILES.flatMap(atRevision)),
   after: Object.fromEntries(FILES.map((file) => [file, readFileSync(join(root, file), 'utf8')])),
 };
 
@@ -42,6 +59,7 @@ async function measure(browser, host, variant) {
     browser.newPage = newPage;
   });
   try {
+    await installTimedThumbs(page);
     return await page.evaluate(
       async ({ gap }) => {
         const { inks } = window.bottleCheck;
@@ -50,27 +68,7 @@ async function measure(browser, host, variant) {
         await api.preloadBottleModels();
         const taken = [];
         let builds = 0;
-        const timed = {
-          ...api,
-          createBottleThumbCache(options) {
-            builds += 1;
-            const cache = api.createBottleThumbCache(options);
-            return {
-              getThumb(...args) {
-                const t = performance.now();
-                try {
-                  return cache.getThumb(...args);
-                } finally {
-                  taken.push(performance.now() - t);
-                }
-              },
-              // Only the views after the change set their renderer up first.
-              prepare: () => cache.prepare(),
-              clear: () => cache.clear(),
-              dispose: () => cache.dispose(),
-            };
-          },
-        };
+        const timed = window.timedThumbs(api, taken, () => (builds += 1));
         const longTasks = [];
         const observer = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((e) => e.duration)));
         observer.observe({ type: 'longtask' });

@@ -10,6 +10,7 @@
 // board's own views, which draw one thumbnail a task.
 //   node bench/ink-bottles.mjs [thumbnails]
 import { launchBrowser, openCheckPage, startHost } from '../tests/support/harness.mjs';
+import { installTimedThumbs } from './support/timed-thumbs.mjs';
 
 const thumbnails = Number(process.argv[2] ?? 24);
 
@@ -17,6 +18,7 @@ const host = await startHost();
 const browser = await launchBrowser({ webgl: true });
 try {
   const page = await openCheckPage(browser, host, '/dev/ink-bottles.html', 'bottleCheck', '', { width: 900, height: 700 });
+  await installTimedThumbs(page);
   const result = await page.evaluate(async (count) => {
     const { api, inks, parts } = window.bottleCheck;
     const THREE = await import('three');
@@ -98,28 +100,10 @@ try {
 
     // The board's own thumbnail views over this module, for a burst of the
     // tier-1 buttons: each thumbnail is a task of its own, so the longest
-    // task is the slowest thumbnail. The burst's first one makes the
-    // renderer and compiles its programs and is given apart.
+    // task is the slowest thumbnail. The burst's first one is given apart.
     const { createBottleViews } = await import('/fish-lab/draw-board/bottle-views.js');
     const taken = [];
-    const timed = {
-      ...api,
-      createBottleThumbCache(options) {
-        const cache = api.createBottleThumbCache(options);
-        return {
-          getThumb(...args) {
-            const t = performance.now();
-            try {
-              return cache.getThumb(...args);
-            } finally {
-              taken.push(performance.now() - t);
-            }
-          },
-          clear: () => cache.clear(),
-          dispose: () => cache.dispose(),
-        };
-      },
-    };
+    const timed = window.timedThumbs(api, taken);
     const views = createBottleViews({ doc: document, bottleViewsPaused: false, refresh() {} }, { load: async () => timed });
     let shown = 0;
     const jobs = inks
@@ -175,7 +159,7 @@ try {
   console.log(`thumbnail 144 px, warm: median ${result.thumbMedian.toFixed(1)} ms, slowest ${result.thumbMax.toFixed(1)} ms (${thumbnails} made)`);
   console.log(`batch of 3 in one task: ${result.batches.map((ms) => ms.toFixed(1)).join(', ')} ms; longest ${Math.max(...result.batches).toFixed(1)} ms`);
   console.log(
-    `the board's views, a burst of tier-1 inks, one thumbnail a task: first (renderer and programs) ${result.firstOfBurst.toFixed(0)} ms; the rest median ${result.boardMedian.toFixed(1)} ms, longest ${result.boardLongest.toFixed(1)} ms`,
+    `the board's views, a burst of tier-1 inks, one thumbnail a task: first ${result.firstOfBurst.toFixed(0)} ms; the rest median ${result.boardMedian.toFixed(1)} ms, longest ${result.boardLongest.toFixed(1)} ms`,
   );
   console.log(`longtask entries during the batches: ${result.longTasks.length ? result.longTasks.map((ms) => ms.toFixed(0)).join(', ') + ' ms' : 'none'}`);
   for (const [filter, c] of Object.entries(result.cabinet)) {

@@ -409,6 +409,92 @@ describe('graphics contexts', () => {
     assert.deepEqual(result, { afterPrepare: 1, same: true, timers: [0], live: 1, afterDispose: 0 });
   });
 
+  // A call that asks a program's state waits for the graphics work asked
+  // before it; asked after a draw in the same task, it holds the page until
+  // that drawing is done (the environment pass took most of a second so).
+  test('setting the renderer and a new thumbnail up ahead never asks a program after drawing in the same task, and draws the same pictures', async () => {
+    const result = await page.evaluate(async () => {
+      const { parts } = window.bottleCheck;
+      const ASKS = [
+        'getProgramParameter',
+        'getProgramInfoLog',
+        'getShaderInfoLog',
+        'getShaderParameter',
+        'getActiveUniform',
+        'getUniformLocation',
+        'getActiveAttrib',
+        'getAttribLocation',
+      ];
+      const DRAWS = ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced'];
+      const COMPLETION_STATUS = 0x91b1;
+      let task = 0;
+      let watching = false;
+      const calls = []; // [task, 'draw' or 'ask']
+      function watched(canvas) {
+        const getContext = canvas.getContext.bind(canvas);
+        canvas.getContext = (...args) => {
+          const gl = getContext(...args);
+          if (gl && !gl.watched) {
+            gl.watched = true;
+            for (const [names, kind] of [
+              [ASKS, 'ask'],
+              [DRAWS, 'draw'],
+            ]) {
+              for (const name of names) {
+                const call = gl[name].bind(gl);
+                gl[name] = (...a) => {
+                  // The link's completion is asked without waiting.
+                  if (watching && !(name === 'getProgramParameter' && a[1] === COMPLETION_STATUS)) calls.push([task, kind]);
+                  return call(...a);
+                };
+              }
+            }
+          }
+          return gl;
+        };
+        return canvas;
+      }
+      const env = {
+        setTimer: (fn, ms) =>
+          setTimeout(() => {
+            task += 1;
+            fn();
+          }, ms),
+        clearTimer: (id) => clearTimeout(id),
+        createCanvas: () => watched(document.createElement('canvas')),
+      };
+      const cache = parts.createThumbCache({ size: 96, releaseAfterMs: null }, env);
+      const states = [
+        ['t3_star_cyan', { fillLevel: 0.6 }],
+        ['t5_sakura', { fillLevel: 0.2, emptyKeepsake: true }],
+      ];
+      watching = true;
+      await cache.prepare();
+      const warmed = [];
+      for (const [ink, state] of states) warmed.push(await cache.warm(ink, state));
+      watching = false;
+      const ahead = states.map(([ink, state]) => cache.getThumb(ink, state));
+      cache.dispose();
+      const plain = parts.createThumbCache({ size: 96 });
+      const unprepared = states.map(([ink, state]) => plain.getThumb(ink, state));
+      plain.dispose();
+      const drawn = new Set();
+      const asksAfterDrawing = new Set();
+      for (const [at, kind] of calls) {
+        if (kind === 'draw') drawn.add(at);
+        else if (drawn.has(at)) asksAfterDrawing.add(at);
+      }
+      return {
+        warmed,
+        drew: drawn.size > 0,
+        asked: calls.some(([, kind]) => kind === 'ask'),
+        asksAfterDrawing: asksAfterDrawing.size,
+        same: ahead.every((url, k) => url === unprepared[k]),
+      };
+    });
+    assert.deepEqual(result, { warmed: [true, true], drew: true, asked: true, asksAfterDrawing: 0, same: true });
+  });
+
   test('a thumbnail is made again once its model arrives; a lost thumbnail context throws and the next call starts afresh', async () => {
     const result = await page.evaluate(async () => {
       const { parts, contexts } = window.bottleCheck;

@@ -3,7 +3,8 @@
 // process keeps at most 16 live WebGL contexts, so the board holds two at
 // most: one thumbnail renderer and the reveal's spotlight. Making the
 // renderer and its light costs several hundred milliseconds, so it sets
-// itself up over tasks of its own before the first thumbnail and is kept
+// itself up over tasks of its own before the first thumbnail (as does a
+// thumbnail that needs new shader programs, before it is drawn) and is kept
 // while the board may draw; it is given back once the board is hidden or
 // paused, the page hides, or a thumbnail fails. When the module or a
 // thumbnail fails, the board keeps its 2D bottles for the session.
@@ -41,6 +42,22 @@ function waitToDraw(timers, first, work) {
   return () => timers.clearTimeout(id);
 }
 
+function boardShown(doc) {
+  const section = doc.getElementById?.('draw-board');
+  return !section || !section.hidden;
+}
+
+// Readies a job's thumbnail on the renderer: one that needs new programs
+// has them made over tasks of their own first, so drawing it does not hold
+// the page. Answers the state to draw it at: the bucket's fill, so one
+// picture serves the whole bucket.
+async function readied(renderer, job) {
+  const { fillLevel, locked, emptyKeepsake } = job.visual;
+  const state = { fillLevel: fillBucket(fillLevel) / 100, locked, emptyKeepsake };
+  await renderer.warm(job.id, state);
+  return state;
+}
+
 // `load` and `timers` stand in for the module loader and the clock in tests.
 export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
   const memory = createBoundedMemory(THUMB_LIMIT);
@@ -52,12 +69,8 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
   let cancel = null;
   let drawing = false;
 
-  const boardShown = () => {
-    const section = ctx.doc.getElementById?.('draw-board');
-    return !section || !section.hidden;
-  };
   // Whether 3D pictures may be drawn now.
-  const canDraw = () => !failed && !ctx.bottleViewsPaused && boardShown() && ctx.doc.visibilityState !== 'hidden';
+  const canDraw = () => !failed && !ctx.bottleViewsPaused && boardShown(ctx.doc) && ctx.doc.visibilityState !== 'hidden';
   const loadModule = () => (module ??= Promise.resolve(load({ doc: ctx.doc })).catch(() => null));
 
   function release() {
@@ -84,11 +97,9 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     ctx.refresh();
   }
 
-  const later = (work) => waitToDraw(timers, module === null, work);
-
   function schedule() {
     if (cancel !== null || drawing || failed || pending.size === 0) return;
-    cancel = later(batch);
+    cancel = waitToDraw(timers, module === null, batch);
   }
 
   // Makes the renderer and lets it set itself up over several tasks, so
@@ -128,11 +139,16 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
       if (!canDraw()) return release();
       const job = pending.get(id);
       if (!job) continue;
+      const held = renderer;
+      const state = await readied(held, job).catch(() => null);
+      if (state === null) return fail();
+      if (failed) return false;
+      if (!canDraw() || renderer !== held) return release();
+      // A job asked again meanwhile waits for its own turn.
+      if (pending.get(id) !== job) continue;
       pending.delete(id);
       try {
-        // Drawn at the bucket's fill, so one picture serves the whole bucket.
-        const { locked, emptyKeepsake } = job.visual;
-        const url = renderer.getThumb(job.id, { fillLevel: fillBucket(job.visual.fillLevel) / 100, locked, emptyKeepsake });
+        const url = held.getThumb(job.id, state);
         if (typeof url !== 'string' || !url.startsWith('data:image/png')) throw new Error('no thumbnail');
         memory.set(job.key, url);
         job.show(url);

@@ -2,6 +2,7 @@
 // seven bright cards around the bottle (cool whites and blues, one warm
 // card below), a sky light and three directional lights.
 import * as THREE from 'three';
+import { compilingRenderer, readProgramsWhenLinked } from './warm-programs.js';
 
 export const CLEAR_COLOUR = 0x071724;
 export const EXPOSURE = 1.14;
@@ -15,6 +16,8 @@ const CARDS = Object.freeze([
   { colour: 0xb7d4ff, at: [3.5, 0.5, -2], size: [1, 2.2] },
   { colour: 0xffc58a, at: [0, -3, 1.5], size: [3, 1.4] },
 ]);
+
+const SIGMA = 0.02;
 
 function environmentScene() {
   const scene = new THREE.Scene();
@@ -31,9 +34,17 @@ function environmentScene() {
   return scene;
 }
 
+function disposeScene(scene) {
+  scene.traverse((o) => {
+    o.geometry?.dispose();
+    o.material?.dispose();
+  });
+}
+
 // The studio's light on a renderer and scene; the environment is made on
 // prepare() (a view calls it before its first frame, so a view closed
-// before it draws costs no environment pass). remove() undoes it all.
+// before it draws costs no environment pass), or over several tasks by
+// prepareAhead(). remove() undoes it all.
 export function createBottleLighting(renderer, scene) {
   const before = {
     toneMapping: renderer.toneMapping,
@@ -59,20 +70,47 @@ export function createBottleLighting(renderer, scene) {
   lights.add(key, back, fill);
   scene.add(lights);
 
+  let removed = false;
+
+  function build(cards) {
+    const pmrem = new THREE.PMREMGenerator(renderer);
+    environment = pmrem.fromScene(cards, SIGMA).texture;
+    pmrem.dispose();
+    scene.environment = environment;
+  }
+
   return {
     prepare() {
       if (environment) return;
-      const pmrem = new THREE.PMREMGenerator(renderer);
       const cards = environmentScene();
-      environment = pmrem.fromScene(cards, 0.02).texture;
-      cards.traverse((o) => {
-        o.geometry?.dispose();
-        o.material?.dispose();
-      });
-      pmrem.dispose();
-      scene.environment = environment;
+      build(cards);
+      disposeScene(cards);
+    },
+    // The same environment, made without one long task: the pass is first
+    // rehearsed, compiling its programs without drawing; they are read
+    // once linked; then the pass itself only queues its drawing. `pause`
+    // waits between the steps (at least one task) and resolves false to
+    // stop. Resolves whether the environment is made.
+    async prepareAhead(pause) {
+      if (environment) return true;
+      const cards = environmentScene();
+      const rehearsal = new THREE.PMREMGenerator(compilingRenderer(renderer));
+      let target = null;
+      try {
+        target = rehearsal.fromScene(cards, SIGMA);
+        if (!(await pause()) || removed) return false;
+        if (!(await readProgramsWhenLinked(renderer, pause)) || removed) return false;
+        if (!(await pause()) || removed) return false;
+        if (!environment) build(cards);
+        return true;
+      } finally {
+        target?.dispose();
+        rehearsal.dispose();
+        disposeScene(cards);
+      }
     },
     remove() {
+      removed = true;
       scene.remove(lights);
       for (const light of lights.children) light.dispose();
       if (environment && scene.environment === environment) scene.environment = before.environment;

@@ -4,14 +4,13 @@
 // and its context are given back 1,200 ms after the last thumbnail, or,
 // for an owner that gives it back itself (releaseAfterMs: null), on
 // dispose().
-import * as THREE from 'three';
 import { resolveInk, bottleKind } from './kinds.js';
 import { bottleState, thumbKey } from './fill.js';
 import { frameBottle } from './framing.js';
 import { createBottle } from './bottle.js';
-import { createRenderer, releaseRenderer } from './renderer.js';
-import { CLEAR_COLOUR, createBottleLighting } from './studio-lights.js';
+import { createThumbStudio } from './thumb-studio.js';
 import { sharedModels } from './models.js';
+import { readProgramsWhenLinked } from './warm-programs.js';
 import { createBoundedMemory } from '../../lib/bounded-memory.js';
 
 export const THUMB_IDLE_MS = 1200;
@@ -19,8 +18,6 @@ export const THUMB_TURN = -0.16;
 // Pictures kept: one per ink, fill bucket, lock and keepsake, the oldest
 // dropped first.
 export const THUMB_LIMIT = 160;
-// The longest wait for the graphics work of a renderer's set-up.
-export const SETTLE_LONGEST_MS = 10000;
 
 function browserEnv() {
   return {
@@ -41,80 +38,19 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
   const pixels = thumbSize(size);
   const idleRelease = typeof releaseAfterMs === 'number' && Number.isFinite(releaseAfterMs) ? Math.max(0, releaseAfterMs) : null;
   const memory = createBoundedMemory(THUMB_LIMIT);
-  let studio = null; // {renderer, scene, camera, lighting}
-  // The latest bottle drawn with each shader program: kept (not drawn)
-  // while the renderer lives, so the next thumbnail of any state finds its
-  // programs compiled instead of building them again.
-  const holders = new Map(); // program key → bottle
-  const kept = new Set();
+  const studio = createThumbStudio(pixels, env);
   let timer = null;
   let disposed = false;
-
-  // The renderer and its scene; `lit` adds the studio's light, whose
-  // environment pass is the costly part of making a renderer.
-  function open({ lit = true } = {}) {
-    if (!studio) {
-      const canvas = env.createCanvas();
-      canvas.width = pixels;
-      canvas.height = pixels;
-      const renderer = createRenderer(canvas, { alpha: true, antialias: false });
-      renderer.setPixelRatio(1);
-      renderer.setSize(pixels, pixels, false);
-      const scene = new THREE.Scene();
-      const lighting = createBottleLighting(renderer, scene);
-      renderer.setClearColor(CLEAR_COLOUR, 0);
-      studio = { renderer, scene, camera: new THREE.PerspectiveCamera(32, 1, 0.05, 60), lighting };
-    }
-    if (lit) studio.lighting.prepare();
-    return studio;
-  }
-
-  // Resolves once the graphics work asked for so far is done (or after
-  // SETTLE_LONGEST_MS), asking between tasks, so the next call that must
-  // wait for it finds it done instead of holding the page.
-  async function settle(made) {
-    const gl = made.renderer.getContext();
-    const fence = typeof gl.fenceSync === 'function' && !gl.isContextLost() ? gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0) : null;
-    if (!fence) return;
-    gl.flush();
-    const until = performance.now() + SETTLE_LONGEST_MS;
-    while (studio === made && !gl.isContextLost() && gl.getSyncParameter(fence, gl.SYNC_STATUS) !== gl.SIGNALED && performance.now() < until) {
-      await new Promise((done) => env.setTimer(done, 0));
-    }
-    if (!gl.isContextLost()) gl.deleteSync(fence);
-  }
 
   function release() {
     if (timer !== null) env.clearTimer(timer);
     timer = null;
-    for (const bottle of kept) bottle.dispose();
-    kept.clear();
-    holders.clear();
-    if (!studio) return;
-    studio.lighting.remove();
-    releaseRenderer(studio.renderer);
-    studio = null;
+    studio.release();
   }
 
-  function keepPrograms(renderer, bottle) {
-    bottle.group.traverse((o) => {
-      for (const material of [o.material].flat()) {
-        const key = material && renderer.properties.get(material).currentProgram?.cacheKey;
-        if (key) holders.set(key, bottle);
-      }
-    });
-    kept.add(bottle);
-    const holding = new Set(holders.values());
-    for (const old of kept) {
-      if (holding.has(old)) continue;
-      old.dispose();
-      kept.delete(old);
-    }
-  }
-
-  function render(ink, state) {
-    const { renderer, scene, camera } = open();
-    const bottle = createBottle(ink, { ...state, quality: 'thumb' }, models);
+  // The bottle in the scene, with the camera framed on it.
+  function stage(ink, state, bottle = createBottle(ink, { ...state, quality: 'thumb' }, models)) {
+    const { scene, camera } = studio.current;
     bottle.group.rotation.y = THUMB_TURN;
     scene.add(bottle.group);
     const view = frameBottle(bottle.bounds, 1, bottleKind(ink));
@@ -123,6 +59,20 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
     camera.lookAt(...view.target);
     camera.updateProjectionMatrix();
     bottle.update(0);
+    return bottle;
+  }
+
+  // Whether a thumbnail needs no drawing: it is remembered, and made with
+  // its model where one is coming.
+  function known(ink, key) {
+    const withModel = models.ready(ink.id) !== null;
+    const kept = memory.get(key);
+    return Boolean(kept && (kept.withModel || !models.has(ink.id) || !withModel));
+  }
+
+  function render(ink, state) {
+    const { renderer, scene, camera } = studio.open();
+    const bottle = stage(ink, state);
     renderer.render(scene, camera);
     if (renderer.getContext().isContextLost()) {
       // The browser took the context: no picture now; the next call starts afresh.
@@ -133,9 +83,39 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
     }
     const url = renderer.domElement.toDataURL('image/png');
     scene.remove(bottle.group);
-    keepPrograms(renderer, bottle);
+    studio.keepPrograms(bottle);
     if (!url.startsWith('data:image/png')) throw new Error('the thumbnail renderer gave no picture');
     return url;
+  }
+
+  // Compiles the programs of a bottle new to the renderer a part a task,
+  // reads them once linked, then draws it once and waits for that work.
+  // Resolves false when the renderer went meanwhile.
+  async function warmUp(made, ink, state) {
+    const { renderer, scene, camera } = made;
+    const before = new Set(renderer.info.programs);
+    const bottle = createBottle(ink, { ...state, quality: 'thumb' }, models);
+    const onward = () => studio.pauseFor(made);
+    // One part a task: making a program's source is work of its own.
+    const parts = [];
+    bottle.group.traverse((o) => o.material && parts.push(o));
+    for (const [index, part] of parts.entries()) {
+      if (index > 0 && !(await onward())) return (bottle.dispose(), false);
+      renderer.compile(part, camera, scene);
+    }
+    if (renderer.info.programs.every((program) => before.has(program))) {
+      bottle.dispose();
+      return true;
+    }
+    studio.keepPrograms(bottle);
+    if (!(await readProgramsWhenLinked(renderer, onward)) || !(await onward())) return false;
+    // Another thumbnail drawn meanwhile holds these programs now.
+    if (!studio.keeps(bottle)) return true;
+    stage(ink, state, bottle);
+    renderer.render(scene, camera);
+    scene.remove(bottle.group);
+    studio.keepPrograms(bottle);
+    return onward();
   }
 
   function armRelease() {
@@ -146,17 +126,27 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
   return {
     // Makes the renderer and then its light ahead of the first thumbnail,
     // in tasks of their own, and waits between tasks until the graphics
-    // work is done, so the first thumbnail does not wait for it.
+    // work is done, so neither the light nor the first thumbnail waits
+    // for it.
     async prepare() {
       if (disposed) return;
-      const made = open({ lit: false });
-      await new Promise((done) => env.setTimer(done, 0));
-      if (studio !== made || disposed) return;
-      await settle(made);
-      if (studio !== made || disposed) return;
-      made.lighting.prepare();
-      await settle(made);
-      if (studio === made && !disposed) armRelease();
+      const made = studio.open({ lit: false });
+      const onward = () => studio.pauseFor(made);
+      if (!(await onward())) return;
+      if (!(await made.lighting.prepareAhead(onward))) return;
+      if (await onward()) armRelease();
+    },
+    // Readies what a thumbnail's first drawing needs, in tasks of its own
+    // on a prepared renderer, so that getThumb() for it then only draws.
+    // Resolves false when stopped (the renderer went); a thumbnail that
+    // needs no new program costs a compile check.
+    async warm(inkOrId, options = {}) {
+      const made = studio.current;
+      if (disposed || !made) return false;
+      const ink = resolveInk(inkOrId);
+      const state = bottleState(options);
+      if (known(ink, thumbKey(ink.id, state))) return true;
+      return warmUp(made, ink, state);
     },
     getThumb(inkOrId, options = {}) {
       if (disposed) throw new Error('the thumbnail cache is disposed');
@@ -164,8 +154,7 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
       const state = bottleState(options);
       const key = thumbKey(ink.id, state);
       const withModel = models.ready(ink.id) !== null;
-      const known = memory.get(key);
-      if (known && (known.withModel || !models.has(ink.id) || !withModel)) return known.url;
+      if (known(ink, key)) return memory.get(key).url;
       if (timer !== null) env.clearTimer(timer);
       timer = null;
       try {

@@ -203,8 +203,10 @@ function manualTimers({ idle = true } = {}) {
 }
 
 // A fake 3D module noting renderers made and thumbnails drawn.
-// With `setUpTask` the renderer's set-up takes a task of its own.
-function fakeBottles({ failAt = Infinity, setUpTask = false } = {}) {
+// With `setUpTask` the renderer's set-up takes a task of its own, with
+// `warmTask` so does readying each thumbnail (noted in the events), and
+// readying fails from the `warmFailsAt`th on.
+function fakeBottles({ failAt = Infinity, setUpTask = false, warmTask = false, warmFailsAt = Infinity } = {}) {
   // events: the renderer's set-up and thumbnails in order.
   const log = { caches: 0, disposed: 0, thumbs: [], events: [] };
   const module = {
@@ -218,6 +220,14 @@ function fakeBottles({ failAt = Infinity, setUpTask = false } = {}) {
           log.events.push('set-up');
           if (setUpTask) await new Promise((done) => setTimeout(done, 0));
           log.events.push('set up');
+        },
+        async warm(id, options) {
+          assert.equal(typeof options.fillLevel, 'number');
+          if (!warmTask) return true;
+          log.events.push(`warm ${id}`);
+          await new Promise((done) => setTimeout(done, 0));
+          if (log.events.filter((e) => e.startsWith('warm ')).length >= warmFailsAt) throw new Error('context lost');
+          return true;
         },
         getThumb(id, options) {
           if (log.thumbs.length >= failAt) throw new Error('context lost');
@@ -361,6 +371,46 @@ describe('thumbnails', () => {
       made.views.request(jobsFor(ids.slice(4)).jobs);
       await made.timers.run();
       assert.deepEqual({ caches: log.caches, disposed: log.disposed, thumbs: log.thumbs.length }, { caches: 2, disposed: 1, thumbs: 11 });
+    });
+  }
+
+  // Readying a thumbnail's programs takes tasks of its own; the views
+  // draw it only after, as it is asked for by then.
+  const whileReadying = [
+    {
+      name: 'it is drawn next',
+      meanwhile: () => {},
+      after: { thumbs: [['t1_pearl_aqua', 1]], disposed: 0, live: { renderer: true, pending: 0, memory: 1 }, twoD: false },
+    },
+    {
+      name: 'asked again at another fill, it is drawn at that fill',
+      meanwhile: ({ views }) => views.request(jobsFor(['t1_pearl_aqua'], { fill: 0.3 }).jobs),
+      after: { thumbs: [['t1_pearl_aqua', 0.3]], disposed: 0, live: { renderer: true, pending: 0, memory: 1 }, twoD: false },
+    },
+    {
+      name: 'paused, the renderer is given back and the thumbnail still waits',
+      meanwhile: ({ views, ctx }) => ((ctx.bottleViewsPaused = true), views.pause()),
+      after: { thumbs: [], disposed: 1, live: { renderer: false, pending: 1, memory: 0 }, twoD: false },
+    },
+    {
+      name: 'failing, the renderer is given back for 2D bottles',
+      warmFailsAt: 1,
+      meanwhile: () => {},
+      after: { thumbs: [], disposed: 1, live: { renderer: false, pending: 0, memory: 0 }, twoD: true },
+    },
+  ];
+  for (const { name, warmFailsAt, meanwhile, after } of whileReadying) {
+    test(`a thumbnail is readied over tasks before it is drawn; meanwhile ${name}`, async () => {
+      const { module, log } = fakeBottles({ warmTask: true, warmFailsAt });
+      const made = viewsFor({ module });
+      made.views.request(jobsFor(['t1_pearl_aqua']).jobs);
+      const drawing = made.timers.due.shift().fn();
+      await new Promise((done) => setImmediate(done));
+      assert.deepEqual(log.events, ['set-up', 'set up', 'warm t1_pearl_aqua'], 'readying starts once the renderer is set up');
+      meanwhile(made);
+      await drawing;
+      await made.timers.run();
+      assert.deepEqual({ thumbs: log.thumbs.map((t) => [t.id, t.fillLevel]), disposed: log.disposed, live: made.views.live, twoD: made.views.twoD }, after);
     });
   }
 
