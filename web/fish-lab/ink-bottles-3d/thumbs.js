@@ -96,12 +96,14 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
     const before = new Set(renderer.info.programs);
     const bottle = createBottle(ink, { ...state, quality: 'thumb' }, models);
     const onward = () => studio.pauseFor(made);
-    // One part a task: making a program's source is work of its own.
+    // A task after each part that made a program: making a program's
+    // source is work of its own.
     const parts = [];
     bottle.group.traverse((o) => o.material && parts.push(o));
-    for (const [index, part] of parts.entries()) {
-      if (index > 0 && !(await onward())) return (bottle.dispose(), false);
+    for (const part of parts) {
+      const count = renderer.info.programs.length;
       renderer.compile(part, camera, scene);
+      if (renderer.info.programs.length !== count && !(await onward())) return (bottle.dispose(), false);
     }
     if (renderer.info.programs.every((program) => before.has(program))) {
       bottle.dispose();
