@@ -2,9 +2,8 @@
 // llvmpipe WebGL, before and after a change, side by side in one run. Each
 // variant gets a page of its own on the bottles' development page, where
 // the board's thumbnail files (the views, the 3D module's cache, its
-// renderer, its light and its program warm-up) are served as they stand
-// at a git revision
-// ("before", main unless given) and as they stand in the working tree
+// renderer and the renderers' maker, its light and its program warm-up)
+// are served as they stand at a git revision ("before", main unless given) and as they stand in the working tree
 // ("after"); everything else is what the build serves. In each page the
 // board's views draw two bursts of the tier-1 inks 1.5 s apart (longer
 // than the cache's own idle release), one thumbnail a task. Rows:
@@ -27,6 +26,7 @@ const FILES = Object.freeze([
   'web/fish-lab/draw-board/bottle-views.js',
   'web/fish-lab/ink-bottles-3d/thumbs.js',
   'web/fish-lab/ink-bottles-3d/thumb-studio.js',
+  'web/fish-lab/ink-bottles-3d/renderer.js',
   'web/fish-lab/ink-bottles-3d/studio-lights.js',
   'web/fish-lab/ink-bottles-3d/warm-programs.js',
 ]);

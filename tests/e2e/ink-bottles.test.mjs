@@ -412,7 +412,7 @@ describe('graphics contexts', () => {
   // A call that asks a program's state waits for the graphics work asked
   // before it; asked after a draw in the same task, it holds the page until
   // that drawing is done (the environment pass took most of a second so).
-  test('setting the renderer and a new thumbnail up ahead never asks a program after drawing in the same task, and draws the same pictures', async () => {
+  test('setting the renderer and a new thumbnail up ahead never asks a program after drawing in the same task; one drawn ahead is read back undrawn, the same pictures', async () => {
     const result = await page.evaluate(async () => {
       const { parts } = window.bottleCheck;
       const ASKS = [
@@ -471,12 +471,28 @@ describe('graphics contexts', () => {
       watching = true;
       await cache.prepare();
       const warmed = [];
-      for (const [ink, state] of states) warmed.push(await cache.warm(ink, state));
+      const drawnAhead = [];
+      const ahead = [];
+      // Each drawn ahead, then only read back: no drawing in that task.
+      let readsDrew = false;
+      for (const [ink, state] of states) {
+        warmed.push(await cache.warm(ink, state));
+        drawnAhead.push(await cache.draw(ink, state));
+        const from = calls.length;
+        ahead.push(cache.getThumb(ink, state));
+        readsDrew ||= calls.slice(from).some(([, kind]) => kind === 'draw');
+      }
       watching = false;
-      const ahead = states.map(([ink, state]) => cache.getThumb(ink, state));
+      // One drawn ahead and drawn over before it is read is drawn again.
+      const over = [
+        ['t2_neon_pink', { fillLevel: 0.4 }],
+        ['t1_pearl_aqua', { fillLevel: 0.7 }],
+      ];
+      drawnAhead.push(await cache.draw(...over[0]));
+      ahead.push(...[over[1], over[0]].map(([ink, state]) => cache.getThumb(ink, state)).reverse());
       cache.dispose();
       const plain = parts.createThumbCache({ size: 96 });
-      const unprepared = states.map(([ink, state]) => plain.getThumb(ink, state));
+      const unprepared = [...states, ...over].map(([ink, state]) => plain.getThumb(ink, state));
       plain.dispose();
       const drawn = new Set();
       const asksAfterDrawing = new Set();
@@ -486,13 +502,23 @@ describe('graphics contexts', () => {
       }
       return {
         warmed,
+        drawnAhead,
+        readsDrew,
         drew: drawn.size > 0,
         asked: calls.some(([, kind]) => kind === 'ask'),
         asksAfterDrawing: asksAfterDrawing.size,
-        same: ahead.every((url, k) => url === unprepared[k]),
+        same: ahead.length === unprepared.length && ahead.every((url, k) => url === unprepared[k]),
       };
     });
-    assert.deepEqual(result, { warmed: [true, true], drew: true, asked: true, asksAfterDrawing: 0, same: true });
+    assert.deepEqual(result, {
+      warmed: [true, true],
+      drawnAhead: [true, true, true],
+      readsDrew: false,
+      drew: true,
+      asked: true,
+      asksAfterDrawing: 0,
+      same: true,
+    });
   });
 
   test('a thumbnail is made again once its model arrives; a lost thumbnail context throws and the next call starts afresh', async () => {

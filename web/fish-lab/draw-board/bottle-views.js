@@ -4,8 +4,9 @@
 // most: one thumbnail renderer and the reveal's spotlight. Making the
 // renderer and its light costs several hundred milliseconds, so it sets
 // itself up over tasks of its own before the first thumbnail (as does a
-// thumbnail that needs new shader programs, before it is drawn) and is kept
-// while the board may draw; it is given back once the board is hidden or
+// thumbnail that needs new shader programs, before it is drawn; each
+// thumbnail is read back in a later task than the one that drew it, once
+// the drawing is done) and is kept while the board may draw; it is given back once the board is hidden or
 // paused, the page hides, or a thumbnail fails. When the module or a
 // thumbnail fails, the board keeps its 2D bottles for the session.
 // Thumbnails are made only for the buttons of open groups, while the board
@@ -47,16 +48,17 @@ function boardShown(doc) {
   return !section || !section.hidden;
 }
 
-// Readies a job's thumbnail on the renderer: one that needs new programs
-// has them made over tasks of their own first, so drawing it does not hold
-// the page. Answers the state to draw it at: the bucket's fill, so one
+// The state a job's thumbnail is drawn at: the bucket's fill, so one
 // picture serves the whole bucket.
-async function readied(renderer, job) {
-  const { fillLevel, locked, emptyKeepsake } = job.visual;
-  const state = { fillLevel: fillBucket(fillLevel) / 100, locked, emptyKeepsake };
-  await renderer.warm(job.id, state);
-  return state;
+function drawState({ fillLevel, locked, emptyKeepsake }) {
+  return { fillLevel: fillBucket(fillLevel) / 100, locked, emptyKeepsake };
 }
+
+// What comes before a job's thumbnail is read back, each over tasks of its
+// own on the renderer: one that needs new programs has them made first,
+// then it is drawn and the drawing waited for, so neither reading it back
+// nor drawing it holds the page.
+const READYING = Object.freeze([(held, id, state) => held.warm(id, state), (held, id, state) => held.draw(id, state)]);
 
 // `load` and `timers` stand in for the module loader and the clock in tests.
 export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
@@ -122,6 +124,24 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     return false;
   }
 
+  // Readies the thumbnail of `job` (pending as `id`) on `held`. Answers
+  // 'read' to read it back now, 'skip' when the job was asked again
+  // meanwhile (it waits for its own turn), or else what the batch answers
+  // when the renderer went or failed.
+  async function readied(held, id, job, state) {
+    for (const step of READYING) {
+      try {
+        await step(held, job.id, state);
+      } catch {
+        return fail();
+      }
+      if (failed) return false;
+      if (!canDraw() || renderer !== held) return release();
+      if (pending.get(id) !== job) return 'skip';
+    }
+    return 'read';
+  }
+
   // Draws up to a batch of the pending thumbnails, one a task: a batch
   // drawn in one go would hold the page for more than a frame. Requests
   // that arrive meanwhile wait for the next batch.
@@ -140,12 +160,10 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
       const job = pending.get(id);
       if (!job) continue;
       const held = renderer;
-      const state = await readied(held, job).catch(() => null);
-      if (state === null) return fail();
-      if (failed) return false;
-      if (!canDraw() || renderer !== held) return release();
-      // A job asked again meanwhile waits for its own turn.
-      if (pending.get(id) !== job) continue;
+      const state = drawState(job.visual);
+      const next = await readied(held, id, job, state);
+      if (next === 'skip') continue;
+      if (next !== 'read') return next;
       pending.delete(id);
       try {
         const url = held.getThumb(job.id, state);

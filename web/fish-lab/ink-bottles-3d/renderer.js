@@ -28,9 +28,11 @@ export function canCreateWebGL2(doc = globalThis.document) {
 // A canvas whose context was given back holds a dead context for good.
 const spentCanvases = new WeakSet();
 
-export function createRenderer(canvas, { alpha = false, antialias = true } = {}) {
+// `preserve` keeps the drawing buffer's picture across tasks, for a canvas
+// read back in a later task than the one that drew it.
+export function createRenderer(canvas, { alpha = false, antialias = true, preserve = false } = {}) {
   if (spentCanvases.has(canvas)) throw new Error('this canvas gave back its graphics context: draw on a new canvas');
-  const renderer = new THREE.WebGLRenderer({ canvas, alpha, antialias, preserveDrawingBuffer: false, powerPreference: 'low-power' });
+  const renderer = new THREE.WebGLRenderer({ canvas, alpha, antialias, preserveDrawingBuffer: preserve, powerPreference: 'low-power' });
   renderer.outputColorSpace = THREE.SRGBColorSpace;
   return renderer;
 }

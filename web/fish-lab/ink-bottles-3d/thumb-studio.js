@@ -24,7 +24,8 @@ export function createThumbStudio(pixels, env) {
       const canvas = env.createCanvas();
       canvas.width = pixels;
       canvas.height = pixels;
-      const renderer = createRenderer(canvas, { alpha: true, antialias: false });
+      // A thumbnail may be drawn in one task and read back in a later one.
+      const renderer = createRenderer(canvas, { alpha: true, antialias: false, preserve: true });
       renderer.setPixelRatio(1);
       renderer.setSize(pixels, pixels, false);
       const scene = new THREE.Scene();

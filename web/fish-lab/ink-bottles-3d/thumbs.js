@@ -1,6 +1,7 @@
 // Thumbnails of the bottles as PNG data addresses, made synchronously by
-// one offscreen renderer on a detached canvas, kept by ink, fill bucket,
-// lock and keepsake, and made again once a model has arrived. The renderer
+// one offscreen renderer on a detached canvas (or drawn ahead over tasks
+// and then only read back), kept by ink, fill bucket, lock and keepsake,
+// and made again once a model has arrived. The renderer
 // and its context are given back 1,200 ms after the last thumbnail, or,
 // for an owner that gives it back itself (releaseAfterMs: null), on
 // dispose().
@@ -41,6 +42,9 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
   const studio = createThumbStudio(pixels, env);
   let timer = null;
   let disposed = false;
+  // Drawings made on the canvas, and the thumbnail draw() left on it.
+  let drawings = 0;
+  let drawn = null; // {made, key, withModel, at}
 
   function release() {
     if (timer !== null) env.clearTimer(timer);
@@ -70,23 +74,33 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
     return Boolean(kept && (kept.withModel || !models.has(ink.id) || !withModel));
   }
 
-  function render(ink, state) {
-    const { renderer, scene, camera } = studio.open();
-    const bottle = stage(ink, state);
+  // Draws the bottle onto the canvas and keeps its programs.
+  function paint(made, ink, state, bottle) {
+    const { renderer, scene, camera } = made;
+    const staged = stage(ink, state, bottle);
     renderer.render(scene, camera);
+    scene.remove(staged.group);
+    studio.keepPrograms(staged);
+    drawings += 1;
+  }
+
+  // The picture on the canvas as a PNG data address; reading it waits for
+  // the drawing still in progress.
+  function readBack({ renderer }) {
     if (renderer.getContext().isContextLost()) {
       // The browser took the context: no picture now; the next call starts afresh.
-      scene.remove(bottle.group);
-      bottle.dispose();
       release();
       throw new Error('the thumbnail renderer lost its graphics context');
     }
     const url = renderer.domElement.toDataURL('image/png');
-    scene.remove(bottle.group);
-    studio.keepPrograms(bottle);
     if (!url.startsWith('data:image/png')) throw new Error('the thumbnail renderer gave no picture');
     return url;
   }
+
+  // Whether the canvas holds this thumbnail, drawn by draw() and not drawn
+  // over since.
+  const onCanvas = (key, withModel) =>
+    drawn !== null && drawn.made === studio.current && drawn.at === drawings && drawn.key === key && drawn.withModel === withModel;
 
   // Compiles the programs of a bottle new to the renderer a part a task,
   // reads them once linked, then draws it once and waits for that work.
@@ -113,10 +127,7 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
     if (!(await readProgramsWhenLinked(renderer, onward)) || !(await onward())) return false;
     // Another thumbnail drawn meanwhile holds these programs now.
     if (!studio.keeps(bottle)) return true;
-    stage(ink, state, bottle);
-    renderer.render(scene, camera);
-    scene.remove(bottle.group);
-    studio.keepPrograms(bottle);
+    paint(made, ink, state, bottle);
     return onward();
   }
 
@@ -150,6 +161,23 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
       if (known(ink, thumbKey(ink.id, state))) return true;
       return warmUp(made, ink, state);
     },
+    // Draws a thumbnail on a prepared renderer and waits, between tasks,
+    // until that drawing is done, so that getThumb() for it then only reads
+    // it back (the canvas keeps its picture across tasks) instead of
+    // waiting for the drawing. Resolves false when stopped (the renderer
+    // went); a remembered thumbnail needs no drawing.
+    async draw(inkOrId, options = {}) {
+      if (disposed || !studio.current) return false;
+      const ink = resolveInk(inkOrId);
+      const state = bottleState(options);
+      const key = thumbKey(ink.id, state);
+      if (known(ink, key)) return true;
+      const withModel = models.ready(ink.id) !== null;
+      const made = studio.open();
+      paint(made, ink, state);
+      drawn = { made, key, withModel, at: drawings };
+      return studio.pauseFor(made);
+    },
     getThumb(inkOrId, options = {}) {
       if (disposed) throw new Error('the thumbnail cache is disposed');
       const ink = resolveInk(inkOrId);
@@ -160,7 +188,9 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
       if (timer !== null) env.clearTimer(timer);
       timer = null;
       try {
-        const url = render(ink, state);
+        if (!onCanvas(key, withModel)) paint(studio.open(), ink, state);
+        drawn = null;
+        const url = readBack(studio.current);
         memory.set(key, { url, withModel });
         return url;
       } finally {

@@ -204,11 +204,12 @@ function manualTimers({ idle = true } = {}) {
 
 // A fake 3D module noting renderers made and thumbnails drawn.
 // With `setUpTask` the renderer's set-up takes a task of its own, with
-// `warmTask` so does readying each thumbnail (noted in the events), and
-// readying fails from the `warmFailsAt`th on.
-function fakeBottles({ failAt = Infinity, setUpTask = false, warmTask = false, warmFailsAt = Infinity } = {}) {
+// `warmTask` so does readying each thumbnail's programs and with
+// `drawTask` drawing it ahead (noted in the events); readying fails from
+// the `warmFailsAt`th on, drawing ahead from the `drawFailsAt`th on.
+function fakeBottles({ failAt = Infinity, setUpTask = false, warmTask = false, warmFailsAt = Infinity, drawTask = false, drawFailsAt = Infinity } = {}) {
   // events: the renderer's set-up and thumbnails in order.
-  const log = { caches: 0, disposed: 0, thumbs: [], events: [] };
+  const log = { caches: 0, disposed: 0, thumbs: [], events: [], drawnAhead: [] };
   const module = {
     createBottleThumbCache({ size, releaseAfterMs }) {
       assert.equal(size, 144);
@@ -227,6 +228,14 @@ function fakeBottles({ failAt = Infinity, setUpTask = false, warmTask = false, w
           log.events.push(`warm ${id}`);
           await new Promise((done) => setTimeout(done, 0));
           if (log.events.filter((e) => e.startsWith('warm ')).length >= warmFailsAt) throw new Error('context lost');
+          return true;
+        },
+        async draw(id, options) {
+          log.drawnAhead.push({ id, ...options });
+          if (!drawTask) return true;
+          log.events.push(`draw ${id}`);
+          await new Promise((done) => setTimeout(done, 0));
+          if (log.events.filter((e) => e.startsWith('draw ')).length >= drawFailsAt) throw new Error('context lost');
           return true;
         },
         getThumb(id, options) {
@@ -374,11 +383,12 @@ describe('thumbnails', () => {
     });
   }
 
-  // Readying a thumbnail's programs takes tasks of its own; the views
-  // draw it only after, as it is asked for by then.
+  // Readying a thumbnail's programs takes tasks of its own, and so does
+  // drawing it ahead and waiting for that drawing; the views read it back
+  // only after, as it is asked for by then.
   const whileReadying = [
     {
-      name: 'it is drawn next',
+      name: 'it is read back next',
       meanwhile: () => {},
       after: { thumbs: [['t1_pearl_aqua', 1]], disposed: 0, live: { renderer: true, pending: 0, memory: 1 }, twoD: false },
     },
@@ -394,25 +404,41 @@ describe('thumbnails', () => {
     },
     {
       name: 'failing, the renderer is given back for 2D bottles',
-      warmFailsAt: 1,
+      failsAt: 1,
       meanwhile: () => {},
       after: { thumbs: [], disposed: 1, live: { renderer: false, pending: 0, memory: 0 }, twoD: true },
     },
   ];
-  for (const { name, warmFailsAt, meanwhile, after } of whileReadying) {
-    test(`a thumbnail is readied over tasks before it is drawn; meanwhile ${name}`, async () => {
-      const { module, log } = fakeBottles({ warmTask: true, warmFailsAt });
-      const made = viewsFor({ module });
-      made.views.request(jobsFor(['t1_pearl_aqua']).jobs);
-      const drawing = made.timers.due.shift().fn();
-      await new Promise((done) => setImmediate(done));
-      assert.deepEqual(log.events, ['set-up', 'set up', 'warm t1_pearl_aqua'], 'readying starts once the renderer is set up');
-      meanwhile(made);
-      await drawing;
-      await made.timers.run();
-      assert.deepEqual({ thumbs: log.thumbs.map((t) => [t.id, t.fillLevel]), disposed: log.disposed, live: made.views.live, twoD: made.views.twoD }, after);
-    });
+  const waits = [
+    { wait: 'warm', what: 'its programs are readied', events: ['warm t1_pearl_aqua'] },
+    { wait: 'draw', what: 'it is drawn ahead', events: ['draw t1_pearl_aqua'] },
+  ];
+  for (const { wait, what, events } of waits) {
+    for (const { name, failsAt, meanwhile, after } of whileReadying) {
+      test(`a thumbnail waits over tasks while ${what} before it is read back; meanwhile ${name}`, async () => {
+        const { module, log } = fakeBottles({ [`${wait}Task`]: true, [`${wait}FailsAt`]: failsAt });
+        const made = viewsFor({ module });
+        made.views.request(jobsFor(['t1_pearl_aqua']).jobs);
+        const drawing = made.timers.due.shift().fn();
+        await new Promise((done) => setImmediate(done));
+        assert.deepEqual(log.events, ['set-up', 'set up', ...events], 'the wait starts once the renderer is set up');
+        meanwhile(made);
+        await drawing;
+        await made.timers.run();
+        assert.deepEqual({ thumbs: log.thumbs.map((t) => [t.id, t.fillLevel]), disposed: log.disposed, live: made.views.live, twoD: made.views.twoD }, after);
+      });
+    }
   }
+
+  test('a thumbnail is readied, then drawn ahead at the state it is read back at, each over tasks of its own', async () => {
+    const { module, log } = fakeBottles({ warmTask: true, drawTask: true });
+    const made = viewsFor({ module });
+    made.views.request(jobsFor(['t1_pearl_aqua'], { fill: 0.503 }).jobs);
+    await made.timers.run();
+    assert.deepEqual(log.events, ['set-up', 'set up', 'warm t1_pearl_aqua', 'draw t1_pearl_aqua', 't1_pearl_aqua']);
+    assert.deepEqual(log.thumbs, [{ id: 't1_pearl_aqua', fillLevel: 0.5, locked: false, emptyKeepsake: false }]);
+    assert.deepEqual(log.drawnAhead, log.thumbs);
+  });
 
   test('fills in one bucket share a thumbnail, drawn at the bucket’s fill', async () => {
     const { module, log } = fakeBottles();
