@@ -6,9 +6,10 @@
 // itself up over tasks of its own before the first thumbnail (as does a
 // thumbnail that needs new shader programs, before it is drawn; each
 // thumbnail is read back in a later task than the one that drew it, once
-// the drawing is done) and is kept while the board may draw; it is given back once the board is hidden or
-// paused, the page hides, or a thumbnail fails. When the module or a
-// thumbnail fails, the board keeps its 2D bottles for the session.
+// the drawing is done) and is kept while the board may draw; it is given
+// back once the board is hidden or paused, the page hides, or a thumbnail
+// fails. When the module or a thumbnail fails, the board keeps its 2D
+// bottles for the session.
 // Thumbnails are made only for the buttons of open groups, while the board
 // and the page are shown and the views are not paused; the first batch,
 // which loads the module (three.js: its fetch and compile), waits until
@@ -59,6 +60,37 @@ function drawState({ fillLevel, locked, emptyKeepsake }) {
 // then it is drawn and the drawing waited for, so neither reading it back
 // nor drawing it holds the page.
 const READYING = Object.freeze([(held, id, state) => held.warm(id, state), (held, id, state) => held.draw(id, state)]);
+
+// Runs the readying steps of thumbnail `id` on `held`, answering each
+// step's outcome (whether it went through) to `after`, which answers 'go'
+// on or what to stop with. Answers 'read' once all went through.
+async function readied(held, id, state, after) {
+  for (const step of READYING) {
+    let done = true;
+    try {
+      await step(held, id, state);
+    } catch {
+      done = false;
+    }
+    const next = after(done);
+    if (next !== 'go') return next;
+  }
+  return 'read';
+}
+
+// Reads a readied thumbnail back, remembers and shows it; answers whether
+// it did.
+function shown(held, job, state, memory) {
+  try {
+    const url = held.getThumb(job.id, state);
+    if (typeof url !== 'string' || !url.startsWith('data:image/png')) return false;
+    memory.set(job.key, url);
+    job.show(url);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 // `load` and `timers` stand in for the module loader and the clock in tests.
 export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThis } = {}) {
@@ -124,23 +156,15 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
     return false;
   }
 
-  // Readies the thumbnail of `job` (pending as `id`) on `held`. Answers
-  // 'read' to read it back now, 'skip' when the job was asked again
-  // meanwhile (it waits for its own turn), or else what the batch answers
-  // when the renderer went or failed.
-  async function readied(held, id, job, state) {
-    for (const step of READYING) {
-      try {
-        await step(held, job.id, state);
-      } catch {
-        return fail();
-      }
-      if (failed) return false;
-      if (!canDraw() || renderer !== held) return release();
-      if (pending.get(id) !== job) return 'skip';
-    }
-    return 'read';
-  }
+  // After each readying step of the thumbnail of `job` (pending as `id`)
+  // on `held`: 'go' on, 'skip' when the job was asked again meanwhile (it
+  // waits for its own turn), or else what the batch answers.
+  const afterStep = (held, id, job) => (done) => {
+    if (!done) return fail();
+    if (failed) return false;
+    if (!canDraw() || renderer !== held) return release();
+    return pending.get(id) === job ? 'go' : 'skip';
+  };
 
   // Draws up to a batch of the pending thumbnails, one a task: a batch
   // drawn in one go would hold the page for more than a frame. Requests
@@ -161,18 +185,11 @@ export function createBottleViews(ctx, { load = loadBottle3D, timers = globalThi
       if (!job) continue;
       const held = renderer;
       const state = drawState(job.visual);
-      const next = await readied(held, id, job, state);
+      const next = await readied(held, job.id, state, afterStep(held, id, job));
       if (next === 'skip') continue;
       if (next !== 'read') return next;
       pending.delete(id);
-      try {
-        const url = held.getThumb(job.id, state);
-        if (typeof url !== 'string' || !url.startsWith('data:image/png')) throw new Error('no thumbnail');
-        memory.set(job.key, url);
-        job.show(url);
-      } catch {
-        return fail();
-      }
+      if (!shown(held, job, state, memory)) return fail();
     }
     return true;
   }

@@ -33,6 +33,47 @@ export function thumbSize(size) {
   return Math.min(1024, Math.max(32, n));
 }
 
+// Compiles the programs of `bottle`, new to the renderer of `made`, a part
+// a task, reads them once linked, then draws it once (`paint`) and waits
+// for that work. Resolves false when the renderer went meanwhile.
+async function warmUp(studio, made, bottle, paint) {
+  const { renderer, scene, camera } = made;
+  const before = new Set(renderer.info.programs);
+  const onward = () => studio.pauseFor(made);
+  // A task after each part that made a program: making a program's
+  // source is work of its own.
+  const parts = [];
+  bottle.group.traverse((o) => o.material && parts.push(o));
+  for (const part of parts) {
+    const count = renderer.info.programs.length;
+    renderer.compile(part, camera, scene);
+    if (renderer.info.programs.length !== count && !(await onward())) return (bottle.dispose(), false);
+  }
+  if (renderer.info.programs.every((program) => before.has(program))) {
+    bottle.dispose();
+    return true;
+  }
+  studio.keepPrograms(bottle);
+  if (!(await readProgramsWhenLinked(renderer, onward)) || !(await onward())) return false;
+  // Another thumbnail drawn meanwhile holds these programs now.
+  if (!studio.keeps(bottle)) return true;
+  paint(bottle);
+  return onward();
+}
+
+// The picture on the renderer's canvas as a PNG data address; reading it
+// waits for the drawing still in progress. A lost context calls `lost`.
+function readBack(renderer, lost) {
+  if (renderer.getContext().isContextLost()) {
+    // The browser took the context: no picture now; the next call starts afresh.
+    lost();
+    throw new Error('the thumbnail renderer lost its graphics context');
+  }
+  const url = renderer.domElement.toDataURL('image/png');
+  if (!url.startsWith('data:image/png')) throw new Error('the thumbnail renderer gave no picture');
+  return url;
+}
+
 // env replaces the timers and the canvas maker (tests); models the model
 // registry.
 export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } = {}, env = browserEnv(), models = sharedModels) {
@@ -84,52 +125,10 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
     drawings += 1;
   }
 
-  // The picture on the canvas as a PNG data address; reading it waits for
-  // the drawing still in progress.
-  function readBack({ renderer }) {
-    if (renderer.getContext().isContextLost()) {
-      // The browser took the context: no picture now; the next call starts afresh.
-      release();
-      throw new Error('the thumbnail renderer lost its graphics context');
-    }
-    const url = renderer.domElement.toDataURL('image/png');
-    if (!url.startsWith('data:image/png')) throw new Error('the thumbnail renderer gave no picture');
-    return url;
-  }
-
   // Whether the canvas holds this thumbnail, drawn by draw() and not drawn
   // over since.
   const onCanvas = (key, withModel) =>
     drawn !== null && drawn.made === studio.current && drawn.at === drawings && drawn.key === key && drawn.withModel === withModel;
-
-  // Compiles the programs of a bottle new to the renderer a part a task,
-  // reads them once linked, then draws it once and waits for that work.
-  // Resolves false when the renderer went meanwhile.
-  async function warmUp(made, ink, state) {
-    const { renderer, scene, camera } = made;
-    const before = new Set(renderer.info.programs);
-    const bottle = createBottle(ink, { ...state, quality: 'thumb' }, models);
-    const onward = () => studio.pauseFor(made);
-    // A task after each part that made a program: making a program's
-    // source is work of its own.
-    const parts = [];
-    bottle.group.traverse((o) => o.material && parts.push(o));
-    for (const part of parts) {
-      const count = renderer.info.programs.length;
-      renderer.compile(part, camera, scene);
-      if (renderer.info.programs.length !== count && !(await onward())) return (bottle.dispose(), false);
-    }
-    if (renderer.info.programs.every((program) => before.has(program))) {
-      bottle.dispose();
-      return true;
-    }
-    studio.keepPrograms(bottle);
-    if (!(await readProgramsWhenLinked(renderer, onward)) || !(await onward())) return false;
-    // Another thumbnail drawn meanwhile holds these programs now.
-    if (!studio.keeps(bottle)) return true;
-    paint(made, ink, state, bottle);
-    return onward();
-  }
 
   function armRelease() {
     if (timer !== null) env.clearTimer(timer);
@@ -159,7 +158,8 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
       const ink = resolveInk(inkOrId);
       const state = bottleState(options);
       if (known(ink, thumbKey(ink.id, state))) return true;
-      return warmUp(made, ink, state);
+      const bottle = createBottle(ink, { ...state, quality: 'thumb' }, models);
+      return warmUp(studio, made, bottle, (warmed) => paint(made, ink, state, warmed));
     },
     // Draws a thumbnail on a prepared renderer and waits, between tasks,
     // until that drawing is done, so that getThumb() for it then only reads
@@ -190,7 +190,7 @@ export function createThumbCache({ size = 144, releaseAfterMs = THUMB_IDLE_MS } 
       try {
         if (!onCanvas(key, withModel)) paint(studio.open(), ink, state);
         drawn = null;
-        const url = readBack(studio.current);
+        const url = readBack(studio.current.renderer, release);
         memory.set(key, { url, withModel });
         return url;
       } finally {
