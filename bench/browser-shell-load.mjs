@@ -3,11 +3,10 @@
 // replies of the same sizes, in the same run, rounds taken in turn. Two
 // call mixes: reads and a relay, then the same with stored writes, which
 // the program flushes to disk off its loop, answering each when its save
-// has finished. Printed:
-// each server's median and p99, the calls that waited a second (a
-// connection's first packet dropped and sent again), and the real server's
-// times per command. Then the program's resident memory before and after a
-// burst of large calls.
+// has finished. Printed: each server's median and p99, the calls that
+// waited a second (a connection's first packet dropped and sent again), and
+// the real server's times per command. Then the program's resident memory
+// before and after a burst of large calls.
 //   node bench/browser-shell-load.mjs [calls per round] [rounds]
 //   MAREVO_BENCH_BEFORE=<build folder of an earlier commit> measures that
 //   program too, in the same rounds.
