@@ -2,12 +2,14 @@
 // per call, beside a trivial loopback server answering the same calls with
 // replies of the same sizes, in the same run, rounds taken in turn. Two
 // call mixes: reads and a relay, then the same with stored writes, which
-// the program's loop takes one at a time, each flushed to disk. Printed:
-// each server's median and p99, the calls that waited a second (a
-// connection's first packet dropped and sent again), and the real server's
-// times per command. Then the program's resident memory before and after a
-// burst of large calls.
+// the program flushes to disk off its loop, answering each when its save
+// has finished. Printed: each server's median and p99, the calls that
+// waited a second (a connection's first packet dropped and sent again), and
+// the real server's times per command. Then the program's resident memory
+// before and after a burst of large calls.
 //   node bench/browser-shell-load.mjs [calls per round] [rounds]
+//   MAREVO_BENCH_BEFORE=<build folder of an earlier commit> measures that
+//   program too, in the same rounds.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { request } from 'node:http';
@@ -121,14 +123,15 @@ async function largeBursts(port, headers) {
   return failed;
 }
 
-// Rounds of the real and the trivial server in turn, then both p99s side
-// by side and the real server's times per command.
-async function compare(label, mix, real, trivial) {
-  const pooled = { real: [], trivial: [] };
+// Rounds of each server in turn (the program, the program of an earlier
+// build when one is given, the trivial server), then their p99s side by
+// side and the program's times per command.
+async function compare(label, mix, servers) {
+  const pooled = Object.fromEntries(Object.keys(servers).map((name) => [name, []]));
   const commandTimes = new Map(mix.map(([cmd]) => [cmd, []]));
-  for (const server of [real, trivial]) await round(server.port, server.headers, mix, 500);
+  for (const server of Object.values(servers)) await round(server.port, server.headers, mix, 500);
   for (let r = 0; r < rounds; r += 1) {
-    for (const [name, server] of Object.entries({ real, trivial })) {
+    for (const [name, server] of Object.entries(servers)) {
       const result = await round(server.port, server.headers, mix, callsPerRound);
       pooled[name].push(...result.times);
       const retried = result.times.filter((ms) => ms >= 900).length;
@@ -141,22 +144,32 @@ async function compare(label, mix, real, trivial) {
   }
   const p99 = (name) => quantile(pooled[name], 0.99);
   console.log(`${label}: ${CLIENTS} clients, a connection per call, ${pooled.real.length} calls to each server`);
-  console.log(`  p99     real ${p99('real').toFixed(1)} ms  trivial ${p99('trivial').toFixed(1)} ms  (${(p99('real') / p99('trivial')).toFixed(2)}×)`);
-  console.log(`  median  real ${quantile(pooled.real, 0.5).toFixed(1)} ms  trivial ${quantile(pooled.trivial, 0.5).toFixed(1)} ms`);
+  for (const name of Object.keys(servers).filter((name) => name !== 'trivial'))
+    console.log(
+      `  p99     ${name.padEnd(7)} ${p99(name).toFixed(1)} ms  trivial ${p99('trivial').toFixed(1)} ms  (${(p99(name) / p99('trivial')).toFixed(2)}×)`,
+    );
+  for (const name of Object.keys(servers)) console.log(`  median  ${name.padEnd(7)} ${quantile(pooled[name], 0.5).toFixed(1)} ms`);
   for (const [cmd, times] of commandTimes)
     console.log(`  real ${cmd.padEnd(18)} median ${quantile(times, 0.5).toFixed(1)} ms  p99 ${quantile(times, 0.99).toFixed(1)} ms`);
 }
 
-const host = await startHost({ args: ['--dev-window=studio=dev/bridge.html'], windows: ['main', 'studio'] });
+const serverOf = (host) => ({ port: Number(new URL(host.origin).port), headers: { Origin: host.origin, 'X-Marevo-Window': host.token('main') } });
+const HOST_ARGS = { args: ['--dev-window=studio=dev/bridge.html'], windows: ['main', 'studio'] };
+const host = await startHost(HOST_ARGS);
+// MAREVO_BENCH_BEFORE: the build folder of an earlier commit, measured in
+// the same rounds as "before".
+const earlier = process.env.MAREVO_BENCH_BEFORE ? await startHost({ ...HOST_ARGS, build: process.env.MAREVO_BENCH_BEFORE }) : null;
 try {
-  const real = { port: Number(new URL(host.origin).port), headers: { Origin: host.origin, 'X-Marevo-Window': host.token('main') } };
+  const real = serverOf(host);
   const replies = {};
   for (const [cmd, args] of [...READS, ...WRITES]) replies[cmd] = (await call(real.port, real.headers, JSON.stringify({ cmd, args: argsOf(args, 0) }))).text;
   const trivialServer = await startTrivialServer(replies);
   try {
-    for (const [label, mix] of MIXES) await compare(label, mix, real, { port: trivialServer.port, headers: {} });
+    const servers = { real, ...(earlier ? { before: serverOf(earlier) } : {}), trivial: { port: trivialServer.port, headers: {} } };
+    for (const [label, mix] of MIXES) await compare(label, mix, servers);
   } finally {
     trivialServer.stop();
+    await earlier?.stop();
   }
 
   const before = memory(host.pid);

@@ -55,6 +55,8 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
   }
   if (event.kind == shell::RunEventKind::ExitRequested) return leave_desktop_before_exit(app, event);
   if (event.kind == shell::RunEventKind::Exit) {
+    // The tank settings asked for are written before the exit goes on.
+    (void)app.state<desktop::State>().prefs_writer.stop();
     // Its tasks could no longer run; joined so nothing outlives the loop.
     desktop::stop_wallpaper_reattach(app.state<desktop::State>());
     render_budget::stop_render_budget(app.state<desktop::State>());

@@ -12,6 +12,7 @@
 #include "base/guarded.hpp"
 #include "base/result.hpp"
 #include "catlink/fish_glass.hpp"
+#include "desktop/prefs_writer.hpp"
 #include "desktop/tank_state.hpp"
 #include "desktop/tray_menu.hpp"
 #include "platform/stoppable_thread.hpp"
@@ -25,6 +26,8 @@ inline constexpr std::uint8_t kFollowSystemLanguage = 255;
 
 struct State {
   base::Guarded<TankState> tank{"tank state"};
+  // Saves the persisted fields of `tank`, stopped at exit.
+  PrefsWriter prefs_writer;
   base::Guarded<std::optional<TrayMenu>> tray{"tray"};
   wallpaper::SessionSlot wallpaper_session{"wallpaper session"};
   // The start-up re-attach, stopped and joined at exit.

@@ -8,6 +8,7 @@
 #include "commands/caller_checks.hpp"
 #include "desktop/backing_commands.hpp"
 #include "desktop/desktop_calls.hpp"
+#include "desktop/prefs_writer.hpp"
 #include "desktop/state.hpp"
 #include "desktop/tank_mode_switch.hpp"
 #include "desktop/tank_prefs.hpp"
@@ -26,22 +27,44 @@ using JsonResult = base::Result<base::Json>;
 
 TankResult fail(const std::string& error) { return TankResult::failure(error); }
 
-// A change of one persisted field: saved before the record changes, and
-// neither saved nor announced when the persisted fields stay as they are.
-template <class Change>
-TankResult change_persisted(shell::App& app, Change&& change) {
-  auto folder = app.local_data_dir();
-  if (!folder) return fail(folder.error());
-  {
-    auto tank = tank_state_guard(app.state<State>());
-    TankState copy = clone_tank_state(*tank);
-    change(copy);
-    if (prefs_equal(copy, *tank)) return clone_tank_state(*tank);
-    if (base::Status saved = save_tank_prefs(folder.value(), copy); !saved) return fail(saved.error());
-    copy.revision += 1;
-    *tank = std::move(copy);
-  }
-  return refresh_tray_and_emit(app);
+// A change of one persisted field, waited for: saved before the record
+// changes (on the preferences' writer), and neither saved nor announced
+// when the persisted fields stay as they are.
+TankResult change_persisted(shell::App& app, PersistedChange change) {
+  return change_persisted_and_wait(app, std::move(change));
+}
+
+using ChangeResult = base::Result<PersistedChange>;
+
+ChangeResult water_tuning_change(const std::string& key, double value) {
+  const TuningKey limit = water_tuning_key(key);
+  if (!limit.known) return ChangeResult::failure(kUnknownWaterParameter);
+  if (!std::isfinite(value) || value < 0.0 || value > limit.maximum)
+    return ChangeResult::failure(kWaterParameterOutOfRange);
+  // −0 passes the range check and would be stored as "-0.0".
+  const double stored = value == 0.0 ? 0.0 : value;
+  return PersistedChange([key, stored](TankState& tank) { tank.tuning[key] = stored; });
+}
+
+ChangeResult light_mode_change(const std::string& mode) {
+  if (!is_light_scene(mode)) return ChangeResult::failure(kUnknownLightScene);
+  return PersistedChange([mode](TankState& tank) { tank.light_mode = mode; });
+}
+
+PersistedChange power_mode_change(PowerMode mode) {
+  return [mode](TankState& tank) { tank.power_mode = mode; };
+}
+
+// A command's change handed to the preferences' writer: the call is
+// answered from there once the change is saved, with the record, or null
+// for a command that answers nothing; a refused change at once. The UI
+// thread goes on meanwhile.
+void save_then_answer(shell::App& app, ChangeResult change, const shell::Reply& reply, bool answers_null = false) {
+  if (!change) return reply.reject(change.error());
+  submit_persisted_change(app, std::move(change.value()), [reply, answers_null](const TankResult& result) {
+    if (!result) return reply.reject(result.error());
+    reply.resolve(answers_null ? base::Json(nullptr) : tank_state_json(result.value()));
+  });
 }
 
 // A change that touches no window and no file.
@@ -178,12 +201,9 @@ TankResult set_tank_view_mode(shell::App& app, ViewMode mode) {
 }
 
 TankResult set_water_tuning(shell::App& app, const std::string& key, double value) {
-  const TuningKey limit = water_tuning_key(key);
-  if (!limit.known) return fail(kUnknownWaterParameter);
-  if (!std::isfinite(value) || value < 0.0 || value > limit.maximum) return fail(kWaterParameterOutOfRange);
-  // −0 passes the range check and would be stored as "-0.0".
-  const double stored = value == 0.0 ? 0.0 : value;
-  return change_persisted(app, [&](TankState& tank) { tank.tuning[key] = stored; });
+  ChangeResult change = water_tuning_change(key, value);
+  if (!change) return fail(change.error());
+  return change_persisted(app, std::move(change.value()));
 }
 
 TankResult set_click_through(shell::App& app, bool enabled) {
@@ -198,13 +218,12 @@ TankResult set_click_through(shell::App& app, bool enabled) {
 }
 
 TankResult set_light_mode(shell::App& app, const std::string& mode) {
-  if (!is_light_scene(mode)) return fail(kUnknownLightScene);
-  return change_persisted(app, [&](TankState& tank) { tank.light_mode = mode; });
+  ChangeResult change = light_mode_change(mode);
+  if (!change) return fail(change.error());
+  return change_persisted(app, std::move(change.value()));
 }
 
-TankResult set_power_mode(shell::App& app, PowerMode mode) {
-  return change_persisted(app, [&](TankState& tank) { tank.power_mode = mode; });
-}
+TankResult set_power_mode(shell::App& app, PowerMode mode) { return change_persisted(app, power_mode_change(mode)); }
 
 void register_tank_state_commands(commands::CommandRegistry& registry) {
   using commands::ArgReader;
@@ -234,37 +253,32 @@ void register_tank_state_commands(commands::CommandRegistry& registry) {
       read_then_run(
           [](ArgReader& a) { return a.enumeration<ViewMode>("viewMode", parse_view_mode, "a view mode name"); },
           [](CommandCall& call, std::optional<ViewMode> mode) { return answer(set_tank_view_mode(call.app, *mode)); }));
-  registry.add("set_water_tuning", read_then_run(
-                                       [](ArgReader& a) {
-                                         return std::tuple{a.string("key"), a.number("value")};
-                                       },
-                                       [](CommandCall& call, const auto& args) {
-                                         const auto& [key, value] = args;
-                                         return answer(set_water_tuning(call.app, *key, *value));
-                                       }));
+  registry.add_deferred("set_water_tuning", [](CommandCall& call, const shell::Reply& reply) {
+    std::optional<std::string> key = call.args.string("key");
+    std::optional<double> value = call.args.number("value");
+    if (call.args.failed()) return reply.reject(call.args.error());
+    save_then_answer(call.app, water_tuning_change(*key, *value), reply);
+  });
   registry.add("set_click_through", read_then_run([](ArgReader& a) { return a.boolean("enabled"); },
                                                   [](CommandCall& call, std::optional<bool> enabled) {
                                                     return answer(set_click_through(call.app, *enabled));
                                                   }));
-  registry.add("set_light_mode", read_then_run([](ArgReader& a) { return a.string("mode"); },
-                                               [](CommandCall& call, const std::optional<std::string>& mode) {
-                                                 return answer(set_light_mode(call.app, *mode));
-                                               }));
-  registry.add("set_light_theme",
-               read_then_run([](ArgReader& a) { return a.string("theme"); },
-                             [](CommandCall& call, const std::optional<std::string>& theme) -> JsonResult {
-                               TankResult result = set_light_mode(call.app, *theme);
-                               if (!result) return JsonResult::failure(result.error());
-                               return base::Json(nullptr);
-                             }));
-  registry.add("set_power_mode",
-               read_then_run(
-                   [](ArgReader& a) { return a.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name"); },
-                   [](CommandCall& call, std::optional<PowerMode> mode) -> JsonResult {
-                     if (base::Status caller = commands::require_studio(call.window); !caller)
-                       return JsonResult::failure(caller.error());
-                     return answer(set_power_mode(call.app, *mode));
-                   }));
+  registry.add_deferred("set_light_mode", [](CommandCall& call, const shell::Reply& reply) {
+    std::optional<std::string> mode = call.args.string("mode");
+    if (call.args.failed()) return reply.reject(call.args.error());
+    save_then_answer(call.app, light_mode_change(*mode), reply);
+  });
+  registry.add_deferred("set_light_theme", [](CommandCall& call, const shell::Reply& reply) {
+    std::optional<std::string> theme = call.args.string("theme");
+    if (call.args.failed()) return reply.reject(call.args.error());
+    save_then_answer(call.app, light_mode_change(*theme), reply, true);
+  });
+  registry.add_deferred("set_power_mode", [](CommandCall& call, const shell::Reply& reply) {
+    std::optional<PowerMode> mode = call.args.enumeration<PowerMode>("mode", parse_power_mode, "a power mode name");
+    if (call.args.failed()) return reply.reject(call.args.error());
+    if (base::Status caller = commands::require_studio(call.window); !caller) return reply.reject(caller.error());
+    save_then_answer(call.app, power_mode_change(*mode), reply);
+  });
   register_wallpaper_backing_commands(registry);
 }
 

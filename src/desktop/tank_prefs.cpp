@@ -115,7 +115,9 @@ bool apply_tank_prefs_file(const std::filesystem::path& folder, TankState& state
   return true;
 }
 
-base::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state) {
+base::Status save_tank_prefs(
+    const std::filesystem::path& folder, const TankState& state,
+    const std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>& rename) {
   std::string bytes;
   try {
     bytes = tank_prefs_json(tank_prefs_from_state(state)).dump();
@@ -134,7 +136,10 @@ base::Status save_tank_prefs(const std::filesystem::path& folder, const TankStat
     if (!aside) return base::Status::failure(kSaveFailed + aside.error());
     base::report_error(file.string() + " could not be read; it was kept as " + aside->string());
   }
-  auto written = platform::write_file_atomically(file, bytes, platform::LinkPolicy::follow_to_own_file);
+  platform::AtomicWriteOptions options;
+  options.links = platform::LinkPolicy::follow_to_own_file;
+  options.rename = rename;
+  auto written = platform::write_file_atomically(file, bytes, options);
   if (!written) return base::Status::failure(kSaveFailed + written.error());
   return base::Status::success();
 }

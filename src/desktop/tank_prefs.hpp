@@ -2,6 +2,7 @@
 // "tank-prefs.json": the four tank fields kept between runs.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ bool apply_tank_prefs_file(const std::filesystem::path& folder, TankState& state
 // a temporary file in the same folder, so the previous file survives a
 // failed save whole. A file there that cannot be read or parsed is first
 // moved aside as "tank-prefs.json.unreadable" (said on standard error).
-base::Status save_tank_prefs(const std::filesystem::path& folder, const TankState& state);
+// `rename` moves the finished temporary file into place (see
+// AtomicWriteOptions); unset, the system's rename.
+base::Status save_tank_prefs(
+    const std::filesystem::path& folder, const TankState& state,
+    const std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>& rename = {});
 
 }  // namespace desktop

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "base/hex.hpp"
@@ -141,16 +142,19 @@ std::string with_bridge(const std::string& html) {
 
 class BrowserApp;
 
-// The answers the invoke requests wait for. Once the loop has stopped,
-// nothing is left to answer them: every wait still open ends, refused.
+// The answers the invoke requests wait for. Each request waits on its own
+// answer, so an answer wakes only the request it is for, never every
+// request in flight. Once the loop has stopped, nothing is left to answer
+// them: every wait still open ends, refused.
 struct CallAnswers {
   struct Answer {
+    std::condition_variable changed;
     bool given = false;
     bool ok = false;
     base::Json value;
   };
   std::mutex mutex;
-  std::condition_variable changed;
+  std::set<Answer*> waiting;  // the answers a request waits on now
   bool closed = false;
 };
 
@@ -314,7 +318,7 @@ class BrowserApp final : public App {
       // for every request, and no task may hold it up.
       std::lock_guard<std::mutex> g(answers_->mutex);
       answers_->closed = true;
-      answers_->changed.notify_all();
+      for (CallAnswers::Answer* waiting : answers_->waiting) waiting->changed.notify_one();
     }
     stop_server();
     return exit_code_.load();
@@ -415,20 +419,26 @@ class BrowserApp final : public App {
     if (!message) return answer(res, 400, false, message.error());
     auto given = std::make_shared<CallAnswers::Answer>();
     Reply reply([answers = answers_, given](bool ok, const base::Json& value) {
+      // Copied before the lock, which every request takes: the request
+      // reads it only once `given` is set under the lock.
+      given->ok = ok;
+      given->value = value;
       std::lock_guard<std::mutex> g(answers->mutex);
-      *given = CallAnswers::Answer{true, ok, value};
-      answers->changed.notify_all();
+      given->given = true;
+      given->changed.notify_one();
     });
     // The closure holds the only Reply: refused or dropped, it answers.
     post([this, label = *label, trusted, message = std::move(message.value()), reply = std::move(reply)]() mutable {
       handle_call(label, trusted, message, reply);
     });
     std::unique_lock<std::mutex> lk(answers_->mutex);
-    answers_->changed.wait(lk, [&] { return given->given || answers_->closed; });
-    const CallAnswers::Answer result =
-        given->given ? *given : CallAnswers::Answer{true, false, base::Json(std::string(kQuittingError))};
+    answers_->waiting.insert(given.get());
+    given->changed.wait(lk, [&] { return given->given || answers_->closed; });
+    answers_->waiting.erase(given.get());
+    const bool ok = given->given && given->ok;
+    const base::Json value = given->given ? std::move(given->value) : base::Json(std::string(kQuittingError));
     lk.unlock();
-    answer(res, 200, result.ok, result.value);
+    answer(res, 200, ok, value);
   }
 
   void on_events(const httplib::Request& req, httplib::Response& res) {

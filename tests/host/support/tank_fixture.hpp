@@ -75,10 +75,22 @@ class TankHarness {
     return w;
   }
 
-  // Runs a command's body as the dispatcher would, from `window`.
+  // Runs a command's body as the dispatcher would, from `window`, and
+  // waits for its answer: a change of a stored setting is answered from
+  // the settings' writer.
   ReplyCapture call(const std::string& command, base::Json args = base::Json::object(),
                     const std::string& window = "main") {
-    return dispatch_call(registry, *app, command, std::move(args), window);
+    ReplyCapture reply = send(command, std::move(args), window);
+    EXPECT_TRUE(reply.wait()) << command;
+    return reply;
+  }
+  // The same without waiting for the answer.
+  ReplyCapture send(const std::string& command, base::Json args = base::Json::object(),
+                    const std::string& window = "main") {
+    ReplyCapture reply;
+    shell::Invoke invoke = make_invoke(command, std::move(args), window, reply.reply());
+    EXPECT_TRUE(commands::dispatch_command(registry, *app, invoke)) << command;
+    return reply;
   }
 
   // The tank states delivered to the pages since the last look.
