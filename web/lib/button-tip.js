@@ -1,7 +1,7 @@
-// A tooltip the page draws itself under one button, in place of the web
-// view's own: the web view keeps a shown tooltip until the pointer moves,
-// so after a click that relabels the button it would go on naming what the
-// button did before. This one hides on a click, on leaving the button and
+// A tooltip the page draws itself under a button whose label a click
+// changes, in place of the web view's own: the web view keeps a shown
+// tooltip until the pointer moves, so after the click it would go on naming
+// what the button did before. This one hides on a click, on leaving the button and
 // whenever its text changes, and is shown again only after the pointer
 // comes back.
 const SHOW_DELAY_MS = 600;
