@@ -5,6 +5,7 @@ import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { boardRows } from './locale/board.js';
 import { catalogTagRows, fishNameRows, inkNameRows, rarityRows, tierFeatureRows, tierNameRows, variantNameRows, variantNoteRows } from './locale/catalog.js';
 import { decorRows } from './locale/decor.js';
+import { failureKeyOf, failureRows, thrownSentence } from './locale/failures.js';
 import { galleryRows } from './locale/gallery.js';
 import { raidMessageRows, raidTabRows } from './locale/raid.js';
 import { mergeRows } from './locale/rows.js';
@@ -27,6 +28,7 @@ export const rows = deepFreeze(
     ['the update bar rows', updateBarRows],
     ['the raid messages', raidMessageRows],
     ['the raid tab rows', raidTabRows],
+    ['the failure rows', failureRows],
     ['the ink names', Object.entries(inkNameRows).map(([id, row]) => [`ink_${id}`, row])],
   ]),
 );
@@ -91,6 +93,13 @@ export function text(key, code, vars) {
   const template = row ? pick(row, code) : key;
   if (!vars || typeof vars !== 'object') return template;
   return template.replace(/\{(\w+)\}/g, (whole, name) => (Object.hasOwn(vars, name) ? String(vars[name]) : whole));
+}
+
+// The text, in the language of `code`, of a failure thrown with one of the
+// stores' fixed sentences; null for any other failure.
+export function failureText(error, code) {
+  const key = failureKeyOf(thrownSentence(error));
+  return key === null ? null : text(key, code);
 }
 
 // Whether the table has a name for `id` under `prefix`, as localizedId reads it.

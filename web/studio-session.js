@@ -15,7 +15,7 @@ import { isCodeText } from './lib/failure.js';
 import { guarded, hostApi as host, invoke, listenThenAsk } from './lib/host.js';
 import { STORAGE_KEYS } from './lib/storage-keys.js';
 import { isTextEntry } from './lib/text-entry.js';
-import { resolveLanguage, text } from './locale.js';
+import { failureText, resolveLanguage, text } from './locale.js';
 
 export { invoke };
 
@@ -207,8 +207,11 @@ export function renderViewModeControls(group, state) {
 }
 
 // A sentence shows as it is; a code is a word for the program, never for
-// the user, so it shows as the general failure text.
+// the user, so it shows as the general failure text. A store's fixed
+// sentence shows as its row in the page's language.
 function errorText(error, failedText) {
+  const known = failureText(error, resolveLanguage());
+  if (known !== null) return known;
   const words = error && typeof error === 'object' && typeof error.message === 'string' && error.message ? error.message : String(error);
   return isCodeText(words) ? failedText() : words;
 }

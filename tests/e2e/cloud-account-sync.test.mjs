@@ -3,7 +3,8 @@
 // one test cloud with state (HTTPS with the run's CA, reached through the
 // settings' loopback test origin). Each program's pages live in a browser
 // context of their own, as they would on two machines. Signed in, the
-// board takes its ink from the cloud's vault. Then a program without a cloud,
+// board takes its ink from the cloud's vault, and a drawing the ink service
+// cannot take stays on the board until it saves. Then a program without a cloud,
 // which never calls it.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -12,6 +13,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { OTP_CODE, startAccountCloud } from '../support/account-cloud.mjs';
 import { PAGE_TIMEOUT_MS, launchBrowser, startHost } from '../support/harness.mjs';
+import { text } from '../../web/locale.js';
+import { installVisibility } from '../support/page-visibility.mjs';
 import { drawScribble } from '../support/scribble.mjs';
 import { RENDERER_WRAPPER } from '../support/tank-probe.mjs';
 
@@ -33,6 +36,7 @@ const localFish = (page) => page.evaluate((key) => JSON.parse(localStorage.getIt
 async function openProgram(browser, host, { tank = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1160, height: 760 } });
   context.setDefaultTimeout(PAGE_TIMEOUT_MS);
+  await context.addInitScript(installVisibility);
   const errors = [];
   const page = async (label, url) => {
     const opened = await context.newPage();
@@ -80,6 +84,10 @@ async function openCloudDialog(studio) {
 }
 
 const noticeIs = (studio, want) => studio.waitForFunction((line) => document.getElementById('draw-info')?.textContent === line, want);
+
+// What the board holds: the drawing's pixels and its name.
+const boardDrawing = (studio) =>
+  studio.evaluate(() => ({ pixels: document.getElementById('draw-canvas').toDataURL(), name: document.getElementById('draw-name').value }));
 
 // Draws a scribble in the ink `inkId` and saves it as `name`.
 async function drawInInk(studio, inkId, name) {
@@ -211,6 +219,57 @@ describe('two programs on one cloud account', () => {
     assert.ok(spent[inkId] > 0, JSON.stringify(spent));
     assert.equal(vault().brush_ink[inkId], 80000 - spent[inkId]);
     assert.equal(vault().ink_consumed[inkId], spent[inkId]);
+    await openCloudDialog(studio);
+  });
+
+  test('signed in, a drawing the ink service cannot take stays on the board, through a hide and show, until it saves', async () => {
+    const { studio } = one;
+    await closeCloudDialog(studio);
+    const vault = () => cloud.inkOf(EMAIL);
+    const [inkId] = vault().unlocked_inks;
+    const held = vault().brush_ink[inkId];
+    const consumed = vault().ink_consumed[inkId];
+    const spends = () => cloud.requests.filter((r) => r.method === 'POST' && r.target === '/v2/brush/spend');
+    const spendsBefore = spends().length;
+    const empty = await boardDrawing(studio);
+
+    // The spend's connection ends without an answer.
+    cloud.route('POST /v2/brush/spend', { drop: true });
+    await drawInInk(studio, inkId, 'Kept Ink');
+    await noticeIs(studio, text('inkSaveKept', 'en'));
+    assert.ok(spends().length > spendsBefore, 'the spend was tried');
+    const drawn = await boardDrawing(studio);
+    assert.equal(drawn.name, 'Kept Ink');
+    assert.notEqual(drawn.pixels, empty.pixels, 'the drawing is on the board');
+    assert.equal(
+      (await localFish(studio)).find((fish) => fish.name === 'Kept Ink'),
+      undefined,
+      'nothing is stored unpaid',
+    );
+    assert.deepEqual([vault().brush_ink[inkId], vault().ink_consumed[inkId]], [held, consumed]);
+
+    // The studio hidden by its × and shown again, as the tank's button
+    // shows it (the page sees its visibility turn), keeps it.
+    await studio.click('#studio-close');
+    await studio.evaluate(() => window.setVisibility('hidden'));
+    await studio.evaluate(() => window.native.invoke('toggle_studio', { selected: null, force: true }));
+    await studio.evaluate(() => window.setVisibility('visible'));
+    assert.deepEqual(await boardDrawing(studio), drawn);
+
+    // The service is back: the same drawing saves, and its ink is taken once.
+    cloud.route('POST /v2/brush/spend', undefined);
+    const tried = spends().length;
+    await studio.click('#draw-save');
+    await noticeIs(studio, '“Kept Ink” is now swimming in the tank.');
+    const record = (await localFish(studio)).find((fish) => fish.name === 'Kept Ink');
+    assert.ok(record, 'the fish is stored');
+    const paid = spends().slice(tried);
+    assert.equal(paid.length, 1);
+    const { workId, spent } = JSON.parse(Buffer.from(paid[0].bodyBase64, 'base64').toString('utf8'));
+    assert.equal(workId, record.id);
+    assert.ok(spent[inkId] > 0, JSON.stringify(spent));
+    assert.equal(vault().brush_ink[inkId], held - spent[inkId]);
+    assert.equal(vault().ink_consumed[inkId], consumed + spent[inkId]);
     await openCloudDialog(studio);
   });
 

@@ -223,7 +223,15 @@ describe('tank state', () => {
       // The answer is applied: no longer full screen, so Escape asks nothing more.
       await page.waitForFunction(() => document.getElementById('quick-mini').getAttribute('aria-pressed') === 'false');
       await page.keyboard.press('Escape');
+      // The button's tip is the page's own: shown under the pointer with
+      // the current label, gone once the button is clicked.
+      const tip = () => page.evaluate(() => [document.getElementById('quick-mini-tip')?.hidden, document.getElementById('quick-mini').title]);
+      await page.hover('#quick-mini');
+      await page.waitForFunction(() => document.getElementById('quick-mini-tip')?.hidden === false);
+      assert.deepEqual(await tip(), [false, '']);
+      assert.equal(await page.textContent('#quick-mini-tip'), await page.getAttribute('#quick-mini', 'aria-label'));
       await page.click('#quick-mini');
+      assert.deepEqual(await tip(), [true, '']);
       await page.waitForFunction(() => window.fakeHost.named('set_giant_fullscreen').length === 2);
       assert.deepEqual((await calls(page, 'set_giant_fullscreen'))[1].args, { enabled: true });
       assert.deepEqual(pageErrors(page), []);
@@ -234,29 +242,41 @@ describe('tank state', () => {
 });
 
 describe('water tab', () => {
-  test('a slider sends one set_water_tuning 220 ms after its last movement', async () => {
+  // The settle time itself is pinned with fake timers in the slider
+  // sender's unit test; here the page's wiring: nothing while it moves,
+  // then the last value once, and a release sends only what is unsent.
+  test('a slider sends one set_water_tuning with its last value once it settles, and a release sends at once', async () => {
     const page = await openStudioPage({ rules: { set_water_tuning: { value: tankState({ tuning: { wave: 0.7 }, revision: 1 }) } } });
     try {
       await page.click('#tab-water');
-      const waited = await page.evaluate(async () => {
+      const tunings = async () => (await calls(page, 'set_water_tuning')).map((c) => c.args);
+      const whileMoving = await page.evaluate(() => {
         const slider = document.getElementById('water-wave');
-        const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
         for (const value of ['0.5', '0.6', '0.7']) {
           slider.value = value;
           slider.dispatchEvent(new Event('input', { bubbles: true }));
-          await sleep(60);
         }
-        const last = performance.now() - 60;
-        while (window.fakeHost.named('set_water_tuning').length === 0) await sleep(5);
-        return performance.now() - last;
+        return window.fakeHost.named('set_water_tuning').length;
       });
-      assert.ok(waited >= 215, `sent ${waited} ms after the last movement`);
-      await page.waitForTimeout(400);
-      assert.deepEqual(
-        (await calls(page, 'set_water_tuning')).map((c) => c.args),
-        [{ key: 'wave', value: 0.7 }],
-      );
+      assert.equal(whileMoving, 0, 'nothing is sent while the slider moves');
+      await page.waitForFunction(() => window.fakeHost.named('set_water_tuning').length > 0);
+      assert.deepEqual(await tunings(), [{ key: 'wave', value: 0.7 }]);
       assert.equal(await page.textContent('#water-sliders output'), '0.70');
+      // Released after it settled: nothing new. Then a movement released at
+      // once is sent without waiting; the calls keep their order, so a
+      // second send of 0.7 would show before it.
+      await page.evaluate(() => {
+        const slider = document.getElementById('water-wave');
+        slider.dispatchEvent(new Event('change', { bubbles: true }));
+        slider.value = '0.9';
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+        slider.dispatchEvent(new Event('change', { bubbles: true }));
+      });
+      await page.waitForFunction(() => window.fakeHost.named('set_water_tuning').length > 1);
+      assert.deepEqual(await tunings(), [
+        { key: 'wave', value: 0.7 },
+        { key: 'wave', value: 0.9 },
+      ]);
     } finally {
       await page.close();
     }

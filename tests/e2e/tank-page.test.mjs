@@ -545,23 +545,42 @@ describe('controls', () => {
     const page = await openTankPage({ rules: { set_giant_fullscreen: { value: { ...GIANT, revision: 9 } } } });
     try {
       await whenStateApplied(page);
-      const label = () => page.evaluate(() => [document.getElementById('exit-fullscreen').textContent, document.getElementById('exit-fullscreen').title]);
+      // The label, and the tooltip the page draws (the web view's own would
+      // stay shown over the new label after a click): its text, whether it
+      // shows, and the button's accessible name. No native title is set.
+      const label = () =>
+        page.evaluate(() => {
+          const button = document.getElementById('exit-fullscreen');
+          const tip = document.getElementById(button.getAttribute('aria-describedby'));
+          return [button.textContent, button.getAttribute('aria-label'), tip?.textContent, button.title];
+        });
+      const tipShown = () => page.evaluate(() => document.getElementById('exit-fullscreen-tip')?.hidden === false);
       await emit(page, 'tank-state-changed', { ...GIANT, revision: 1 });
-      assert.deepEqual(await label(), ['Exit full screen', 'Exit full screen (Esc)']);
+      assert.deepEqual(await label(), ['Exit full screen', 'Exit full screen (Esc)', 'Exit full screen (Esc)', '']);
       await emit(page, 'tank-state-changed', { ...GIANT, coverage: 'workarea', viewMode: 'orbit3d', revision: 2 });
-      assert.deepEqual(await label(), ['Cover screen', 'Cover screen']);
+      assert.deepEqual(await label(), ['Cover screen', 'Cover screen', 'Cover screen', '']);
+      await page.hover('#exit-fullscreen');
+      await page.waitForFunction(() => document.getElementById('exit-fullscreen-tip')?.hidden === false);
       await page.click('#exit-fullscreen');
       assert.deepEqual(
         (await calls(page, 'set_giant_fullscreen')).map((c) => c.args),
         [{ enabled: true }],
       );
       await page.waitForFunction(() => document.body.dataset.coverage === 'fullscreen');
-      assert.deepEqual(await label(), ['Exit full screen', 'Exit full screen (Esc)']);
-      // The tooltip is the language's own row, as the label is.
+      assert.deepEqual(await label(), ['Exit full screen', 'Exit full screen (Esc)', 'Exit full screen (Esc)', '']);
+      assert.equal(await tipShown(), false, 'no tooltip of the old label stays over the new one');
+      // A new hover shows the new label's tooltip.
+      await page.mouse.move(4, 4);
+      await page.hover('#exit-fullscreen');
+      await page.waitForFunction(() => document.getElementById('exit-fullscreen-tip')?.hidden === false);
+      assert.equal(await page.evaluate(() => document.getElementById('exit-fullscreen-tip').textContent), 'Exit full screen (Esc)');
+      // The tooltip is the language's own row, as the label is; a change of
+      // its text hides what was shown.
       await emit(page, 'language-changed', ['ja', true]);
-      assert.deepEqual(await label(), ['全画面を終了', '全画面を終了（Esc）']);
+      assert.deepEqual(await label(), ['全画面を終了', '全画面を終了（Esc）', '全画面を終了（Esc）', '']);
+      assert.equal(await tipShown(), false);
       await emit(page, 'tank-state-changed', { ...GIANT, coverage: 'workarea', revision: 10 });
-      assert.deepEqual(await label(), ['画面全体に表示', '画面全体に表示']);
+      assert.deepEqual(await label(), ['画面全体に表示', '画面全体に表示', '画面全体に表示', '']);
       // The chosen view keeps its light pill under the pointer.
       const pill = '#hud-view-mode [data-view-choice="immersive"]';
       const look = () =>

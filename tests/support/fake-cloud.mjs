@@ -9,7 +9,8 @@
 // A rule answers {status = 200, headers, json} or {status, headers, text}
 // or {status, headers, bytes: n} (n filler bytes) or {status, headers, raw}
 // (a Buffer as it is), or {hold: true} to send
-// nothing until release(); a target without a rule goes to `handle`
+// nothing until release(), or {drop: true} to end the connection without an
+// answer, as a service that cannot be reached; a target without a rule goes to `handle`
 // (when given: a function of the kept request and its body Buffer that
 // answers a rule's answer, or undefined), else answers 404.
 import { createServer } from 'node:https';
@@ -48,7 +49,8 @@ export async function startFakeCloud({ certFile, keyFile }, { handle } = {}) {
       };
       core.note(kept);
       const answer = core.ruleFor(`${request.method} ${request.url}`) ?? handle?.(kept, body) ?? { status: 404, json: { error: 'not_found' } };
-      if (!answer.hold) reply(response, answer);
+      if (answer.drop) request.socket.destroy();
+      else if (!answer.hold) reply(response, answer);
       else core.hold(kept, () => reply(response, answer.then ?? { status: 200, json: null }));
     });
   });

@@ -5,6 +5,7 @@ import { renderViewModeControls } from '../studio-session.js';
 import { applyCopy, text } from '../locale.js';
 import { writeStorage } from '../lib/page-storage.js';
 import { STORAGE_KEYS } from '../lib/storage-keys.js';
+import { createButtonTip } from '../lib/button-tip.js';
 
 const HIGHLIGHT_MS = 2700;
 const STATUS_MS = 7000;
@@ -38,11 +39,14 @@ export function showUpdateNotice(message) {
   setTimeout(() => bubble.remove(), NOTICE_MS);
 }
 
+// The button's tip is drawn by the page (see lib/button-tip.js), never the web
+// view's own title, which could outlive a relabelling click.
 function labelExitFullscreen(page) {
   const { els, state, lang } = page;
   const full = state.coverage === 'fullscreen';
   els.exitFullscreen.textContent = text(full ? 'hudExit' : 'cover', lang);
-  els.exitFullscreen.title = text(full ? 'exitFullscreenEsc' : 'cover', lang);
+  page.exitTip ??= createButtonTip(document, els.exitFullscreen, 'exit-fullscreen-tip');
+  page.exitTip.setText(text(full ? 'exitFullscreenEsc' : 'cover', lang));
 }
 
 export function renderHud(page) {

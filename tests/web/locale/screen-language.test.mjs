@@ -16,7 +16,25 @@ import { trialIntruder, trialTrophy } from '../../../web/fish-raid-panel/trial.j
 import { panelView } from '../../../web/fish-raid-panel/view.js';
 import { createIntruderBadge } from '../../../web/fish-raid-tank/badge.js';
 import { catalogTagRows, fishNameRows, rarityRows, tierFeatureRows, tierNameRows, variantNameRows, variantNoteRows } from '../../../web/locale/catalog.js';
-import { languages, rows } from '../../../web/locale.js';
+import { failureKeyOf } from '../../../web/locale/failures.js';
+import { INK_CATALOG, TIER_META } from '../../../web/fish-lab/ink-catalog.js';
+import { DECOR } from '../../../web/game/decor.js';
+import { languages, rows, text } from '../../../web/locale.js';
+import {
+  BAD_IMPORT_SIZE,
+  BAG_TOO_SMALL,
+  FISH_LIMIT_REACHED,
+  FISH_TEMPLATES,
+  INVALID_FISH,
+  INVALID_PLANT,
+  PLANT_LIMIT_REACHED,
+  PLANT_TEMPLATES,
+  STICKER_STAMPS,
+} from '../../../web/fish-lab/draw-model.js';
+import { workErrorText } from '../../../web/fish-lab/draw-board/work-errors.js';
+import { STORE_ERRORS } from '../../../web/game/store.js';
+import { storeError } from '../../../web/game/store/checks.js';
+import { UNKNOWN_TIER, createErrorToast, sliders } from '../../../web/studio-session.js';
 import { checkForUpdate } from '../../../web/studio-page/services/update-check.js';
 import { createWalletBar } from '../../../web/studio-page/tabs/gallery/wallet-bar.js';
 import { fakeDocument } from '../../support/fake-dom.mjs';
@@ -118,6 +136,34 @@ describe('what the pages show under English, Korean and Spanish', () => {
       assert.doesNotMatch(doc.body.textContent, HAN);
     });
 
+    test(`${code}: the stores' refusals on the board's line and on the error line`, (t) => {
+      const refusals = [
+        new RangeError(FISH_LIMIT_REACHED),
+        new RangeError(PLANT_LIMIT_REACHED),
+        new RangeError(BAG_TOO_SMALL),
+        new TypeError(INVALID_FISH),
+        new TypeError(INVALID_PLANT),
+        new RangeError(BAD_IMPORT_SIZE),
+        new Error(UNKNOWN_TIER),
+        ...Object.values(STORE_ERRORS).map(storeError),
+      ];
+      const board = refusals.map((error) => workErrorText(error, (key) => text(key, code)));
+      assert.deepEqual(hanIn(board), []);
+      t.mock.method(console, 'error', () => {});
+      // The error line reads the page's language from its address.
+      const address = Object.getOwnPropertyDescriptor(globalThis, 'location');
+      Object.defineProperty(globalThis, 'location', { value: { search: `?lang=${code}` }, configurable: true });
+      t.after(() => (address ? Object.defineProperty(globalThis, 'location', address) : delete globalThis.location));
+      const node = { hidden: true, textContent: '', addEventListener() {} };
+      const toast = createErrorToast(node, 'Marevo: ');
+      const shown = refusals.map((error) => {
+        toast.show(error);
+        return node.textContent;
+      });
+      toast.clear();
+      assert.deepEqual(hanIn(shown), []);
+    });
+
     test(`${code}: the update bar`, async () => {
       const doc = fakeDocument();
       for (const [tag, id] of [
@@ -144,11 +190,50 @@ const NOT_SHOWN = Object.freeze({
   'studio-page/tabs/raid-tab.js': ['小鱼'], // the name of an unnamed fish, sent to the raid service
   'tank-page/raid.js': ['小鱼'], // the same, from the tank
   'tank-page/marevo-tank.js': ['onRipple 需要回调函数', 'setFishRoster 需要数组'], // misuse of the tank's element
+  'game/decor-store/packs.js': ['鱼币不足。', '造景编号已用尽，无法再拆造景包。'], // refusals of buy(), which no page calls
 });
+// Files whose stores throw fixed sentences: the pages show each sentence as
+// its failure row in their own language, so only sentences with a row may
+// stand here (looked at by failureKeyOf below).
+const THROWN_SENTENCES = new Set([
+  'fish-lab/draw-model/stores.js',
+  'fish-lab/draw-model/records.js',
+  'fish-lab/draw-model/draw-helpers.js',
+  'game/store/checks.js',
+  'studio-session.js',
+]);
+// Built-in names the pages never show as they are: each page shows a row
+// of the locale tables instead (the keys beside them, checked below).
+const rowKey = (prefix, id) => `${prefix}_${id}`.replaceAll('-', '_');
+const DATA_NAMES = Object.freeze({
+  'fish-lab/ink-catalog.js': [
+    ...INK_CATALOG.inks.map((ink) => [ink.name, rowKey('ink', ink.id)]),
+    ...Object.values(TIER_META).map((meta) => [meta.label, rowKey('tier', meta.tier)]),
+  ],
+  'fish-lab/draw-model/templates.js': [
+    ...[...FISH_TEMPLATES, ...PLANT_TEMPLATES].map((entry) => [entry.name, rowKey('template', entry.id)]),
+    ...STICKER_STAMPS.map((stamp) => [stamp.name, rowKey('sticker', stamp.id)]),
+  ],
+  'game/decor.js': Object.values(DECOR).flatMap((piece) => [piece.name, piece.note].map((name) => [name, rowKey('decor', piece.kind)])),
+  'studio-session.js': sliders.map((slider) => [slider.label, rowKey('water', slider.key)]),
+});
+// The catalog species and variants: no page names or describes them, the
+// tank draws them without words.
+const WORDLESS_FILES = new Set(['game/catalog.js', 'game/catalog/species-rows.js']);
 // The folders whose modules show the studio's tabs, the gallery, the raid
-// tab, the update bar and the tank; the locale tables are looked at above.
-const SCREEN_FILES = ['fish-raid-client', 'fish-raid-panel', 'fish-raid-tank', 'studio-page', 'tank-page'];
-const SCREEN_MODULES = ['fish-raid-client.js', 'fish-raid-panel.js', 'fish-raid-tank.js', 'fish-raid-overlay.js', 'panel.js', 'index.html', 'panel.html'];
+// tab, the update bar, the board, the decor panel and the tank; the locale
+// tables are looked at above.
+const SCREEN_FILES = ['fish-lab', 'fish-raid-client', 'fish-raid-panel', 'fish-raid-tank', 'game', 'studio-page', 'tank-page'];
+const SCREEN_MODULES = [
+  'fish-raid-client.js',
+  'fish-raid-panel.js',
+  'fish-raid-tank.js',
+  'fish-raid-overlay.js',
+  'panel.js',
+  'studio-session.js',
+  'index.html',
+  'panel.html',
+];
 
 function filesUnder(dir) {
   return readdirSync(dir).flatMap((name) => {
@@ -174,8 +259,19 @@ test('the modules that put text on screen hold no Chinese literal but what they 
   for (const path of paths.filter((file) => /\.(js|html)$/.test(file))) {
     const name = relative(WEB, path).split('\\').join('/');
     const allowed = NOT_SHOWN[name] ?? [];
-    const han = literalsOf(path, readFileSync(path, 'utf8')).filter((text) => HAN.test(text) && !allowed.includes(text));
+    const source = readFileSync(path, 'utf8');
+    if (WORDLESS_FILES.has(name)) continue;
+    const data = new Set((DATA_NAMES[name] ?? []).map(([text]) => text));
+    const shownByRow = (text) => data.has(text) || (THROWN_SENTENCES.has(name) && failureKeyOf(text) !== null);
+    const han = literalsOf(path, source).filter((text) => HAN.test(text) && !allowed.includes(text) && !shownByRow(text));
     if (han.length) found[name] = han;
   }
   assert.deepEqual(found, {});
+});
+
+test('every built-in name the pages leave unshown has the row they show instead', () => {
+  const missing = Object.entries(DATA_NAMES).flatMap(([file, names]) =>
+    names.filter(([, key]) => !Object.hasOwn(rows, key)).map(([, key]) => `${file}: ${key}`),
+  );
+  assert.deepEqual(missing, []);
 });

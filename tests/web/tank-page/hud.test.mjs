@@ -93,16 +93,19 @@ describe('labels', () => {
 
   test('the full-screen button reads by coverage, in the page language', (t) => {
     const { page } = tankPage(t);
-    const label = () => [page.els.exitFullscreen.textContent, page.els.exitFullscreen.title];
+    // The tooltip is the page's own element (its text is also the
+    // button's accessible name), never the web view's title.
+    const button = page.els.exitFullscreen;
+    const label = () => [button.textContent, button.getAttribute('aria-label'), document.getElementById(button.getAttribute('aria-describedby'))?.textContent];
     page.state = { ...page.state, tier: 'wallpaper', coverage: 'fullscreen' };
     renderHud(page);
-    assert.deepEqual(label(), ['Exit full screen', 'Exit full screen (Esc)']);
+    assert.deepEqual(label(), ['Exit full screen', 'Exit full screen (Esc)', 'Exit full screen (Esc)']);
     page.state = { ...page.state, coverage: 'workarea' };
     renderHud(page);
-    assert.deepEqual(label(), ['Cover screen', 'Cover screen']);
+    assert.deepEqual(label(), ['Cover screen', 'Cover screen', 'Cover screen']);
     setHintCopy(page, 'zh-CN');
-    assert.notDeepEqual(label(), ['Cover screen', 'Cover screen']);
-    assert.equal(label()[0], label()[1]);
+    assert.deepEqual(label(), Array(3).fill(text('cover', 'zh-CN')));
+    assert.equal(button.title ?? '', '');
   });
 
   test('the wallpaper buttons are off without a host and while a request runs', (t) => {

@@ -1,8 +1,12 @@
 // The title bar's tank buttons: the giant tank's full screen (only while
 // it is not on the desktop), leaving wallpaper mode (only while it is), and
-// the close button's title, which says that the tank keeps playing.
+// the close button's title, which says that the tank keeps playing. The
+// full-screen button's tip is drawn by the page, since its click changes it.
+import { createButtonTip } from '../../lib/button-tip.js';
+
 export function mountTitleTank({ doc, text, change }) {
   const quick = doc.getElementById('quick-mini');
+  const quickTip = quick ? createButtonTip(doc, quick, 'quick-mini-tip') : null;
   const leave = doc.getElementById('studio-leave-wallpaper');
   const close = doc.getElementById('studio-close');
   let shown = null;
@@ -19,8 +23,7 @@ export function mountTitleTank({ doc, text, change }) {
     if (quick) {
       quick.hidden = tank?.tier !== 'wallpaper' || attached;
       const label = text(tank?.coverage === 'fullscreen' ? 'exitFullscreen' : 'fullscreen');
-      quick.title = label;
-      quick.setAttribute('aria-label', label);
+      quickTip.setText(label);
       quick.setAttribute('aria-pressed', String(tank?.coverage === 'fullscreen'));
     }
     if (leave) {

@@ -15,9 +15,10 @@ test('failures map to the notice line', () => {
     [new Error('vault_brush_action: insufficient_ink'), '<brushShort>'],
     [quota, '<storageFull>'],
     [legacyQuota, '<storageFull>', 'older browsers report only the code'],
-    [new RangeError('最多保存 20 条自画鱼，请先删除一条。'), '最多保存 20 条自画鱼，请先删除一条。'],
-    [new TypeError('自画鱼资料无效。'), '自画鱼资料无效。'],
-    [new Error('自画鱼资料无效。'), '<operationFailed> (自画鱼资料无效。)', 'only range and type errors speak for themselves'],
+    // A store's fixed sentence shows as its row, in the page's language.
+    [new RangeError('最多保存 20 条自画鱼，请先删除一条。'), '<failFishLimit>'],
+    [new TypeError('自画鱼资料无效。'), '<failInvalidFish>'],
+    [new Error('背包墨水不足，未保存也未扣墨。可撤销部分笔划后再试。'), '<failBagTooSmall>', 'whatever error carries it'],
     [new RangeError('bad size'), '<operationFailed> (bad size)'],
     [new Error(long), '<operationFailed>', 'a message of 60 characters is left out'],
     [new Error(shortest), `<operationFailed> (${shortest})`],
