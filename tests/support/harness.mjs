@@ -21,8 +21,9 @@ export const CHROMIUM_ARGS = Object.freeze([
 // Runs build/marevo --shell=browser with its own data folders; resolves
 // once every expected window has printed its line. `env` changes the
 // program's environment on top of that; a variable given as undefined is
-// removed.
-export async function startHost({ args = [], windows = ['main'], env: changes = {} } = {}) {
+// removed. `build` is the build folder whose program runs (a benchmark's
+// baseline build beside this one).
+export async function startHost({ args = [], windows = ['main'], env: changes = {}, build = buildDir } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'marevo-e2e-'));
   const env = {
     ...process.env,
@@ -32,7 +33,7 @@ export async function startHost({ args = [], windows = ['main'], env: changes = 
     ...changes,
   };
   for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
-  const child = spawn(join(buildDir, 'marevo'), ['--shell=browser', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(join(build, 'marevo'), ['--shell=browser', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
