@@ -52,6 +52,8 @@ export function createDrawTrails(scene, inside, ground, camera) {
   let embers = null;
   const fishes = new Map();
   let emitted = 0;
+  // The fish drawn this frame (kept from frame to frame: no new set each).
+  const shown = new Set();
 
   function register(fish) {
     if (!fish || fishes.has(fish)) return;
@@ -91,7 +93,7 @@ export function createDrawTrails(scene, inside, ground, camera) {
     const step = frameStep(dt, FX.maxStep);
     const s = Number.isFinite(scale) && scale > 0 ? scale : 1;
     const light = brightnessNow();
-    const shown = new Set();
+    shown.clear();
     for (const fish of Array.isArray(list) ? list : []) {
       if (fishes.has(fish) && fish.paper && fish.mesh?.visible !== false) shown.add(fish);
     }
