@@ -8,7 +8,7 @@ import { FX, INK_PARTICLE, fxBrightnessUniform } from '../fx-config.js';
 import { INK_BY_ID, normalizeInkId } from '../ink-catalog.js';
 import { createEmbers } from './embers.js';
 import { GLYPH, createPointField } from './points.js';
-import { dueEmissions, emitterRate, frameStep } from './rates.js';
+import { emitterRate, frameStep, takeEmissions } from './rates.js';
 import { createRibbons } from './ribbons.js';
 import { sheetCentre } from './sheet.js';
 
@@ -100,9 +100,8 @@ export function createDrawTrails(scene, inside, ground, camera) {
     ribbons.update(step, shown, s);
     for (const fish of shown) {
       for (const e of fishes.get(fish).emitters) {
-        const due = dueEmissions(e.clock, step, emitterRate(e, fish));
-        e.clock = due.clock;
-        for (let k = 0; k < due.count; k++) {
+        const due = takeEmissions(e, step, emitterRate(e, fish));
+        for (let k = 0; k < due; k++) {
           const ok = e.ink.style === 'soulflame' ? embers?.spawn(fish, e, s) : field.emit(fish, e);
           if (ok) emitted++;
         }

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 import * as THREE from 'three';
 import { createDrawTrails } from '../../../../web/fish-lab/draw-fish-vfx.js';
-import { dueEmissions, emitterRate, frameStep } from '../../../../web/fish-lab/draw-fish-vfx/rates.js';
+import { emitterRate, frameStep, takeEmissions } from '../../../../web/fish-lab/draw-fish-vfx/rates.js';
 import { fishEmitters } from '../../../../web/fish-lab/draw-fish-vfx/trails.js';
 import { fxBrightnessUniform } from '../../../../web/fish-lab/fx-config.js';
 import { HybridFishSystem } from '../../../../web/fish-lab/spine-fish-system.js';
@@ -87,9 +87,9 @@ describe('emission rates', () => {
   ];
   test('whole emissions per frame: at most 30, nothing from a non-finite step or rate', () => {
     for (const s of steps) {
-      const due = dueEmissions(s.clock, s.dt, s.rate);
-      assert.equal(due.count, s.count, JSON.stringify(s));
-      assert.ok(Math.abs(due.clock - s.rest) < 1e-9, JSON.stringify(s));
+      const carry = { clock: s.clock };
+      assert.equal(takeEmissions(carry, s.dt, s.rate), s.count, JSON.stringify(s));
+      assert.ok(Math.abs(carry.clock - s.rest) < 1e-9, JSON.stringify(s));
     }
   });
 
