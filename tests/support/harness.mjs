@@ -21,7 +21,8 @@ export const CHROMIUM_ARGS = Object.freeze([
 // Runs build/marevo --shell=browser with its own data folders; resolves
 // once every expected window has printed its line. `env` changes the
 // program's environment on top of that; a variable given as undefined is
-// removed. `build` is another build folder to run the program of.
+// removed. `build` is the build folder whose program runs (a benchmark's
+// baseline build beside this one).
 export async function startHost({ args = [], windows = ['main'], env: changes = {}, build = buildDir } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'marevo-e2e-'));
   const env = {

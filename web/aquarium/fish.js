@@ -4,7 +4,7 @@
 import { catalogCapacity, wantedCatalogFish } from './catalog-plan.js';
 import { fishLight } from './light-presets.js';
 import { spawnSlot, wantedFish } from './fish-plan.js';
-import { fishWake } from './pointer.js';
+import { fishWake, wakeMemo } from './pointer.js';
 
 const noop = () => {};
 const nextFrame = () => new Promise((done) => requestAnimationFrame(() => done()));
@@ -129,8 +129,9 @@ export function createDrawnFish(tank, ripple) {
       const now = U.clockTime.value;
       for (const { fish } of live.values()) {
         const head = school.head(fish);
-        const { source, memo } = fishWake(head, wakes.get(fish) ?? null, state.volume.level, state.volume.halfWidth, now, school.atCatGlass(fish));
-        wakes.set(fish, memo);
+        let memo = wakes.get(fish);
+        if (!memo) wakes.set(fish, (memo = wakeMemo()));
+        const source = fishWake(head, memo, state.volume.level, state.volume.halfWidth, now, school.atCatGlass(fish));
         if (source) ripple(head, false, source);
       }
     },

@@ -64,18 +64,27 @@ export function pickPlaneZ(ray, z) {
 
 export const WAKE_INTERVAL = 1.4;
 
+// What a fish's wake remembers from frame to frame; seen is false until
+// its first frame.
+export function wakeMemo() {
+  return { y: 0, nearWall: false, last: -Infinity, seen: false };
+}
+
 // A fish's wake ripple: crossing up through level − 0.66 breaks the surface;
 // else, high in the water, newly coming within 0.50 of a side wall. memo
-// holds {y, nearWall, last} from the previous frame (null at first).
-// Returns {source, memo}; source is null when there is no ripple.
+// (from wakeMemo) is brought up to this frame in place, so a frame makes no
+// new record. Returns the ripple's source, or null when there is none.
 export function fishWake(head, memo, level, halfWidth, now, busy) {
   const nearWall = halfWidth - Math.abs(head.x) < 0.5;
-  const next = { y: head.y, nearWall, last: memo?.last ?? -Infinity };
-  if (!memo || busy || now - next.last <= WAKE_INTERVAL) return { source: null, memo: next };
   let source = null;
-  const surface = level - 0.66;
-  if (memo.y < surface && head.y >= surface) source = 'fish-surface';
-  else if (head.y > level - 1.25 && nearWall && !memo.nearWall) source = 'fish-wall';
-  if (source) next.last = now;
-  return { source, memo: next };
+  if (memo.seen && !busy && !(now - memo.last <= WAKE_INTERVAL)) {
+    const surface = level - 0.66;
+    if (memo.y < surface && head.y >= surface) source = 'fish-surface';
+    else if (head.y > level - 1.25 && nearWall && !memo.nearWall) source = 'fish-wall';
+  }
+  memo.y = head.y;
+  memo.nearWall = nearWall;
+  memo.seen = true;
+  if (source) memo.last = now;
+  return source;
 }

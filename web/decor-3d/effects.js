@@ -100,7 +100,8 @@ export function bubbleStrings(emitters, seed = 0) {
     update(t, level, scale) {
       visible = 0;
       mesh.updateWorldMatrix(true, false);
-      records.forEach((r, i) => {
+      for (let i = 0; i < records.length; i++) {
+        const r = records[i];
         const e = r.emitter;
         const phase = (t / e.period + r.offset) % 1;
         const cycle = (t / (e.period * (e.cycles ?? 1)) + r.offset) % 1;
@@ -115,7 +116,7 @@ export function bubbleStrings(emitters, seed = 0) {
         s.setScalar(Math.max(size, 1e-5));
         m.compose(p, q, s);
         mesh.setMatrixAt(i, m);
-      });
+      }
       mesh.instanceMatrix.needsUpdate = true;
     },
     get visible() {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fishWake, fractionToPointer, hoverRippleDue, pickMiddle, pickPlaneZ, pickWater, rippleDrop } from '../../../web/aquarium/pointer.js';
+import { fishWake, fractionToPointer, hoverRippleDue, pickMiddle, pickPlaneZ, pickWater, rippleDrop, wakeMemo } from '../../../web/aquarium/pointer.js';
 
 const towards = (from, to) => {
   const d = to.map((v, i) => v - from[i]);
@@ -57,23 +57,21 @@ test('the front glass plane', () => {
 test('fish wakes: surface crossings and wall approaches, at most every 1.4 s', () => {
   const level = 7.96;
   const hw = 2.3;
-  let { source, memo } = fishWake({ x: 0, y: 7.0 }, null, level, hw, 0, false);
-  assert.equal(source, null, 'the first frame only remembers');
-  ({ source, memo } = fishWake({ x: 0, y: 7.35 }, memo, level, hw, 2, false));
-  assert.equal(source, 'fish-surface');
+  const memo = wakeMemo();
+  const wake = (x, y, now, busy = false) => fishWake({ x, y }, memo, level, hw, now, busy);
+  assert.equal(wake(0, 7.0, 0), null, 'the first frame only remembers');
+  assert.equal(wake(0, 7.35, 2), 'fish-surface');
   // Down and up again within 1.4 s: no second ripple.
-  ({ memo } = fishWake({ x: 0, y: 7.0 }, memo, level, hw, 2.5, false));
-  ({ source, memo } = fishWake({ x: 0, y: 7.4 }, memo, level, hw, 3.0, false));
-  assert.equal(source, null);
+  wake(0, 7.0, 2.5);
+  assert.equal(wake(0, 7.4, 3.0), null);
   // High up and newly near a side wall.
-  ({ memo } = fishWake({ x: 1.5, y: 6.9 }, memo, level, hw, 4, false));
-  ({ source, memo } = fishWake({ x: 1.9, y: 6.9 }, memo, level, hw, 4.1, false));
-  assert.equal(source, 'fish-wall');
-  ({ memo } = fishWake({ x: 1.5, y: 6.9 }, memo, level, hw, 6, false));
+  wake(1.5, 6.9, 4);
+  assert.equal(wake(1.9, 6.9, 4.1), 'fish-wall');
+  wake(1.5, 6.9, 6);
   // Too deep for a wall wake; busy with the cat glass: nothing.
-  ({ source, memo } = fishWake({ x: 1.9, y: 6.5 }, memo, level, hw, 6.1, false));
-  assert.equal(source, null);
-  ({ memo } = fishWake({ x: 0, y: 7.0 }, memo, level, hw, 8, true));
-  ({ source } = fishWake({ x: 0, y: 7.5 }, memo, level, hw, 8.1, true));
-  assert.equal(source, null);
+  assert.equal(wake(1.9, 6.5, 6.1), null);
+  wake(0, 7.0, 8, true);
+  assert.equal(wake(0, 7.5, 8.1, true), null);
+  // The memo is one record brought up to date, not a new one a frame.
+  assert.deepEqual(memo, { y: 7.5, nearWall: false, last: 4.1, seen: true });
 });

@@ -239,3 +239,28 @@ describe('fish and food', () => {
     assert.equal(JSON.stringify(food.inspect()), still);
   });
 });
+
+test('the food cloud is uploaded only while it draws something', () => {
+  const { food } = feeder();
+  const attribute = food.points.geometry.getAttribute('aAlpha');
+  const uploads = (act) => {
+    const before = attribute.version;
+    act();
+    return attribute.version - before;
+  };
+  assert.equal(
+    uploads(() => run(food, 1)),
+    0,
+    'no food: nothing to upload',
+  );
+  food.dropFood(0, 0);
+  const frames = uploads(() => run(food, 1));
+  assert.ok(frames > 0 && food.inspect().drawn > 0, 'pellets in the water are uploaded');
+  for (let t = 0; t < 600 && (food.foodCount() > 0 || food.inspect().particles > 0); t++) run(food, 1);
+  assert.equal(food.inspect().drawn, 0, 'the food is gone');
+  assert.equal(
+    uploads(() => run(food, 1)),
+    0,
+    'eaten or faded: nothing to upload again',
+  );
+});

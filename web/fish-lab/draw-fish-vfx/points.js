@@ -40,8 +40,16 @@ export function createPointField({ inside, ground, random }) {
     for (const slot of pool.slots) if (slot.owner === fish) freeSlot(slot);
   }
 
+  // Whether the last write found no live point (null before the first):
+  // another such write would leave the arrays as they are.
+  let emptyAtWrite = null;
+
   function write(scale) {
     const slots = pool.slots;
+    let empty = true;
+    for (let i = 0; i < slots.length && empty; i++) if (slots[i].owner) empty = false;
+    if (empty && emptyAtWrite) return;
+    emptyAtWrite = empty;
     for (let i = 0; i < slots.length; i++) {
       const s = slots[i];
       if (!s.owner) {

@@ -16,13 +16,14 @@ export function emitterRate(emitter, fish) {
   return rate > 0 ? finiteOr0(rate) : 0;
 }
 
-// clock: the emitter's fraction carried from the last frame. Returns the
-// whole emissions due now and the clock to carry on.
-export function dueEmissions(clock, dt, rate) {
+// carry.clock: the emitter's fraction carried from the last frame, moved on
+// in place. Returns the whole emissions due now.
+export function takeEmissions(carry, dt, rate) {
   const step = finiteOr0(dt) > 0 && finiteOr0(rate) > 0 ? dt * rate : 0;
-  const total = Math.max(0, finiteOr0(clock)) + step;
+  const total = Math.max(0, finiteOr0(carry.clock)) + step;
   const whole = Math.floor(total);
-  return { count: Math.min(whole, MAX_EMISSIONS), clock: total - whole };
+  carry.clock = total - whole;
+  return Math.min(whole, MAX_EMISSIONS);
 }
 
 // The frame step: capped, and 0 for anything that is not a finite

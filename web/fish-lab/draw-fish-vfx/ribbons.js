@@ -45,6 +45,8 @@ export function createRibbons({ inside, camera }) {
   const t = buffer.still('aT', (v) => (Math.floor(v / 2) % points) / (points - 1), { rewritten: true });
   buffer.still('aSide', (v) => (v % 2 ? 1 : -1));
   buffer.index(stripIndex(cap, points));
+  // Lanes drawn at the last write; null before the first.
+  let drawnAtWrite = null;
 
   // The strip of one lane from its newest n samples; a lane with fewer than
   // two is hidden.
@@ -94,9 +96,14 @@ export function createRibbons({ inside, camera }) {
       lanes.update(dt, shown, scale);
       material.uniforms.uTime.value = lanes.time();
     },
+    // Without a drawn lane now or at the last write the arrays would come
+    // out as they are (every alpha 0): nothing is written or uploaded.
     write(scale) {
+      const drawn = lanes.drawn();
+      if (drawn === 0 && drawnAtWrite === 0) return;
       for (let l = 0; l < cap; l++) writeLane(l, camera.position, scale);
       buffer.flush();
+      drawnAtWrite = drawn;
     },
     active: lanes.active,
     drawn: lanes.drawn,

@@ -8,7 +8,7 @@ import { FX, INK_PARTICLE, fxBrightnessUniform } from '../fx-config.js';
 import { INK_BY_ID, normalizeInkId } from '../ink-catalog.js';
 import { createEmbers } from './embers.js';
 import { GLYPH, createPointField } from './points.js';
-import { dueEmissions, emitterRate, frameStep } from './rates.js';
+import { emitterRate, frameStep, takeEmissions } from './rates.js';
 import { createRibbons } from './ribbons.js';
 import { sheetCentre } from './sheet.js';
 
@@ -52,6 +52,8 @@ export function createDrawTrails(scene, inside, ground, camera) {
   let embers = null;
   const fishes = new Map();
   let emitted = 0;
+  // The fish drawn this frame (kept from frame to frame: no new set each).
+  const shown = new Set();
 
   function register(fish) {
     if (!fish || fishes.has(fish)) return;
@@ -91,16 +93,15 @@ export function createDrawTrails(scene, inside, ground, camera) {
     const step = frameStep(dt, FX.maxStep);
     const s = Number.isFinite(scale) && scale > 0 ? scale : 1;
     const light = brightnessNow();
-    const shown = new Set();
+    shown.clear();
     for (const fish of Array.isArray(list) ? list : []) {
       if (fishes.has(fish) && fish.paper && fish.mesh?.visible !== false) shown.add(fish);
     }
     ribbons.update(step, shown, s);
     for (const fish of shown) {
       for (const e of fishes.get(fish).emitters) {
-        const due = dueEmissions(e.clock, step, emitterRate(e, fish));
-        e.clock = due.clock;
-        for (let k = 0; k < due.count; k++) {
+        const due = takeEmissions(e, step, emitterRate(e, fish));
+        for (let k = 0; k < due; k++) {
           const ok = e.ink.style === 'soulflame' ? embers?.spawn(fish, e, s) : field.emit(fish, e);
           if (ok) emitted++;
         }

@@ -76,18 +76,23 @@ export function buildPoints() {
   return { points, uniforms, position, size, alpha, kind };
 }
 
-// Writes the pellets in the water and the particles into the cloud.
+function put(draw, k, p, size, alpha, kind) {
+  draw.position.setXYZ(k, p.x, p.y, p.z);
+  draw.size.setX(k, size);
+  draw.alpha.setX(k, alpha);
+  draw.kind.setX(k, kind);
+}
+
+// Writes the pellets in the water and the particles into the cloud. With
+// none the cloud draws nothing and nothing is uploaded.
 export function fillPoints(draw, pellets, particles) {
   let k = 0;
-  const put = (p, size, alpha, kind) => {
-    draw.position.setXYZ(k, p.x, p.y, p.z);
-    draw.size.setX(k, size);
-    draw.alpha.setX(k, alpha);
-    draw.kind.setX(k, kind);
-    k++;
-  };
-  for (const p of pellets) if (p.entered) put(p.position, p.size, clamp((REST_TIME - p.rest) / FADE_TIME, 0, 1), KIND_PELLET);
-  for (const q of particles) put(q.position, q.size * (1 + 0.3 * q.age), 1 - q.age / q.life, q.kind);
+  for (const p of pellets) if (p.entered) put(draw, k++, p.position, p.size, clamp((REST_TIME - p.rest) / FADE_TIME, 0, 1), KIND_PELLET);
+  for (const q of particles) put(draw, k++, q.position, q.size * (1 + 0.3 * q.age), 1 - q.age / q.life, q.kind);
   draw.points.geometry.setDrawRange(0, k);
-  for (const a of [draw.position, draw.size, draw.alpha, draw.kind]) a.needsUpdate = true;
+  if (k === 0) return;
+  draw.position.needsUpdate = true;
+  draw.size.needsUpdate = true;
+  draw.alpha.needsUpdate = true;
+  draw.kind.needsUpdate = true;
 }

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 import * as THREE from 'three';
 import { createDrawTrails } from '../../../../web/fish-lab/draw-fish-vfx.js';
-import { dueEmissions, emitterRate, frameStep } from '../../../../web/fish-lab/draw-fish-vfx/rates.js';
+import { emitterRate, frameStep, takeEmissions } from '../../../../web/fish-lab/draw-fish-vfx/rates.js';
 import { fishEmitters } from '../../../../web/fish-lab/draw-fish-vfx/trails.js';
 import { fxBrightnessUniform } from '../../../../web/fish-lab/fx-config.js';
 import { HybridFishSystem } from '../../../../web/fish-lab/spine-fish-system.js';
@@ -87,9 +87,9 @@ describe('emission rates', () => {
   ];
   test('whole emissions per frame: at most 30, nothing from a non-finite step or rate', () => {
     for (const s of steps) {
-      const due = dueEmissions(s.clock, s.dt, s.rate);
-      assert.equal(due.count, s.count, JSON.stringify(s));
-      assert.ok(Math.abs(due.clock - s.rest) < 1e-9, JSON.stringify(s));
+      const carry = { clock: s.clock };
+      assert.equal(takeEmissions(carry, s.dt, s.rate), s.count, JSON.stringify(s));
+      assert.ok(Math.abs(carry.clock - s.rest) < 1e-9, JSON.stringify(s));
     }
   });
 
@@ -217,4 +217,41 @@ test('ribbons: two lanes for awakened prism and nebula, one for local soulflame,
   t.add(inked('t5_coin'));
   assert.equal(t.trails.counts().ribbons, 5);
   assert.equal(INK_BY_ID.t5_coin.tier, 5);
+});
+
+// The effects' buffers are written and uploaded only while something is drawn
+// and once more to clear it: each phase of a fish's life in the tank, the
+// upload count of each buffer (attribute versions) and what the arrays hold.
+test('the effect buffers: uploaded while points or ribbons show and once to clear them, never while idle', () => {
+  const t = tank();
+  const cloud = t.scene.getObjectByName('ink-points');
+  const strips = t.scene.getObjectByName('ink-ribbons');
+  const buffers = [
+    { name: 'points', attribute: cloud.geometry.getAttribute('aFade') },
+    { name: 'ribbons', attribute: strips.geometry.getAttribute('aAlpha') },
+  ];
+  const lit = (a) => a.array.some((v) => v > 0);
+  const frame = () => t.trails.update(0.05, t.school.fish, 480, 1);
+  let fish = null;
+  const phases = [
+    { name: 'first frame of an empty tank', act: frame, uploaded: [1, 1], shows: false },
+    { name: 'an empty tank', act: () => t.run(1), uploaded: [0, 0], shows: false },
+    // A ribbon needs two samples: it shows from the fish's second frame.
+    { name: 'an awakened nebula fish swims', act: () => ((fish = t.add(inked('t7_nebula'))), t.run(1)), uploaded: [20, 19], shows: true },
+    {
+      name: 'the fish is taken away',
+      act: () => (t.trails.remove(fish), t.school.removeFish(fish), frame()),
+      uploaded: [1, 1],
+      shows: false,
+    },
+    { name: 'empty again', act: () => t.run(1), uploaded: [0, 0], shows: false },
+  ];
+  for (const phase of phases) {
+    const before = buffers.map((b) => b.attribute.version);
+    phase.act();
+    buffers.forEach((b, i) => {
+      assert.equal(b.attribute.version - before[i], phase.uploaded[i], `${phase.name}: ${b.name} uploads`);
+      assert.equal(lit(b.attribute), phase.shows, `${phase.name}: ${b.name} shown`);
+    });
+  }
 });
