@@ -48,12 +48,12 @@ std::uint64_t ticking_clock() { return ++g_clock_ms; }
 void BM_KeyHookEvent(benchmark::State& state) {
   auto channel = std::make_shared<typing_counter::WriterChannel>();
   typing_counter::WriterSender keep_open(channel);
-  typing_counter::RhythmBlock rhythm{"typing rhythm"};
+  auto rhythm = std::make_shared<typing_counter::RhythmBlock>("typing rhythm");
   typing_counter::HookState hook;
   hook.wake_writer = typing_counter::WriterSender(channel);
   hook.pending = std::make_shared<typing_counter::PendingPresses>(0);
   if (state.range(0) != 0) {
-    hook.rhythm = &rhythm;
+    hook.rhythm = rhythm;
     hook.monotonic_ms = ticking_clock;
   }
   std::uint32_t i = 0;
@@ -67,7 +67,7 @@ void BM_KeyHookEvent(benchmark::State& state) {
     // Keep the rhythm below its cap and the channel empty.
     if ((i & 4095) == 0) {
       state.PauseTiming();
-      (void)typing_counter::drain_rhythm_batch(rhythm);
+      (void)typing_counter::drain_rhythm_batch(*rhythm);
       (void)channel->receive_for(std::chrono::milliseconds(0));
       state.ResumeTiming();
     }

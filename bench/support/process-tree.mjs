@@ -81,3 +81,29 @@ export function treeMemory(pid) {
   }
   return { pss, rss };
 }
+
+// The context switches (voluntary and forced) of each thread of `pid`, by
+// thread id, with the thread's name: how often the process woke.
+export function threadSwitches(pid) {
+  const out = new Map();
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return out; // gone
+  }
+  for (const tid of tasks) {
+    let status;
+    try {
+      status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8');
+    } catch {
+      continue; // ended meanwhile
+    }
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(status)?.[1] ?? 0);
+    out.set(tid, {
+      name: /^Name:\s+(.*)$/m.exec(status)?.[1] ?? tid,
+      switches: field('voluntary_ctxt_switches') + field('nonvoluntary_ctxt_switches'),
+    });
+  }
+  return out;
+}

@@ -54,18 +54,7 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
     return;
   }
   if (event.kind == shell::RunEventKind::ExitRequested) return leave_desktop_before_exit(app, event);
-  if (event.kind == shell::RunEventKind::Exit) {
-    // The tank settings asked for are written before the exit goes on.
-    (void)app.state<desktop::State>().prefs_writer.stop();
-    // Its tasks could no longer run; joined so nothing outlives the loop.
-    desktop::stop_wallpaper_reattach(app.state<desktop::State>());
-    render_budget::stop_render_budget(app.state<desktop::State>());
-    typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>());
-    updater::stop_updater(app.state<updater::UpdaterState>());
-    // Only now: the key-count writer hands the cloud its typing reports.
-    cloud::stop_cloud_client(app.state<cloud::CloudBridge>());
-    return;
-  }
+  if (event.kind == shell::RunEventKind::Exit) return stop_threads_at_exit(app);
   if (moves_the_tank(event)) {
     desktop::State& state = app.state<desktop::State>();
     const desktop::TankState tank = desktop::tank_state_snapshot(state);
@@ -74,6 +63,18 @@ void on_run_event(shell::App& app, shell::RunEvent& event) {
     if (state.busy.load() || tank.tier == desktop::TankTier::wallpaper || tank.attached) return;
     desktop::follow_tank_with_studio(app, tank.tier);
   }
+}
+
+void stop_threads_at_exit(shell::App& app, std::chrono::milliseconds bound) {
+  // The tank settings asked for are written before the exit goes on.
+  (void)app.state<desktop::State>().prefs_writer.stop(bound);
+  // Their tasks could no longer run; joined so nothing outlives the loop.
+  desktop::stop_wallpaper_reattach(app.state<desktop::State>(), bound);
+  render_budget::stop_render_budget(app.state<desktop::State>(), bound);
+  typing_counter::stop_key_counter(app.state<typing_counter::KeyCounterSlot>(), bound);
+  updater::stop_updater(app.state<updater::UpdaterState>(), bound);
+  // Only now: the key-count writer hands the cloud its typing reports.
+  cloud::stop_cloud_client(app.state<cloud::CloudBridge>(), bound);
 }
 
 }  // namespace app

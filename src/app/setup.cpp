@@ -209,7 +209,7 @@ base::Status start_key_counting(Setup& s) {
   cloud::CloudBridge& bridge = s.app.state<cloud::CloudBridge>();
   typing_counter::KeyCountStart how;
   how.source = s.app.state<typing_counter::KeySourceChoice>().make();
-  how.rhythm = cloud::counted_rhythm(bridge);
+  how.rhythm = cloud::shared_counted_rhythm(bridge);
   how.steps = program_writer_steps(s.app);
   auto started = typing_counter::start_key_counter(std::move(how));
   if (!started) {

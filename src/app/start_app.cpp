@@ -1,6 +1,7 @@
 #include "app/start_app.hpp"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@
 #include "platform/program_handover.hpp"
 #include "platform/session_state.hpp"
 #include "platform/sim/scripted_message_boxes.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "platform/threads.hpp"
 #include "platform/virtual_desktop/virtual_desktop.hpp"
 #include "render_budget/render_budget.hpp"
@@ -249,13 +251,20 @@ int start_app(const std::vector<std::string>& args) {
     return 101;
   }
   shell::bind_own_windows(*app.value());
-  return app.value()->run(
+  const int code = app.value()->run(
       [](shell::App& a) {
         base::Status s = setup_app(a);
         if (!s) return s;
         return open_dev_windows(a);
       },
       on_run_event);
+  // A thread let go at the exit may still reach the application's state:
+  // the process ends here, without taking that state down under it.
+  if (platform::threads_let_go() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace app

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "base/report.hpp"
 #include "cloud/cloud_client.hpp"
 #include "cloud/typing_report.hpp"
+#include "platform/stoppable_thread.hpp"
 
 namespace cloud {
 
@@ -17,16 +17,18 @@ std::unique_ptr<CloudBridge> make_cloud_bridge(std::shared_ptr<CloudClient> clie
 
 void stop_cloud_client(CloudBridge& bridge, std::chrono::milliseconds bound) {
   if (!bridge.client) return;
-  const std::string wait = std::to_string(bound.count()) + " ms";
   if (!bridge.client->worker.stop(bridge.client->config.stop, bound))
-    base::report_error("the cloud request under way did not end within " + wait + "; exiting without it");
+    platform::say_exiting_without("cloud request under way", bound);
   // Its exchange gives up too, the stop being raised.
-  if (!join_typing_report(*bridge.client, bound))
-    base::report_error("the typing report under way did not end within " + wait + "; exiting without it");
+  if (!join_typing_report(*bridge.client, bound)) platform::say_exiting_without("typing report under way", bound);
 }
 
 bool cloud_available(const CloudBridge& bridge) { return bridge.client != nullptr; }
 
-RhythmBlock* counted_rhythm(CloudBridge& bridge) { return cloud_available(bridge) ? &bridge.rhythm : nullptr; }
+RhythmBlock* counted_rhythm(CloudBridge& bridge) { return shared_counted_rhythm(bridge).get(); }
+
+std::shared_ptr<RhythmBlock> shared_counted_rhythm(CloudBridge& bridge) {
+  return cloud_available(bridge) ? bridge.rhythm : nullptr;
+}
 
 }  // namespace cloud

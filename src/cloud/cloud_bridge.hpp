@@ -19,7 +19,9 @@ using typing_counter::RhythmBlock;
 struct CloudClient;
 
 struct CloudBridge {
-  RhythmBlock rhythm{"typing rhythm"};
+  // Shared with the threads that fill and send it, so one let go at the
+  // exit never reaches a block already gone.
+  std::shared_ptr<RhythmBlock> rhythm = std::make_shared<RhythmBlock>("typing rhythm");
   std::shared_ptr<CloudClient> client;
 };
 
@@ -38,5 +40,6 @@ bool cloud_available(const CloudBridge& bridge);
 // The rhythm block the key-count hook fills: the bridge's, only while it
 // has a client.
 RhythmBlock* counted_rhythm(CloudBridge& bridge);
+std::shared_ptr<RhythmBlock> shared_counted_rhythm(CloudBridge& bridge);
 
 }  // namespace cloud

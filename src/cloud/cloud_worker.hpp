@@ -17,7 +17,7 @@ namespace cloud {
 // How long an exit waits for the request on the wire to give up. Its
 // exchange is told to stop and does within about a second; past this the
 // exit goes on without it.
-inline constexpr std::chrono::milliseconds kCloudStopWait{3000};
+inline constexpr std::chrono::milliseconds kCloudStopWait = platform::kExitJoinWait;
 
 class CloudWorker {
  public:

@@ -101,9 +101,7 @@ bool PrefsWriter::stop(std::chrono::milliseconds bound) {
   }
   queue_->wake.notify_all();
   // Started under the queue's lock and never again once stopping.
-  const bool ended = thread_.stop_and_join_within(bound);
-  if (!ended) base::report_error("the tank settings were still being saved at exit; the exit goes on without them");
-  return ended;
+  return platform::join_at_exit(thread_, "tank settings writer", bound);
 }
 
 void PrefsWriter::run(const std::shared_ptr<Queue>& queue) {

@@ -164,6 +164,8 @@ void start_wallpaper_reattach(shell::App& app) {
                                    [&app](const wallpaper::DoneFlag& done) { reattach_wallpaper_task(app, done); });
 }
 
-void stop_wallpaper_reattach(State& state) { wallpaper::stop_reattach_thread(state.wallpaper_reattach); }
+void stop_wallpaper_reattach(State& state, std::chrono::milliseconds bound) {
+  wallpaper::stop_reattach_thread(state.wallpaper_reattach, bound);
+}
 
 }  // namespace desktop

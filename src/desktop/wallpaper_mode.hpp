@@ -48,7 +48,8 @@ void reattach_wallpaper_task(shell::App& app, const wallpaper::DoneFlag& done);
 // state's slot. A missing or unreadable choice, or a thread that cannot be
 // started, means no re-attach, silently.
 void start_wallpaper_reattach(shell::App& app);
-// At exit: asks the thread to end and joins it.
-void stop_wallpaper_reattach(State& state);
+// At exit: asks the thread to end and joins it, waiting no longer than
+// `bound` (see join_at_exit).
+void stop_wallpaper_reattach(State& state, std::chrono::milliseconds bound = platform::kExitJoinWait);
 
 }  // namespace desktop

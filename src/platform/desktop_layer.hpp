@@ -235,6 +235,12 @@ class DesktopLayer {
     }
     return above;
   }
+  // A hint from a thread about to read much of `windows` and of the desktop
+  // (stacking, foreground, monitors): a layer whose every read waits for an
+  // answer may ask it all at once, and the calls that follow take what was
+  // asked. What the thread had asked ahead and not read is dropped first;
+  // an empty list only drops it. The answers are the same either way.
+  virtual void read_ahead(const std::vector<WindowHandle>& windows) { (void)windows; }
   // The id of the process that owns the window.
   virtual OsResult<std::uint32_t> window_process(WindowHandle window) = 0;
   // Fails for a window whose blending cannot be read (as for one that is

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/result.hpp"
@@ -57,8 +58,8 @@ class StoppableThread {
   // Asks the thread to end and waits for it; nothing when there is none.
   void stop_and_join();
   // The same, waiting no longer than `bound`: a thread still running then
-  // is let go (detached) and false answered. What it still uses must be
-  // its own (shared) or outlive the process.
+  // is let go (detached, counted by threads_let_go) and false answered.
+  // What it still uses must be its own (shared) or outlive the process.
   bool stop_and_join_within(std::chrono::milliseconds bound);
 
   std::thread::id get_id() const { return thread_.get_id(); }
@@ -72,5 +73,21 @@ class StoppableThread {
   std::shared_ptr<StopFlag> stop_;
   std::shared_ptr<ThreadEnd> end_;
 };
+
+// How long the exit waits for each of the host's threads to end.
+inline constexpr std::chrono::milliseconds kExitJoinWait{3000};
+
+// At exit: stops and joins `thread`, waiting no longer than `bound`. Past
+// it the thread is let go, a line on standard error says so ("the <what>
+// did not end within <bound> ms; exiting without it") and false is
+// answered: the exit goes on. True at once without a thread.
+bool join_at_exit(StoppableThread& thread, std::string_view what, std::chrono::milliseconds bound = kExitJoinWait);
+
+// The line join_at_exit writes, for an owner that waits in its own way.
+void say_exiting_without(std::string_view what, std::chrono::milliseconds bound);
+
+// How many threads this process has let go so far. Once any has, the
+// program ends without taking down the state they may still reach.
+int threads_let_go();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "render_budget/budget_pass.hpp"
 
+#include "render_budget/occlusion.hpp"
 #include "render_budget/window_rules.hpp"
 #include "wallpaper/client_area.hpp"
 #include "wallpaper/physical_pixels.hpp"
@@ -41,10 +42,15 @@ std::optional<int> measure_budget(BudgetPass& pass, std::uint64_t now_ms) {
   r.monitor = monitor.value().full;
 
   const WindowHandle root = layer.ancestor_root(pass.tank);
+  const WindowHandle active = layer.foreground_window();
+  const std::vector<WindowHandle> above = layer.windows_above(root, kMaxWindowsAbove);
+  std::vector<WindowHandle> judged = above;
+  judged.push_back(active);
+  layer.read_ahead(judged);
   // The foreground window is often the one over the tank: judged once.
-  const JudgedWindow foreground = judge_window(layer, root, cat, layer.foreground_window());
+  const JudgedWindow foreground = judge_window(layer, root, cat, active);
   r.foreground = foreground.frame;
-  r.windows_above = covering_windows_above(layer, root, cat, foreground);
+  r.windows_above = covering_windows_above(layer, root, cat, foreground, above);
   r.ac_line_status = value_of(pass.session.ac_line_status());
   return decide_budget(r);
 }
@@ -64,9 +70,14 @@ void publish_budget(shell::App& app, desktop::State& state, int budget) {
 }
 
 PassEnd run_budget_pass(BudgetPass& pass, std::uint64_t now_ms) {
-  if (!pass.layer.is_window(pass.tank)) return PassEnd::tank_gone;
-  if (auto budget = measure_budget(pass, now_ms)) publish_budget(pass.app, pass.app.state<desktop::State>(), *budget);
-  return PassEnd::go_on;
+  // What the pass reads of the tank and the desktop is asked at once, and
+  // dropped at its end where the rules did not need it.
+  pass.layer.read_ahead({pass.tank});
+  const bool gone = !pass.layer.is_window(pass.tank);
+  if (!gone)
+    if (auto budget = measure_budget(pass, now_ms)) publish_budget(pass.app, pass.app.state<desktop::State>(), *budget);
+  pass.layer.read_ahead({});
+  return gone ? PassEnd::tank_gone : PassEnd::go_on;
 }
 
 }  // namespace render_budget

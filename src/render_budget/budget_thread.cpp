@@ -33,6 +33,8 @@ base::Status start_render_budget(shell::App& app, platform::WindowHandle tank) {
   return base::Status::success();
 }
 
-void stop_render_budget(desktop::State& state) { state.render_budget_thread.lock()->stop_and_join(); }
+void stop_render_budget(desktop::State& state, std::chrono::milliseconds bound) {
+  (void)platform::join_at_exit(*state.render_budget_thread.lock(), "render budget thread", bound);
+}
 
 }  // namespace render_budget

@@ -8,6 +8,7 @@
 #include "desktop/state.hpp"
 #include "platform/desktop_layer.hpp"
 #include "platform/stop_flag.hpp"
+#include "platform/stoppable_thread.hpp"
 #include "shell/app.hpp"
 
 namespace render_budget {
@@ -23,7 +24,8 @@ void render_budget_loop(shell::App& app, platform::WindowHandle tank, const std:
 // the system's reason when no thread can be started.
 base::Status start_render_budget(shell::App& app, platform::WindowHandle tank);
 
-// Asks the thread to end and waits for it; nothing when there is none.
-void stop_render_budget(desktop::State& state);
+// At exit: asks the thread to end and waits for it no longer than `bound`
+// (see join_at_exit); nothing when there is none.
+void stop_render_budget(desktop::State& state, std::chrono::milliseconds bound = platform::kExitJoinWait);
 
 }  // namespace render_budget

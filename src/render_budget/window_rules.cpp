@@ -64,9 +64,9 @@ JudgedWindow judge_window(DesktopLayer& layer, WindowHandle root, const catlink:
 }
 
 std::vector<ScreenRect> covering_windows_above(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat,
-                                               const JudgedWindow& judged) {
+                                               const JudgedWindow& judged, const std::vector<WindowHandle>& above) {
   std::vector<ScreenRect> found;
-  for (WindowHandle at : layer.windows_above(root, kMaxWindowsAbove)) {
+  for (WindowHandle at : above) {
     const bool known = at == judged.window && at != 0;
     if (!(known ? judged.occluding : is_occluding_window(layer, root, cat, at))) continue;
     if (!layered_window_may_cover(layer, at)) continue;

@@ -36,9 +36,10 @@ struct JudgedWindow {
 // The foreground window as judged for the pass.
 JudgedWindow judge_window(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat, WindowHandle window);
 
-// The rectangles of the windows above `root` that may hide it, looking at
-// no more than kMaxWindowsAbove of them; `judged` is not asked about again.
+// The rectangles of the windows `above` the tank's root (the nearest
+// first, as windows_above gives them) that may hide it; `judged` is not
+// asked about again.
 std::vector<ScreenRect> covering_windows_above(DesktopLayer& layer, WindowHandle root, const catlink::CatLiveness& cat,
-                                               const JudgedWindow& judged);
+                                               const JudgedWindow& judged, const std::vector<WindowHandle>& above);
 
 }  // namespace render_budget

@@ -263,6 +263,8 @@ int App::run(SetupCallback setup, RunEventCallback on_event) {
       quit_loop(1);
     }
   });
+  // Here, bounded, so that a task let go is known before the program ends.
+  stop_tasks();
   return setup_failed ? 1 : code;
 }
 

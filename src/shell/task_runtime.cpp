@@ -2,45 +2,47 @@
 
 #include <string>
 
-#include "platform/threads.hpp"
+#include "base/fatal.hpp"
 
 namespace shell {
 
 TaskRuntime::~TaskRuntime() { stop(); }
 
-void TaskRuntime::stop() {
-  std::vector<std::thread> threads;
+void TaskRuntime::stop(std::chrono::milliseconds bound) {
+  std::vector<platform::StoppableThread> threads;
   std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard<std::mutex> g(mutex_);
-    stopping_ = true;
+    std::lock_guard<std::mutex> g(queue_->mutex);
+    queue_->stopping = true;
     threads.swap(threads_);
-    dropped.swap(queue_);
+    dropped.swap(queue_->tasks);
   }
-  wake_.notify_all();
+  queue_->wake.notify_all();
   // Outside the lock: a dropped task answers its call, which may spawn or post.
   dropped.clear();
-  for (auto& t : threads) t.join();
+  for (auto& t : threads) (void)platform::join_at_exit(t, "task worker", bound);
 }
 
 bool TaskRuntime::started() const {
-  std::lock_guard<std::mutex> g(mutex_);
+  std::lock_guard<std::mutex> g(queue_->mutex);
   return !threads_.empty();
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
   {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (!stopping_) {
+    std::lock_guard<std::mutex> g(queue_->mutex);
+    if (!queue_->stopping) {
       if (threads_.empty()) {
-        for (unsigned i = 0; i < size_; ++i)
-          threads_.emplace_back([this, i] {
-            platform::set_thread_name("marevo-task-" + std::to_string(i));
-            work();
-          });
+        for (unsigned i = 0; i < size_; ++i) {
+          auto worker = platform::start_stoppable_thread(
+              "marevo-task-" + std::to_string(i),
+              [queue = queue_](const std::shared_ptr<platform::StopFlag>&) { work(*queue); });
+          if (!worker) base::fatal("cannot start a task worker: " + worker.error());
+          threads_.push_back(std::move(worker.value()));
+        }
       }
-      queue_.push_back(std::move(task));
-      wake_.notify_one();
+      queue_->tasks.push_back(std::move(task));
+      queue_->wake.notify_one();
       return;
     }
   }
@@ -48,15 +50,15 @@ void TaskRuntime::spawn(std::function<void()> task) {
   task = nullptr;
 }
 
-void TaskRuntime::work() {
+void TaskRuntime::work(Queue& queue) {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock<std::mutex> lk(mutex_);
-      wake_.wait(lk, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock<std::mutex> lk(queue.mutex);
+      queue.wake.wait(lk, [&queue] { return queue.stopping || !queue.tasks.empty(); });
+      if (queue.tasks.empty()) return;
+      task = std::move(queue.tasks.front());
+      queue.tasks.pop_front();
     }
     task();
   }

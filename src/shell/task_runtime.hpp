@@ -1,12 +1,15 @@
 #pragma once
 // A small thread pool for asynchronous commands and blocking work, started
 // on first use.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "platform/stoppable_thread.hpp"
 
 namespace shell {
 
@@ -19,19 +22,27 @@ class TaskRuntime {
 
   void spawn(std::function<void()> task);
   bool started() const;
-  // Lets running tasks finish and joins the workers. Tasks not yet begun and
-  // later spawns are dropped unrun, so the program's end waits for no
-  // queue; a call a dropped task carries is still answered (see Reply).
-  void stop();
+  // Lets running tasks finish and joins the workers, each waited for no
+  // longer than `bound` (see join_at_exit). Tasks not yet begun and later
+  // spawns are dropped unrun, so the program's end waits for no queue; a
+  // call a dropped task carries is still answered (see Reply).
+  void stop(std::chrono::milliseconds bound = platform::kExitJoinWait);
 
  private:
-  void work();
+  // Shared with the workers, so one let go at the exit never reaches a
+  // runtime already gone.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+  };
+  static void work(Queue& queue);
+
   unsigned size_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+  // Under the queue's lock.
+  std::vector<platform::StoppableThread> threads_;
 };
 
 }  // namespace shell

@@ -234,13 +234,13 @@ base::Status start_update_schedule(shell::App& app) {
   return base::Status::success();
 }
 
-void stop_updater(UpdaterState& state) {
+void stop_updater(UpdaterState& state, std::chrono::milliseconds bound) {
   // The schedule first, so it starts no check while the others end.
-  state.schedule.lock()->stop_and_join();
-  state.check.lock()->stop_and_join();
-  state.handover.lock()->stop_and_join();
-  state.replaced.lock()->stop_and_join();
-  state.leftovers.lock()->stop_and_join();
+  (void)platform::join_at_exit(*state.schedule.lock(), "update schedule thread", bound);
+  (void)platform::join_at_exit(*state.check.lock(), "update check thread", bound);
+  (void)platform::join_at_exit(*state.handover.lock(), "update handover thread", bound);
+  (void)platform::join_at_exit(*state.replaced.lock(), "wait for the replaced program", bound);
+  (void)platform::join_at_exit(*state.leftovers.lock(), "update leftovers thread", bound);
 }
 
 }  // namespace updater

@@ -53,7 +53,8 @@ void after_replaced_program(shell::App& app, std::function<void()> then);
 // reason when it cannot be started.
 base::Status start_update_schedule(shell::App& app);
 
-// At exit: every updater thread stopped and joined.
-void stop_updater(UpdaterState& state);
+// At exit: every updater thread stopped and joined, each waited for no
+// longer than `bound` (see join_at_exit).
+void stop_updater(UpdaterState& state, std::chrono::milliseconds bound = platform::kExitJoinWait);
 
 }  // namespace updater

@@ -24,7 +24,9 @@ void keep_failure(std::optional<std::string>& last, std::string message) { last 
 
 }  // namespace
 
-void stop_wallpaper_watcher(WallpaperSession& session) { session.watcher.stop_and_join(); }
+void stop_wallpaper_watcher(WallpaperSession& session) {
+  (void)platform::join_at_exit(session.watcher, "wallpaper watcher");
+}
 
 void repaint_desktop(DesktopLayer& layer, WindowHandle worker_w, WindowHandle progman,
                      const std::optional<std::pair<ScreenRect, ScreenRect>>& rects) {

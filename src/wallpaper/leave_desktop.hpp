@@ -25,8 +25,8 @@ inline constexpr const char* kRestorePlacementFailed = "恢复窗口位置失败
 base::Status close_wallpaper_session(shell::App& app, SessionSlot& slot, catlink::CatGlass& cat_glass,
                                      bool keep_hidden);
 
-// Asks the watcher to end, wakes it and waits for it; a second call does
-// nothing.
+// Asks the watcher to end, wakes it and waits for it, no longer than the
+// exit's bound (see join_at_exit); a second call does nothing.
 void stop_wallpaper_watcher(WallpaperSession& session);
 
 // Undoes an attachment from what it saved.

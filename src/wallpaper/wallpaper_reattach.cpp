@@ -26,6 +26,8 @@ void start_reattach_thread(shell::App& app, base::Guarded<platform::StoppableThr
   *slot.lock() = std::move(thread.value());
 }
 
-void stop_reattach_thread(base::Guarded<platform::StoppableThread>& slot) { slot.lock()->stop_and_join(); }
+void stop_reattach_thread(base::Guarded<platform::StoppableThread>& slot, std::chrono::milliseconds bound) {
+  (void)platform::join_at_exit(*slot.lock(), "wallpaper re-attach thread", bound);
+}
 
 }  // namespace wallpaper

@@ -33,7 +33,9 @@ void wallpaper_reattach_retry(shell::App& app, const ReattachSleep& sleep, const
 // Starts the thread into `slot`; a thread that cannot be started means no
 // re-attach, silently.
 void start_reattach_thread(shell::App& app, base::Guarded<platform::StoppableThread>& slot, ReattachTry try_once);
-// Asks the thread to end and joins it.
-void stop_reattach_thread(base::Guarded<platform::StoppableThread>& slot);
+// Asks the thread to end and joins it, waiting no longer than `bound` (see
+// join_at_exit).
+void stop_reattach_thread(base::Guarded<platform::StoppableThread>& slot,
+                          std::chrono::milliseconds bound = platform::kExitJoinWait);
 
 }  // namespace wallpaper

@@ -26,8 +26,8 @@ struct HookState {
   WriterSender wake_writer;
   std::shared_ptr<PendingPresses> pending;
   std::array<std::uint64_t, 4> held{};  // one bit per key code 0..255
-  // Only with a cloud client.
-  RhythmBlock* rhythm = nullptr;
+  // Only with a cloud client; held, as the thread may outlive its owner.
+  std::shared_ptr<RhythmBlock> rhythm;
   MonotonicMs monotonic_ms = nullptr;
   std::uint64_t start_ms = 0;
 };

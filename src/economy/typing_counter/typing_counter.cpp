@@ -18,13 +18,14 @@ void key_count_hook(platform::KeySource& source, HookState state, std::promise<b
   source.run([&state](const platform::KeyEvent& event) { keyboard_hook_proc(state, event); });
 }
 
-// Stops the hook, then the writer; answers the writer's last error, if any.
-std::optional<std::string> stop_threads(KeyCounter& counter) {
+// Stops the hook, then the writer, each waited for no longer than `bound`;
+// answers the writer's last error, if any. A writer let go has none yet.
+std::optional<std::string> stop_threads(KeyCounter& counter, std::chrono::milliseconds bound) {
   if (counter.source) counter.source->stop();
-  counter.hook.stop_and_join();
+  (void)platform::join_at_exit(counter.hook, "key count hook", bound);
   (void)counter.writer_channel.send(true);
   if (!counter.writer.running()) return std::nullopt;
-  counter.writer.stop_and_join();
+  if (!platform::join_at_exit(counter.writer, "key count writer", bound)) return std::nullopt;
   try {
     return counter.writer_result.get();
   } catch (const std::future_error&) {
@@ -44,7 +45,7 @@ KeyCounter::KeyCounter(platform::StoppableThread hook, std::shared_ptr<platform:
       writer_result(std::move(writer_result)) {}
 
 KeyCounter::~KeyCounter() {
-  if (hook.running() || writer.running()) (void)stop_threads(*this);
+  if (hook.running() || writer.running()) (void)stop_threads(*this, platform::kExitJoinWait);
 }
 
 Result<KeyCounter> start_key_counter(KeyCountStart how) {
@@ -111,11 +112,11 @@ Result<KeyCounter> start_key_counter(KeyCountStart how) {
                     std::move(result));
 }
 
-void stop_key_counter(KeyCounterSlot& slot) {
+void stop_key_counter(KeyCounterSlot& slot, std::chrono::milliseconds bound) {
   auto held = slot.lock();
   std::optional<KeyCounter> taken = std::exchange(*held, std::nullopt);
   if (!taken) return;
-  const std::optional<std::string> message = stop_threads(*taken);
+  const std::optional<std::string> message = stop_threads(*taken, bound);
   if (message) base::report_error("could not save remaining key count: " + *message);
 }
 

@@ -1,11 +1,19 @@
 #include "platform/stoppable_thread.hpp"
 
+#include <atomic>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "base/report.hpp"
 #include "platform/threads.hpp"
 
 namespace platform {
+namespace {
+
+std::atomic<int> g_let_go{0};
+
+}  // namespace
 
 base::Result<std::thread> start_system_thread(std::function<void()> body) {
   try {
@@ -47,6 +55,7 @@ bool StoppableThread::stop_and_join_within(std::chrono::milliseconds bound) {
   }
   if (!ended) {
     thread_.detach();
+    g_let_go.fetch_add(1);
     return false;
   }
   thread_.join();
@@ -67,5 +76,18 @@ base::Result<StoppableThread> start_stoppable_thread(const std::string& name, St
   if (!thread) return base::Result<StoppableThread>::failure(thread.error());
   return StoppableThread(std::move(thread.value()), std::move(stop), std::move(end));
 }
+
+bool join_at_exit(StoppableThread& thread, std::string_view what, std::chrono::milliseconds bound) {
+  if (thread.stop_and_join_within(bound)) return true;
+  say_exiting_without(what, bound);
+  return false;
+}
+
+void say_exiting_without(std::string_view what, std::chrono::milliseconds bound) {
+  base::report_error("the " + std::string(what) + " did not end within " + std::to_string(bound.count()) +
+                     " ms; exiting without it");
+}
+
+int threads_let_go() { return g_let_go.load(); }
 
 }  // namespace platform

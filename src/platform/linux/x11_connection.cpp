@@ -35,6 +35,7 @@ OsError x_error(int code) {
 }
 
 void XConnection::close() {
+  asked_ahead.clear();
   if (ewmh_ready) xcb_ewmh_connection_wipe(&ewmh);
   ewmh_ready = false;
   if (c) xcb_disconnect(c);

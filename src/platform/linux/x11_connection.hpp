@@ -6,6 +6,9 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <utility>
 
 #include "platform/desktop_layer.hpp"
 
@@ -41,6 +44,9 @@ struct XConnection {
   xcb_atom_t opacity = XCB_ATOM_NONE;  // _NET_WM_WINDOW_OPACITY
   bool shape = false;
   bool randr = false;
+  // Requests sent ahead and not read yet (x11_read_ahead.hpp): by what
+  // they ask and of which window, their sequences, the oldest first.
+  std::map<std::pair<int, xcb_window_t>, std::deque<unsigned>> asked_ahead;
 
   XConnection() = default;
   XConnection(const XConnection&) = delete;

@@ -95,6 +95,7 @@ class X11DesktopLayer final : public DesktopLayer {
   OsResult<std::uint32_t> window_process(WindowHandle w) override;
   OsResult<LayeredAttributes> layered_attributes(WindowHandle w) override;
   OsResult<MonitorAreas> monitor_nearest(const ScreenRect& rect) override;
+  void read_ahead(const std::vector<WindowHandle>& windows) override;
   std::uint32_t current_process() override;
 
   // ---- changing this program's windows (x11_own_windows.cpp) ----

@@ -5,6 +5,7 @@
 
 #include "platform/linux/x11_desktop_internal.hpp"
 #include "platform/linux/x11_properties.hpp"
+#include "platform/linux/x11_read_ahead.hpp"
 
 namespace platform::linux_x11 {
 namespace {
@@ -94,8 +95,9 @@ WindowHandle X11DesktopLayer::foreground_window() {
   XConnection* c = x();
   if (!c) return 0;
   xcb_window_t active = 0;
-  if (!xcb_ewmh_get_active_window_reply(&c->ewmh, xcb_ewmh_get_active_window(&c->ewmh, c->screen), &active, nullptr))
-    return 0;
+  const auto cookie = asked<xcb_get_property_cookie_t>(*c, Ask::active_window, c->root,
+                                                       [&] { return xcb_ewmh_get_active_window(&c->ewmh, c->screen); });
+  if (!xcb_ewmh_get_active_window_reply(&c->ewmh, cookie, &active, nullptr)) return 0;
   return active;
 }
 
@@ -111,7 +113,8 @@ WindowHandle X11DesktopLayer::ancestor_root(WindowHandle w) {
   // Deeper nesting than this is no toolkit's: the window is taken as is.
   for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
     // Both asked before either answer is awaited: one round trip a level.
-    const auto tree_cookie = xcb_query_tree(c->c, current);
+    const auto tree_cookie =
+        asked<xcb_query_tree_cookie_t>(*c, Ask::tree, current, [&] { return xcb_query_tree(c->c, current); });
     const auto state_cookie = ask_icccm_state(*c, current);
     Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c->c, tree_cookie, nullptr)};
     const bool managed = icccm_state(*c, state_cookie).has_value();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/linux/x11_read_ahead.hpp"
+
 namespace platform::linux_x11 {
 
 OsResult<ScreenRect> root_rect(XConnection& x) {
@@ -24,8 +26,9 @@ struct PlacedWindow {
 };
 
 OsResult<PlacedWindow> placed_on_screen(XConnection& x, xcb_window_t w) {
-  const auto gc = xcb_get_geometry(x.c, w);
-  const auto tc = xcb_translate_coordinates(x.c, w, x.root, 0, 0);
+  const auto gc = asked<xcb_get_geometry_cookie_t>(x, Ask::geometry, w, [&] { return xcb_get_geometry(x.c, w); });
+  const auto tc = asked<xcb_translate_coordinates_cookie_t>(
+      x, Ask::translate, w, [&] { return xcb_translate_coordinates(x.c, w, x.root, 0, 0); });
   xcb_generic_error_t* error = nullptr;
   Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(x.c, gc, &error)};
   if (!g) {
@@ -58,7 +61,8 @@ Extents frame_extents(XConnection& x, xcb_window_t w) {
 
 OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w) {
   // Asked first, so both answers come in one round trip.
-  const auto extents_cookie = xcb_ewmh_get_frame_extents(&x.ewmh, w);
+  const auto extents_cookie = asked<xcb_get_property_cookie_t>(x, Ask::frame_extents, w,
+                                                               [&] { return xcb_ewmh_get_frame_extents(&x.ewmh, w); });
   auto placed = placed_on_screen(x, w);
   if (!placed) {
     xcb_discard_reply(x.c, extents_cookie.sequence);
@@ -73,8 +77,9 @@ OsResult<ScreenRect> frame_on_screen(XConnection& x, xcb_window_t w) {
 }
 
 std::optional<xcb_get_window_attributes_reply_t> attributes(XConnection& x, xcb_window_t w) {
-  Freed<xcb_get_window_attributes_reply_t> a{
-      xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, w), nullptr)};
+  const auto cookie = asked<xcb_get_window_attributes_cookie_t>(x, Ask::attributes, w,
+                                                                [&] { return xcb_get_window_attributes(x.c, w); });
+  Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(x.c, cookie, nullptr)};
   if (!a) return std::nullopt;
   return *a.p;
 }
@@ -99,11 +104,16 @@ NetWmState net_wm_state(XConnection& x, xcb_get_property_cookie_t cookie) {
           has(atoms, x.ewmh._NET_WM_STATE_HIDDEN)};
 }
 
-NetWmState net_wm_state(XConnection& x, xcb_window_t w) { return net_wm_state(x, xcb_ewmh_get_wm_state(&x.ewmh, w)); }
+xcb_get_property_cookie_t ask_net_wm_state(XConnection& x, xcb_window_t w) {
+  return asked<xcb_get_property_cookie_t>(x, Ask::net_wm_state, w, [&] { return xcb_ewmh_get_wm_state(&x.ewmh, w); });
+}
+
+NetWmState net_wm_state(XConnection& x, xcb_window_t w) { return net_wm_state(x, ask_net_wm_state(x, w)); }
 
 std::optional<xcb_get_property_cookie_t> ask_icccm_state(XConnection& x, xcb_window_t w) {
   if (x.wm_state == XCB_ATOM_NONE) return std::nullopt;
-  return xcb_get_property(x.c, 0, w, x.wm_state, x.wm_state, 0, 2);
+  return asked<xcb_get_property_cookie_t>(x, Ask::icccm_state, w,
+                                          [&] { return xcb_get_property(x.c, 0, w, x.wm_state, x.wm_state, 0, 2); });
 }
 
 std::optional<std::uint32_t> icccm_state(XConnection& x, std::optional<xcb_get_property_cookie_t> cookie) {
@@ -138,8 +148,9 @@ std::vector<xcb_window_t> stacking_bottom_up(XConnection& x, bool managed) {
   std::vector<xcb_window_t> out;
   if (managed) {
     xcb_ewmh_get_windows_reply_t list{};
-    if (xcb_ewmh_get_client_list_stacking_reply(&x.ewmh, xcb_ewmh_get_client_list_stacking(&x.ewmh, x.screen), &list,
-                                                nullptr)) {
+    const auto cookie = asked<xcb_get_property_cookie_t>(
+        x, Ask::stacking, x.root, [&] { return xcb_ewmh_get_client_list_stacking(&x.ewmh, x.screen); });
+    if (xcb_ewmh_get_client_list_stacking_reply(&x.ewmh, cookie, &list, nullptr)) {
       out.assign(list.windows, list.windows + list.windows_len);
       xcb_ewmh_get_windows_reply_wipe(&list);
     }
@@ -162,12 +173,17 @@ std::optional<xcb_window_t> next_above(const std::vector<xcb_window_t>& order, x
 }
 
 std::optional<Blending> blending_of(XConnection& x, xcb_window_t w) {
-  const auto geometry_cookie = xcb_get_geometry(x.c, w);
+  const auto geometry_cookie =
+      asked<xcb_get_geometry_cookie_t>(x, Ask::geometry, w, [&] { return xcb_get_geometry(x.c, w); });
   const bool opacity_known = x.opacity != XCB_ATOM_NONE;
   xcb_get_property_cookie_t opacity_cookie{};
-  if (opacity_known) opacity_cookie = xcb_get_property(x.c, 0, w, x.opacity, XCB_ATOM_CARDINAL, 0, 1);
+  if (opacity_known)
+    opacity_cookie = asked<xcb_get_property_cookie_t>(
+        x, Ask::opacity, w, [&] { return xcb_get_property(x.c, 0, w, x.opacity, XCB_ATOM_CARDINAL, 0, 1); });
   xcb_shape_query_extents_cookie_t shape_cookie{};
-  if (x.shape) shape_cookie = xcb_shape_query_extents(x.c, w);
+  if (x.shape)
+    shape_cookie = asked<xcb_shape_query_extents_cookie_t>(x, Ask::shape_extents, w,
+                                                           [&] { return xcb_shape_query_extents(x.c, w); });
   Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(x.c, geometry_cookie, nullptr)};
   Blending b;
   if (g) b.argb_visual = g->depth == 32;
@@ -190,7 +206,8 @@ std::optional<Blending> blending_of(XConnection& x, xcb_window_t w) {
 
 std::optional<xcb_randr_get_monitors_cookie_t> ask_randr_monitors(XConnection& x) {
   if (!x.randr) return std::nullopt;
-  return xcb_randr_get_monitors(x.c, x.root, 1);
+  return asked<xcb_randr_get_monitors_cookie_t>(x, Ask::monitors, x.root,
+                                                [&] { return xcb_randr_get_monitors(x.c, x.root, 1); });
 }
 
 std::vector<ScreenRect> randr_monitors(XConnection& x, std::optional<xcb_randr_get_monitors_cookie_t> cookie) {
@@ -214,7 +231,14 @@ std::vector<ScreenRect> randr_monitors(XConnection& x, std::optional<xcb_randr_g
 }
 
 WorkareaCookies ask_net_workarea(XConnection& x) {
-  return {xcb_ewmh_get_workarea(&x.ewmh, x.screen), xcb_ewmh_get_current_desktop(&x.ewmh, x.screen)};
+  return {asked<xcb_get_property_cookie_t>(x, Ask::workarea, x.root,
+                                           [&] { return xcb_ewmh_get_workarea(&x.ewmh, x.screen); }),
+          ask_current_desktop(x)};
+}
+
+xcb_get_property_cookie_t ask_current_desktop(XConnection& x) {
+  return asked<xcb_get_property_cookie_t>(x, Ask::current_desktop, x.root,
+                                          [&] { return xcb_ewmh_get_current_desktop(&x.ewmh, x.screen); });
 }
 
 std::optional<ScreenRect> net_workarea(XConnection& x, WorkareaCookies cookies) {
@@ -238,9 +262,12 @@ std::optional<ScreenRect> net_workarea(XConnection& x, WorkareaCookies cookies) 
 }
 
 OsResult<std::string> x_class_name(XConnection& x, xcb_window_t w) {
-  const auto type_cookie = xcb_ewmh_get_wm_window_type(&x.ewmh, w);
-  const auto class_cookie = xcb_icccm_get_wm_class(x.c, w);
-  const auto attr_cookie = xcb_get_window_attributes(x.c, w);
+  const auto type_cookie =
+      asked<xcb_get_property_cookie_t>(x, Ask::window_type, w, [&] { return xcb_ewmh_get_wm_window_type(&x.ewmh, w); });
+  const auto class_cookie =
+      asked<xcb_get_property_cookie_t>(x, Ask::wm_class, w, [&] { return xcb_icccm_get_wm_class(x.c, w); });
+  const auto attr_cookie = asked<xcb_get_window_attributes_cookie_t>(x, Ask::attributes, w,
+                                                                     [&] { return xcb_get_window_attributes(x.c, w); });
   const auto types = atoms_of(x.ewmh, type_cookie, false);
   xcb_icccm_get_wm_class_reply_t wm_class{};
   std::string cls;

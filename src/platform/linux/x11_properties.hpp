@@ -39,6 +39,10 @@ bool has(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom);
 
 NetWmState net_wm_state(XConnection& x, xcb_get_property_cookie_t cookie);
 NetWmState net_wm_state(XConnection& x, xcb_window_t w);
+// The request of a window's _NET_WM_STATE (taken from what was asked ahead).
+xcb_get_property_cookie_t ask_net_wm_state(XConnection& x, xcb_window_t w);
+// The request of the current workspace (taken from what was asked ahead).
+xcb_get_property_cookie_t ask_current_desktop(XConnection& x);
 
 // ICCCM's WM_STATE: the window manager's word on a client it manages.
 std::optional<xcb_get_property_cookie_t> ask_icccm_state(XConnection& x, xcb_window_t w);

@@ -5,6 +5,7 @@
 
 #include "platform/linux/x11_desktop_internal.hpp"
 #include "platform/linux/x11_properties.hpp"
+#include "platform/linux/x11_read_ahead.hpp"
 
 namespace platform::linux_x11 {
 namespace {
@@ -33,8 +34,9 @@ OsResult<std::uint64_t> X11DesktopLayer::foreign_style(WindowHandle w, bool exte
                                       : OsResult<std::uint64_t>(invalid_window());
   const auto xw = static_cast<xcb_window_t>(w);
   // Both asked before either answer is awaited: one round trip.
-  const auto attributes_cookie = xcb_get_window_attributes(c->c, xw);
-  const auto state_cookie = xcb_ewmh_get_wm_state(&c->ewmh, xw);
+  const auto attributes_cookie = asked<xcb_get_window_attributes_cookie_t>(
+      *c, Ask::attributes, xw, [&] { return xcb_get_window_attributes(c->c, xw); });
+  const auto state_cookie = ask_net_wm_state(*c, xw);
   const bool is_layered_window = extended && layered(*c, xw);
   Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c->c, attributes_cookie, nullptr)};
   const auto atoms = atoms_of(c->ewmh, state_cookie, true);
@@ -107,7 +109,7 @@ bool X11DesktopLayer::is_iconic(WindowHandle w) {
   XConnection* c = x();
   if (!c || !fits_x_id(w) || is_root(w)) return false;
   const auto xw = static_cast<xcb_window_t>(w);
-  const auto net_cookie = xcb_ewmh_get_wm_state(&c->ewmh, xw);
+  const auto net_cookie = ask_net_wm_state(*c, xw);
   const auto icccm_cookie = ask_icccm_state(*c, xw);
   const NetWmState net = net_wm_state(*c, net_cookie);
   return iconic(net, icccm_state(*c, icccm_cookie));
@@ -125,8 +127,9 @@ OsResult<bool> X11DesktopLayer::is_cloaked(WindowHandle w) {
   if (!c) return no_display();
   if (!fits_x_id(w)) return invalid_window();
   const auto xw = static_cast<xcb_window_t>(w);
-  const auto window_cookie = xcb_ewmh_get_wm_desktop(&c->ewmh, xw);
-  const auto current_cookie = xcb_ewmh_get_current_desktop(&c->ewmh, c->screen);
+  const auto window_cookie =
+      asked<xcb_get_property_cookie_t>(*c, Ask::wm_desktop, xw, [&] { return xcb_ewmh_get_wm_desktop(&c->ewmh, xw); });
+  const auto current_cookie = ask_current_desktop(*c);
   std::uint32_t value = 0;
   xcb_generic_error_t* error = nullptr;
   std::optional<std::uint32_t> window_desktop;
@@ -148,8 +151,10 @@ OsResult<std::uint32_t> X11DesktopLayer::window_process(WindowHandle w) {
   if (!fits_x_id(w) || w == c->root) return invalid_window();
   std::uint32_t pid = 0;
   xcb_generic_error_t* error = nullptr;
-  if (xcb_ewmh_get_wm_pid_reply(&c->ewmh, xcb_ewmh_get_wm_pid(&c->ewmh, static_cast<xcb_window_t>(w)), &pid, &error))
-    return pid;
+  const auto xw = static_cast<xcb_window_t>(w);
+  const auto cookie =
+      asked<xcb_get_property_cookie_t>(*c, Ask::pid, xw, [&] { return xcb_ewmh_get_wm_pid(&c->ewmh, xw); });
+  if (xcb_ewmh_get_wm_pid_reply(&c->ewmh, cookie, &pid, &error)) return pid;
   if (error) return reply_error(error);
   // The property is the client's own word; without it no process is known.
   return OsError{kErrorNotFound, "Element not found."};
@@ -164,6 +169,15 @@ OsResult<LayeredAttributes> X11DesktopLayer::layered_attributes(WindowHandle w) 
   auto attributes = layered_attributes_of(*blending);
   if (!attributes) return invalid_parameter();
   return *attributes;
+}
+
+void X11DesktopLayer::read_ahead(const std::vector<WindowHandle>& windows) {
+  XConnection* c = x();
+  if (!c) return;
+  std::vector<xcb_window_t> own;
+  for (WindowHandle w : windows)
+    if (fits_x_id(w) && w != c->root) own.push_back(static_cast<xcb_window_t>(w));
+  linux_x11::read_ahead(*c, own);
 }
 
 OsResult<MonitorAreas> X11DesktopLayer::monitor_nearest(const ScreenRect& rect) {

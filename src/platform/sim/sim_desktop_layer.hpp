@@ -148,6 +148,9 @@ class SimDesktopLayer final : public DesktopLayer {
   WindowHandle ancestor_root(WindowHandle window) override;
   WindowHandle window_above(WindowHandle window) override;
   OsResult<std::uint32_t> window_process(WindowHandle window) override;
+  // Logged as "ReadAhead" about window 0 (what was asked is dropped), then
+  // one "ReadAhead" about each window asked.
+  void read_ahead(const std::vector<WindowHandle>& windows) override;
   OsResult<LayeredAttributes> layered_attributes(WindowHandle window) override;
   OsResult<MonitorAreas> monitor_nearest(const ScreenRect& rect) override;
   std::uint32_t current_process() override;

@@ -112,6 +112,12 @@ OsStatus SimDesktopLayer::set_placement(WindowHandle window, const WindowPlaceme
   return os_ok();
 }
 
+void SimDesktopLayer::read_ahead(const std::vector<WindowHandle>& windows) {
+  Scope s(*this);
+  log("ReadAhead", 0, s.pending);
+  for (WindowHandle window : windows) log("ReadAhead", window, s.pending);
+}
+
 bool SimDesktopLayer::is_visible(WindowHandle window) {
   Scope s(*this);
   log("IsWindowVisible", window, s.pending);

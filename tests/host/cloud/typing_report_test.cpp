@@ -54,13 +54,13 @@ class TypingReport : public testing::Test {
   void sign_in() { store(cloud::Credentials{kDeviceId, kSession, std::nullopt, false}); }
 
   void type(std::uint64_t presses) {
-    auto stats = bridge->rhythm.lock();
+    auto stats = bridge->rhythm->lock();
     stats->count += presses;
     stats->span_ms += 100 * presses;
     stats->buckets[2] += presses;
   }
-  std::uint64_t gathered() { return bridge->rhythm.lock()->count; }
-  void upload() { cloud::typing_report_upload(client(), bridge->rhythm); }
+  std::uint64_t gathered() { return bridge->rhythm->lock()->count; }
+  void upload() { cloud::typing_report_upload(client(), *bridge->rhythm); }
 
   struct Sent {
     std::string id;
@@ -91,7 +91,7 @@ TEST_F(TypingReport, TheReportCarriesTheBatchUnderAFreshId) {
   sign_in();
   type(4);
   const cloud::RhythmBatch expected = [&] {
-    cloud::RhythmBlock copy{"copy", bridge->rhythm.snapshot()};
+    cloud::RhythmBlock copy{"copy", bridge->rhythm->snapshot()};
     return cloud::drain_rhythm_batch(copy);
   }();
   https->queue(reply(200, R"({"ok":true})"));
@@ -172,7 +172,7 @@ TEST_F(TypingReport, NewStatisticsWaitUntilTheKeptReportSettles) {
   EXPECT_EQ((*client().pending_report.lock())->request_id, sent()[0].id);
 
   // Settled now, and nothing new was typed: no empty batch goes out.
-  cloud::drain_rhythm_batch(bridge->rhythm);
+  cloud::drain_rhythm_batch(*bridge->rhythm);
   https->queue(reply(200));
   upload();
   ASSERT_EQ(sent().size(), 3u);
@@ -195,9 +195,9 @@ TEST_F(TypingReport, NothingIsSentWithoutPressesOrASession) {
   EXPECT_FALSE(client().upload_in_flight.load());
 
   auto no_client = cloud::make_cloud_bridge();
-  no_client->rhythm.lock()->count = 2;
+  no_client->rhythm->lock()->count = 2;
   EXPECT_FALSE(cloud::start_typing_report(*no_client));
-  EXPECT_EQ(no_client->rhythm.lock()->count, 2u);
+  EXPECT_EQ(no_client->rhythm->lock()->count, 2u);
 }
 
 TEST_F(TypingReport, AThreadThatCannotStartLeavesTheFlagClear) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,3 +383,93 @@ TEST_F(BudgetEmission, TheThreadPassesAfterAPeriodAndEndsWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads of the desktop as a whole rather than of one window (the window a
+// step of the stacking walk is logged with is where it starts from).
+bool reads_the_desktop(const std::string& call) {
+  return call == "GetForegroundWindow" || call == "GetWindow" || call == "MonitorFromRect" ||
+         call == "GetMonitorInfoW" || call == "GetShellWindow" || call == "GetCurrentProcessId" ||
+         call == "SetThreadDpiAwarenessContext";
+}
+
+// What in a pass's log was read without having been asked ahead (a wait
+// for the display server each), and whether what was asked was dropped at
+// the end.
+struct AskedAhead {
+  std::vector<std::string> unasked;
+  bool dropped_at_end = false;
+};
+
+AskedAhead asked_ahead(const std::vector<platform::sim::SimCall>& log) {
+  AskedAhead out;
+  std::set<WindowHandle> asked;
+  bool any = false;
+  for (const auto& call : log) {
+    out.dropped_at_end = false;
+    if (call.name == "ReadAhead") {
+      if (call.window == 0) {
+        asked.clear();
+        any = false;
+        out.dropped_at_end = true;
+      } else {
+        asked.insert(call.window);
+        any = true;
+      }
+      continue;
+    }
+    const bool covered = reads_the_desktop(call.name) || call.window == 0 ? any : asked.count(call.window) != 0;
+    if (!covered) out.unasked.push_back(call.name);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A pass asks what it will read at once: first of the tank and the
+// desktop, then of the windows it judges, so its reads wait for the
+// display about twice a pass, not once a read; and nothing asked outlives
+// the pass.
+TEST(BudgetPasses, EveryReadOfAPassIsAskedAheadAndDroppedAtItsEnd) {
+  struct Case {
+    const char* name;
+    std::function<void(BudgetDesk&)> setup;
+    int budget;
+  };
+  const Case cases[] = {
+      {"the tank alone", [](BudgetDesk&) {}, 60},
+      {"two windows over its halves",
+       [](BudgetDesk& t) {
+         SimWindow left;
+         left.rect = {100, 100, 500, 700};
+         t.over_tank(left);
+         SimWindow right;
+         right.rect = {500, 100, 900, 700};
+         t.over_tank(right);
+       },
+       0},
+      {"the foreground window over it", [](BudgetDesk& t) { t.sim_desktop().set_foreground(t.over_tank()); }, 0},
+      {"minimised", [](BudgetDesk& t) { t.sim_desktop().set_iconic(t.tank, true); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BudgetDesk desk;
+    c.setup(desk);
+    desk.sim_desktop().clear_log();
+    EXPECT_EQ(desk.run_pass(), render_budget::PassEnd::go_on);
+    EXPECT_EQ(desk.sent(), desk.one(c.budget));
+    const AskedAhead seen = asked_ahead(desk.sim_desktop().call_log());
+    EXPECT_EQ(seen.unasked, std::vector<std::string>{});
+    EXPECT_TRUE(seen.dropped_at_end);
+  }
+}
+
+// The pass that finds the tank gone asks nothing more of it.
+TEST(BudgetPasses, APassThatFindsTheTankGoneDropsWhatItAsked) {
+  BudgetDesk desk;
+  desk.app->close("main");
+  desk.sim_desktop().clear_log();
+  EXPECT_EQ(desk.run_pass(), render_budget::PassEnd::tank_gone);
+  EXPECT_TRUE(asked_ahead(desk.sim_desktop().call_log()).dropped_at_end);
+}

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/stoppable_thread.hpp"
 #include "shell/invoke.hpp"
 #include "support/test_app.hpp"
 
@@ -55,6 +57,32 @@ TEST(TaskRuntime, StopFinishesRunningTasksAndDropsTheRest) {
   tasks.spawn([reply = late.reply()] { reply.resolve("ran after stop"); });
   ASSERT_TRUE(late.answered());
   EXPECT_EQ(late.error(), kQuitting);
+}
+
+// A task that does not end holds the stop no longer than its bound: the
+// worker is let go with a line on standard error, and what it still
+// reaches is its own, so the runtime may go first.
+TEST(TaskRuntime, AWorkerHeldPastTheBoundIsLetGoAndTheStopSaysSo) {
+  auto tasks = std::make_unique<shell::TaskRuntime>(1);
+  std::promise<void> started;
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  auto ran_on = std::make_shared<std::atomic<bool>>(false);
+  tasks->spawn([&started, opened, ran_on] {
+    started.set_value();
+    opened.wait();
+    ran_on->store(true);
+  });
+  started.get_future().wait();
+  const int let_go = platform::threads_let_go();
+  testing::internal::CaptureStderr();
+  tasks->stop(std::chrono::milliseconds(20));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Marevo: the task worker did not end within 20 ms; exiting without it\n");
+  EXPECT_EQ(platform::threads_let_go(), let_go + 1);
+  EXPECT_FALSE(ran_on->load());
+  tasks.reset();
+  gate->set_value();
 }
 
 // A call handed to a task that answers through the UI loop, the way an

@@ -39,7 +39,7 @@ std::uint64_t fake_clock() { return g_now_ms; }
 struct Hook {
   std::shared_ptr<WriterChannel> channel = std::make_shared<WriterChannel>();
   typing_counter::WriterSender keep_open{channel};
-  typing_counter::RhythmBlock rhythm{"typing rhythm"};
+  std::shared_ptr<typing_counter::RhythmBlock> rhythm = std::make_shared<typing_counter::RhythmBlock>("typing rhythm");
   HookState state;
 
   explicit Hook(bool with_rhythm = false) {
@@ -47,7 +47,7 @@ struct Hook {
     state.pending = std::make_shared<typing_counter::PendingPresses>(0);
     if (with_rhythm) {
       g_now_ms = 1000;
-      state.rhythm = &rhythm;
+      state.rhythm = rhythm;
       state.monotonic_ms = fake_clock;
       state.start_ms = 1000;
     }
@@ -124,7 +124,7 @@ TEST(KeyRhythm, GapsFallIntoTheirBuckets) {
     g_now_ms += gap;
     hook.tap(20);
   }
-  const typing_counter::RhythmBatch batch = typing_counter::drain_rhythm_batch(hook.rhythm);
+  const typing_counter::RhythmBatch batch = typing_counter::drain_rhythm_batch(*hook.rhythm);
   EXPECT_EQ(batch.buckets, (std::array<std::uint64_t, 6>{1, 1, 0, 0, 1, 1}));
   EXPECT_EQ(batch.count, 5u);
   EXPECT_EQ(batch.span_ms, 39u + 40 + 799 + 800);
@@ -151,7 +151,7 @@ TEST(KeyRhythm, MeanAndSpreadOfTheGaps) {
       g_now_ms += gap;
       hook.tap(7);
     }
-    const typing_counter::RhythmBatch batch = typing_counter::drain_rhythm_batch(hook.rhythm);
+    const typing_counter::RhythmBatch batch = typing_counter::drain_rhythm_batch(*hook.rhythm);
     EXPECT_EQ(batch.count, c.gaps.size() + 1);
     EXPECT_EQ(batch.min_gap_ms, c.min_gap);
     EXPECT_DOUBLE_EQ(batch.mean_gap_ms, c.mean);
@@ -168,7 +168,7 @@ TEST(KeyRhythm, InjectedPressesAreRejectedAndTheCountStopsAt5000) {
     ++g_now_ms;
     hook.tap(61);
   }
-  const typing_counter::RhythmBatch batch = typing_counter::drain_rhythm_batch(hook.rhythm);
+  const typing_counter::RhythmBatch batch = typing_counter::drain_rhythm_batch(*hook.rhythm);
   EXPECT_EQ(batch.injected_rejected, 3u);
   EXPECT_EQ(batch.count, 5000u);
   EXPECT_EQ(batch.span_ms, 4999u);
@@ -178,7 +178,7 @@ TEST(KeyRhythm, InjectedPressesAreRejectedAndTheCountStopsAt5000) {
   // A drain resets everything: the next press starts a chain with no gap.
   g_now_ms += 10000;
   hook.tap(61);
-  const typing_counter::RhythmBatch next = typing_counter::drain_rhythm_batch(hook.rhythm);
+  const typing_counter::RhythmBatch next = typing_counter::drain_rhythm_batch(*hook.rhythm);
   EXPECT_EQ(next.count, 1u);
   EXPECT_EQ(next.span_ms, 0u);
   EXPECT_EQ(next.injected_rejected, 0u);
@@ -470,12 +470,12 @@ TEST_F(RhythmCommand, AnswersNullWithoutACloudClient) {
   typing_counter::register_typing_commands(
       registry, [](shell::App& app) { return cloud::counted_rhythm(app.state<cloud::CloudBridge>()); });
   cloud::CloudBridge& bridge = app->state<cloud::CloudBridge>();
-  bridge.rhythm.lock()->count = 3;
+  bridge.rhythm->lock()->count = 3;
   auto answer = call("take_rhythm_batch", base::Json::object(), "studio");
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_TRUE(answer.value().is_null());
   // Without a client nothing is drained.
-  EXPECT_EQ(bridge.rhythm.lock()->count, 3u);
+  EXPECT_EQ(bridge.rhythm->lock()->count, 3u);
   EXPECT_FALSE(cloud::cloud_available(bridge));
 }
 
