@@ -8,6 +8,9 @@
 // previous start of the same program left. A run counts only once the
 // screen shows what its first-frame line claims.
 //   MAREVO_STARTUP_RUNS=5 tools/with-display.sh node bench/startup.mjs
+// MAREVO_STARTUP_BEFORE=<an earlier build's marevo executable> adds that
+// program to the same runs, as "before", so a change is measured side by
+// side with what it changes.
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -45,6 +48,19 @@ function tankShowsWater() {
   return Boolean(rect) && showsAquarium(grab(rect).image);
 }
 
+const MAREVO = Object.freeze({
+  args: ['--shell=gtk'],
+  lines: Object.freeze({ firstFrame: 'marevo first-frame', fullPicture: 'marevo full-picture' }),
+  // "marevo programs first <n> full <m>", said after the full picture.
+  programs: /CONSOLE LOG marevo programs first (\d+) full (\d+)$/,
+  settledBy: ['marevo decor-ready'],
+  shows: tankShowsWater,
+  // The decor's programs are compiled last: a warm cache holds them too.
+  primedBy: 'marevo decor-ready',
+});
+
+const BEFORE = process.env.MAREVO_STARTUP_BEFORE;
+
 const PROGRAMS = Object.freeze({
   bare: Object.freeze({
     executable: join(buildDir, 'marevo_bare_webview'),
@@ -54,17 +70,8 @@ const PROGRAMS = Object.freeze({
     shows: bareShowsBlue,
     primedBy: 'bare first-frame',
   }),
-  marevo: Object.freeze({
-    executable: program,
-    args: ['--shell=gtk'],
-    lines: Object.freeze({ firstFrame: 'marevo first-frame', fullPicture: 'marevo full-picture' }),
-    // "marevo programs first <n> full <m>", said after the full picture.
-    programs: /CONSOLE LOG marevo programs first (\d+) full (\d+)$/,
-    settledBy: ['marevo decor-ready'],
-    shows: tankShowsWater,
-    // The decor's programs are compiled last: a warm cache holds them too.
-    primedBy: 'marevo decor-ready',
-  }),
+  ...(BEFORE ? { before: Object.freeze({ ...MAREVO, executable: BEFORE }) } : {}),
+  marevo: Object.freeze({ ...MAREVO, executable: program }),
 });
 
 // The screen check after the first-frame line: the first grab should show
@@ -224,15 +231,17 @@ function report(title, results) {
     ['peak PSS, MiB', (r) => r.pss, 1 / 1024, 0, true],
     ['peak RSS sum, MiB', (r) => r.rss, 1 / 1024, 0, true],
   ];
-  const rows = [['', 'bare', 'marevo', 'marevo/bare']];
+  const tanks = names.filter((name) => name !== 'bare');
+  const rows = [['', ...names, ...tanks.map((name) => `${name}/bare`)]];
   for (const [label, pick, scale, digits, ratio] of measures) {
-    const bare = column('bare', pick, scale, digits);
-    const marevo = column('marevo', pick, scale, digits);
-    const both = ratio && bare.median && marevo.median;
-    rows.push([label, bare.text, marevo.text, both ? `${(marevo.median / bare.median).toFixed(2)} ×` : '']);
+    const columns = Object.fromEntries(names.map((name) => [name, column(name, pick, scale, digits)]));
+    const bare = columns.bare;
+    const ratios = tanks.map((name) => (ratio && bare.median && columns[name].median ? `${(columns[name].median / bare.median).toFixed(2)} ×` : ''));
+    rows.push([label, ...names.map((name) => columns[name].text), ...ratios]);
   }
-  rows.push(['first grab missed the frame', ...['bare', 'marevo'].map((name) => `${good(name).filter((r) => r.late).length} of ${good(name).length}`), '']);
-  rows.push(['failed runs', ...['bare', 'marevo'].map((name) => `${results[name].length - good(name).length} of ${results[name].length}`), '']);
+  const blank = tanks.map(() => '');
+  rows.push(['first grab missed the frame', ...names.map((name) => `${good(name).filter((r) => r.late).length} of ${good(name).length}`), ...blank]);
+  rows.push(['failed runs', ...names.map((name) => `${results[name].length - good(name).length} of ${results[name].length}`), ...blank]);
   const widths = rows[0].map((_, i) => Math.max(...rows.map((row) => row[i].length)));
   console.log(`\n${title}: median (range) of ${RUNS} runs each, interleaved`);
   for (const row of rows)
@@ -265,7 +274,7 @@ const freshCache = () => {
 };
 const names = Object.keys(PROGRAMS);
 try {
-  const cold = { bare: [], marevo: [] };
+  const cold = Object.fromEntries(names.map((name) => [name, []]));
   for (let i = 0; i < RUNS; i++) {
     for (const name of names) {
       const result = await startOnce(name, freshCache());
@@ -274,7 +283,7 @@ try {
     }
   }
 
-  const warm = { bare: [], marevo: [] };
+  const warm = Object.fromEntries(names.map((name) => [name, []]));
   const caches = {};
   for (const name of names) {
     caches[name] = freshCache();

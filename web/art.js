@@ -19,6 +19,7 @@
 import * as THREE from 'three';
 
 import { seededRandom } from './lib/math.js';
+import { mipChain } from './lib/mip-chain.js';
 import { DEPTH, WIDTH, receiver } from './shaders.js';
 
 // The generator lives in lib/math.js; the tank's parts keep drawing it from here.
@@ -193,11 +194,22 @@ function dataTexture(bytes, size, colorSpace, anisotropy) {
   texture.wrapT = THREE.RepeatWrapping;
   texture.magFilter = THREE.LinearFilter;
   texture.minFilter = THREE.LinearMipmapLinearFilter;
-  texture.generateMipmaps = true;
   texture.anisotropy = anisotropy;
   texture.colorSpace = colorSpace;
-  texture.needsUpdate = true;
+  setPixels(texture, bytes);
   return texture;
+}
+
+// New pixels for a texture of dataTexture(), in place, and its smaller
+// levels made from them: generating the levels on the GPU holds software GL
+// for a tenth of a second per texture at the first frame.
+function setPixels(texture, bytes) {
+  const { data, width } = texture.image;
+  if (bytes !== data) data.set(bytes);
+  const levels = mipChain(data, width, texture.colorSpace === THREE.SRGBColorSpace);
+  texture.mipmaps = levels ?? [];
+  texture.generateMipmaps = levels === null;
+  texture.needsUpdate = true;
 }
 
 // Repeating, mipmapped textures of a set of pixel maps {color, normal,
@@ -235,8 +247,7 @@ export function lazyTextureSet(kind) {
         ['normalMap', pixels.normal],
         ['roughnessMap', pixels.roughness],
       ]) {
-        textures[name].image.data.set(data);
-        textures[name].needsUpdate = true;
+        setPixels(textures[name], data);
       }
     },
   };

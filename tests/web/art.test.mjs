@@ -115,8 +115,8 @@ test('lazyTextureSet: blank textures of the same kind until the first fill, then
     for (const key of ['colorSpace', 'wrapS', 'minFilter', 'anisotropy', 'format', 'type']) assert.equal(lazy[name][key], eager[name][key], `${name} ${key}`);
     assert.equal(lazy[name].image.data.length, eager[name].image.data.length);
     assert.ok(
-      lazy[name].image.data.every((v) => v === 0),
-      `${name} is blank`,
+      lazy[name].mipmaps.every((level) => level.data.every((v) => v === 0)),
+      `${name} is blank at every level`,
     );
   }
   const versions = names.map((name) => lazy[name].version);
@@ -127,6 +127,7 @@ test('lazyTextureSet: blank textures of the same kind until the first fill, then
   names.forEach((name, i) => {
     assert.equal(lazy[name], textures[i], 'the same texture, filled in place');
     assert.deepEqual(lazy[name].image.data, eager[name].image.data, name);
+    assert.deepEqual(lazy[name].mipmaps, eager[name].mipmaps, `${name}: the levels follow the pixels`);
     assert.equal(lazy[name].version, versions[i] + 1, `${name} is uploaded again once`);
   });
 });
@@ -145,7 +146,14 @@ test('textureSet: repeating, mipmapped, anisotropic textures; only the colour ma
     assert.equal(t.image.height, 256);
     assert.equal(t.wrapS, THREE.RepeatWrapping);
     assert.equal(t.wrapT, THREE.RepeatWrapping);
-    assert.equal(t.generateMipmaps, true);
+    // Every level is handed over, so the GPU generates none.
+    assert.equal(t.generateMipmaps, false);
+    assert.deepEqual(
+      t.mipmaps.map((level) => level.width),
+      [256, 128, 64, 32, 16, 8, 4, 2, 1],
+      name,
+    );
+    assert.equal(t.mipmaps[0].data, t.image.data);
     assert.equal(t.minFilter, THREE.LinearMipmapLinearFilter);
     assert.equal(t.anisotropy, 8);
     assert.equal(t.colorSpace, colorSpace, name);

@@ -35,6 +35,27 @@ function disposeScene(scene) {
   });
 }
 
+// Makes the cube's storage with every level blank. Generating the levels
+// of a cube nothing has been drawn into yet holds software GL for about
+// 0.2 s, for levels that come out blank anyway; the capture generates
+// them from what it draws.
+function initBlank(renderer, cube, halfFloat) {
+  cube.texture.generateMipmaps = false;
+  renderer.initRenderTarget(cube);
+  cube.texture.generateMipmaps = true;
+  const gl = renderer.getContext();
+  const texture = renderer.properties.get(cube.texture).__webglTexture;
+  const [internal, type] = halfFloat ? [gl.RGBA16F, gl.HALF_FLOAT] : [gl.RGBA8, gl.UNSIGNED_BYTE];
+  const previous = gl.getParameter(gl.TEXTURE_BINDING_CUBE_MAP);
+  gl.bindTexture(gl.TEXTURE_CUBE_MAP, texture);
+  for (let face = 0; face < 6; face++) {
+    for (let level = 1, size = cube.width >> 1; size >= 1; level++, size >>= 1) {
+      gl.texImage2D(gl.TEXTURE_CUBE_MAP_POSITIVE_X + face, level, internal, size, size, 0, gl.RGBA, type, null);
+    }
+  }
+  gl.bindTexture(gl.TEXTURE_CUBE_MAP, previous);
+}
+
 // {cube, pmrem, capture, dispose}: cube is a 128-pixel cube render target,
 // ready to be sampled (dark) at once; pmrem the 256-pixel prefiltered
 // target, null until `capture` has drawn the room into both. The capture
@@ -47,7 +68,7 @@ export function buildEnvironment(renderer, halfFloat) {
     minFilter: THREE.LinearMipmapLinearFilter,
     magFilter: THREE.LinearFilter,
   });
-  renderer.initRenderTarget(cube);
+  initBlank(renderer, cube, halfFloat);
   let pmrem = null;
   return {
     cube,
