@@ -133,13 +133,13 @@ void BM_VaultOperation(benchmark::State& state) {
 BENCHMARK(BM_VaultOperation)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(5);
 
 // The file's own hashing in one save and one load of a vault the size of
-// the one above (about 30 KiB): the keystream both ways, the HMAC tag both
+// the one above (2,114 bytes): the keystream both ways, the HMAC tag both
 // ways. "before": libsodium's portable SHA-256 and HMAC, as the vault used
 // until now; "now": the SHA-256 and HMAC of base/, on OpenSSL's code. The
 // bytes are checked to be the same.
 void BM_VaultHashing(benchmark::State& state) {
   if (sodium_init() < 0) return state.SkipWithError("no libsodium");
-  std::string file(30 * 1024, 'v');
+  std::string file(2114, 'v');
   closed_vault::Key32 key{};
   key.fill(7);
   std::array<std::uint8_t, 16> nonce{};
