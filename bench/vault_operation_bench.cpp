@@ -9,14 +9,18 @@
 // three, in microseconds, and the ratios to the bare write.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/hmac_sha256.hpp"
 #include "economy/brush_vault/brush_actions.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
 #include "economy/closed_vault/inventory.hpp"
@@ -127,5 +131,63 @@ void BM_VaultOperation(benchmark::State& state) {
   state.counters["before_ratio"] = bare_median > 0 ? before_median / bare_median : 0;
 }
 BENCHMARK(BM_VaultOperation)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(5);
+
+// The file's own hashing in one save and one load of a vault the size of
+// the one above (2,114 bytes): the keystream both ways, the HMAC tag both
+// ways. "before": libsodium's portable SHA-256 and HMAC, as the vault used
+// until now; "now": the SHA-256 and HMAC of base/, on OpenSSL's code. The
+// bytes are checked to be the same.
+void BM_VaultHashing(benchmark::State& state) {
+  if (sodium_init() < 0) return state.SkipWithError("no libsodium");
+  std::string file(2114, 'v');
+  closed_vault::Key32 key{};
+  key.fill(7);
+  std::array<std::uint8_t, 16> nonce{};
+  auto sodium_keystream = [&](std::span<std::uint8_t> data) {
+    std::array<std::uint8_t, 56> input{};
+    std::memcpy(input.data(), key.data(), 32);
+    std::memcpy(input.data() + 32, nonce.data(), 16);
+    for (std::size_t offset = 0, block = 0; offset < data.size(); offset += 32, ++block) {
+      for (int b = 0; b < 8; ++b) input[48 + b] = static_cast<std::uint8_t>(std::uint64_t{block} >> (56 - 8 * b));
+      std::uint8_t stream[32];
+      crypto_hash_sha256(stream, input.data(), input.size());
+      const std::size_t n = std::min<std::size_t>(32, data.size() - offset);
+      for (std::size_t k = 0; k < n; ++k) data[offset + k] ^= stream[k];
+    }
+  };
+  auto sodium_tag = [&](std::span<const std::uint8_t> data) {
+    base::Bytes32 tag{};
+    crypto_auth_hmacsha256_state hmac;
+    crypto_auth_hmacsha256_init(&hmac, key.data(), key.size());
+    crypto_auth_hmacsha256_update(&hmac, data.data(), data.size());
+    crypto_auth_hmacsha256_final(&hmac, tag.data());
+    return tag;
+  };
+  auto bytes = [&] { return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(file.data()), file.size()); };
+  std::vector<double> before_us, now_us;
+  for (auto _ : state) {
+    const std::string original = file;
+    auto start = Clock::now();
+    for (int way = 0; way < 2; ++way) {
+      sodium_keystream(bytes());
+      benchmark::DoNotOptimize(sodium_tag(bytes()));
+    }
+    before_us.push_back(micros_since(start));
+    const base::Bytes32 before_tag = sodium_tag(bytes());
+    start = Clock::now();
+    for (int way = 0; way < 2; ++way) {
+      closed_vault::apply_vault_keystream(bytes(), key, nonce);
+      benchmark::DoNotOptimize(base::hmac_sha256(key, bytes()));
+    }
+    now_us.push_back(micros_since(start));
+    if (file != original || base::hmac_sha256(key, bytes()) != before_tag) return state.SkipWithError("other bytes");
+    sodium_keystream(bytes());
+    closed_vault::apply_vault_keystream(bytes(), key, nonce);
+    if (file != original) return state.SkipWithError("another keystream");
+  }
+  state.counters["before_us"] = median(before_us);
+  state.counters["now_us"] = median(now_us);
+}
+BENCHMARK(BM_VaultHashing)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(3);
 
 }  // namespace

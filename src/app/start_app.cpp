@@ -170,8 +170,8 @@ std::unique_ptr<platform::WallpaperSettings> make_wallpaper_settings(shell::Shel
 // None in a build without an update service: there is nothing to check.
 updater::FeedCheck program_update_check() {
   if (!updater::update_service(program_update_settings())) return {};
-  return [](const std::shared_ptr<platform::StopFlag>& stop) {
-    return updater::check_update_feed(updater::system_update_feed_context(program_update_settings(), stop));
+  return [](const std::shared_ptr<platform::StopFlag>& stop, const updater::StagingPlace& staging) {
+    return updater::check_update_feed(updater::system_update_feed_context(program_update_settings(), staging, stop));
   };
 }
 

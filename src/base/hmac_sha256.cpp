@@ -2,18 +2,33 @@
 
 #include <sodium.h>
 
-#include "base/sodium_ready.hpp"
+#include <array>
+
+#include "base/sha256.hpp"
 
 namespace base {
 
 Bytes32 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) {
-  ensure_sodium();
-  Bytes32 out{};
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-  crypto_auth_hmacsha256_update(&state, message.data(), message.size());
-  crypto_auth_hmacsha256_final(&state, out.data());
-  sodium_memzero(&state, sizeof state);
+  constexpr std::size_t kBlock = 64;
+  std::array<std::uint8_t, kBlock> pad{};
+  Bytes32 hashed_key{};
+  if (key.size() > kBlock) {
+    hashed_key = sha256(key);
+    key = hashed_key;
+  }
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = static_cast<std::uint8_t>((i < key.size() ? key[i] : 0) ^ 0x36);
+  Sha256Stream inner;
+  inner.update(pad);
+  inner.update(message);
+  Bytes32 out = inner.finish();
+  // The outer pad is the inner one with 0x36 ^ 0x5c flipped in.
+  for (std::uint8_t& b : pad) b ^= 0x36 ^ 0x5c;
+  Sha256Stream outer;
+  outer.update(pad);
+  outer.update(out);
+  out = outer.finish();
+  sodium_memzero(pad.data(), pad.size());
+  sodium_memzero(hashed_key.data(), hashed_key.size());
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// HMAC-SHA256 (libsodium) and the constant-time compare its tags need.
+// HMAC-SHA256 on the SHA-256 of base/sha256.hpp, and the constant-time
+// compare its tags need.
 #include <cstdint>
 #include <span>
 

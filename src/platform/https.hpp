@@ -9,6 +9,7 @@
 // client and the updater.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ struct HttpsRequest {
   // The longest body read. Past it a 2xx reply is a failure (too large)
   // and any other status comes back with an empty body.
   std::size_t max_body_bytes = kDefaultMaxHttpsBodyBytes;
+  // When set, a 2xx body goes here piece by piece as it arrives, each
+  // piece only once the cap allows it, and the reply's body stays empty.
+  // False ends the exchange: a failure of kind `other` after the head.
+  std::function<bool(std::string_view piece)> body_sink;
   // Raised when the program stops: the exchange is abandoned within about
   // a second. Null: never.
   std::shared_ptr<StopFlag> stop;

@@ -14,6 +14,14 @@
 
 namespace platform {
 
+// A file on its way to disk: its bytes in order, then `finish`. Closed
+// when the last copy goes; what was written stays until it is removed.
+struct NewFile {
+  std::function<base::Status(std::span<const std::uint8_t> piece)> write;
+  // Gives the file its permission bits and flushes it to disk.
+  std::function<base::Status()> finish;
+};
+
 struct ProgramFiles {
   // Whether anything, a link included, is at the path.
   std::function<bool(const std::filesystem::path&)> exists;
@@ -21,11 +29,10 @@ struct ProgramFiles {
   std::function<base::Status(const std::filesystem::path&)> remove;
   std::function<base::Status(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
   // Creates a new file at `path` (never over anything there, never through
-  // a link), writes `bytes`, gives it the permission bits of `mode_of` and
-  // flushes it to disk.
-  std::function<base::Status(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                             const std::filesystem::path& mode_of)>
-      write_new;
+  // a link), readable by this user alone until its `finish` gives it the
+  // permission bits of `mode_of`, without a set-id bit.
+  std::function<base::Result<NewFile>(const std::filesystem::path& path, const std::filesystem::path& mode_of)>
+      create_new;
   // Fails with kFolderNotPrivate unless the folder belongs to this user and
   // nobody else may write in it.
   std::function<base::Status(const std::filesystem::path& folder)> check_private_folder;

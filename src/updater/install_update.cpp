@@ -52,13 +52,17 @@ base::Result<platform::StartedProgram> replace_program(const InstallTask& task, 
     (void)f.remove(staged);
     return Started::failure(std::move(error));
   };
-  if (f.exists(staged)) (void)f.remove(staged);
-  if (base::Status written = f.write_new(staged, task.update.bytes, program); !written) return fail(written.error());
+  // The release was written under ".update" as it downloaded and checked
+  // there; nothing else is taken for it.
+  if (task.update.file.path() != staged || !f.exists(staged)) return fail(std::string(kStagedFileMissing));
   if (f.exists(previous))
     if (base::Status removed = f.remove(previous); !removed) return fail(removed.error());
   if (base::Status aside = f.rename(program, previous); !aside) return fail(aside.error());
   if (base::Status in_place = f.rename(staged, program); !in_place)
     return fail(with_rollback(in_place.error(), f.rename(previous, program)));
+  // The name ".update" no longer holds the release; a way back puts it
+  // there again and deletes it then.
+  task.update.file.keep();
   base::Result<platform::StartedProgram> started = f.spawn(program, {kAfterUpdateArg});
   if (!started) return fail(with_rollback(started.error(), put_old_program_back(program, f)));
   return started;
@@ -123,15 +127,18 @@ std::filesystem::path previous_path_of(const std::filesystem::path& program) {
 void apply_staged_update(std::atomic<bool>& in_progress, InstallTask task, const InstallCalls& calls) {
   // The user came back while the task waited its turn: the next periodic
   // check finds the release again.
-  if (!task.manual && calls.idle_millis() < task.idle_threshold_ms)
-    return in_progress.store(false, std::memory_order_release);
+  // A staged file not installed is deleted before the next check may start
+  // and stage its own.
+  auto end = [&] {
+    task.update.file = {};
+    in_progress.store(false, std::memory_order_release);
+  };
+  if (!task.manual && calls.idle_millis() < task.idle_threshold_ms) return end();
   base::Result<platform::StartedProgram> started = replace_program(task, calls);
   if (!started) {
     report_failure(started.error(), task.manual, task.language, calls);
-    return in_progress.store(false, std::memory_order_release);
+    return end();
   }
-  // The bytes are on disk: only what the log and the boxes need goes on.
-  task.update.bytes = {};
   auto held = std::make_shared<InstallTask>(std::move(task));
   calls.await(
       [program = std::move(started.value())](platform::StopFlag& stop) { return await_new_program(program, stop); },

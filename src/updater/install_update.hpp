@@ -23,6 +23,7 @@ namespace updater {
 inline constexpr const char* kAfterUpdateArg = "--after-update";
 inline constexpr const char* kStagedSuffix = ".update";
 inline constexpr const char* kPreviousSuffix = ".old";
+inline constexpr const char* kStagedFileMissing = "staged update file is missing";
 // How long the new program has to finish its set-up before it is ended and
 // the old one put back.
 inline constexpr std::chrono::seconds kNewProgramReadyWait{60};

@@ -44,7 +44,7 @@ std::function<bool(std::chrono::milliseconds)> sleeper(const std::shared_ptr<pla
 CheckCalls program_check_calls(shell::App& app, const std::shared_ptr<platform::StopFlag>& stop) {
   UpdaterState& state = app.state<UpdaterState>();
   CheckCalls calls;
-  calls.check_feed = [&state, stop] { return state.check_feed(stop); };
+  calls.check_feed = [&state, stop] { return state.check_feed(stop, StagingPlace{state.program, state.files}); };
   calls.box = [&app, stop](const std::string& text, bool question) {
     return update_message_box(app, text, question, stop);
   };
@@ -56,7 +56,7 @@ CheckCalls program_check_calls(shell::App& app, const std::shared_ptr<platform::
   calls.sleep = sleeper(stop);
   calls.language = [&app] { return desktop::ui_language(app.state<desktop::State>()); };
   calls.hand_over = [&app](InstallTask task) {
-    // A closure must be copyable; the bytes are moved in once.
+    // A closure must be copyable; the task is moved in once.
     auto held = std::make_shared<InstallTask>(std::move(task));
     return app.post([&app, held] { apply_program_update(app, std::move(*held)); });
   };

@@ -1,11 +1,12 @@
 #pragma once
 // What one look at the update feed comes to: nothing newer, a verified
-// release held in memory until it is installed, or the one sentence that
-// says why the look failed.
+// release written beside the program until it is installed, or the one
+// sentence that says why the look failed.
 #include <cstdint>
 #include <string>
 #include <variant>
-#include <vector>
+
+#include "updater/staged_file.hpp"
 
 namespace updater {
 
@@ -14,9 +15,9 @@ struct UpToDate {
 };
 
 struct StagedUpdate {
-  std::string version;              // the release's own text, e.g. "0.1.3"
-  std::vector<std::uint8_t> bytes;  // the whole verified program file
-  std::int64_t expires_at = 0;      // Unix seconds
+  std::string version;          // the release's own text, e.g. "0.1.3"
+  StagedFile file;              // the whole verified program file, under ".update"
+  std::int64_t expires_at = 0;  // Unix seconds
   bool operator==(const StagedUpdate&) const = default;
 };
 

@@ -31,10 +31,16 @@ bool ready_to_install(const CheckCalls& calls, const StagedUpdate& update, std::
 
 void run_update_check(std::atomic<bool>& in_progress, const CheckCalls& calls, bool manual) {
   const std::uint8_t language = calls.language();
-  auto end = [&] { in_progress.store(false, std::memory_order_release); };
+  FeedOutcome outcome;
+  // A staged file not handed over is deleted before the next check may
+  // start and stage its own.
+  auto end = [&] {
+    outcome = UpToDate{};
+    in_progress.store(false, std::memory_order_release);
+  };
   if (manual && !calls.box(std::string(desktop::ui_text(language, "update_confirm")), true)) return end();
   calls.log(manual ? "check (manual)" : "check (auto)");
-  FeedOutcome outcome = calls.check_feed();
+  outcome = calls.check_feed();
   if (const auto* error = std::get_if<FeedError>(&outcome)) {
     calls.log("failed: " + error->text);
     calls.error_line("Marevo: update check: " + error->text);

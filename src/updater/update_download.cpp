@@ -1,6 +1,7 @@
 #include "updater/update_download.hpp"
 
 #include "base/ascii_text.hpp"
+#include "base/crypto_bytes.hpp"
 #include "base/utf8.hpp"
 #include "updater/release.hpp"
 
@@ -23,10 +24,9 @@ std::string failure_text(const platform::HttpsFailure& failure) {
   return "update request failed";
 }
 
-}  // namespace
-
-base::Result<std::string> update_https_get(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
-                                           const std::optional<std::string>& proxy) {
+// One attempt, the body held or, with a sink, handed on.
+base::Result<std::string> update_exchange(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
+                                          const std::optional<std::string>& proxy, const BodySink* sink) {
   using Text = base::Result<std::string>;
   const std::optional<UpdateService> service = update_service(context.settings);
   if (!service) return Text::failure("no update service in this build");
@@ -54,12 +54,45 @@ base::Result<std::string> update_https_get(const UpdateFeedContext& context, std
     request.proxy = *system;
   }
 
+  std::optional<std::string> refused;  // the sink's own sentence
+  if (sink)
+    request.body_sink = [sink, &refused](std::string_view piece) {
+      base::Status taken = (*sink)(base::as_bytes(piece));
+      if (!taken) refused = taken.error();
+      return taken.ok();
+    };
+
   platform::HttpsOutcome outcome = context.https->exchange(request);
+  if (refused) return Text::failure(*refused);
   if (auto* failure = std::get_if<platform::HttpsFailure>(&outcome)) return Text::failure(failure_text(*failure));
   auto& reply = std::get<platform::HttpsReply>(outcome);
   if (reply.status != 200) return Text::failure("update HTTP status " + std::to_string(reply.status));
   if (reply.body.size() > limit) return Text::failure("update download exceeds limit");
   return std::move(reply.body);
+}
+
+// The direct attempt, then when it could not connect, the first usable
+// proxy of the environment's.
+base::Result<std::string> exchange_with_env_proxy(const UpdateFeedContext& context, std::string_view url,
+                                                  std::uint64_t limit, const BodySink* sink) {
+  base::Result<std::string> direct = update_exchange(context, url, limit, std::nullopt, sink);
+  if (direct || !(direct.error().starts_with("update connection") || direct.error().starts_with("update request")))
+    return direct;
+  for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+    const std::optional<std::string> value = context.environment(name);
+    if (!value || !base::is_valid_utf8(*value)) continue;
+    // The value may hold credentials: it is used, never logged.
+    if (const std::optional<std::string> proxy = usable_proxy(*value))
+      return update_exchange(context, url, limit, proxy, sink);
+  }
+  return direct;
+}
+
+}  // namespace
+
+base::Result<std::string> update_https_get(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
+                                           const std::optional<std::string>& proxy) {
+  return update_exchange(context, url, limit, proxy, nullptr);
 }
 
 std::optional<std::string> usable_proxy(std::string_view value) {
@@ -73,17 +106,13 @@ std::optional<std::string> usable_proxy(std::string_view value) {
 
 base::Result<std::string> update_get_with_env_proxy(const UpdateFeedContext& context, std::string_view url,
                                                     std::uint64_t limit) {
-  base::Result<std::string> direct = update_https_get(context, url, limit, std::nullopt);
-  if (direct || !(direct.error().starts_with("update connection") || direct.error().starts_with("update request")))
-    return direct;
-  for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
-    const std::optional<std::string> value = context.environment(name);
-    if (!value || !base::is_valid_utf8(*value)) continue;
-    // The value may hold credentials: it is used, never logged.
-    if (const std::optional<std::string> proxy = usable_proxy(*value))
-      return update_https_get(context, url, limit, proxy);
-  }
-  return direct;
+  return exchange_with_env_proxy(context, url, limit, nullptr);
+}
+
+base::Status update_stream_with_env_proxy(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
+                                          const BodySink& sink) {
+  base::Result<std::string> streamed = exchange_with_env_proxy(context, url, limit, &sink);
+  return streamed ? base::Status::success() : base::Status::failure(streamed.error());
 }
 
 }  // namespace updater

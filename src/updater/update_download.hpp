@@ -5,7 +5,9 @@
 // cannot connect, once more through the proxy the usual environment
 // variables name.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,16 @@ base::Result<std::string> update_https_get(const UpdateFeedContext& context, std
 
 base::Result<std::string> update_get_with_env_proxy(const UpdateFeedContext& context, std::string_view url,
                                                     std::uint64_t limit);
+
+// Where a streamed download's body goes as it arrives, never past the
+// limit: success to go on, or the sentence that ends the download.
+using BodySink = std::function<base::Status(std::span<const std::uint8_t> piece)>;
+
+// The same GET, the same way round the proxies, with the body handed to
+// `sink` piece by piece instead of held. A retry through a proxy only
+// follows a failure before the first piece.
+base::Status update_stream_with_env_proxy(const UpdateFeedContext& context, std::string_view url, std::uint64_t limit,
+                                          const BodySink& sink);
 
 // A proxy variable's value as host:port, or none when it is not one.
 std::optional<std::string> usable_proxy(std::string_view value);

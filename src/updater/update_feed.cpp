@@ -9,6 +9,7 @@
 #include "updater/program_target.hpp"
 #include "updater/release.hpp"
 #include "updater/release_text.hpp"
+#include "updater/staged_download.hpp"
 #include "updater/update_download.hpp"
 
 namespace updater {
@@ -43,10 +44,11 @@ bool valid_artifact(const Artifact& artifact, std::string_view version) {
 
 }  // namespace
 
-UpdateFeedContext system_update_feed_context(UpdateSettings settings, std::shared_ptr<platform::StopFlag> stop) {
-  return {std::move(settings),  platform::make_system_https(),
-          platform::system_now, platform::environment_variable,
-          std::move(stop),      platform::make_system_proxy_resolver()};
+UpdateFeedContext system_update_feed_context(UpdateSettings settings, StagingPlace staging,
+                                             std::shared_ptr<platform::StopFlag> stop) {
+  return {
+      std::move(settings), platform::make_system_https(),          platform::system_now, platform::environment_variable,
+      std::move(stop),     platform::make_system_proxy_resolver(), std::move(staging)};
 }
 
 FeedOutcome check_update_feed(const UpdateFeedContext& context) {
@@ -90,15 +92,9 @@ FeedOutcome check_update_feed(const UpdateFeedContext& context) {
   if (last_slash == std::string::npos) return failed("invalid feed URL");
   const std::string file_url = feed_url.substr(0, last_slash) + "/" + artifact.url;
 
-  base::Result<std::string> file = update_get_with_env_proxy(context, file_url, artifact.bytes);
+  base::Result<StagedFile> file = download_staged(context, file_url, artifact);
   if (!file) return failed(file.error());
-  if (file->size() != artifact.bytes)
-    return failed("download size mismatch (" + std::to_string(file->size()) + " != " + std::to_string(artifact.bytes) +
-                  ")");
-  const std::span<const std::uint8_t> bytes = base::as_bytes(*file);
-  if (!base::equal_ignoring_case(digest_hex(bytes), artifact.sha256)) return failed("download checksum mismatch");
-  if (!looks_like_program(bytes)) return failed(std::string(kNotAProgram));
-  return StagedUpdate{release->version, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), *expires_at};
+  return StagedUpdate{release->version, std::move(file.value()), *expires_at};
 }
 
 }  // namespace updater

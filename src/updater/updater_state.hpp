@@ -17,6 +17,7 @@
 #include "platform/stop_flag.hpp"
 #include "platform/stoppable_thread.hpp"
 #include "updater/staged_update.hpp"
+#include "updater/update_feed.hpp"
 
 namespace shell {
 class App;
@@ -24,9 +25,11 @@ class App;
 
 namespace updater {
 
-// One look at the feed; transfers end early once `stop` is raised. Empty
-// in a build without an update service.
-using FeedCheck = std::function<FeedOutcome(const std::shared_ptr<platform::StopFlag>& stop)>;
+// One look at the feed, a release written to `staging` as it downloads;
+// transfers end early once `stop` is raised. Empty in a build without an
+// update service.
+using FeedCheck =
+    std::function<FeedOutcome(const std::shared_ptr<platform::StopFlag>& stop, const StagingPlace& staging)>;
 // The application's error reporter.
 using ErrorReport = std::function<void(shell::App&, std::string message)>;
 

@@ -23,12 +23,13 @@ constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 std::once_flag global_once;
 CURLcode global_result = CURLE_FAILED_INIT;
 
-enum class Cut { none, too_large, body_dropped };
+enum class Cut { none, too_large, body_dropped, sink_refused };
 
 struct Transfer {
   CURL* easy = nullptr;
   const HttpsRequest* request = nullptr;
   std::string body;
+  std::size_t body_bytes = 0;  // of a 2xx body, kept or handed on
   std::vector<HttpsHeader> headers;
   std::size_t head_bytes = 0;
   bool head_done = false;  // a final reply's head, up to its blank line
@@ -55,10 +56,17 @@ long status_of(CURL* easy) {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  if (length > transfer.request->max_body_bytes - transfer.body.size()) {
+  if (length > transfer.request->max_body_bytes - transfer.body_bytes) {
     transfer.cut = success_status(status_of(transfer.easy)) ? Cut::too_large : Cut::body_dropped;
     transfer.body.clear();
     return 0;  // ends the transfer
+  }
+  transfer.body_bytes += length;
+  transfer.received += length;
+  if (transfer.request->body_sink && success_status(status_of(transfer.easy))) {
+    if (transfer.request->body_sink(std::string_view(data, length))) return length;
+    transfer.cut = Cut::sink_refused;
+    return 0;
   }
   // One allocation for a body of a declared length within the cap.
   if (transfer.body.empty()) {
@@ -68,7 +76,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       transfer.body.reserve(static_cast<std::size_t>(declared));
   }
   transfer.body.append(data, length);
-  transfer.received += length;
   return length;
 }
 
@@ -240,6 +247,7 @@ class CurlHttps final : public Https {
     const CURLcode code = curl_easy_perform(easy);
     const long status = status_of(easy);
     if (transfer.cut == Cut::too_large) return HttpsFailure{HttpsFailureKind::too_large};
+    if (transfer.cut == Cut::sink_refused) return HttpsFailure{HttpsFailureKind::other, HttpsFailureStage::after_head};
     if (code == CURLE_OK) return HttpsReply{status, std::move(transfer.headers), std::move(transfer.body)};
     // A reply that is not a success is worth its status even when its body
     // could not be read whole.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/files.hpp"
 #include "platform/linux/started_program.hpp"
@@ -37,28 +39,48 @@ base::Status rename_entry(const std::filesystem::path& from, const std::filesyst
   return base::Status::success();
 }
 
-base::Status write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                            const std::filesystem::path& mode_of) {
-  struct stat model {};
-  if (::stat(mode_of.c_str(), &model) != 0) return failure_of(errno);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return failure_of(errno);
-  auto fail = [fd](int error_number) {
-    ::close(fd);
-    return failure_of(error_number);
-  };
+// The descriptor of a file being written, closed with its last holder.
+struct OpenFile {
+  int fd = -1;
+  mode_t mode = 0600;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+base::Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
+    if (n < 0) return failure_of(errno);
     written += static_cast<std::size_t>(n);
   }
-  // The permission bits only: a set-id bit is never carried over.
-  if (::fchmod(fd, model.st_mode & 0777) != 0) return fail(errno);
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) return failure_of(errno);
   return base::Status::success();
+}
+
+base::Result<NewFile> create_new_file(const std::filesystem::path& path, const std::filesystem::path& mode_of) {
+  using Created = base::Result<NewFile>;
+  struct stat model {};
+  if (::stat(mode_of.c_str(), &model) != 0) return Created::failure(system_error_text(errno));
+  auto file = std::make_shared<OpenFile>();
+  file->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (file->fd < 0) return Created::failure(system_error_text(errno));
+  // The permission bits only: a set-id bit is never carried over.
+  file->mode = model.st_mode & 0777;
+  NewFile out;
+  out.write = [file](std::span<const std::uint8_t> piece) {
+    if (file->fd < 0) return base::Status::failure(system_error_text(EBADF));
+    return write_all(file->fd, piece);
+  };
+  out.finish = [file] {
+    if (file->fd < 0) return base::Status::failure(system_error_text(EBADF));
+    if (::fchmod(file->fd, file->mode) != 0 || ::fsync(file->fd) != 0) return failure_of(errno);
+    const int fd = std::exchange(file->fd, -1);
+    if (::close(fd) != 0) return failure_of(errno);
+    return base::Status::success();
+  };
+  return Created(std::move(out));
 }
 
 base::Status check_private(const std::filesystem::path& folder) {
@@ -132,7 +154,7 @@ base::Result<StartedProgram> spawn_program(const std::filesystem::path& program,
 }  // namespace
 
 ProgramFiles system_program_files() {
-  return {something_at, remove_entry, rename_entry, write_new_file, check_private, spawn_program};
+  return {something_at, remove_entry, rename_entry, create_new_file, check_private, spawn_program};
 }
 
 }  // namespace platform

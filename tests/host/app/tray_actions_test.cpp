@@ -148,7 +148,8 @@ TEST_F(TrayActions, TheUpdateItemAsksFirstAndChecksOnlyOnceAtATime) {
   auto& boxes = static_cast<platform::sim::ScriptedMessageBoxes&>(app->state<platform::MessageBoxes>());
   std::atomic<bool>& in_progress = app->state<updater::UpdaterState>().in_progress;
   const std::filesystem::path log = *updater::update_log_path(platform::roaming_env_root(), "test.marevo");
-  app->state<updater::UpdaterState>().check_feed = [](const std::shared_ptr<platform::StopFlag>&) {
+  app->state<updater::UpdaterState>().check_feed = [](const std::shared_ptr<platform::StopFlag>&,
+                                                      const updater::StagingPlace&) {
     return updater::FeedOutcome(updater::FeedError{"update feed unreachable"});
   };
 

@@ -23,6 +23,15 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// A new file written whole: created, written, finished.
+base::Status write_new(const platform::ProgramFiles& files, const fs::path& path, const std::string& text,
+                       const fs::path& model) {
+  base::Result<platform::NewFile> created = files.create_new(path, model);
+  if (!created) return base::Status::failure(created.error());
+  if (base::Status written = created->write(bytes_of(text)); !written) return written;
+  return created->finish();
+}
+
 TEST(ProgramFiles, ANewFileIsNeverWrittenOverAnythingOrThroughALink) {
   test_support::ScratchFolder folder;
   const platform::ProgramFiles files = platform::system_program_files();
@@ -31,19 +40,27 @@ TEST(ProgramFiles, ANewFileIsNeverWrittenOverAnythingOrThroughALink) {
   fs::permissions(model, fs::perms(04755));
 
   const fs::path fresh = folder / "marevo.update";
-  ASSERT_TRUE(files.write_new(fresh, bytes_of("new bytes"), model).ok());
+  {
+    // Readable by this user alone until it is finished.
+    base::Result<platform::NewFile> open = files.create_new(folder / "partial", model);
+    ASSERT_TRUE(open.ok());
+    ASSERT_TRUE(open->write(bytes_of("part")).ok());
+    EXPECT_EQ(fs::status(folder / "partial").permissions(), fs::perms(0600));
+  }
+  EXPECT_EQ(test_support::read_bytes(folder / "partial"), "part");
+  ASSERT_TRUE(write_new(files, fresh, "new bytes", model).ok());
   EXPECT_EQ(test_support::read_bytes(fresh), "new bytes");
   // The model's permission bits, without its set-id bit.
   EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0755));
 
-  EXPECT_FALSE(files.write_new(fresh, bytes_of("again"), model).ok());
+  EXPECT_FALSE(write_new(files, fresh, "again", model).ok());
   EXPECT_EQ(test_support::read_bytes(fresh), "new bytes");
 
   const fs::path target = folder / "target";
   test_support::write_bytes(target, "kept");
   const fs::path link = folder / "link";
   fs::create_symlink(target, link);
-  EXPECT_FALSE(files.write_new(link, bytes_of("through"), model).ok());
+  EXPECT_FALSE(write_new(files, link, "through", model).ok());
   EXPECT_EQ(test_support::read_bytes(target), "kept");
   // Deleting the link leaves what it leads to.
   EXPECT_TRUE(files.exists(link));

@@ -64,9 +64,9 @@ struct Program {
       base::Status s = scripted("rename " + name(from) + " " + name(to));
       return s ? real.rename(from, to) : s;
     };
-    f.write_new = [this, real, name](const fs::path& p, std::span<const std::uint8_t> bytes, const fs::path& model) {
+    f.create_new = [this, real, name](const fs::path& p, const fs::path& model) {
       base::Status s = scripted("write " + name(p));
-      return s ? real.write_new(p, bytes, model) : s;
+      return s ? real.create_new(p, model) : base::Result<platform::NewFile>::failure(s.error());
     };
     f.spawn = [this, name](const fs::path& p, const std::vector<std::string>& args) {
       base::Status s = scripted("spawn " + name(p));
@@ -101,13 +101,25 @@ struct Outcome {
   bool in_progress = true;
 };
 
+// A verified release of kNew; its staged file is written beside the
+// program when it is installed, as the download left it.
 updater::InstallTask task(bool manual, std::int64_t expires_at = kNow + 60) {
-  updater::StagedUpdate update{"0.1.3", std::vector<std::uint8_t>(kNew.begin(), kNew.end()), expires_at};
+  updater::StagedUpdate update{"0.1.3", {}, expires_at};
   return updater::InstallTask{std::move(update), 240000, manual, 0};
+}
+
+// The staged file as a download leaves it (mode 0751 like the program);
+// one not installed is deleted when dropped, as the check's is.
+updater::StagedFile stage(const Program& p) {
+  const fs::path staged = p.exe.string() + ".update";
+  test_support::write_bytes(staged, kNew);
+  fs::permissions(staged, fs::perms(0751));
+  return updater::StagedFile(staged, [](const fs::path& path) { fs::remove(path); });
 }
 
 Outcome install(Program& p, updater::InstallTask t, std::uint32_t idle = 300000,
                 base::Status wallpaper = base::Status::success()) {
+  if (t.update.file.path().empty()) t.update.file = stage(p);
   Outcome o;
   updater::InstallCalls c;
   c.program = p.exe;
@@ -155,11 +167,6 @@ TEST(UpdateInstall, EveryFailedStepLeavesTheOldProgramInPlaceAndSaysWhy) {
     std::vector<std::string> calls_after_failure;
   };
   const std::vector<Case> cases = {
-      {"the new file cannot be written",
-       {{"write marevo.update", "No space left on device"}},
-       false,
-       "No space left on device",
-       {"remove marevo.update"}},
       {"an earlier old file cannot be deleted",
        {{"remove marevo.old", "Operation not permitted"}},
        true,
@@ -309,6 +316,8 @@ TEST(UpdateInstall, NothingIsTouchedForAReturnedUserAnExpiredReleaseOrAFolderOth
     EXPECT_TRUE(o.reports.empty());
     EXPECT_TRUE(p.calls.empty());
     EXPECT_FALSE(o.in_progress);
+    // The download is dropped: the next check finds the release again.
+    EXPECT_EQ(p.file(".update"), std::nullopt);
   }
   {
     SCOPED_TRACE("manual, the user is typing: installed all the same");
@@ -335,7 +344,34 @@ TEST(UpdateInstall, NothingIsTouchedForAReturnedUserAnExpiredReleaseOrAFolderOth
     EXPECT_EQ(o.reports, std::vector<std::string>{"The update could not be completed."});
     EXPECT_TRUE(p.calls.empty());
     EXPECT_EQ(p.file(""), kOld);
+    EXPECT_EQ(p.file(".update"), std::nullopt);
     fs::permissions(p.folder.path(), fs::perms(0700));
+  }
+}
+
+// Only the file the download wrote and checked is installed: when its
+// name holds nothing, or the task names another, nothing is renamed.
+TEST(UpdateInstall, OnlyTheStagedFileOfTheDownloadIsInstalled) {
+  struct Case {
+    const char* name;
+    bool removed_meanwhile;
+    const char* task_names;  // file name the task holds; "": the staged one
+  };
+  const Case cases[] = {{"its file was deleted meanwhile", true, ""}, {"another file", false, "marevo.other"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    updater::InstallTask t = task(true);
+    t.update.file = stage(p);
+    if (c.removed_meanwhile) fs::remove(p.exe.string() + ".update");
+    if (*c.task_names) t.update.file = updater::StagedFile(p.folder / c.task_names, {});
+    const Outcome o = install(p, std::move(t));
+    EXPECT_EQ(o.log, std::vector<std::string>{"install failed: staged update file is missing"});
+    EXPECT_EQ(p.file(""), kOld);
+    EXPECT_EQ(p.file(".update"), std::nullopt);
+    EXPECT_EQ(p.spawned.size(), 0u);
+    EXPECT_TRUE(std::none_of(p.calls.begin(), p.calls.end(),
+                             [](const std::string& call) { return call.starts_with("rename"); }));
   }
 }
 

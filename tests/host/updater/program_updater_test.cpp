@@ -35,7 +35,7 @@ class ProgramUpdater : public test_support::TankFixture {
 };
 
 TEST_F(ProgramUpdater, AnExitWhileTheQuestionWaitsAnswersNoAndJoinsTheCheck) {
-  updater_state().check_feed = [](const std::shared_ptr<platform::StopFlag>&) {
+  updater_state().check_feed = [](const std::shared_ptr<platform::StopFlag>&, const updater::StagingPlace&) {
     return updater::FeedOutcome(updater::UpToDate{});
   };
   updater::start_update_check(*app, true);

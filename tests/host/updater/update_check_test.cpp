@@ -1,3 +1,5 @@
+#include "updater/update_check.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
 #include "updater/idle_threshold.hpp"
-#include "updater/update_check.hpp"
 #include "updater/update_log.hpp"
 
 namespace {
@@ -87,7 +88,9 @@ struct World {
   }
 };
 
-StagedUpdate release(std::int64_t expires_at = kStart + 3600) { return StagedUpdate{"0.1.3", {0x7f, 'E'}, expires_at}; }
+StagedUpdate release(std::int64_t expires_at = kStart + 3600) {
+  return StagedUpdate{"0.1.3", updater::StagedFile("/nowhere/marevo.update", {}), expires_at};
+}
 
 TEST(UpdateSchedule, FirstCheckAfter45SecondsThenEveryFourHoursUntilStopped) {
   std::vector<std::chrono::milliseconds> sleeps;
@@ -250,6 +253,44 @@ TEST(UpdateCheck, AStopDuringTheIdleWaitEndsTheCheckQuietly) {
   EXPECT_EQ(w.log.back(), "0.1.3 staged, waiting for idle");
   EXPECT_FALSE(w.handed.has_value());
   EXPECT_FALSE(in_progress.load());
+}
+
+// A staged release that is not handed over is deleted before the flag
+// clears, so the next check never finds its own file deleted under it.
+TEST(UpdateCheck, AStagedFileNotHandedOverGoesBeforeTheNextCheckMayStart) {
+  struct Case {
+    const char* name;
+    bool manual;
+    std::deque<bool> answers;
+    bool refused;
+    bool stop;
+  };
+  const Case cases[] = {
+      {"the user declines", true, {true, false}, false, false},
+      {"the UI cannot take it", true, {true, true}, true, false},
+      {"the program stops during the idle wait", false, {}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.answers = c.answers;
+    w.hand_over_refused = c.refused;
+    std::atomic<bool> in_progress{true};
+    std::vector<bool> deleted_while_in_progress;
+    updater::CheckCalls calls = w.calls();
+    calls.check_feed = [&] {
+      return FeedOutcome(StagedUpdate{"0.1.3",
+                                      updater::StagedFile("/nowhere/marevo.update",
+                                                          [&](const std::filesystem::path&) {
+                                                            deleted_while_in_progress.push_back(in_progress.load());
+                                                          }),
+                                      kStart + 3600});
+    };
+    if (c.stop) calls.sleep = [](std::chrono::milliseconds) { return true; };
+    updater::run_update_check(in_progress, calls, c.manual);
+    EXPECT_EQ(deleted_while_in_progress, std::vector<bool>{true});
+    EXPECT_FALSE(in_progress.load());
+  }
 }
 
 TEST(UpdateIdleThreshold, WholeSecondsBelow3601ElseFourMinutes) {

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "platform/clock.hpp"
 #include "platform/sim/fixed_proxy_resolver.hpp"
 #include "support/fake_update_feed.hpp"
+#include "support/files.hpp"
+#include "support/scratch_folder.hpp"
 #include "updater/update_feed.hpp"
 
 namespace {
@@ -22,7 +27,10 @@ class UpdateDownload : public ::testing::Test {
     delete feed_;
     feed_ = nullptr;
   }
-  void SetUp() override { feed_->clear(); }
+  void SetUp() override {
+    feed_->clear();
+    test_support::write_bytes(program_, "running program");
+  }
 
   std::string origin(std::uint16_t port) const { return "https://127.0.0.1:" + std::to_string(port); }
   std::string proxy() const { return "127.0.0.1:" + std::to_string(feed_->proxy_port()); }
@@ -32,6 +40,7 @@ class UpdateDownload : public ::testing::Test {
     updater::UpdateFeedContext c;
     c.settings = {origin(port), feed_->public_key(), feed_->ca_file(), "app.marevo.aquarium", "0.1.2"};
     c.https = platform::make_system_https();
+    c.staging = {program_, platform::system_program_files()};
     c.clock = platform::system_now;
     c.environment = [environment](const std::string& name) -> std::optional<std::string> {
       auto it = environment.find(name);
@@ -43,10 +52,12 @@ class UpdateDownload : public ::testing::Test {
   static std::string outcome_text(const updater::FeedOutcome& outcome) {
     if (const auto* e = std::get_if<updater::FeedError>(&outcome)) return e->text;
     if (const auto* s = std::get_if<updater::StagedUpdate>(&outcome))
-      return "staged " + s->version + " of " + std::to_string(s->bytes.size()) + " bytes";
+      return "staged " + s->version + " of " + std::to_string(std::filesystem::file_size(s->file.path())) + " bytes";
     return "up to date";
   }
 
+  test_support::ScratchFolder folder_{"marevo-download"};
+  std::filesystem::path program_ = folder_ / "marevo";
   static FakeUpdateFeed* feed_;
 };
 
@@ -124,6 +135,51 @@ TEST_F(UpdateDownload, RepliesAndLimits) {
     for (const auto& r : feed_->requests()) targets.push_back(r.target);
     EXPECT_EQ(targets, c.targets);
     EXPECT_TRUE(feed_->tunnels().empty());
+  }
+}
+
+// The release goes to its staged file as it arrives: a body longer than
+// the feed says is cut off before a byte past the size is written, and a
+// body that ends short or breaks off leaves no staged file.
+TEST_F(UpdateDownload, AReleaseStreamsIntoItsStagedFileAndNoFurther) {
+  struct Case {
+    const char* what;
+    std::uint64_t served;
+    std::optional<std::uint64_t> cut;  // the service drops the line after this many bytes
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"as long as declared", 300'000, std::nullopt, "staged 0.1.3 of 300000 bytes"},
+      {"far longer than declared", 3'000'000, std::nullopt, "update download exceeds limit"},
+      {"one byte short", 299'999, std::nullopt, "download size mismatch (299999 != 300000)"},
+      {"broken off halfway", 300'000, 150'000, "update download interrupted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    feed_->clear();
+    feed_->publish_release(300'000, c.served);
+    if (c.cut) feed_->route("GET /Marevo-0.1.3-portable", {{"elf", c.served}, {"cut", *c.cut}});
+    updater::UpdateFeedContext check = context(feed_->port());
+    auto written = std::make_shared<std::uint64_t>(0);
+    const platform::ProgramFiles real = check.staging.files;
+    check.staging.files.create_new = [real, written](const std::filesystem::path& p,
+                                                     const std::filesystem::path& model) {
+      base::Result<platform::NewFile> created = real.create_new(p, model);
+      if (created)
+        created->write = [write = created->write, written](std::span<const std::uint8_t> piece) {
+          *written += piece.size();
+          return write(piece);
+        };
+      return created;
+    };
+    {
+      const updater::FeedOutcome outcome = updater::check_update_feed(check);
+      EXPECT_EQ(outcome_text(outcome), c.expected);
+      EXPECT_LE(*written, 300'000u);
+      EXPECT_EQ(std::filesystem::exists(program_.string() + ".update"),
+                std::holds_alternative<updater::StagedUpdate>(outcome));
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_.string() + ".update")) << "dropped with the outcome";
   }
 }
 

@@ -4,31 +4,43 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <variant>
 
 #include "base/base64.hpp"
 #include "base/ed25519.hpp"
 #include "base/json.hpp"
 #include "platform/sim/fixed_proxy_resolver.hpp"
 #include "platform/sim/scripted_https.hpp"
+#include "support/files.hpp"
+#include "support/scratch_folder.hpp"
 #include "updater/release_text.hpp"
 
 namespace updater {
-// Readable failures: the sentence, the version and size of a staged file.
+// Readable failures: the sentence, or up to date.
 void PrintTo(const FeedError& e, std::ostream* os) { *os << "error \"" << e.text << "\""; }
-void PrintTo(const StagedUpdate& s, std::ostream* os) {
-  *os << "staged " << s.version << " (" << s.bytes.size() << " bytes, expires " << s.expires_at << ")";
-}
 void PrintTo(const UpToDate&, std::ostream* os) { *os << "up to date"; }
 }  // namespace updater
 
 namespace {
 
 using updater::FeedError;
-using updater::FeedOutcome;
-using updater::StagedUpdate;
 using updater::UpToDate;
+
+// A staged release as a check leaves it: its version, the bytes of its
+// staged file beside the program, and its expiry.
+struct Staged {
+  std::string version;
+  std::string bytes;
+  std::int64_t expires_at = 0;
+  bool operator==(const Staged&) const = default;
+};
+void PrintTo(const Staged& s, std::ostream* os) {
+  *os << "staged " << s.version << " (" << s.bytes.size() << " bytes, expires " << s.expires_at << ")";
+}
+using FeedOutcome = std::variant<UpToDate, Staged, FeedError>;
 
 constexpr std::int64_t kNow = 1'750'000'000;  // 2025-06-15T15:06:40Z
 constexpr const char* kOrigin = "https://updates.example:8443";
@@ -81,9 +93,13 @@ std::string envelope_text(const Envelope& e) {
 struct Check {
   std::shared_ptr<platform::sim::ScriptedHttps> https = std::make_shared<platform::sim::ScriptedHttps>();
   std::map<std::string, std::string> environment;
+  test_support::ScratchFolder folder{"marevo-feed"};
+  std::filesystem::path program = folder / "marevo";
   updater::UpdateFeedContext context;
 
   Check() {
+    test_support::write_bytes(program, "running program");
+    context.staging = {program, platform::system_program_files()};
     context.settings = {kOrigin, base::base64_encode(signing_key().public_key), "/ca/update.pem", "app.marevo.aquarium",
                         "0.1.2"};
     context.https = https;
@@ -93,7 +109,23 @@ struct Check {
       return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
   }
-  FeedOutcome run() { return updater::check_update_feed(context); }
+  // The outcome; a staged release is read from its file, which is gone
+  // once the outcome is dropped. Nothing else is ever left beside the
+  // program.
+  FeedOutcome run() {
+    const std::filesystem::path staged_path = program.string() + ".update";
+    FeedOutcome seen;
+    {
+      updater::FeedOutcome outcome = updater::check_update_feed(context);
+      if (const auto* e = std::get_if<FeedError>(&outcome)) seen = *e;
+      if (const auto* s = std::get_if<updater::StagedUpdate>(&outcome)) {
+        EXPECT_EQ(s->file.path(), staged_path);
+        seen = Staged{s->version, test_support::read_bytes(staged_path), s->expires_at};
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(staged_path)));
+    return seen;
+  }
   std::vector<std::string> targets() {
     std::vector<std::string> seen;
     for (const auto& r : https->requests()) seen.push_back(r.target);
@@ -102,8 +134,7 @@ struct Check {
 };
 
 FeedOutcome staged(const std::string& version, const std::string& file, const char* expiry = "2025-06-16T00:00:00Z") {
-  return StagedUpdate{version, std::vector<std::uint8_t>(file.begin(), file.end()),
-                      *updater::parse_rfc3339_utc(expiry)};
+  return Staged{version, file, *updater::parse_rfc3339_utc(expiry)};
 }
 
 TEST(UpdateFeed, ANewerSignedReleaseIsStagedWithItsFile) {
@@ -228,6 +259,100 @@ TEST(UpdateFeed, WhatAReleaseMustBe) {
     check.https->queue_reply(200, envelope_text(sign(release.dump())));
     check.https->queue_reply(200, c.served.empty() ? file : c.served);
     EXPECT_EQ(check.run(), c.expected);
+  }
+}
+
+// Where the release goes as it downloads: a new file under ".update"
+// beside the program, in a folder nobody else may write, deleted again
+// when any check fails; nothing is ever renamed by a check.
+TEST(UpdateFeed, TheReleaseIsStagedBesideTheProgramOnlyWhenItChecksOut) {
+  const std::string file = program_file();
+  struct Case {
+    const char* what;
+    std::function<void(Check&)> arrange;
+    std::string served;
+    FeedOutcome expected;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a wrong digest after the whole file",
+       nullptr,
+       program_file().replace(100, 1, "q"),
+       FeedError{"download checksum mismatch"},
+       {"create marevo.update", "write marevo.update", "remove marevo.update"}},
+      {"a link planted at the staged name",
+       [](Check& c) {
+         test_support::write_bytes(c.folder / "elsewhere", "kept");
+         std::filesystem::create_symlink(c.folder / "elsewhere", c.program.string() + ".update");
+       },
+       file,
+       staged("0.1.3", file),
+       {"remove marevo.update", "create marevo.update", "write marevo.update"}},
+      {"a folder the group may write",
+       [](Check& c) { std::filesystem::permissions(c.folder.path(), std::filesystem::perms(0770)); },
+       file,
+       FeedError{"update folder is not private"},
+       {}},
+      {"no room for the file",
+       [](Check& c) {
+         c.context.staging.files.create_new = [](const std::filesystem::path&, const std::filesystem::path&) {
+           return base::Result<platform::NewFile>::failure("No space left on device");
+         };
+       },
+       file,
+       FeedError{"No space left on device"},
+       {"create marevo.update"}},
+      {"the program's own file unknown",
+       [](Check& c) { c.context.staging.program = base::Result<std::filesystem::path>::failure("no program file"); },
+       file,
+       FeedError{"no program file"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Check check;
+    if (c.arrange) c.arrange(check);
+    auto calls = std::make_shared<std::vector<std::string>>();
+    platform::ProgramFiles& files = check.context.staging.files;
+    auto note = [calls](const char* call, const std::filesystem::path& p) {
+      const std::string line = std::string(call) + " " + p.filename().string();
+      if (calls->empty() || calls->back() != line) calls->push_back(line);
+    };
+    files.remove = [note, remove = files.remove](const std::filesystem::path& p) {
+      note("remove", p);
+      return remove(p);
+    };
+    files.rename = [note, rename = files.rename](const std::filesystem::path& from, const std::filesystem::path& to) {
+      note("rename", from);
+      return rename(from, to);
+    };
+    files.create_new = [note, create = files.create_new](const std::filesystem::path& p,
+                                                         const std::filesystem::path& model) {
+      note("create", p);
+      base::Result<platform::NewFile> created = create(p, model);
+      if (created)
+        created->write = [note, p, write = created->write](std::span<const std::uint8_t> piece) {
+          note("write", p);
+          return write(piece);
+        };
+      return created;
+    };
+    check.https->queue_reply(200, envelope_text(sign(release_for(file).dump())));
+    check.https->queue_reply(200, c.served);
+    EXPECT_EQ(check.run(), c.expected);
+    // What the check did to files; dropping a staged outcome deletes its file.
+    std::vector<std::string> seen = *calls;
+    if (std::holds_alternative<Staged>(c.expected)) {
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back(), "remove marevo.update");
+      seen.pop_back();
+    }
+    EXPECT_EQ(seen, c.calls);
+    EXPECT_EQ(test_support::read_bytes(check.program), "running program");
+    if (std::filesystem::exists(check.folder / "elsewhere")) {
+      EXPECT_EQ(test_support::read_bytes(check.folder / "elsewhere"), "kept");
+    }
+    std::filesystem::permissions(check.folder.path(), std::filesystem::perms(0700));
   }
 }
 
