@@ -1,5 +1,7 @@
 #include "shell/task_runtime.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "base/fatal.hpp"
@@ -20,7 +22,15 @@ void TaskRuntime::stop(std::chrono::milliseconds bound) {
   queue_->wake.notify_all();
   // Outside the lock: a dropped task answers its call, which may spawn or post.
   dropped.clear();
-  for (auto& t : threads) (void)platform::join_at_exit(t, "task worker", bound);
+  // One bound for all of them: workers held one after another must not
+  // add up to a wait of their number times the bound.
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (auto& t : threads) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!t.stop_and_join_within(std::max(left, std::chrono::milliseconds(0))))
+      platform::say_exiting_without("task worker", bound);
+  }
 }
 
 bool TaskRuntime::started() const {

@@ -22,8 +22,8 @@ class TaskRuntime {
 
   void spawn(std::function<void()> task);
   bool started() const;
-  // Lets running tasks finish and joins the workers, each waited for no
-  // longer than `bound` (see join_at_exit). Tasks not yet begun and later
+  // Lets running tasks finish and joins the workers, all of them waited for
+  // no longer than `bound` together (see join_at_exit). Tasks not yet begun and later
   // spawns are dropped unrun, so the program's end waits for no queue; a
   // call a dropped task carries is still answered (see Reply).
   void stop(std::chrono::milliseconds bound = platform::kExitJoinWait);
