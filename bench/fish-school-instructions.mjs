@@ -2,8 +2,9 @@
 // cachegrind, per decor layout, for this checkout and optionally another
 // one (a module root with web/ and tests/support/) in the same run. Each
 // figure is the difference between a short and a long run of the same
-// school, so start-up and warm-up cancel out.
-//   node bench/fish-school-instructions.mjs [decor: none,boxes,scape] [--fish=50] [--frames=20,120] [--against=<root>] [--jobs=4]
+// school, so start-up and warm-up cancel out; the warm-up is long (300
+// frames) so that the code is compiled in its last tier before either run ends.
+//   node bench/fish-school-instructions.mjs [decor: none,boxes,scape] [--fish=50] [--frames=50,250] [--against=<root>] [--jobs=4]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,7 +22,7 @@ const here = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const runner = path.join(here, 'bench/support/school-run.mjs');
 const layouts = (args[0] ?? 'none,boxes,scape').split(',');
 const fish = Number(flags.fish ?? 50);
-const [short, long] = (flags.frames ?? '20,120').split(',').map(Number);
+const [short, long] = (flags.frames ?? '50,250').split(',').map(Number);
 const jobs = Number(flags.jobs ?? 4);
 const roots = [['this', here], ...(flags.against ? [['other', path.resolve(flags.against)]] : [])];
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'school-cg-'));

@@ -1,12 +1,12 @@
 // Runs a given number of school updates of 50 fish (after the warm-up) with
 // one decor layout, for a process-level counter such as cachegrind: the
 // difference between two runs of different lengths is the cost per update.
-//   node bench/support/school-run.mjs <root> <none|boxes|scape> <fish> <frames>
+//   node bench/support/school-run.mjs <root> <none|boxes|scape> <fish> <frames> [warm-up frames]
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as THREE from 'three';
 
-const [root, decor, fish, frames] = process.argv.slice(2);
+const [root, decor, fish, frames, warmup = '300'] = process.argv.slice(2);
 const load = (file) => import(pathToFileURL(path.join(path.resolve(root), file)).href);
 const { drawnSchool } = await load('tests/support/drawn-school.mjs');
 const box = (a, b) => new THREE.Box3(new THREE.Vector3(...a), new THREE.Vector3(...b));
@@ -24,7 +24,7 @@ const boxes = () => [
 ];
 const obstacles = decor === 'scape' ? await (await load('tests/support/default-scape.mjs')).defaultScapeObstacles() : decor === 'boxes' ? boxes() : [];
 const school = drawnSchool(Number(fish), { obstacles, rosterPrefix: 'bench' });
-for (let i = 0; i < 60; i++) school.update(1 / 60);
+for (let i = 0; i < Number(warmup); i++) school.update(1 / 60);
 for (let i = 0; i < Number(frames); i++) {
   if (i % 240 === 120) school.triggerCStart(null);
   school.update(1 / 60);
