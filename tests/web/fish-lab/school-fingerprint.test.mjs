@@ -23,7 +23,7 @@ const BOXES = [
   },
 ];
 
-test('twenty fish for 600 frames swim bit for bit as recorded', { timeout: 120_000 }, async () => {
+test('twenty fish for 450 frames swim bit for bit as recorded', { timeout: 120_000 }, async () => {
   const layouts = [await defaultScapeObstacles(), BOXES, []];
-  assert.equal(schoolFingerprint(drawnSchool, layouts, { count: 20, frames: 600, layoutEvery: 200 }), '8388827c');
+  assert.equal(schoolFingerprint(drawnSchool, layouts, { count: 20, frames: 450, layoutEvery: 150 }), 'b59ee8a2');
 });

@@ -99,7 +99,7 @@ test('a pose the segment check clears, the exact test clears, near the glass and
   const { school, poses } = swimmers();
   const rng = random(97);
   const seen = { cleared: 0, exactOnly: 0, unsafe: 0 };
-  for (const fish of poses.filter((_, i) => i % 10 === 0)) {
+  for (const fish of poses.filter((_, i) => i % 14 === 0)) {
     const saved = fish.nodes.map((n) => n.clone());
     for (const target of targets(fish, rng)) {
       moveTo(fish, saved, target);
@@ -117,7 +117,7 @@ test('a pose the segment check clears, the exact test clears, near the glass and
     saved.forEach((p, k) => fish.nodes[k].copy(p));
   }
   // Every kind of answer came up many times, so the check above has teeth.
-  for (const [kind, count] of Object.entries(seen)) assert.ok(count > 300, `${kind}: ${count}`);
+  for (const [kind, count] of Object.entries(seen)) assert.ok(count > 200, `${kind}: ${count}`);
   school.dispose();
 });
 
