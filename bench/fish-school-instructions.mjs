@@ -25,6 +25,9 @@ const fish = Number(flags.fish ?? 50);
 const [short, long] = (flags.frames ?? '50,250').split(',').map(Number);
 const jobs = Number(flags.jobs ?? 4);
 const roots = [['this', here], ...(flags.against ? [['other', path.resolve(flags.against)]] : [])];
+// One thread, collections and compiles in a fixed order: the same run counts
+// the same instructions every time, and the two runs differ only by frames.
+const NODE_FLAGS = ['--predictable', '--expose-gc'];
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'school-cg-'));
 
 // Total instructions of one run of `frames` updates.
@@ -33,7 +36,18 @@ function count(root, decor, frames) {
   return new Promise((resolve, reject) => {
     const child = spawn(
       'valgrind',
-      ['--tool=cachegrind', '--cache-sim=no', `--cachegrind-out-file=${out}`, process.execPath, runner, root, decor, String(fish), String(frames)],
+      [
+        '--tool=cachegrind',
+        '--cache-sim=no',
+        `--cachegrind-out-file=${out}`,
+        process.execPath,
+        ...NODE_FLAGS,
+        runner,
+        root,
+        decor,
+        String(fish),
+        String(frames),
+      ],
       {
         stdio: ['ignore', 'ignore', 'pipe'],
       },

@@ -25,6 +25,8 @@ const boxes = () => [
 const obstacles = decor === 'scape' ? await (await load('tests/support/default-scape.mjs')).defaultScapeObstacles() : decor === 'boxes' ? boxes() : [];
 const school = drawnSchool(Number(fish), { obstacles, rosterPrefix: 'bench' });
 for (let i = 0; i < Number(warmup); i++) school.update(1 / 60);
+// Both runs start the counted frames from the same collected heap.
+globalThis.gc?.();
 for (let i = 0; i < Number(frames); i++) {
   if (i % 240 === 120) school.triggerCStart(null);
   school.update(1 / 60);
