@@ -186,7 +186,11 @@ export function poseIsSafe(fish, boxes, margin = true) {
   }
   qMin.subScalar(grow);
   qMax.addScalar(grow);
-  if (insideBounds(qMin, qMax, b)) {
+  // Only a body whose quick box is inside the bounds and meets the decor is
+  // worth the segment check: one whose box pokes out is mostly cut by the
+  // glass, which the exact test finds in its first rows.
+  const inside = insideBounds(qMin, qMax, b);
+  if (inside) {
     const near = boxesInRegion(
       list,
       qMin.x - lateral,
@@ -204,7 +208,7 @@ export function poseIsSafe(fish, boxes, margin = true) {
 
   let kept = ribbonCache.get(fish);
   if (!kept) ribbonCache.set(fish, (kept = makeRows()));
-  if (clearBySegments(fish, kept, list, lateral, vertical)) return true;
+  if (inside && clearBySegments(fish, kept, list, lateral, vertical)) return true;
   return exactTest(fish, kept, list, lateral, vertical);
 }
 
