@@ -39,10 +39,26 @@ export function arriveSpeed(distance, acceleration) {
 // path. The velocity lives in state[key]; returns the new value.
 export function spring(state, key, value, target, rate, dt) {
   if (!usable(dt)) return value;
-  const v = Number.isFinite(state[key]) ? state[key] : 0;
+  const next = springBy(state[key], value, target, rate, dt);
+  state[key] = springOut.velocity;
+  return next;
+}
+
+// The spring for a velocity the caller keeps in a field of its own (a field
+// picked by a string is a slow keyed lookup on the hot path): returns the
+// new value and leaves the new velocity in springOut.velocity (the given one,
+// untouched, when dt is not usable).
+export const springOut = { velocity: 0 };
+
+export function springBy(velocity, value, target, rate, dt) {
+  if (!usable(dt)) {
+    springOut.velocity = velocity;
+    return value;
+  }
+  const v = Number.isFinite(velocity) ? velocity : 0;
   const d = value - target;
   const q = v + rate * d;
   const e = Math.exp(-rate * dt);
-  state[key] = (v - rate * q * dt) * e;
+  springOut.velocity = (v - rate * q * dt) * e;
   return target + (d + q * dt) * e;
 }

@@ -1,7 +1,7 @@
 // Speed and propulsion: the target speed for the gait and the service,
 // the speed spring, the thrust and the tail beat.
 import { clamp, lerp } from '../../lib/math.js';
-import { arriveSpeed, smooth01, spring } from '../kinematics.js';
+import { arriveSpeed, smooth01, springBy, springOut } from '../kinematics.js';
 import { TAU } from './vectors.js';
 
 // The speed the fish wants: the gait's power, capped by arrival, neighbours
@@ -85,7 +85,9 @@ export function swimSpeed(step) {
   const speed = Number.isFinite(fish.speed) ? fish.speed : 0;
   const braking = targetSpeed < speed;
   const speedRate = !sheet ? 13 : escaping ? 10 : feeding ? 6.5 : braking && frontArrival ? 7 : braking && !fish.schooling ? 4.5 : 2.4;
-  fish.speed = clamp(spring(st, 'speedRate', speed, targetSpeed, speedRate, dt), 0, Math.max(escapeSpeed, targetSpeed));
+  const sprungSpeed = springBy(st.speedRate, speed, targetSpeed, speedRate, dt);
+  st.speedRate = springOut.velocity;
+  fish.speed = clamp(sprungSpeed, 0, Math.max(escapeSpeed, targetSpeed));
   step.speed = speed;
 }
 
@@ -103,9 +105,11 @@ export function thrustAndTail(step) {
           : pecking
             ? 0.17 + 0.16 * (service.bob ?? 0)
             : 0.14;
-  fish.thrust = spring(st, 'thrustRate', Number.isFinite(fish.thrust) ? fish.thrust : 0, thrustTarget, 22, dt);
+  fish.thrust = springBy(st.thrustRate, Number.isFinite(fish.thrust) ? fish.thrust : 0, thrustTarget, 22, dt);
+  st.thrustRate = springOut.velocity;
   const omegaTarget = (P.baseTailFreq ?? 5) * 0.87 + fish.thrust * (P.thrustFreqGain ?? 5) + 3.55 * pulse;
-  st.omega = spring(st, 'omegaRate', Number.isFinite(st.omega) ? st.omega : 3, omegaTarget, 24, dt);
+  st.omega = springBy(st.omegaRate, Number.isFinite(st.omega) ? st.omega : 3, omegaTarget, 24, dt);
+  st.omegaRate = springOut.velocity;
   const tail = (Number.isFinite(fish.tailPhase) ? fish.tailPhase : 0) + st.omega * dt;
   fish.tailPhase = ((tail % TAU) + TAU) % TAU;
 }

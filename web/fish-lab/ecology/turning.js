@@ -1,7 +1,7 @@
 // Turning towards the wanted heading: rate-limited yaw and pitch springs,
 // the turn count, the bank and the new heading.
 import { clamp } from '../../lib/math.js';
-import { spring, wrapAngle } from '../kinematics.js';
+import { springBy, springOut, wrapAngle } from '../kinematics.js';
 import { finiteVec, headingOf, TAU } from './vectors.js';
 
 // Yaw: a rate-limited critically damped spring.
@@ -27,7 +27,8 @@ export function turnYaw(step) {
   let err = horizW > 1e-6 ? wrapAngle(Math.atan2(-w.z, w.x) - yaw) : 0;
   if (glassEscape && fish.escapeDir.x < 0 && err < -2.55) err += TAU;
   const glassFlinch = glass && Number.isFinite(service.flinch) && service.flinch > 0 ? service.flinch : 0;
-  const sprung = spring(st, 'yawRate', yaw, yaw + err, yawRateGain, dt);
+  const sprung = springBy(st.yawRate, yaw, yaw + err, yawRateGain, dt);
+  st.yawRate = springOut.velocity;
   // A flinch at the glass backs off without turning.
   const delta = glassFlinch ? 0 : clamp(sprung - yaw, -limit * dt, limit * dt);
   if (glassFlinch) st.yawRate = 0;
@@ -53,7 +54,9 @@ export function turnPitch(step) {
   else if (recoveringNow) pitchTarget = clamp(wantedClimb, -0.45, 0.45);
   else if (pecking && Number.isFinite(service.peckPitch)) pitchTarget = service.peckPitch;
   else pitchTarget = clamp(wantedClimb, -downLimit, upLimit);
-  const newPitch = clamp(spring(st, 'pitchRate', pitch, pitchTarget, glassEscape ? 23 : 11, dt), -1.4, 1.4);
+  const sprungPitch = springBy(st.pitchRate, pitch, pitchTarget, glassEscape ? 23 : 11, dt);
+  st.pitchRate = springOut.velocity;
+  const newPitch = clamp(sprungPitch, -1.4, 1.4);
   step.newPitch = newPitch;
 }
 
@@ -68,7 +71,8 @@ export function bankAndHeading(step) {
     }
   } else st.turnTravel = 0;
   const bankTarget = clamp(fish.turnRate * (P.bankStrength ?? 0.2) * 0.55, -0.3, 0.3);
-  fish.bank = spring(st, 'bankRate', Number.isFinite(fish.bank) ? fish.bank : 0, bankTarget, 10, dt);
+  fish.bank = springBy(st.bankRate, Number.isFinite(fish.bank) ? fish.bank : 0, bankTarget, 10, dt);
+  st.bankRate = springOut.velocity;
   fish.yaw = newYaw;
   fish.pitch = newPitch;
   headingOf(newYaw, newPitch, fish.forward);

@@ -18,6 +18,8 @@ const FACES = Object.freeze([
   face('minZ', 'z', 1, 0, 0, 1),
   face('maxZ', 'z', -1, 0, 0, -1),
 ]);
+// The probe's distance inside each face of FACES, in its order.
+const wallGaps = new Float64Array(6);
 // Records of the nearest surfaces, reused from frame to frame.
 const nearest = [];
 const AXIS_NAMES = Object.freeze(['x', 'y', 'z']);
@@ -75,10 +77,19 @@ export function wallAndDecorFields(step) {
   field.key = key;
   field.range = fieldRange;
   field.force = force;
+  // The probe's distance to each face, read by name: a property picked by a
+  // string is a slow keyed lookup.
+  const walls = wallGaps;
+  walls[0] = probe.x - b.minX;
+  walls[1] = b.maxX - probe.x;
+  walls[2] = probe.y - b.minY;
+  walls[3] = b.maxY - probe.y;
+  walls[4] = probe.z - b.minZ;
+  walls[5] = b.maxZ - probe.z;
   for (let f = 0; f < FACES.length; f++) {
-    const { face, axis, sign, nx, ny, nz } = FACES[f];
+    const { face, nx, ny, nz } = FACES[f];
     if (face === skipPane) continue;
-    const d = sign > 0 ? probe[axis] - b[face] : b[face] - probe[axis];
+    const d = walls[f];
     if (d >= fieldRange) continue;
     push(Math.max(0, d), tmp.n.set(nx, ny, nz), false);
   }

@@ -70,7 +70,8 @@ export function fitPaper(fish, solidBoxes, dt = 1 / 60, basis = null) {
 
   // Mostly the sheet stays where it was measured: its box is known.
   const known = measured && measured.equals(center) ? fitBox : null;
-  if (paperSafety(fish, solidBoxes, center, scale, known) & 1) {
+  const touching = (paperSafety(fish, solidBoxes, center, scale, known) & 1) !== 0;
+  if (touching) {
     pose.contactFits += 1;
     for (const f of SHRINK_LADDER) {
       scale = f * nominal;
@@ -87,7 +88,12 @@ export function fitPaper(fish, solidBoxes, dt = 1 / 60, basis = null) {
   }
 
   if (b) {
-    boundsShift(sheetBox(fish, pose, center, scale, 2, fitBox), b, 0.03 * fish.length, need);
+    // Neither moved nor shrunk since it was measured, the sheet that needs no
+    // shift with every column needs none with every other one (the same
+    // points, fewer of them): its box need not be taken.
+    const slack = 0.03 * fish.length;
+    if (!(known && !touching && boundsShift(fitBox, b, slack, need).lengthSq() === 0))
+      boundsShift(sheetBox(fish, pose, center, scale, 2, fitBox), b, slack, need);
     if (need.lengthSq() > 0) {
       trial.copy(center).add(need);
       if (!(paperSafety(fish, solidBoxes, trial, scale) & 1)) {

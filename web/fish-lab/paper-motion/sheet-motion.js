@@ -1,7 +1,7 @@
 // The sheet's animation in one frame: the tail beat, the pitch and the
 // columns, then the fit.
 import { clamp } from '../../lib/math.js';
-import { damp, smoothstep, spring } from '../kinematics.js';
+import { damp, smoothstep, springBy, springOut } from '../kinematics.js';
 import { escapeDuration } from '../ecology.js';
 import { PAPER_COLUMNS } from '../fish-vertex.js';
 import { LAST, TAU, usable, finiteVec, escaping, roleOf, pulse } from './common.js';
@@ -45,7 +45,8 @@ export function updatePaper(fish, dt, solidBoxes) {
 
   const waveNumber = fish.preset?.waveNumber ?? 7.55;
   const drive = pose.stroke * Math.sin(pose.phase - waveNumber);
-  pose.spring = spring(pose, 'springVelocity', pose.spring, drive, 19, dt);
+  pose.spring = springBy(pose.springVelocity, pose.spring, drive, 19, dt);
+  pose.springVelocity = springOut.velocity;
   const lag = pose.spring - drive;
   pose.tailEnvelope = pose.stroke + 0.44 * Math.abs(lag);
 
