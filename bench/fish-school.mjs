@@ -5,10 +5,10 @@
 //   node bench/fish-school.mjs [frames per row] [decor: none,boxes,scape] [--fish=1,5,50] [--against=<root>]
 // --against runs a second copy of the modules (another checkout's root, with
 // web/ and tests/support/) row by row beside this one, in the same process.
-import * as THREE from 'three';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { plainDecor } from '../tests/support/plain-decor.mjs';
 
 const flags = Object.fromEntries(
   process.argv
@@ -23,25 +23,11 @@ const counts = (flags.fish ?? '1,5,10,20,50,100').split(',').map(Number);
 const here = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const roots = [['this', here], ...(flags.against ? [['other', path.resolve(flags.against)]] : [])];
 
-const box = (a, b) => new THREE.Box3(new THREE.Vector3(...a), new THREE.Vector3(...b));
-const DECOR = [
-  { id: 'rock', kind: 'seiryu_rock_s', box: box([-1.6, 0.4, -1.2], [-0.4, 2.2, 0.2]), detail: null, gap: null, foliage: false },
-  {
-    id: 'wood',
-    kind: 'azalea_driftwood',
-    box: box([0.3, 0.4, -0.5], [1.9, 3.4, 0.9]),
-    detail: [box([0.3, 0.4, -0.5], [1.0, 1.6, 0.9]), box([0.9, 1.4, -0.2], [1.9, 3.4, 0.5])],
-    gap: null,
-    foliage: false,
-  },
-  { id: 'lantern', kind: 'stone_lantern', box: box([-0.3, 0.4, 1.0], [0.3, 4.2, 1.6]), detail: null, gap: null, foliage: false },
-];
-
 const load = (root, file) => import(pathToFileURL(path.join(root, file)).href);
 const schools = [];
 for (const [name, root] of roots) schools.push({ name, drawnSchool: (await load(root, 'tests/support/drawn-school.mjs')).drawnSchool });
 const scape = await (await load(here, 'tests/support/default-scape.mjs')).defaultScapeObstacles();
-const LAYOUTS = { none: () => [], boxes: () => DECOR, scape: () => scape };
+const LAYOUTS = { none: () => [], boxes: plainDecor, scape: () => scape };
 const chosen = (args[1] ?? 'none,boxes,scape').split(',').filter((k) => Object.hasOwn(LAYOUTS, k));
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];

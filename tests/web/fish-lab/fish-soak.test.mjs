@@ -10,34 +10,24 @@ import { random } from '../../../web/art.js';
 import { poseIsSafe } from '../../../web/fish-lab/ecology.js';
 import { defaultScapeObstacles } from '../../support/default-scape.mjs';
 import { drawnSchool } from '../../support/drawn-school.mjs';
+import { decorBox, rockAndDriftwood } from '../../support/plain-decor.mjs';
 
 const FRAMES = 10_000;
 const FISH = 20;
 // The pose test bounds the body as drawn (the spine plus its wave), so a
 // bare spine node may sit a little past a wall while the body is inside.
 const NODE_SLACK = 0.05;
-const box = (a, b) => new THREE.Box3(new THREE.Vector3(...a), new THREE.Vector3(...b));
 
 // Four decor layouts: the starting scape as the decor scene builds it, rocks
 // and driftwood with cells, a tall stone and a foliage tuft (no cells, so no
 // obstacle for the fish).
 const LAYOUTS = [
   await defaultScapeObstacles(),
+  rockAndDriftwood(),
   [
-    { id: 'rock', kind: 'seiryu_rock_s', box: box([-1.6, 0.4, -1.2], [-0.4, 2.2, 0.2]), detail: null, gap: null, foliage: false },
-    {
-      id: 'wood',
-      kind: 'azalea_driftwood',
-      box: box([0.3, 0.4, -0.5], [1.9, 3.4, 0.9]),
-      detail: [box([0.3, 0.4, -0.5], [1.0, 1.6, 0.9]), box([0.9, 1.4, -0.2], [1.9, 3.4, 0.5])],
-      gap: null,
-      foliage: false,
-    },
-  ],
-  [
-    { id: 'lantern', kind: 'stone_lantern', box: box([-0.4, 0.4, -0.4], [0.4, 4.6, 0.4]), detail: null, gap: null, foliage: false },
-    { id: 'tuft', kind: 'vallisneria_tuft', box: box([1.0, 0.4, -1.0], [1.8, 5.0, 0.0]), detail: null, gap: null, foliage: true },
-    { id: 'pebbles', kind: 'river_pebbles', box: box([-2.0, 0.4, 0.8], [-0.6, 1.3, 1.9]), detail: null, gap: null, foliage: false },
+    { id: 'lantern', kind: 'stone_lantern', box: decorBox([-0.4, 0.4, -0.4], [0.4, 4.6, 0.4]), detail: null, gap: null, foliage: false },
+    { id: 'tuft', kind: 'vallisneria_tuft', box: decorBox([1.0, 0.4, -1.0], [1.8, 5.0, 0.0]), detail: null, gap: null, foliage: true },
+    { id: 'pebbles', kind: 'river_pebbles', box: decorBox([-2.0, 0.4, 0.8], [-0.6, 1.3, 1.9]), detail: null, gap: null, foliage: false },
   ],
   [],
 ];
