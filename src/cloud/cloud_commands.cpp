@@ -1,10 +1,12 @@
 #include "cloud/cloud_commands.hpp"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "cloud/cloud_errors.hpp"
 #include "cloud/execute_cloud_request.hpp"
+#include "shell/invoke.hpp"
 
 namespace cloud {
 namespace {
@@ -49,7 +51,9 @@ void run_cloud_request(CloudBridge& bridge, CloudRequest request, const shell::R
     else
       reply.reject(result.error());
   });
-  if (!queued) reply.reject(kCloudRequestFailed);
+  // A call that comes while the exit stops the worker is answered as the
+  // calls it dropped are.
+  if (!queued) reply.reject(client->worker.stopping() ? std::string(shell::kQuittingError) : kCloudRequestFailed);
 }
 
 void register_cloud_commands(commands::CommandRegistry& registry) {

@@ -19,6 +19,11 @@ bool CloudWorker::submit(Job job) {
   return true;
 }
 
+bool CloudWorker::stopping() const {
+  std::lock_guard<std::mutex> lock(queue_->mutex);
+  return queue_->stopping;
+}
+
 bool CloudWorker::stop(const std::shared_ptr<platform::StopFlag>& transfers, std::chrono::milliseconds bound) {
   std::deque<Job> dropped;
   {

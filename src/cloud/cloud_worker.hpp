@@ -39,6 +39,8 @@ class CloudWorker {
   // and what its job holds. Later submits are refused.
   bool stop(const std::shared_ptr<platform::StopFlag>& transfers = nullptr,
             std::chrono::milliseconds bound = kCloudStopWait);
+  // True once stop has begun: a refused submit then means the exit.
+  bool stopping() const;
 
  private:
   // Shared with the thread, which may outlive the worker once let go.

@@ -148,6 +148,18 @@ class CloudCommands : public test_support::TankFixture {
     app->run_posted();
   }
 
+  // A state request given to the cloud's worker at once, as the command's
+  // task gives it.
+  test_support::ReplyCapture queue_state_request() {
+    test_support::ReplyCapture reply;
+    cloud::CloudRequest request;
+    request.method = "GET";
+    request.path = "/v2/state";
+    request.session = cloud::SessionRequirement::required;
+    cloud::run_cloud_request(bridge(), std::move(request), reply.reply());
+    return reply;
+  }
+
   static Json state_request() {
     return Json{{"request", {{"method", "GET"}, {"path", "/v2/state"}, {"session", "required"}}}};
   }
@@ -224,9 +236,11 @@ TEST_F(CloudCommands, ASilentServiceOverTheWireIsLeftAtTheExit) {
 TEST_F(CloudCommands, AStuckRequestIsLeftBehindAtTheExit) {
   auto https = std::make_shared<StuckHttps>();
   give_client(https);
-  auto stuck = send("cloud_request", state_request());
-  auto waiting = send("cloud_request", state_request());
+  // Handed to the worker here, in this order: through the dispatcher each
+  // call's task could reach the worker first.
+  auto stuck = queue_state_request();
   https->wait_entered();
+  auto waiting = queue_state_request();
   testing::internal::CaptureStderr();
   cloud::stop_cloud_client(bridge(), 50ms);
   const std::string said = testing::internal::GetCapturedStderr();
@@ -258,7 +272,8 @@ void CloudCommands::toggle_and_exit(std::vector<test_support::ReplyCapture>& wai
   exit.kind = shell::RunEventKind::Exit;
   app::on_run_event(*app, exit);
   // The four reached the worker in whatever order the task workers took
-  // them: one was on the wire, three were behind it.
+  // them: one was on the wire, the others behind it or, their tasks late,
+  // refused by the stopped worker.
   std::vector<std::string> answers;
   for (auto& reply : waiting) {
     ASSERT_TRUE(reply.wait());
@@ -268,10 +283,11 @@ void CloudCommands::toggle_and_exit(std::vector<test_support::ReplyCapture>& wai
   EXPECT_EQ(answers,
             (std::vector<std::string>{"cloud_transport_failed", std::string(shell::kQuittingError),
                                       std::string(shell::kQuittingError), std::string(shell::kQuittingError)}));
-  // And nothing more is taken.
+  // And nothing more is taken: a call sent now, or one whose task reached
+  // the worker only after the exit had stopped it, is told so.
   auto late = send("cloud_request", state_request());
   ASSERT_TRUE(late.wait());
-  EXPECT_EQ(late.error(), "cloud_request_failed");
+  EXPECT_EQ(late.error(), shell::kQuittingError);
 }
 
 TEST(CloudWorker, RunsJobsInOrderOnItsOwnThreadUntilStopped) {
