@@ -9,6 +9,7 @@
 // ratios to curl, how far this process's peak memory grew for each, and
 // curl's own peak memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,12 +17,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "base/ascii_text.hpp"
 #include "base/crypto_bytes.hpp"
 #include "base/hex.hpp"
+#include "base/sha256.hpp"
 #include "peak_memory.hpp"
 #include "platform/clock.hpp"
 #include "platform/program_files.hpp"
@@ -90,31 +93,97 @@ bool download_before(Bench& bench) {
   return true;
 }
 
-// curl fetching the same file to a file; its peak memory in KiB, or -1.
-long curl_fetch(Bench& bench) {
+// Where the streamed download's time goes, phase by phase: the same
+// request the check sends, its body hashed and written into a private new
+// file as the staged download does, each step timed on its own.
+struct Phases {
+  double first_byte = 0, body = 0, hash = 0, write = 0, fsync = 0, total = 0;
+  std::size_t pieces = 0;
+};
+
+bool download_phases(Bench& bench, Phases& out) {
+  const std::filesystem::path path = bench.folder / "phases-copy";
+  std::filesystem::remove(path);
+  base::Result<platform::NewFile> created = bench.context.staging.files.create_new(path, bench.program);
+  if (!created) return false;
+  platform::NewFile& file = created.value();
+  base::Sha256Stream digest;
+  std::uint64_t received = 0;
+  Clock::time_point first{}, last{};
+  const auto start = Clock::now();
+  bool written = true;
+  const updater::BodySink sink = [&](std::span<const std::uint8_t> piece) {
+    const auto arrived = Clock::now();
+    if (received == 0) first = arrived;
+    received += piece.size();
+    ++out.pieces;
+    digest.update(piece);
+    const auto hashed = Clock::now();
+    written = written && file.write(piece).ok();
+    last = Clock::now();
+    out.hash += std::chrono::duration<double>(hashed - arrived).count();
+    out.write += std::chrono::duration<double>(last - hashed).count();
+    return base::Status::success();
+  };
+  const std::string url = bench.origin + "/Marevo-0.1.3-portable";
+  if (!updater::update_stream_with_env_proxy(bench.context, url, kProgramBytes, sink) || !written ||
+      received != kProgramBytes)
+    return false;
+  const auto flushed = Clock::now();
+  if (!file.finish()) return false;
+  out.first_byte = std::chrono::duration<double>(first - start).count();
+  out.body = std::chrono::duration<double>(last - first).count();
+  out.fsync = seconds_since(flushed);
+  out.total = seconds_since(start);
+  return base::equal_ignoring_case(base::hex_lower_32(digest.finish()), bench.served.sha256);
+}
+
+// curl fetching the same file to a file: its peak memory in KiB (-1 when
+// it failed), its own time to the first byte, and how long an fsync of
+// its file takes after it, which the staged file needs and curl skips.
+struct CurlRun {
+  long peak_kib = -1;
+  double first_byte = 0, fsync = 0;
+};
+
+CurlRun curl_fetch(Bench& bench) {
   const std::string url = bench.origin + "/Marevo-0.1.3-portable";
   const std::string out = (bench.folder / "curl-copy").string();
+  const std::string timing = (bench.folder / "curl-timing").string();
   const std::string ca = bench.fake.ca_file();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execlp("curl", "curl", "-sS", "--fail", "--cacert", ca.c_str(), "-o", out.c_str(), url.c_str(),
-             static_cast<char*>(nullptr));
+    const int written = ::open(timing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (written >= 0) ::dup2(written, 1);
+    ::execlp("curl", "curl", "-sS", "--fail", "--cacert", ca.c_str(), "-w", "%{time_starttransfer}", "-o", out.c_str(),
+             url.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  if (child < 0) return -1;
+  CurlRun run;
+  if (child < 0) return run;
   int status = 0;
   struct rusage usage {};
-  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
   std::error_code ec;
-  if (std::filesystem::file_size(out, ec) != kProgramBytes) return -1;
-  return usage.ru_maxrss;
+  if (std::filesystem::file_size(out, ec) != kProgramBytes) return run;
+  const auto start = Clock::now();
+  const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) return run;
+  ::close(fd);
+  run.fsync = seconds_since(start);
+  run.first_byte = std::strtod(test_support::read_bytes(timing).c_str(), nullptr);
+  run.peak_kib = usage.ru_maxrss;
+  return run;
 }
 
 void BM_UpdateFeed64MiB(benchmark::State& state) {
   static Bench bench;
-  std::vector<double> now_mibs, before_mibs, curl_mibs;
+  std::vector<double> now_mibs, before_mibs, curl_mibs, curl_fsync_mibs, curl_first_byte_ms, curl_fsync_ms;
   long now_growth = 0, before_growth = 0, curl_peak = 0;
+  std::vector<Phases> phases;
   for (auto _ : state) {
+    if (!download_phases(bench, phases.emplace_back())) return state.SkipWithError("the timed download failed");
+
     long base = bench_support::reset_peak_rss_kib();
     auto start = Clock::now();
     if (!check_now(bench)) return state.SkipWithError("the check staged nothing");
@@ -128,16 +197,37 @@ void BM_UpdateFeed64MiB(benchmark::State& state) {
     before_growth = std::max(before_growth, bench_support::peak_rss_kib() - base);
 
     start = Clock::now();
-    const long peak = curl_fetch(bench);
-    if (peak < 0) return state.SkipWithError("curl could not fetch the file");
-    curl_mibs.push_back(kProgramBytes / kMiB / seconds_since(start));
-    curl_peak = std::max(curl_peak, peak);
+    const CurlRun curl = curl_fetch(bench);
+    const double curl_seconds = seconds_since(start) - curl.fsync;
+    if (curl.peak_kib < 0) return state.SkipWithError("curl could not fetch the file");
+    curl_mibs.push_back(kProgramBytes / kMiB / curl_seconds);
+    curl_fsync_mibs.push_back(kProgramBytes / kMiB / (curl_seconds + curl.fsync));
+    curl_first_byte_ms.push_back(curl.first_byte * 1000);
+    curl_fsync_ms.push_back(curl.fsync * 1000);
+    curl_peak = std::max(curl_peak, curl.peak_kib);
   }
   const double now = median(now_mibs), before = median(before_mibs), curl = median(curl_mibs);
+  const double curl_fsync = median(curl_fsync_mibs);
+  auto phase_ms = [&](double Phases::*field) {
+    std::vector<double> samples;
+    for (const Phases& p : phases) samples.push_back(p.*field * 1000);
+    return median(samples);
+  };
+  state.counters["ph_first_byte_ms"] = phase_ms(&Phases::first_byte);
+  state.counters["ph_body_ms"] = phase_ms(&Phases::body);
+  state.counters["ph_hash_ms"] = phase_ms(&Phases::hash);
+  state.counters["ph_write_ms"] = phase_ms(&Phases::write);
+  state.counters["ph_fsync_ms"] = phase_ms(&Phases::fsync);
+  state.counters["ph_total_ms"] = phase_ms(&Phases::total);
+  state.counters["ph_pieces"] = static_cast<double>(phases.empty() ? 0 : phases.back().pieces);
   state.counters["now_MiBps"] = now;
   state.counters["before_MiBps"] = before;
   state.counters["curl_MiBps"] = curl;
+  state.counters["curl_fsync_MiBps"] = curl_fsync;
+  state.counters["curl_first_byte_ms"] = median(curl_first_byte_ms);
+  state.counters["curl_fsync_ms"] = median(curl_fsync_ms);
   state.counters["now_per_curl"] = curl > 0 ? now / curl : 0;
+  state.counters["now_per_curl_fsync"] = curl_fsync > 0 ? now / curl_fsync : 0;
   state.counters["before_per_curl"] = curl > 0 ? before / curl : 0;
   state.counters["now_growth_kib"] = static_cast<double>(now_growth);
   state.counters["before_growth_kib"] = static_cast<double>(before_growth);
