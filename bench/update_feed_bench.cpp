@@ -2,12 +2,15 @@
 // system's HTTPS against the fake update service on 127.0.0.1: signature,
 // download, size, digest and header checks. In the same run and turn
 // about: the check as it is (the file streamed into its staged file and
-// hashed on the way, then flushed to disk), the download as it was before
-// (the body held in memory, hashed by libsodium's portable SHA-256 and
-// copied once more for the staged update), and the curl program fetching
-// the same file to a file. Counters: MiB/s over each (medians), the
-// ratios to curl, how far this process's peak memory grew for each, and
-// curl's own peak memory.
+// hashed on its own thread on the way, then flushed to disk), the download
+// as it was before (the body held in memory, hashed by libsodium's
+// portable SHA-256 and copied once more for the staged update), and the
+// curl program fetching the same file to a file, plain and with an fsync
+// of its file after it (as the staged file needs). Counters: MiB/s over
+// each (medians), the ratios to curl, how far this process's peak memory
+// grew for each, curl's own peak memory, and the streamed download's
+// phases with the hashing on the receiving thread ("serial_") and on its
+// own ("thread_"), beside the feed document's own fetch.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sodium.h>
@@ -31,6 +34,7 @@
 #include "support/fake_update_feed.hpp"
 #include "support/files.hpp"
 #include "support/scratch_folder.hpp"
+#include "updater/background_sha256.hpp"
 #include "updater/update_download.hpp"
 #include "updater/update_feed.hpp"
 
@@ -71,10 +75,22 @@ double median(std::vector<double> samples) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The whole check as the program runs it; false when it staged nothing.
-bool check_now(Bench& bench) {
+// The whole check as the program runs it, in seconds; -1 when it staged
+// nothing. The staged file is deleted once the clock has stopped, as
+// curl's copy is deleted before its clock starts.
+double check_now(Bench& bench) {
+  const auto start = Clock::now();
   const updater::FeedOutcome outcome = updater::check_update_feed(bench.context);
-  return std::holds_alternative<updater::StagedUpdate>(outcome);
+  const double seconds = seconds_since(start);
+  return std::holds_alternative<updater::StagedUpdate>(outcome) ? seconds : -1;
+}
+
+// The signed feed document alone, the check's first request; seconds or -1.
+double feed_alone(Bench& bench) {
+  const auto start = Clock::now();
+  const base::Result<std::string> feed =
+      updater::update_get_with_env_proxy(bench.context, bench.origin + "/latest.json", 64 * 1024);
+  return feed ? seconds_since(start) : -1;
 }
 
 // The download as it was: held whole, hashed by libsodium's portable code,
@@ -95,19 +111,25 @@ bool download_before(Bench& bench) {
 
 // Where the streamed download's time goes, phase by phase: the same
 // request the check sends, its body hashed and written into a private new
-// file as the staged download does, each step timed on its own.
+// file as the staged download does, each step timed on its own. With
+// base::Sha256Stream the hashing holds up the receiving thread (the
+// streamed download as it first landed); with updater::BackgroundSha256
+// the receiving thread only copies each piece into the hasher's ring
+// ("hash": the copy and any wait for room), and the hash's tail is waited
+// for at the end.
 struct Phases {
-  double first_byte = 0, body = 0, hash = 0, write = 0, fsync = 0, total = 0;
+  double first_byte = 0, body = 0, hash = 0, write = 0, hash_tail = 0, fsync = 0, total = 0;
   std::size_t pieces = 0;
 };
 
+template <class Digest>
 bool download_phases(Bench& bench, Phases& out) {
   const std::filesystem::path path = bench.folder / "phases-copy";
   std::filesystem::remove(path);
   base::Result<platform::NewFile> created = bench.context.staging.files.create_new(path, bench.program);
   if (!created) return false;
   platform::NewFile& file = created.value();
-  base::Sha256Stream digest;
+  Digest digest;
   std::uint64_t received = 0;
   Clock::time_point first{}, last{};
   const auto start = Clock::now();
@@ -129,13 +151,16 @@ bool download_phases(Bench& bench, Phases& out) {
   if (!updater::update_stream_with_env_proxy(bench.context, url, kProgramBytes, sink) || !written ||
       received != kProgramBytes)
     return false;
+  const auto tail = Clock::now();
+  const bool matches = base::equal_ignoring_case(base::hex_lower_32(digest.finish()), bench.served.sha256);
   const auto flushed = Clock::now();
   if (!file.finish()) return false;
   out.first_byte = std::chrono::duration<double>(first - start).count();
   out.body = std::chrono::duration<double>(last - first).count();
+  out.hash_tail = std::chrono::duration<double>(flushed - tail).count();
   out.fsync = seconds_since(flushed);
   out.total = seconds_since(start);
-  return base::equal_ignoring_case(base::hex_lower_32(digest.finish()), bench.served.sha256);
+  return matches;
 }
 
 // curl fetching the same file to a file: its peak memory in KiB (-1 when
@@ -143,7 +168,7 @@ bool download_phases(Bench& bench, Phases& out) {
 // its file takes after it, which the staged file needs and curl skips.
 struct CurlRun {
   long peak_kib = -1;
-  double first_byte = 0, fsync = 0;
+  double seconds = 0, first_byte = 0, fsync = 0;  // seconds: from the start to its exit
 };
 
 CurlRun curl_fetch(Bench& bench) {
@@ -151,6 +176,8 @@ CurlRun curl_fetch(Bench& bench) {
   const std::string out = (bench.folder / "curl-copy").string();
   const std::string timing = (bench.folder / "curl-timing").string();
   const std::string ca = bench.fake.ca_file();
+  std::filesystem::remove(out);
+  const auto started = Clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
     const int written = ::open(timing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -164,6 +191,7 @@ CurlRun curl_fetch(Bench& bench) {
   int status = 0;
   struct rusage usage {};
   if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  run.seconds = seconds_since(started);
   std::error_code ec;
   if (std::filesystem::file_size(out, ec) != kProgramBytes) return run;
   const auto start = Clock::now();
@@ -178,27 +206,32 @@ CurlRun curl_fetch(Bench& bench) {
 
 void BM_UpdateFeed64MiB(benchmark::State& state) {
   static Bench bench;
-  std::vector<double> now_mibs, before_mibs, curl_mibs, curl_fsync_mibs, curl_first_byte_ms, curl_fsync_ms;
+  std::vector<double> feed_ms, now_mibs, before_mibs, curl_mibs, curl_fsync_mibs, curl_first_byte_ms, curl_fsync_ms;
   long now_growth = 0, before_growth = 0, curl_peak = 0;
-  std::vector<Phases> phases;
+  std::vector<Phases> serial, background;
   for (auto _ : state) {
-    if (!download_phases(bench, phases.emplace_back())) return state.SkipWithError("the timed download failed");
+    if (!download_phases<base::Sha256Stream>(bench, serial.emplace_back()) ||
+        !download_phases<updater::BackgroundSha256>(bench, background.emplace_back()))
+      return state.SkipWithError("the timed download failed");
+
+    const double feed = feed_alone(bench);
+    if (feed < 0) return state.SkipWithError("the feed could not be fetched");
+    feed_ms.push_back(feed * 1000);
 
     long base = bench_support::reset_peak_rss_kib();
-    auto start = Clock::now();
-    if (!check_now(bench)) return state.SkipWithError("the check staged nothing");
-    now_mibs.push_back(kProgramBytes / kMiB / seconds_since(start));
+    const double check = check_now(bench);
+    if (check < 0) return state.SkipWithError("the check staged nothing");
+    now_mibs.push_back(kProgramBytes / kMiB / check);
     now_growth = std::max(now_growth, bench_support::peak_rss_kib() - base);
 
     base = bench_support::reset_peak_rss_kib();
-    start = Clock::now();
+    auto start = Clock::now();
     if (!download_before(bench)) return state.SkipWithError("the download as it was failed");
     before_mibs.push_back(kProgramBytes / kMiB / seconds_since(start));
     before_growth = std::max(before_growth, bench_support::peak_rss_kib() - base);
 
-    start = Clock::now();
     const CurlRun curl = curl_fetch(bench);
-    const double curl_seconds = seconds_since(start) - curl.fsync;
+    const double curl_seconds = curl.seconds;
     if (curl.peak_kib < 0) return state.SkipWithError("curl could not fetch the file");
     curl_mibs.push_back(kProgramBytes / kMiB / curl_seconds);
     curl_fsync_mibs.push_back(kProgramBytes / kMiB / (curl_seconds + curl.fsync));
@@ -208,18 +241,23 @@ void BM_UpdateFeed64MiB(benchmark::State& state) {
   }
   const double now = median(now_mibs), before = median(before_mibs), curl = median(curl_mibs);
   const double curl_fsync = median(curl_fsync_mibs);
-  auto phase_ms = [&](double Phases::*field) {
+  auto phase_ms = [&](const std::vector<Phases>& phases, double Phases::*field) {
     std::vector<double> samples;
     for (const Phases& p : phases) samples.push_back(p.*field * 1000);
     return median(samples);
   };
-  state.counters["ph_first_byte_ms"] = phase_ms(&Phases::first_byte);
-  state.counters["ph_body_ms"] = phase_ms(&Phases::body);
-  state.counters["ph_hash_ms"] = phase_ms(&Phases::hash);
-  state.counters["ph_write_ms"] = phase_ms(&Phases::write);
-  state.counters["ph_fsync_ms"] = phase_ms(&Phases::fsync);
-  state.counters["ph_total_ms"] = phase_ms(&Phases::total);
-  state.counters["ph_pieces"] = static_cast<double>(phases.empty() ? 0 : phases.back().pieces);
+  const std::pair<const char*, const std::vector<Phases>*> runs[] = {{"serial_", &serial}, {"thread_", &background}};
+  const std::pair<const char*, double Phases::*> fields[] = {{"first_byte_ms", &Phases::first_byte},
+                                                             {"body_ms", &Phases::body},
+                                                             {"hash_ms", &Phases::hash},
+                                                             {"write_ms", &Phases::write},
+                                                             {"hash_tail_ms", &Phases::hash_tail},
+                                                             {"fsync_ms", &Phases::fsync},
+                                                             {"total_ms", &Phases::total}};
+  for (const auto& [prefix, phases] : runs)
+    for (const auto& [name, field] : fields) state.counters[std::string(prefix) + name] = phase_ms(*phases, field);
+  state.counters["feed_ms"] = median(feed_ms);
+  state.counters["pieces"] = static_cast<double>(serial.empty() ? 0 : serial.back().pieces);
   state.counters["now_MiBps"] = now;
   state.counters["before_MiBps"] = before;
   state.counters["curl_MiBps"] = curl;
