@@ -6,7 +6,7 @@
 
 #include "base/ascii_text.hpp"
 #include "base/hex.hpp"
-#include "base/sha256.hpp"
+#include "updater/background_sha256.hpp"
 #include "updater/install_update.hpp"
 #include "updater/program_target.hpp"
 #include "updater/update_download.hpp"
@@ -32,7 +32,7 @@ base::Result<StagedFile> download_staged(const UpdateFeedContext& context, std::
   StagedFile held(staged, [remove = place.files.remove](const std::filesystem::path& p) { (void)remove(p); });
   platform::NewFile& file = created.value();
 
-  base::Sha256Stream digest;
+  BackgroundSha256 digest;
   std::uint64_t received = 0;
   std::array<std::uint8_t, 4> head{};
   const BodySink sink = [&](std::span<const std::uint8_t> piece) {

@@ -43,6 +43,8 @@ base::Status rename_entry(const std::filesystem::path& from, const std::filesyst
 struct OpenFile {
   int fd = -1;
   mode_t mode = 0600;
+  off_t written = 0;
+  off_t writeback_from = 0;  // where the last writeback started
   ~OpenFile() {
     if (fd >= 0) ::close(fd);
   }
@@ -59,6 +61,16 @@ base::Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   return base::Status::success();
 }
 
+// The disk starts on each few MiB as soon as they are written, without
+// waiting for them, so the fsync that ends a large file has only its tail
+// left to wait for. A failure here changes nothing: the fsync decides.
+void start_writeback(OpenFile& file) {
+  constexpr off_t kWritebackBytes = 8 * 1024 * 1024;
+  if (file.written - file.writeback_from < kWritebackBytes) return;
+  (void)::sync_file_range(file.fd, file.writeback_from, file.written - file.writeback_from, SYNC_FILE_RANGE_WRITE);
+  file.writeback_from = file.written;
+}
+
 base::Result<NewFile> create_new_file(const std::filesystem::path& path, const std::filesystem::path& mode_of) {
   using Created = base::Result<NewFile>;
   struct stat model {};
@@ -71,7 +83,10 @@ base::Result<NewFile> create_new_file(const std::filesystem::path& path, const s
   NewFile out;
   out.write = [file](std::span<const std::uint8_t> piece) {
     if (file->fd < 0) return base::Status::failure(system_error_text(EBADF));
-    return write_all(file->fd, piece);
+    if (base::Status written = write_all(file->fd, piece); !written) return written;
+    file->written += static_cast<off_t>(piece.size());
+    start_writeback(*file);
+    return base::Status::success();
   };
   out.finish = [file] {
     if (file->fd < 0) return base::Status::failure(system_error_text(EBADF));
