@@ -46,6 +46,17 @@ struct SigningPublicKey {
   std::array<std::uint8_t, 32> public_key{};
 };
 
+// The vault file as this process last wrote it, or last read and checked
+// in full: its exact bytes and the public key its signature is checked
+// with. A load that reads these very bytes again, under the same key, has
+// nothing left for the signature check to learn; any other bytes are
+// checked in full.
+struct CheckedVaultFile {
+  std::filesystem::path path;
+  std::string bytes;
+  std::array<std::uint8_t, 32> public_key{};
+};
+
 // What the vault lock guards. Every vault operation holds it for its whole
 // load-change-save cycle.
 struct VaultSession {
@@ -53,6 +64,7 @@ struct VaultSession {
   // process; none at start.
   std::optional<std::uint64_t> last_revision;
   std::optional<SigningPublicKey> signing;
+  std::optional<CheckedVaultFile> checked_file;
 };
 
 struct ClosedVault {
