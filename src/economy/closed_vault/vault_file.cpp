@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -245,6 +246,41 @@ base::Ed25519KeyPair signing_key_pair(VaultSession& session, const Key32& seed) 
   return pair;
 }
 
+// What the text written for `cache` parses back to: the same, less the
+// amounts JSON has no form for, which the writer leaves out.
+Cache as_written(Cache cache) {
+  if (cache.offline) {
+    for (auto* amounts : {&cache.offline->brush_ink, &cache.offline->ink_consumed})
+      std::erase_if(*amounts, [](const auto& entry) { return !std::isfinite(entry.second); });
+  }
+  return cache;
+}
+
+// The text of a vault file whose tag holds, its signature checked unless
+// `signature_checked`, parsed; the file is then the session's checked one.
+// `file` is decrypted in place.
+base::Result<Cache> open_vault_body(VaultSession& session, const fs::path& path, std::string& file,
+                                    VaultSubkeys& subkeys, const base::Bytes32& public_key, bool signature_checked) {
+  std::optional<std::string> as_read;
+  if (!signature_checked) as_read = file;
+  Nonce nonce{};
+  std::memcpy(nonce.data(), file.data() + 4, nonce.size());
+  auto body = writable(file).subspan(kHeaderBytes, file.size() - kTagBytes - kHeaderBytes);
+  apply_vault_keystream(body, subkeys.stream, nonce);
+  wipe(subkeys);
+  const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
+  if (!signature_checked) {
+    if (!base::ed25519_verify_derived(public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
+                                      base::as_bytes(json)))
+      return tampered<Cache>();
+    session.checked_file = CheckedVaultFile{path, std::move(*as_read), public_key, std::nullopt};
+  }
+  auto parsed = parse_cache_json(json);
+  if (!parsed) return tampered<Cache>();
+  session.checked_file->contents = parsed.value();
+  return std::move(parsed.value());
+}
+
 }  // namespace
 
 OperationKeys::~OperationKeys() {
@@ -368,7 +404,7 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   if (auto written = platform::write_file_atomically(path, file, platform::LinkPolicy::follow_to_own_file); !written)
     return Answer::failure(written.error());
   if (revision) session.last_revision = revision;
-  session.checked_file = CheckedVaultFile{path, std::move(file), signer.public_key};
+  session.checked_file = CheckedVaultFile{path, std::move(file), signer.public_key, as_written(std::move(cache))};
   return view;
 }
 
@@ -424,29 +460,20 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, VaultSession& se
     return tampered<Cache>();
   }
   // The very bytes this process wrote or checked last, signed for this
-  // same key: their signature holds as it did then.
-  const CheckedVaultFile* checked = session.checked_file ? &*session.checked_file : nullptr;
+  // same key: their signature holds as it did then, and they hold the same
+  // text.
+  CheckedVaultFile* checked = session.checked_file ? &*session.checked_file : nullptr;
   const bool checked_before = checked && checked->path == path && checked->bytes == file &&
                               base::equal_constant_time(checked->public_key, signer.public_key);
-  std::optional<std::string> as_read;
-  if (!checked_before) as_read = file;
-
-  Nonce nonce{};
-  std::memcpy(nonce.data(), file.data() + 4, nonce.size());
-  auto body = writable(file).subspan(kHeaderBytes, body_end - kHeaderBytes);
-  apply_vault_keystream(body, subkeys.stream, nonce);
-  wipe(subkeys);
-  const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
-  if (!checked_before) {
-    if (!base::ed25519_verify_derived(signer.public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
-                                      base::as_bytes(json)))
-      return tampered<Cache>();
-    session.checked_file = CheckedVaultFile{path, std::move(*as_read), signer.public_key};
+  Cache cache;
+  if (checked_before && checked->contents) {
+    wipe(subkeys);
+    cache = *checked->contents;
+  } else {
+    auto opened = open_vault_body(session, path, file, subkeys, signer.public_key, checked_before);
+    if (!opened) return opened;
+    cache = std::move(opened.value());
   }
-
-  auto parsed = parse_cache_json(json);
-  if (!parsed) return tampered<Cache>();
-  Cache cache = std::move(parsed.value());
   if (cache.offline) normalize_inventory(*cache.offline, vault.ink_id);
 
   const base::Status mode =

@@ -285,6 +285,27 @@ TEST_F(VaultFile, OnlyTheBytesLastWrittenSkipTheSignatureCheck) {
   EXPECT_EQ(load_error(), "Tampered");
 }
 
+// The bytes just written load without being parsed again: what the load
+// answers is what a process that never wrote them reads from them.
+TEST_F(VaultFile, TheBytesLastWrittenLoadAsAnotherProcessReadsThem) {
+  LocalInventory messy = small_inventory();
+  messy.starter_step = 9;
+  messy.unlocked_inks = {"nebula", "no-such-ink"};
+  messy.brush_ink = {{"glow", 100}, {"pearl", 0}, {"t2_neon_cyan", std::numeric_limits<double>::quiet_NaN()}};
+  messy.ink_consumed = {{"sakura", std::numeric_limits<double>::infinity()}, {"t1_pearl_aqua", 0.1 + 0.2}};
+  ASSERT_TRUE(save(messy).ok());
+  auto here = load();
+  ASSERT_TRUE(here.ok()) << here.error();
+  restart();
+  auto elsewhere = load();
+  ASSERT_TRUE(elsewhere.ok()) << elsewhere.error();
+  ASSERT_TRUE(here->offline && elsewhere->offline);
+  EXPECT_EQ(*here->offline, *elsewhere->offline);
+  EXPECT_EQ(here->offline->revision, 1u);
+  EXPECT_EQ(here->offline->starter_step, 2);
+  EXPECT_EQ(here->offline->ink_consumed, (std::map<std::string, double>{{"t1_pearl_aqua", 0.1 + 0.2}}));
+}
+
 TEST_F(VaultFile, AReplayedOlderCopyIsRefusedUntilRestart) {
   ASSERT_TRUE(save(small_inventory()).ok());
   const std::string older = read_bytes(path());
