@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ed25519.hpp"
 #include "base/hmac_sha256.hpp"
 #include "economy/brush_vault/brush_actions.hpp"
 #include "economy/brush_vault/ink_rules.hpp"
@@ -58,7 +59,8 @@ bool bare_replace(const fs::path& folder, const std::string& bytes) {
 
 // The cycle of apply_vault_operation doing everything afresh: the seal
 // checked on a copy of the texts (so never the checked embedded ones),
-// nothing the load read handed to the save, no signing key kept.
+// nothing the load read handed to the save, no signing key kept, the
+// signature of every file read checked in full.
 base::Status operation_doing_everything_twice(closed_vault::ClosedVault& vault,
                                               const closed_vault::CatalogTexts& copied_texts,
                                               const brush_vault::BrushAction& action) {
@@ -68,8 +70,11 @@ base::Status operation_doing_everything_twice(closed_vault::ClosedVault& vault,
   auto path = closed_vault::vault_file_path(vault);
   if (!path) return base::Status::failure(path.error());
   session->signing.reset();
+  session->checked_file.reset();
   auto cache = closed_vault::load_closed_vault(vault, *session, path.value(), catalog.value());
   if (!cache) return base::Status::failure(cache.error());
+  // The signature check tested its own key's group too.
+  benchmark::DoNotOptimize(base::ed25519_public_key_usable(session->signing->public_key));
   closed_vault::LocalInventory inventory = closed_vault::default_local_inventory(cache.value());
   auto outcome = brush_vault::apply_brush_action(brush_vault::ink_rules(), vault.random, inventory, action);
   if (!outcome) return base::Status::failure(outcome.error());

@@ -29,6 +29,12 @@ bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<cons
                     std::span<const std::uint8_t> message) {
   // libsodium's own check refuses small-order keys but takes mixed-order ones.
   if (!ed25519_public_key_usable(public_key)) return false;
+  return ed25519_verify_derived(public_key, signature, message);
+}
+
+bool ed25519_verify_derived(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature,
+                            std::span<const std::uint8_t> message) {
+  ensure_sodium();
   return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), public_key.data()) == 0;
 }
 

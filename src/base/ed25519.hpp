@@ -23,5 +23,11 @@ bool ed25519_public_key_usable(std::span<const std::uint8_t, 32> public_key);
 // small-order R points and non-canonical encodings too.
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature,
                     std::span<const std::uint8_t> message);
+// The same check for a public key this program derived from a seed itself
+// (ed25519_from_seed): such a key is always a point of the prime-order
+// group, so the costly test of that is left out. Never for a key read from
+// outside.
+bool ed25519_verify_derived(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature,
+                            std::span<const std::uint8_t> message);
 
 }  // namespace base

@@ -15,6 +15,7 @@
 #include "base/guarded.hpp"
 #include "base/result.hpp"
 #include "economy/closed_vault/sealed_catalog.hpp"
+#include "economy/closed_vault/vault_records.hpp"
 
 namespace closed_vault {
 
@@ -46,6 +47,18 @@ struct SigningPublicKey {
   std::array<std::uint8_t, 32> public_key{};
 };
 
+// The vault file as this process last wrote it, or last read and checked
+// in full: its exact bytes, the public key its signature is checked with
+// and, once known, what its text parses to. A load that reads these very
+// bytes again, under the same key, has nothing left for the signature
+// check or the parse to learn; any other bytes are checked in full.
+struct CheckedVaultFile {
+  std::filesystem::path path;
+  std::string bytes;
+  std::array<std::uint8_t, 32> public_key{};
+  std::optional<Cache> contents;
+};
+
 // What the vault lock guards. Every vault operation holds it for its whole
 // load-change-save cycle.
 struct VaultSession {
@@ -53,6 +66,7 @@ struct VaultSession {
   // process; none at start.
   std::optional<std::uint64_t> last_revision;
   std::optional<SigningPublicKey> signing;
+  std::optional<CheckedVaultFile> checked_file;
 };
 
 struct ClosedVault {

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -203,6 +204,7 @@ base::Result<std::optional<Key32>> cycle_master_key(const ClosedVault& vault, co
   const auto user_key = user_key_file(vault);
   if (keys.master && sealed == keys.key_file && user_key == keys.user_key_file) return keys.master;
   keys.master.reset();
+  keys.subkeys.reset();
   auto master = unseal_master_key(vault, sealed, identity);
   if (!master) return Answer::failure(master.error());
   if (user_key) {
@@ -212,6 +214,20 @@ base::Result<std::optional<Key32>> cycle_master_key(const ClosedVault& vault, co
   }
   return std::optional<Key32>(master.value());
 }
+
+// The three subkeys of `master`: derived once a cycle while the master key
+// is the one the cycle unsealed first, afresh for any other.
+VaultSubkeys cycle_subkeys(const Key32& master, const Key32& identity, OperationKeys& keys) {
+  const bool cycle_master = keys.master && base::equal_constant_time(*keys.master, master);
+  if (cycle_master && keys.subkeys) return *keys.subkeys;
+  VaultSubkeys derived{derive_vault_subkey(master, Subkey::mac, identity),
+                       derive_vault_subkey(master, Subkey::stream, identity),
+                       derive_vault_subkey(master, Subkey::signing, identity)};
+  if (cycle_master) keys.subkeys = derived;
+  return derived;
+}
+
+void wipe(VaultSubkeys& subkeys) { sodium_memzero(&subkeys, sizeof subkeys); }
 
 // The signing key pair of `seed`: its public half is derived once per seed
 // and kept in the session; the secret half is the seed and that half, so
@@ -230,11 +246,47 @@ base::Ed25519KeyPair signing_key_pair(VaultSession& session, const Key32& seed) 
   return pair;
 }
 
+// What the text written for `cache` parses back to: the same, less the
+// amounts JSON has no form for, which the writer leaves out.
+Cache as_written(Cache cache) {
+  if (cache.offline) {
+    for (auto* amounts : {&cache.offline->brush_ink, &cache.offline->ink_consumed})
+      std::erase_if(*amounts, [](const auto& entry) { return !std::isfinite(entry.second); });
+  }
+  return cache;
+}
+
+// The text of a vault file whose tag holds, its signature checked unless
+// `signature_checked`, parsed; the file is then the session's checked one.
+// `file` is decrypted in place.
+base::Result<Cache> open_vault_body(VaultSession& session, const fs::path& path, std::string& file,
+                                    VaultSubkeys& subkeys, const base::Bytes32& public_key, bool signature_checked) {
+  std::optional<std::string> as_read;
+  if (!signature_checked) as_read = file;
+  Nonce nonce{};
+  std::memcpy(nonce.data(), file.data() + 4, nonce.size());
+  auto body = writable(file).subspan(kHeaderBytes, file.size() - kTagBytes - kHeaderBytes);
+  apply_vault_keystream(body, subkeys.stream, nonce);
+  wipe(subkeys);
+  const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
+  if (!signature_checked) {
+    if (!base::ed25519_verify_derived(public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
+                                      base::as_bytes(json)))
+      return tampered<Cache>();
+    session.checked_file = CheckedVaultFile{path, std::move(*as_read), public_key, std::nullopt};
+  }
+  auto parsed = parse_cache_json(json);
+  if (!parsed) return tampered<Cache>();
+  session.checked_file->contents = parsed.value();
+  return std::move(parsed.value());
+}
+
 }  // namespace
 
 OperationKeys::~OperationKeys() {
   if (identity) sodium_memzero(identity->data(), identity->size());
   if (master) sodium_memzero(master->data(), master->size());
+  if (subkeys) wipe(*subkeys);
   sodium_memzero(key_file.data(), key_file.size());
 }
 
@@ -330,8 +382,9 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   const std::string json = write_cache_json(cache);
   if (json.size() > kMaxVaultJsonBytes) return Answer::failure(kVaultTooLarge);
 
-  base::Ed25519KeyPair signer =
-      signing_key_pair(session, derive_vault_subkey(master, Subkey::signing, identity.value()));
+  VaultSubkeys subkeys = cycle_subkeys(master, identity.value(), keys);
+  sodium_memzero(master.data(), master.size());
+  base::Ed25519KeyPair signer = signing_key_pair(session, subkeys.signing);
   const base::Bytes64 signature = base::ed25519_sign(signer, base::as_bytes(json));
   sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
 
@@ -341,16 +394,17 @@ base::Result<VaultStateView> save_closed_vault(const ClosedVault& vault, VaultSe
   file.append(reinterpret_cast<const char*>(nonce.data()), nonce.size());
   file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
   file.append(json);
-  apply_vault_keystream(writable(file).subspan(kHeaderBytes),
-                        derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
-  const base::Bytes32 tag =
-      base::hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()), base::as_bytes(file));
+  apply_vault_keystream(writable(file).subspan(kHeaderBytes), subkeys.stream, nonce);
+  const base::Bytes32 tag = base::hmac_sha256(subkeys.mac, base::as_bytes(file));
+  wipe(subkeys);
   file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
-  sodium_memzero(master.data(), master.size());
 
+  // Whatever stands there once the write fails, it is checked in full.
+  session.checked_file.reset();
   if (auto written = platform::write_file_atomically(path, file, platform::LinkPolicy::follow_to_own_file); !written)
     return Answer::failure(written.error());
   if (revision) session.last_revision = revision;
+  session.checked_file = CheckedVaultFile{path, std::move(file), signer.public_key, as_written(std::move(cache))};
   return view;
 }
 
@@ -390,31 +444,36 @@ base::Result<Cache> load_closed_vault(const ClosedVault& vault, VaultSession& se
   if (!stored_master) return Answer::failure(stored_master.error());
   if (!stored_master->has_value()) return tampered<Cache>();
   Key32 master = **stored_master;
-
-  if (file.size() < kMinVaultFileBytes || std::string_view(file).substr(0, kMagic.size()) != kMagic)
-    return tampered<Cache>();
-  const std::size_t body_end = file.size() - kTagBytes;
-  const base::Bytes32 tag = base::hmac_sha256(derive_vault_subkey(master, Subkey::mac, identity.value()),
-                                              base::as_bytes(std::string_view(file).substr(0, body_end)));
-  if (!base::equal_constant_time(tag, std::span<const std::uint8_t, 32>(writable(file).subspan(body_end, kTagBytes))))
-    return tampered<Cache>();
-
-  Nonce nonce{};
-  std::memcpy(nonce.data(), file.data() + 4, nonce.size());
-  auto body = writable(file).subspan(kHeaderBytes, body_end - kHeaderBytes);
-  apply_vault_keystream(body, derive_vault_subkey(master, Subkey::stream, identity.value()), nonce);
-  base::Ed25519KeyPair signer =
-      signing_key_pair(session, derive_vault_subkey(master, Subkey::signing, identity.value()));
-  sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
+  VaultSubkeys subkeys = cycle_subkeys(master, identity.value(), keys);
   sodium_memzero(master.data(), master.size());
-  const std::string_view json(file.data() + kHeaderBytes + kSignatureBytes, body.size() - kSignatureBytes);
-  if (!base::ed25519_verify(signer.public_key, std::span<const std::uint8_t, 64>(body.first(kSignatureBytes)),
-                            base::as_bytes(json)))
-    return tampered<Cache>();
+  base::Ed25519KeyPair signer = signing_key_pair(session, subkeys.signing);
+  sodium_memzero(signer.secret_key.data(), signer.secret_key.size());
 
-  auto parsed = parse_cache_json(json);
-  if (!parsed) return tampered<Cache>();
-  Cache cache = std::move(parsed.value());
+  if (file.size() < kMinVaultFileBytes || std::string_view(file).substr(0, kMagic.size()) != kMagic) {
+    wipe(subkeys);
+    return tampered<Cache>();
+  }
+  const std::size_t body_end = file.size() - kTagBytes;
+  const base::Bytes32 tag = base::hmac_sha256(subkeys.mac, base::as_bytes(std::string_view(file).substr(0, body_end)));
+  if (!base::equal_constant_time(tag, std::span<const std::uint8_t, 32>(writable(file).subspan(body_end, kTagBytes)))) {
+    wipe(subkeys);
+    return tampered<Cache>();
+  }
+  // The very bytes this process wrote or checked last, signed for this
+  // same key: their signature holds as it did then, and they hold the same
+  // text.
+  CheckedVaultFile* checked = session.checked_file ? &*session.checked_file : nullptr;
+  const bool checked_before = checked && checked->path == path && checked->bytes == file &&
+                              base::equal_constant_time(checked->public_key, signer.public_key);
+  Cache cache;
+  if (checked_before && checked->contents) {
+    wipe(subkeys);
+    cache = *checked->contents;
+  } else {
+    auto opened = open_vault_body(session, path, file, subkeys, signer.public_key, checked_before);
+    if (!opened) return opened;
+    cache = std::move(opened.value());
+  }
   if (cache.offline) normalize_inventory(*cache.offline, vault.ink_id);
 
   const base::Status mode =

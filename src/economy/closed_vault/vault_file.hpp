@@ -26,9 +26,17 @@ using Key32 = std::array<std::uint8_t, 32>;
 // only while they are the bytes it was unsealed from and the user key is
 // the file it was unsealed with; else it reads both afresh. Wiped when it
 // goes.
+struct VaultSubkeys {
+  Key32 mac{};
+  Key32 stream{};
+  Key32 signing{};
+};
+
 struct OperationKeys {
   std::optional<Key32> identity;
   std::optional<Key32> master;
+  // Derived from `master` once, for the load and the save.
+  std::optional<VaultSubkeys> subkeys;
   // The sealed master key as read, and the user key file that unsealed it.
   std::string key_file;
   platform::FileIdentity user_key_file;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -97,14 +99,17 @@ class VaultFile : public ::testing::Test {
     return r ? "<loaded>" : r.error();
   }
 
-  // A correctly sealed file around any JSON text, under the existing key.
-  std::string seal_json(const std::string& json) {
+  // A correctly sealed file around any JSON text, under the existing key,
+  // with nonce 33 33 ...; `edit_signature` changes the signature before the
+  // tag is made.
+  std::string seal_json(const std::string& json, const std::function<void(Bytes64&)>& edit_signature = {}) {
     const Key32 identity = machine_device_id(*vault_).value();
     const Key32 master = read_vault_master_key(*vault_, folder(), identity).value().value();
     std::array<std::uint8_t, 16> nonce{};
     nonce.fill(0x33);
-    const Bytes64 signature =
+    Bytes64 signature =
         ed25519_sign(ed25519_from_seed(derive_vault_subkey(master, Subkey::signing, identity)), as_bytes(json));
+    if (edit_signature) edit_signature(signature);
     std::string file =
         "MRV1" + std::string(nonce.begin(), nonce.end()) + std::string(signature.begin(), signature.end()) + json;
     apply_vault_keystream(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(file.data()) + 20, file.size() - 20),
@@ -237,6 +242,68 @@ TEST_F(VaultFile, EveryKindOfDamageIsTampered) {
     c.damage();
     EXPECT_EQ(load_error(), "Tampered") << c.what;
   }
+}
+
+// A load that reads again the very bytes this process wrote leaves their
+// signature as it was checked then; any other bytes, even with a good tag
+// and only the signature one byte off, are checked in full.
+TEST_F(VaultFile, OnlyTheBytesLastWrittenSkipTheSignatureCheck) {
+  ASSERT_TRUE(save(small_inventory()).ok());
+  vault_->random = [](std::span<std::uint8_t> out) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0x33});
+    return true;
+  };
+  LocalInventory next = load().value().offline.value();
+  ASSERT_TRUE(save(next).ok());
+  ++next.revision;
+  const std::string json = write_cache_json(Cache{std::nullopt, next});
+  const std::string written = read_bytes(path());
+  ASSERT_EQ(written, seal_json(json)) << "the fixture seals as the save does";
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the bytes as written", written, "<loaded>"},
+      {"one byte of the signature changed, the tag made right",
+       seal_json(json, [](Bytes64& signature) { signature[17] ^= 0x01; }), "Tampered"},
+      {"the signature of another text",
+       seal_json(json,
+                 [&](Bytes64& signature) { signature = ed25519_sign(ed25519_from_seed(Bytes32{}), as_bytes(json)); }),
+       "Tampered"},
+      {"the bytes as written, again", written, "<loaded>"},
+  };
+  for (const Case& c : cases) {
+    write_bytes(path(), c.bytes);
+    EXPECT_EQ(load_error(), c.error) << c.what;
+  }
+  // Another process's copy: the first load checks it in full.
+  restart();
+  write_bytes(path(), seal_json(json, [](Bytes64& signature) { signature[40] ^= 0x80; }));
+  EXPECT_EQ(load_error(), "Tampered");
+}
+
+// The bytes just written load without being parsed again: what the load
+// answers is what a process that never wrote them reads from them.
+TEST_F(VaultFile, TheBytesLastWrittenLoadAsAnotherProcessReadsThem) {
+  LocalInventory messy = small_inventory();
+  messy.starter_step = 9;
+  messy.unlocked_inks = {"nebula", "no-such-ink"};
+  messy.brush_ink = {{"glow", 100}, {"pearl", 0}, {"t2_neon_cyan", std::numeric_limits<double>::quiet_NaN()}};
+  messy.ink_consumed = {{"sakura", std::numeric_limits<double>::infinity()}, {"t1_pearl_aqua", 0.1 + 0.2}};
+  ASSERT_TRUE(save(messy).ok());
+  auto here = load();
+  ASSERT_TRUE(here.ok()) << here.error();
+  restart();
+  auto elsewhere = load();
+  ASSERT_TRUE(elsewhere.ok()) << elsewhere.error();
+  ASSERT_TRUE(here->offline && elsewhere->offline);
+  EXPECT_EQ(*here->offline, *elsewhere->offline);
+  EXPECT_EQ(here->offline->revision, 1u);
+  EXPECT_EQ(here->offline->starter_step, 2);
+  EXPECT_EQ(here->offline->ink_consumed, (std::map<std::string, double>{{"t1_pearl_aqua", 0.1 + 0.2}}));
 }
 
 TEST_F(VaultFile, AReplayedOlderCopyIsRefusedUntilRestart) {
