@@ -180,7 +180,7 @@ function hit(i) {
 // or `list` itself when it is not a live list of an index.
 export function boxesInRegion(list, x0, y0, z0, x1, y1, z1, out) {
   setArea(x0, y0, z0, x1, y1, z1, 0);
-  return region(list, out, null);
+  return region(list, out, null, false);
 }
 
 // The region being asked about and the cut's squared reach, passed in a
@@ -198,13 +198,28 @@ function setArea(x0, y0, z0, x1, y1, z1, cutR2) {
   area[6] = cutR2;
 }
 
+const NONE = Object.freeze([]);
+
+// How many boxes at the front of the list the last query returned are its
+// answer (the rest of a reused `out` is left over from earlier queries).
+export let found = 0;
+
 // The query in `area`; cut: null, or a point a box's nearest point must
-// lie within area[6] of (not on).
-function region(list, out, cut) {
+// lie within area[6] of (not on). keep: leave `out`'s length alone (the
+// reader reads `found` boxes), so that a reused `out` never gives up its
+// elements' store when the count shrinks.
+function region(list, out, cut, keep) {
   const entry = list ? entryOf(list) : null;
   const index = entry?.index;
-  if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) return list ?? [];
-  if (Number.isNaN(area[0] + area[1] + area[2] + area[3] + area[4] + area[5])) return list;
+  if (!index || (entry.serial !== 0 && index.serial !== entry.serial)) {
+    const whole = list ?? NONE;
+    found = whole.length;
+    return whole;
+  }
+  if (Number.isNaN(area[0] + area[1] + area[2] + area[3] + area[4] + area[5])) {
+    found = list.length;
+    return list;
+  }
   const ball = entry.ball;
   if (ball !== null) {
     // Only boxes within the ball's cube can be in it (with a hair to spare
@@ -218,9 +233,13 @@ function region(list, out, cut) {
     area[5] = Math.min(area[5], ball.z + r);
   }
   collect(index, entry.serial, ball, cut);
+  // No hits: the shared empty list, so that `out` keeps its elements' store
+  // (a length of 0 gives it up, and the next hit would allocate it again).
+  found = hitCount;
+  if (hitCount === 0) return NONE;
   for (let k = 0; k < hitCount; k++) out[k] = index.boxes[hits[k]];
   // The length setter is a call of its own: only when the count changed.
-  if (out.length !== hitCount) out.length = hitCount;
+  if (!keep && out.length !== hitCount) out.length = hitCount;
   return out;
 }
 
@@ -229,7 +248,14 @@ function region(list, out, cut) {
 // those itself gets the same boxes, in the same order, with fewer to look at.
 export function boxesNearPoint(list, p, reach, reachSq, out) {
   setArea(p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, reachSq);
-  return region(list, out, p);
+  return region(list, out, p, false);
+}
+
+// boxesNearPoint, but the answer is the first `found` boxes of the list it
+// returns: `out` keeps its length (and its store) from query to query.
+export function boxesNearPointKept(list, p, reach, reachSq, out) {
+  setArea(p.x - reach, p.y - reach, p.z - reach, p.x + reach, p.y + reach, p.z + reach, reachSq);
+  return region(list, out, p, true);
 }
 
 // Sorts hits[from, to) ascending (a piece's hits come in layer order).

@@ -186,11 +186,10 @@ export function poseIsSafe(fish, boxes, margin = true) {
   }
   qMin.subScalar(grow);
   qMax.addScalar(grow);
-  // Only a body whose quick box is inside the bounds and meets the decor is
-  // worth the segment check: one whose box pokes out is mostly cut by the
-  // glass, which the exact test finds in its first rows.
-  const inside = insideBounds(qMin, qMax, b);
-  if (inside) {
+  // A quick box inside the bounds that meets no box: clear. Anything else
+  // goes straight to the exact test (a segment check in between cost more
+  // than it saved, with the plain boxes and with the scape).
+  if (insideBounds(qMin, qMax, b)) {
     const near = boxesInRegion(
       list,
       qMin.x - lateral,
@@ -208,7 +207,6 @@ export function poseIsSafe(fish, boxes, margin = true) {
 
   let kept = ribbonCache.get(fish);
   if (!kept) ribbonCache.set(fish, (kept = makeRows()));
-  if (inside && clearBySegments(fish, kept, list, lateral, vertical)) return true;
   return exactTest(fish, kept, list, lateral, vertical);
 }
 

@@ -2,7 +2,7 @@
 // bend the course round them into the wanted heading.
 import { clamp } from '../../lib/math.js';
 import { smooth01 } from '../kinematics.js';
-import { boxesNearPoint } from './box-index.js';
+import { boxesNearPointKept, found } from './box-index.js';
 import { tmp } from './cruise-scratch.js';
 import { clampLength, dampVec, EPS, normalizeOr, signOr } from './vectors.js';
 
@@ -97,8 +97,9 @@ export function wallAndDecorFields(step) {
   let slots = 0;
   const reach = fieldRange + Math.max(hull.vertical, hull.lateral);
   const reachSq = reach ** 2;
-  const near = boxesNearPoint(list, probe, reach, reachSq, nearScratch);
-  for (let i = 0; i < near.length; i++) {
+  const near = boxesNearPointKept(list, probe, reach, reachSq, nearScratch);
+  const count = found;
+  for (let i = 0; i < count; i++) {
     const box = near[i];
     // Beyond the field range plus the larger margin on every axis: no push.
     const gx = Math.max(box.min.x - probe.x, 0, probe.x - box.max.x);

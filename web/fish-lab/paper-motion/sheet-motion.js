@@ -25,7 +25,9 @@ export function updatePaper(fish, dt, solidBoxes) {
   pose.previousSpeed = committed;
   pose.smoothSpeed = damp(pose.smoothSpeed, committed, fleeing ? 6 : 1.6, dt);
 
-  const [lo, hi] = role.beatHz;
+  // By index: a destructuring goes through the array's iterator.
+  const lo = role.beatHz[0];
+  const hi = role.beatHz[1];
   const beat = fleeing ? hi * 1.35 : clamp(((role.beatFactor * pose.smoothSpeed) / L) * pose.variation, lo, hi);
   pose.frequency = damp(pose.frequency, beat, fleeing ? 6 : 1.5, dt);
   pose.phase = (pose.phase + TAU * pose.frequency * dt) % TAU;
