@@ -65,9 +65,7 @@ export function makeRows() {
   // flutter along the side), kept with the scalars they were taken from:
   // a fish tested again in the same frame has the same beat, so its sines
   // need not be taken again.
-  // `fills` counts the refills, so what is derived from the offsets
-  // (the segments' reach, see bodyBounds) knows when to follow.
-  rows.wave = { offsets: new Float64Array(3 * RIBBON_ROWS), key: new Float64Array(7).fill(NaN), fills: 0, reach: null, reachFills: 0 };
+  rows.wave = { offsets: new Float64Array(3 * RIBBON_ROWS), key: new Float64Array(7).fill(NaN) };
   return rows;
 }
 
@@ -161,7 +159,6 @@ function waveOffsets(wave, table, basePhase, waveNumber, flutterGain, L, waveGai
   key[4] = waveGain;
   key[5] = finGain;
   key[6] = relTop;
-  wave.fills = (wave.fills + 1) >>> 0 || 1;
   return offsets;
 }
 
@@ -203,64 +200,6 @@ function bodyWave(fish, rows, table) {
   const relTop = halfHeight / bodyHeight;
   if (!rows.wave) rows.wave = makeRows().wave;
   return waveOffsets(rows.wave, table, basePhase, waveNumber, flutterGain, L, waveGain, finGain, relTop);
-}
-
-// Per spine segment, the most a row on it moves off its spine point through
-// the wave and the flutter: |wave| + the larger |flutter|.
-function segmentReach(wave, table, segments) {
-  if (wave.reach && wave.reach.length === segments && wave.reachFills === wave.fills) return wave.reach;
-  const reach = wave.reach?.length === segments ? wave.reach.fill(0) : new Float64Array(segments);
-  const o = wave.offsets;
-  for (let r = 0; r < RIBBON_ROWS; r++) {
-    const i = table[ROW_STRIDE * r + 1];
-    const off = Math.abs(o[3 * r]) + Math.max(Math.abs(o[3 * r + 1]), Math.abs(o[3 * r + 2]));
-    reach[i] = Math.max(reach[i], off);
-  }
-  wave.reach = reach;
-  wave.reachFills = wave.fills;
-  return reach;
-}
-
-// Room for the rounding of a row's sums, far above it and far below
-// anything the fish can see.
-const BOUND_SLACK = 1e-9;
-const SANE = 1e6;
-const sane = (v) => Math.abs(v.x) < SANE && Math.abs(v.y) < SANE && Math.abs(v.z) < SANE;
-
-// Boxes that hold the body ribbonPose would give, without working out its
-// rows: for spine segment k, out[6k .. 6k + 5] = min x, max x, min y, max y,
-// min z, max z of every point of the rows on it. A Catmull–Rom point of the
-// segment is the blend of its two end nodes plus w0 (P0 − P1) + w3 (P3 − P2)
-// with |w0| + |w3| = f (1 − f) / 2 ≤ 1/8; a row's points then lie within the
-// wave, the half height and the flutter of it, as the side and up vectors
-// are unit. Returns the segment count, or 0 when a node or an up vector is
-// broken or far out (the rows could then be NaN, which the boxes do not hold).
-export function bodyBounds(fish, rows, out) {
-  const nodes = fish.nodes;
-  const segments = nodes.length - 1;
-  if (segments < 1 || out.length < 6 * segments) return 0;
-  for (let k = 0; k < nodes.length; k++) if (!nodes[k] || !sane(nodes[k])) return 0;
-  const ups = fish.ups;
-  if (ups) for (let k = 0; k < ups.length; k++) if (ups[k] && !sane(ups[k])) return 0;
-  const table = rowTable(segments);
-  bodyWave(fish, rows, table);
-  const reach = segmentReach(rows.wave, table, segments);
-  const half = Math.abs(0.5 * fish.length * fish.aspect);
-  const sp = extendedSpine(nodes);
-  for (let k = 0; k < segments; k++) {
-    const s = 3 * k;
-    const grow = half + reach[k] + BOUND_SLACK;
-    for (let a = 0; a < 3; a++) {
-      const p0 = sp[s + a];
-      const p1 = sp[s + 3 + a];
-      const p2 = sp[s + 6 + a];
-      const p3 = sp[s + 9 + a];
-      const over = 0.125 * Math.max(Math.abs(p0 - p1), Math.abs(p3 - p2)) + grow;
-      out[6 * k + 2 * a] = Math.min(p1, p2) - over;
-      out[6 * k + 2 * a + 1] = Math.max(p1, p2) + over;
-    }
-  }
-  return segments;
 }
 
 // The 49 rows of the body as the spine vertex program draws it: the

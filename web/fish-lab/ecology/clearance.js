@@ -1,7 +1,7 @@
 // Clearance tests: how far a fish can swim along a direction, and the exact
 // test that keeps the visible body inside the bounds and clear of the decor.
 import * as THREE from 'three';
-import { bodyBounds, fishHull, makeRows, ribbonPose } from './body.js';
+import { fishHull, makeRows, ribbonPose } from './body.js';
 import { boxesInRegion } from './box-index.js';
 import { EPS, X_AXIS, finiteVec, normalizeOr } from './vectors.js';
 
@@ -215,69 +215,6 @@ function noseOf(fish) {
   nose.copy(fish.forward);
   if (!(nose.lengthSq() > EPS) || !finiteVec(nose)) nose.subVectors(fish.nodes[0], fish.nodes[1]);
   return normalizeOr(nose, X_AXIS).multiplyScalar(0.08).add(fish.nodes[0]);
-}
-
-const segmentBoxes = new Float64Array(6 * 16);
-const clearScratch = [];
-
-// True only when the exact test would say so: every segment box of the body
-// (and the snout, with the same slack) lies inside the bounds, and no pair of
-// neighbouring segment boxes (which holds every row pair and its triangles)
-// meets a box grown by the margins. False says nothing. Cheap beside the
-// exact test: no rows, no sines beyond the ones it would take too.
-export function clearBySegments(fish, rows, list, lateral, vertical) {
-  const n = bodyBounds(fish, rows, segmentBoxes);
-  if (n === 0) return false;
-  const s = segmentBoxes;
-  const b = fish.bounds;
-  const p = noseOf(fish);
-  s[0] = Math.min(s[0], p.x - 1e-9);
-  s[1] = Math.max(s[1], p.x + 1e-9);
-  s[2] = Math.min(s[2], p.y - 1e-9);
-  s[3] = Math.max(s[3], p.y + 1e-9);
-  s[4] = Math.min(s[4], p.z - 1e-9);
-  s[5] = Math.max(s[5], p.z + 1e-9);
-  let x0 = Infinity;
-  let x1 = -Infinity;
-  let y0 = Infinity;
-  let y1 = -Infinity;
-  let z0 = Infinity;
-  let z1 = -Infinity;
-  for (let k = 0, o = 0; k < n; k++, o += 6) {
-    // Written so that a NaN proves nothing.
-    if (!(s[o] >= b.minX && s[o + 1] <= b.maxX && s[o + 2] >= b.minY && s[o + 3] <= b.maxY && s[o + 4] >= b.minZ && s[o + 5] <= b.maxZ)) return false;
-    x0 = Math.min(x0, s[o]);
-    x1 = Math.max(x1, s[o + 1]);
-    y0 = Math.min(y0, s[o + 2]);
-    y1 = Math.max(y1, s[o + 3]);
-    z0 = Math.min(z0, s[o + 4]);
-    z1 = Math.max(z1, s[o + 5]);
-  }
-  const near = boxesInRegion(list, x0 - lateral, y0 - vertical, z0 - lateral, x1 + lateral, y1 + vertical, z1 + lateral, clearScratch);
-  for (let i = 0; i < near.length; i++) {
-    const box = near[i];
-    const gx0 = box.min.x - lateral;
-    const gx1 = box.max.x + lateral;
-    const gy0 = box.min.y - vertical;
-    const gy1 = box.max.y + vertical;
-    const gz0 = box.min.z - lateral;
-    const gz1 = box.max.z + lateral;
-    for (let k = 0, o = 0; k < n; k++, o += 6) {
-      // This segment's box with the next one's: the rows of both and the pair between them.
-      const last = k + 1 < n ? o + 6 : o;
-      if (
-        Math.max(s[o + 1], s[last + 1]) < gx0 ||
-        Math.min(s[o], s[last]) > gx1 ||
-        Math.max(s[o + 3], s[last + 3]) < gy0 ||
-        Math.min(s[o + 2], s[last + 2]) > gy1 ||
-        Math.max(s[o + 5], s[last + 5]) < gz0 ||
-        Math.min(s[o + 4], s[last + 4]) > gz1
-      )
-        continue;
-      return false;
-    }
-  }
-  return true;
 }
 
 // The exact test on the rows and the snout.
