@@ -10,14 +10,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { benchArgs } from './support/args.mjs';
 
-const flags = Object.fromEntries(
-  process.argv
-    .slice(2)
-    .filter((a) => a.startsWith('--'))
-    .map((a) => a.slice(2).split('=')),
-);
-const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const { flags, args } = benchArgs();
 const here = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const runner = path.join(here, 'bench/support/school-run.mjs');
 const layouts = (args[0] ?? 'none,boxes,scape').split(',');

@@ -9,14 +9,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { plainDecor } from '../tests/support/plain-decor.mjs';
+import { benchArgs } from './support/args.mjs';
 
-const flags = Object.fromEntries(
-  process.argv
-    .slice(2)
-    .filter((a) => a.startsWith('--'))
-    .map((a) => a.slice(2).split('=')),
-);
-const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const { flags, args } = benchArgs();
 const frames = Number(args[0] ?? 400);
 const warmup = 60;
 const counts = (flags.fish ?? '1,5,10,20,50,100').split(',').map(Number);

@@ -10,7 +10,7 @@
 import { spawn } from 'node:child_process';
 import { loadavg } from 'node:os';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
-import { eventually, program, sleep, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
+import { eventually, program, sleep, startProgram, stopProgram, untilTankReady } from '../tests/desktop/program.mjs';
 import { x11 } from '../tests/support/x11.mjs';
 import { processName, processTree, threadSwitches, ticksPerSecond } from './support/process-tree.mjs';
 
@@ -84,14 +84,7 @@ async function benchProgram(label, executable) {
   let cover = null;
   try {
     run = startProgram(['--shell=gtk'], { DISPLAY: display.env.DISPLAY }, { executable });
-    await eventually(
-      () => {
-        if (run.exit) throw new Error(`marevo exited early: ${run.stderr}`);
-        return tankReady(run);
-      },
-      'the full picture and the decor',
-      240000,
-    );
+    await untilTankReady(run);
     // The first frames compile the shaders: let them pass.
     await sleep(5000);
 

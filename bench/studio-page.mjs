@@ -14,7 +14,7 @@
 import { setTimeout as sleep } from 'node:timers/promises';
 import { PAGE_TIMEOUT_MS, launchBrowser, startHost } from '../tests/support/harness.mjs';
 import { startOpenboxDisplay } from '../tests/desktop/openbox-display.mjs';
-import { eventually, startProgram, stopProgram, tankReady } from '../tests/desktop/program.mjs';
+import { eventually, startProgram, stopProgram, untilTankReady } from '../tests/desktop/program.mjs';
 import { STUDIO_TITLE, openStudioByButton, windowState } from '../tests/desktop/studio-screen.mjs';
 import { x11 } from '../tests/support/x11.mjs';
 import { processName, processStat, processTree, ticksPerSecond } from './support/process-tree.mjs';
@@ -214,14 +214,7 @@ async function cpuPart() {
   try {
     const started = performance.now();
     run = startProgram(['--shell=gtk'], { DISPLAY: env.DISPLAY });
-    await eventually(
-      () => {
-        if (run.exit) throw new Error(`marevo exited early: ${run.stderr}`);
-        return tankReady(run);
-      },
-      'the full picture and the decor',
-      240000,
-    );
+    await untilTankReady(run);
     console.error(`gtk program: the tank drew its full picture and decor ${((performance.now() - started) / 1000).toFixed(1)} s after the start`);
     const root = run.child.pid;
     const before = new Set(processTree(root).map((p) => p.pid));

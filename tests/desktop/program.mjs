@@ -40,6 +40,19 @@ export function tankReady(run) {
   return ['marevo full-picture', 'marevo decor-ready'].every((text) => run.lines.some((line) => line.endsWith(`CONSOLE LOG ${text}`)));
 }
 
+// Waits until the tank of `run` has drawn its full picture and loaded its
+// decor; fails at once when the program has exited.
+export function untilTankReady(run, timeoutMs = 240000) {
+  return eventually(
+    () => {
+      if (run.exit) throw new Error(`marevo exited early: ${run.stderr}`);
+      return tankReady(run);
+    },
+    'the full picture and the decor',
+    timeoutMs,
+  );
+}
+
 // The argument that opens the studio label on the command page, which runs
 // `commands` ([name, args] pairs) as it loads and logs their answers and
 // the tank-state events.
