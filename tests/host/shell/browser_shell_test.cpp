@@ -210,11 +210,17 @@ TEST(BrowserShell, QuittingAnswersCallsStillInFlightAndEndsPromptly) {
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
   std::atomic<int> taken{0};
+  // The exit lets the held tasks go: they end on their own once opened,
+  // and must have ended before the application they post to goes.
+  auto begun_tasks = std::make_shared<std::atomic<int>>(0);
+  auto ended_tasks = std::make_shared<std::atomic<int>>(0);
   auto r = start(
-      [opened, &taken](shell::App& app, shell::Invoke& call) {
-        app.spawn([&app, opened, reply = call.reply] {
+      [opened, &taken, begun_tasks, ended_tasks](shell::App& app, shell::Invoke& call) {
+        app.spawn([&app, opened, begun_tasks, ended_tasks, reply = call.reply] {
+          ++*begun_tasks;
           opened.wait();
           app.post([reply] { reply.resolve("late"); });
+          ++*ended_tasks;
         });
         ++taken;
         return true;
@@ -240,6 +246,10 @@ TEST(BrowserShell, QuittingAnswersCallsStillInFlightAndEndsPromptly) {
   }
   // The loop is gone: nothing more is taken.
   EXPECT_FALSE(r->app->post([] {}));
+  // Those that began (the others were dropped unrun at the exit).
+  for (int waited = 0; ended_tasks->load() < begun_tasks->load() && waited < 10000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(ended_tasks->load(), begun_tasks->load());
 }
 
 }  // namespace
